@@ -15,7 +15,8 @@
 // word tables: on a shared machine the fastest run is the one least disturbed by other work. The
 // last lines are "format MB/s: X", "lex MB/s: Y" and "format/lex: Z" for the procedure script in
 // the standard style. "--once" runs the lexer and the formatter once each on 1 MB of procedures,
-// for instruction counts: valgrind --tool=callgrind format_bench --once.
+// for instruction counts: valgrind --tool=callgrind format_bench --once; "--profile" formats 4 MB of
+// them twenty times, for perf record.
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/Lexer.h"
 
@@ -309,6 +310,15 @@ int main(int argc, char** argv) {
         const QString text = procedureScript(mb);
         const bool lexed = !Lexer::tokenize(text).empty();
         return lexed && SQLFormatter::format(text, optionsFor(SQLFormatStyle::standard)) ? 0 : 1;
+    }
+    // "--profile": format a 4 MB procedure script twenty times and print nothing, for a sampling
+    // profiler (perf record format_bench --profile) to see the formatter alone.
+    if (argc > 1 && std::string_view(argv[1]) == "--profile") {
+        const QString text = procedureScript(4 * mb);
+        bool formatted = true;
+        for (int i = 0; i < 20; ++i)
+            formatted = formatted && SQLFormatter::format(text, optionsFor(SQLFormatStyle::standard)).has_value();
+        return formatted ? 0 : 1;
     }
     bool ok = true;
     for (qsizetype size : {mb, 2 * mb, 4 * mb}) {
