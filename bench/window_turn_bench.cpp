@@ -12,6 +12,7 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/AppSettings.h"
+#include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
@@ -206,12 +208,21 @@ double oneLineScript(TurnWatch& watch) {
     while (editor.isLoading())
         QApplication::processEvents();
     settle(5);
-    editor.textView()->viewport()->repaint();
+    editor.textView()->repaint();
+    settle(5);
+    // Then to its end and back, as a reader would: only the rows on screen are drawn.
+    QWidget* shown = editor.longLineView() ? static_cast<QWidget*>(editor.longLineView()) : editor.textView();
+    QTest::keyClick(shown, Qt::Key_End, Qt::ControlModifier);
+    editor.textView()->repaint();
+    QTest::keyClick(shown, Qt::Key_Home, Qt::ControlModifier);
+    editor.textView()->repaint();
     settle(5);
     const double longest = watch.stop();
     std::printf(
-        "%.1f MB script on one line: opened and painted in %.0f ms, longest turn %.1f ms, text whole: %s\n",
-        double(text.size()) / 1e6, ms(whole), longest, editor.text() == text ? "yes" : "NO");
+        "%.1f MB script on one line: opened and painted in %.0f ms, longest turn %.1f ms, text whole: "
+        "%s, in the long-line view: %s\n",
+        double(text.size()) / 1e6, ms(whole), longest, editor.text() == text ? "yes" : "NO",
+        editor.longLineView() ? "yes" : "no");
     return longest;
 }
 

@@ -10,6 +10,9 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/LongLineView.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
 #include "OrvekUI/Plans/PlanView.h"
@@ -190,6 +193,46 @@ TEST(StudioRoads, ALongSavedPlanOpensAtOnceAndItsDiagramIsDrawnWhenLaidOut) {
         EXPECT_GT(s.canvas->width(), 0);
         EXPECT_TRUE(s.summary->text().contains(u"step 1"_s)) << s.summary->text().toStdString();
     }
+}
+
+TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedOnlyWhenAskedTo) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    // A data export written on one line, as some tools write them.
+    QString script = u"INSERT INTO dbo.Events (ID, Note) VALUES "_s;
+    for (int row = 0; script.size() < 3 * SQLEditorController::longLineLimit; ++row)
+        script += u"("_s + QString::number(row) + u", N'event "_s + QString::number(row) + u"'), "_s;
+    script += u"(-1, N'end');"_s;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"events.sql"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(script.toUtf8());
+    file.close();
+
+    Modal::setChosenPaths({path});
+    Modal::queueAnswer(ModalAnswer::ok);
+    app.menuItem(u"File"_s, u"Open\u2026"_s)->trigger();
+    LongLineView* rows = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        rows = window.findChild<LongLineView*>();
+        return rows && rows->isVisible();
+    }));
+    Modal::setChosenPaths({});
+    EXPECT_EQ(app.model().selectedTab()->title(), u"events.sql"_s);
+    EXPECT_EQ(rows->text(), script);
+    EXPECT_TRUE(rows->note()->text().startsWith(u"Line 1 is"_s)) << rows->note()->text().toStdString();
+    auto* text = qobject_cast<SQLTextView*>(rows->parentWidget()->parentWidget());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
+
+    QPointer<LongLineView> shown(rows);
+    QTest::mouseClick(rows->editAnywayButton(), Qt::LeftButton);
+    EXPECT_EQ(text->cover(), nullptr);
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_FALSE(text->isReadOnly());
+    ASSERT_NE(text->controller, nullptr);
+    EXPECT_EQ(text->controller->text(), script);
 }
 
 TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServer) {

@@ -88,8 +88,9 @@ std::optional<MarkupIssue> SQLEditorController::validateMarkup() {
 }
 
 void SQLEditorController::replaceExternally(const QString& newText) {
-    if (isLoading()) {
-        // No edit is possible yet, and none is needed: the new text is taken in instead.
+    if (isLoading() || m_longLines) {
+        // No edit is possible (loading, or a long line covered), and none is needed: the new text
+        // is taken in instead.
         setText(newText);
         return;
     }

@@ -3,6 +3,7 @@
 
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/FindBar.h"
+#include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "SQLKit/Lexing/BracketMatcher.h"
@@ -11,6 +12,7 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -76,6 +78,10 @@ SQLEditorController::SQLEditorController(SQLEditorController& other)
     setWordWrap(other.wordWrap());
     autoCompletion = other.autoCompletion;
     checkPool = other.checkPool;
+    if (other.m_longLines) {
+        coverLongLines(other.m_longLines->text());
+        return;
+    }
     highlight({0, text().size()});
 }
 
@@ -276,8 +282,20 @@ void SQLEditorController::setText(const QString& newText) {
         m_loading.reset();
         m_view->setLoading(false);
     }
+    // A text with an overlong line is covered before Scintilla gets any of it, and shows whole in
+    // the cover at once; a covered text that no longer has one is uncovered once it is in.
+    const bool longLines = LongLineRows::longestLine(newText) > longLineLimit;
+    if (longLines) {
+        for (SQLEditorController* pane : m_document->controllers())
+            pane->coverLongLines(newText);
+    }
+    const auto uncover = qScopeGuard([this, longLines] {
+        if (longLines || !m_longLines) return;
+        for (SQLEditorController* pane : m_document->controllers())
+            pane->uncoverLongLines();
+    });
     // A read-only view keeps its text, as a whole-text set into it always did.
-    if (newText.size() <= loadSlice || m_view->isReadOnly()) {
+    if (newText.size() <= loadSlice || m_view->isReadOnlyAsSet()) {
         replaceWholeText(newText, false);
         return;
     }
@@ -326,10 +344,14 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
     // Scintilla's text and style buffers would each be copied whole many times over, each copy a
     // turn that holds the window far longer than clearing the room once here does.
     sci(m_view, Sci::SCI_ALLOCATE, qMax<qint64>(bytes.size(), wholeBytes) + 1);
+    // A cover makes the view read-only to the user, not to the text set behind it.
+    const bool lifted = m_view->cover() && !m_view->isReadOnlyAsSet() && sci(m_view, Sci::SCI_GETREADONLY);
+    if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
         const UnwrappedWhileSet unwrapped(m_view);
         m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());
     }
+    if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();
     m_document->forgetExpectedText();
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
@@ -342,10 +364,10 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
     m_lineCount = m_document->lexCache().lineCount();
     m_diagnostics.settleEdits();
     scheduleInsertHints();
-    highlightVisible();
+    if (!m_longLines) highlightVisible();
     for (SQLEditorController* peer : peers()) {
         peer->m_diagnostics.settleEdits();
-        if (peer->m_pendingRecolour) peer->highlight(*peer->m_pendingRecolour);
+        if (peer->m_pendingRecolour && !peer->m_longLines) peer->highlight(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
     }
@@ -463,7 +485,12 @@ void SQLEditorController::takeLoadedDocument() {
         const UnwrappedWhileSet unwrapped(v);
         v->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, load->document());
         sci(v, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
-        sci(v, Sci::SCI_SETSEL, state.anchor, state.caret);
+        if (panes[i]->m_longLines) {
+            v->SendScintilla(Sci::SCI_SETANCHOR, static_cast<unsigned long>(state.anchor));
+            v->SendScintilla(Sci::SCI_SETCURRENTPOS, static_cast<unsigned long>(state.caret));
+        } else {
+            sci(v, Sci::SCI_SETSEL, state.anchor, state.caret);
+        }
         sci(v, Sci::SCI_SETFIRSTVISIBLELINE, state.firstLine);
         sci(v, Sci::SCI_SETXOFFSET, state.xOffset);
     }
@@ -497,7 +524,14 @@ void SQLEditorController::loadingFinished() {
     m_timings.clear();
     m_diagnostics.settleEdits();
     scheduleInsertHints();
-    highlightVisible();
+    if (m_longLines) {
+        // What was selected in the cover while the text came in.
+        for (SQLEditorController* pane : m_document->controllers())
+            if (pane->m_longLines)
+                pane->selectQuietly(pane->m_longLines->anchor(), pane->m_longLines->caret());
+    } else {
+        highlightVisible();
+    }
     for (SQLEditorController* peer : peers()) {
         peer->m_diagnostics.settleEdits();
         peer->m_view->viewport()->update();
@@ -535,7 +569,12 @@ void SQLEditorController::setSelectionNoScroll(TextRange range) {
     const qsizetype length = text().size();
     range.start = qBound<qsizetype>(0, range.start, length);
     range.end = qBound<qsizetype>(range.start, range.end, length);
-    sci(m_view, Sci::SCI_SETSEL, m_positions.position(range.start), m_positions.position(range.end));
+    if (m_longLines) {
+        m_longLines->setSelection(range.start, range.end);
+        selectQuietly(range.start, range.end);
+    } else {
+        sci(m_view, Sci::SCI_SETSEL, m_positions.position(range.start), m_positions.position(range.end));
+    }
     selectionDidChange();
 }
 
@@ -545,7 +584,63 @@ void SQLEditorController::setSelection(TextRange range) {
 }
 
 void SQLEditorController::showCaret() {
-    sci(m_view, Sci::SCI_SCROLLCARET);
+    if (m_longLines)
+        m_longLines->reveal(m_longLines->caret());
+    else
+        sci(m_view, Sci::SCI_SCROLLCARET);
+}
+
+void SQLEditorController::selectQuietly(qsizetype anchor, qsizetype caret) {
+    // A pane over a text still coming in holds only its start so far.
+    const qsizetype length = text().size();
+    anchor = qBound<qsizetype>(0, anchor, length);
+    caret = qBound<qsizetype>(0, caret, length);
+    m_view->SendScintilla(Sci::SCI_SETANCHOR, static_cast<unsigned long>(m_positions.position(anchor)));
+    m_view->SendScintilla(Sci::SCI_SETCURRENTPOS, static_cast<unsigned long>(m_positions.position(caret)));
+}
+
+LongLineView* SQLEditorController::longLineView() const {
+    return m_longLines;
+}
+
+void SQLEditorController::coverLongLines(const QString& shown) {
+    if (!m_longLines) {
+        // Scintilla wraps lines as it idles, laying each out whole: unwrapped while covered.
+        m_view->setWrapMode(QsciScintilla::WrapNone);
+        auto* cover = new LongLineView;
+        m_longLines = cover;
+        cover->onSelectionChange = [this](TextRange) {
+            // The cover may show the whole of a text Scintilla is still taking in.
+            if (m_loading) return;
+            selectQuietly(m_longLines->anchor(), m_longLines->caret());
+            selectionDidChange();
+        };
+        cover->onFocus = [this] {
+            if (onFocus) onFocus();
+        };
+        cover->onEditAnyway = [this] { editLongLinesAnyway(); };
+        m_view->setCover(cover);
+    }
+    m_longLines->setText(shown);
+}
+
+void SQLEditorController::uncoverLongLines() {
+    if (!m_longLines) return;
+    LongLineView* cover = m_longLines;
+    m_longLines = nullptr;
+    m_view->setCover(nullptr);
+    cover->hide();
+    // Its own button may have asked for this.
+    cover->deleteLater();
+    m_view->setWrapMode(m_wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+    m_view->setHorizontalScrollBarPolicy(m_wordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    highlightVisible();
+}
+
+void SQLEditorController::editLongLinesAnyway() {
+    for (SQLEditorController* pane : m_document->controllers())
+        pane->uncoverLongLines();
+    showCaret();
 }
 
 void SQLEditorController::setLanguage(EditorLanguage language) {
@@ -573,6 +668,8 @@ void SQLEditorController::setLanguage(EditorLanguage language) {
 void SQLEditorController::setWordWrap(bool on) {
     if (on == m_wordWrap) return;
     m_wordWrap = on;
+    // Covered, the view stays unwrapped; it takes the wrap when uncovered.
+    if (m_longLines) return;
     const TextRange saved = selection();
     m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
     m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);

@@ -46,6 +46,7 @@ class QPainter;
 namespace orvek {
 
 class CompletionPopup;
+class LongLineView;
 class SQLTextView;
 
 // A context-menu entry supplied from outside the editor.
@@ -145,6 +146,15 @@ public:
     // How many UTF-16 units a turn of loading takes in; tests make it small.
     qsizetype loadSlice = qsizetype(1) << 20;
     qsizetype loadInBackgroundFrom = qsizetype(8) << 20;
+    // A text with a line longer than this many UTF-16 units is shown by a LongLineView in front of
+    // Scintilla's, read-only: Scintilla measures a whole line (about half a microsecond a character)
+    // before it can place the caret on it or draw it, so past this every paint and keystroke on the
+    // line would hold the window.
+    static constexpr qsizetype longLineLimit = 50'000;
+    // The view in front while the text has such a line, and until the user chooses to edit it anyway.
+    LongLineView* longLineView() const;
+    // Shows the text in Scintilla after all, in every pane: "Edit Anyway".
+    void editLongLinesAnyway();
     TextRange selection() const;
     void setSelection(TextRange range);
     EditorLanguage language() const { return m_document->language(); }
@@ -392,6 +402,11 @@ private:
     bool editBytes(TextRange range, const QString& with);
     void setSelectionNoScroll(TextRange range);
     void showCaret();
+    // Puts a view of `text` in front of Scintilla's (or shows `text` in the one there).
+    void coverLongLines(const QString& text);
+    void uncoverLongLines();
+    // Selects in Scintilla without scrolling it to the caret, which lays out the caret's line.
+    void selectQuietly(qsizetype anchor, qsizetype caret);
     void shiftTabStops(TextRange edited, qsizetype delta);
     void endTabStops();
     void updateCurrentStatement();
@@ -405,6 +420,7 @@ private:
 
     std::shared_ptr<EditorDocument> m_document;
     SQLTextView* m_view = nullptr;
+    QPointer<LongLineView> m_longLines;
     Utf16Positions m_positions;
     int m_slot = 0;
     CompletionPopup* m_popup = nullptr;

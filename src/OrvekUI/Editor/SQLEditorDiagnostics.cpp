@@ -260,7 +260,8 @@ bool SQLEditorController::goToProblem(bool forward) {
     const qsizetype length = qMax<qsizetype>(1, found->range.length());
     const TextRange flash{found->range.start, qMin(found->range.start + length, text().size())};
     // Show the whole problem: its end first, then its start, so a long one shows from its start.
-    sci(m_view, Sci::SCI_SCROLLRANGE, m_positions.position(flash.start), m_positions.position(flash.end));
+    if (!longLineView())
+        sci(m_view, Sci::SCI_SCROLLRANGE, m_positions.position(flash.start), m_positions.position(flash.end));
     if (m_view->window()) m_view->setFocus();
     m_flash = flash;
     const quint64 request = ++m_flashRequest;

@@ -103,12 +103,41 @@ SQLTextView::SQLTextView(QWidget* parent)
 
 void SQLTextView::setLoading(bool on) {
     m_loading = on;
-    QsciScintilla::setReadOnly(m_readOnly || on);
+    QsciScintilla::setReadOnly(m_readOnly || on || m_cover);
 }
 
 void SQLTextView::setReadOnly(bool on) {
     m_readOnly = on;
-    QsciScintilla::setReadOnly(on || m_loading);
+    QsciScintilla::setReadOnly(on || m_loading || m_cover);
+}
+
+void SQLTextView::setCover(QWidget* cover) {
+    if (cover == m_cover) return;
+    const bool hadCover = m_cover;
+    m_cover = cover;
+    QsciScintilla::setReadOnly(m_readOnly || m_loading || cover);
+    if (cover) {
+        if (!hadCover) {
+            m_verticalPolicy = verticalScrollBarPolicy();
+            m_horizontalPolicy = horizontalScrollBarPolicy();
+        }
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const bool focused = hasFocus();
+        cover->setParent(viewport());
+        cover->setGeometry(viewport()->rect());
+        cover->show();
+        cover->raise();
+        setFocusProxy(cover);
+        if (focused) cover->setFocus();
+    } else {
+        const bool focused = focusProxy() && focusProxy()->hasFocus();
+        setFocusProxy(nullptr);
+        setVerticalScrollBarPolicy(m_verticalPolicy);
+        setHorizontalScrollBarPolicy(m_horizontalPolicy);
+        if (focused) setFocus();
+        viewport()->update();
+    }
 }
 
 void SQLTextView::keepOnlyEditingKeys() {
@@ -239,6 +268,9 @@ void SQLTextView::keyPressEvent(QKeyEvent* e) {
     QPointer<SQLEditorController> c = controller;
     InputScope scope(c);
     if (c->handleKey(*e)) return;
+    // Keys a cover passed on are the editor's commands and nothing more: Scintilla's own caret
+    // moves would lay out the covered lines to scroll to the caret.
+    if (m_cover || !c) return;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     switch (e->key()) {
     case Qt::Key_Tab:
@@ -364,6 +396,11 @@ void SQLTextView::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool SQLTextView::viewportEvent(QEvent* e) {
+    if (m_cover) {
+        // Scintilla paints nothing behind the cover: a paint would lay out the lines it covers.
+        if (e->type() == QEvent::Paint || e->type() == QEvent::ToolTip) return true;
+        if (e->type() == QEvent::Resize) m_cover->setGeometry(viewport()->rect());
+    }
     if (e->type() == QEvent::ToolTip && controller) {
         auto* help = static_cast<QHelpEvent*>(e);
         const QString tip = controller->toolTipAt(help->pos());

@@ -33,6 +33,13 @@ public:
     void setLoading(bool on);
     bool isLoading() const { return m_loading; }
     void setReadOnly(bool on) override;
+    // Read-only as its owner set it, whatever loading or a cover add.
+    bool isReadOnlyAsSet() const { return m_readOnly; }
+    // A view that shows the text in this one's place, or null. While there is one it covers the
+    // viewport and has the focus, nothing of Scintilla's own is painted (painting lays out the
+    // lines shown), the scroll bars are hidden and the text takes no edits.
+    void setCover(QWidget* cover);
+    QWidget* cover() const { return m_cover; }
     // Scintilla's layout work on the lines out of view, held while the view is hidden.
     const ScintillaIdleGate& idleGate() const { return *m_idleGate; }
 
@@ -61,6 +68,9 @@ private:
     ScintillaIdleGate* m_idleGate = nullptr;
     bool m_loading = false;
     bool m_readOnly = false;
+    QPointer<QWidget> m_cover;
+    Qt::ScrollBarPolicy m_verticalPolicy = Qt::ScrollBarAsNeeded;
+    Qt::ScrollBarPolicy m_horizontalPolicy = Qt::ScrollBarAsNeeded;
 };
 
 } // namespace orvek

@@ -70,6 +70,16 @@ TextRange Utf16Positions::lineOffsets(qint64 line) const {
     return {start, start + qsizetype(sci(m_view, Sci::SCI_COUNTCODEUNITS, from, to))};
 }
 
+bool Utf16Positions::isAsciiLine(qint64 line, qint64 lineStart, qint64 lineStartUnits) const {
+    // Every character but ASCII takes more bytes than UTF-16 units: a line of as many bytes as
+    // units is ASCII, and its bytes and units are one to one. Both ends come from the indexes.
+    const bool last = line + 1 >= sci(m_view, Sci::SCI_GETLINECOUNT);
+    const qint64 end = last ? byteLength() : sci(m_view, Sci::SCI_POSITIONFROMLINE, line + 1);
+    const qint64 endUnits =
+        sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line + 1, Sci::SC_LINECHARACTERINDEX_UTF16);
+    return end - lineStart == endUnits - lineStartUnits;
+}
+
 qint64 Utf16Positions::position(qsizetype offset) const {
     if (offset <= 0) return 0;
     const qint64 line =
@@ -79,6 +89,8 @@ qint64 Utf16Positions::position(qsizetype offset) const {
     const qint64 lineStart = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
     qint64 units = offset - lineStartUnits;
     if (units <= 0) return lineStart;
+    // Counting within a line costs its length, megabytes for a generated one-line script.
+    if (isAsciiLine(line, lineStart, lineStartUnits)) return qMin(lineStart + units, byteLength());
     // Scintilla answers 0 for a count that ends inside a surrogate pair or past the document.
     for (int attempt = 0; attempt < 2 && units > 0; ++attempt, --units) {
         const qint64 pos = sci(m_view, Sci::SCI_POSITIONRELATIVECODEUNITS, lineStart, units);
@@ -95,6 +107,7 @@ qsizetype Utf16Positions::offset(qint64 position) const {
     const qint64 lineStart = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
     const qint64 lineStartUnits =
         sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16);
+    if (isAsciiLine(line, lineStart, lineStartUnits)) return qsizetype(lineStartUnits + position - lineStart);
     return qsizetype(lineStartUnits + sci(m_view, Sci::SCI_COUNTCODEUNITS, lineStart, position));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Scintilla holds UTF-8 and counts bytes; the editor counts UTF-16 units like QString. This maps
 // between the two through Scintilla's UTF-16 line index, so a conversion costs one line's length,
-// never the whole text's.
+// never the whole text's, and nothing beyond the index on a line of ASCII.
 
 #include "SQLKit/Text/TextRange.h"
 
@@ -32,6 +32,8 @@ public:
     static qint64 utf8Length(QStringView text);
 
 private:
+    bool isAsciiLine(qint64 line, qint64 lineStart, qint64 lineStartUnits) const;
+
     QsciScintillaBase* m_view;
 };
 

@@ -246,7 +246,10 @@ TEST_F(DiagnosticsTest, AnalysisRunsAtOnceDropsStaleResultsAndStopsAboveTheLimit
     EXPECT_EQ(of(S::analysis)[0].source, S::analysis);
 
     // Exactly 1,000,000 units are analysed; one more clears the analysis problems at once.
+    // In lines, as scripts are: a line this long would be shown read-only, in rows.
     QString big(SQLEditorController::maxCheckedLength, u' ');
+    for (qsizetype at = 999; at < big.size(); at += 1000)
+        big[at] = u'\n';
     big.replace(0, 8, u"SELECT 3"_s);
     editor->setText(big);
     editor->recheckDiagnostics();

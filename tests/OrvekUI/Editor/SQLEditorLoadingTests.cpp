@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 
@@ -186,6 +187,11 @@ TEST_F(EditorTest, AGeneratedOneLineScriptStaysWholeAndTakesEditsAtItsEnd) {
     EXPECT_EQ(editor->text(), text);
     EXPECT_EQ(editor->positions().lineOffsets(0), (TextRange{0, text.size()}));
 
+    // A line this long is shown in rows first; the user chooses to edit it.
+    ASSERT_GT(text.size(), SQLEditorController::longLineLimit);
+    ASSERT_NE(editor->longLineView(), nullptr);
+    editor->editLongLinesAnyway();
+    editor->textView()->viewport()->repaint();
     caret(text.size());
     type(u" -- done"_s);
     editor->textView()->viewport()->repaint();

@@ -1,0 +1,74 @@
+#include "OrvekUI/Editor/LongLineRows.h"
+
+#include <algorithm>
+
+namespace orvek {
+
+LongLineRows LongLineRows::of(QStringView text, qsizetype columns) {
+    LongLineRows rows;
+    rows.columns = std::max<qsizetype>(1, columns);
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    qsizetype row = 0;
+    auto addLine = [&](qsizetype end) {
+        rows.lineStarts.push_back(start);
+        rows.lineEnds.push_back(end);
+        rows.firstRows.push_back(row);
+        row += std::max<qsizetype>(1, (end - start + rows.columns - 1) / rows.columns);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = s[i];
+        if (c != u'\n' && c != u'\r') continue;
+        addLine(i);
+        if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    addLine(n);
+    rows.firstRows.push_back(row);
+    return rows;
+}
+
+qsizetype LongLineRows::longestLine(QStringView text) {
+    const char16_t* s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (s[i] != u'\n' && s[i] != u'\r') continue;
+        longest = std::max(longest, i - start);
+        start = i + 1;
+    }
+    return std::max(longest, n - start);
+}
+
+qsizetype LongLineRows::lineOfRow(qsizetype row) const {
+    // The last line whose first row is at or before `row`.
+    const auto it = std::upper_bound(firstRows.begin(), firstRows.end() - 1, row);
+    return std::max<qsizetype>(0, qsizetype(it - firstRows.begin()) - 1);
+}
+
+TextRange LongLineRows::row(qsizetype r) const {
+    if (lineStarts.empty()) return {};
+    r = std::clamp<qsizetype>(r, 0, rowCount() - 1);
+    const size_t line = size_t(lineOfRow(r));
+    const qsizetype start = lineStarts[line] + (r - firstRows[line]) * columns;
+    return {start, std::min(lineEnds[line], start + columns)};
+}
+
+bool LongLineRows::isFirstRowOfLine(qsizetype r) const {
+    return !lineStarts.empty() && firstRows[size_t(lineOfRow(r))] == r;
+}
+
+qsizetype LongLineRows::rowOf(qsizetype offset) const {
+    if (lineStarts.empty()) return 0;
+    // The last line starting at or before the offset; a break's units belong to the line before it.
+    const auto it = std::upper_bound(lineStarts.begin(), lineStarts.end(), offset);
+    const size_t line = size_t(std::max<qsizetype>(0, qsizetype(it - lineStarts.begin()) - 1));
+    const qsizetype within =
+        std::clamp<qsizetype>(offset, lineStarts[line], lineEnds[line]) - lineStarts[line];
+    const qsizetype last = firstRows[line + 1] - 1;
+    return std::min(firstRows[line] + within / columns, last);
+}
+
+} // namespace orvek

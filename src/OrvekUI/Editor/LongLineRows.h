@@ -1,0 +1,37 @@
+#pragma once
+// A text cut into rows for a view that never lays a whole line out: each line (without its break)
+// is cut into rows of `columns` UTF-16 units, an empty line is one row. Rows are found by offset
+// arithmetic, so a line of ten million characters costs no more to place than a short one.
+
+#include "SQLKit/Text/TextRange.h"
+
+#include <QStringView>
+#include <vector>
+
+namespace orvek {
+
+struct LongLineRows {
+    // Where each line starts and ends (before its break: LF, CR LF or a lone CR), and the first
+    // row of each line, one entry more than there are lines.
+    std::vector<qsizetype> lineStarts;
+    std::vector<qsizetype> lineEnds;
+    std::vector<qsizetype> firstRows;
+    qsizetype columns = 1;
+
+    static LongLineRows of(QStringView text, qsizetype columns);
+    // The length of the longest line of `text`, in UTF-16 units, without its break.
+    static qsizetype longestLine(QStringView text);
+
+    qsizetype rowCount() const { return firstRows.empty() ? 0 : firstRows.back(); }
+    qsizetype lineCount() const { return qsizetype(lineStarts.size()); }
+    // The line a row belongs to (0-based).
+    qsizetype lineOfRow(qsizetype row) const;
+    // The units a row shows, its line's break left out.
+    TextRange row(qsizetype row) const;
+    bool isFirstRowOfLine(qsizetype row) const;
+    // The row an offset is shown in: an offset at a row's end belongs to the next row of the line
+    // but at the line's end, where it stays on the line's last row.
+    qsizetype rowOf(qsizetype offset) const;
+};
+
+} // namespace orvek

@@ -1,0 +1,362 @@
+#include "OrvekUI/Editor/LongLineView.h"
+
+#include "OrvekUI/Editor/SQLTheme.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+constexpr int textMargin = 6; // between the gutter and the text
+
+bool isWordUnit(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#' || c == u'$';
+}
+
+} // namespace
+
+LongLineView::LongLineView(QWidget* parent)
+    : QAbstractScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFont(SQLTheme::font());
+
+    m_banner = new QWidget(this);
+    m_banner->setObjectName(u"longLineNote"_s);
+    m_banner->setAutoFillBackground(true);
+    m_banner->setFont(QApplication::font());
+    auto* layout = new QHBoxLayout(m_banner);
+    layout->setContentsMargins(10, 6, 10, 6);
+    m_note = new QLabel(m_banner);
+    m_note->setWordWrap(true);
+    m_editAnyway = new QPushButton(u"Edit Anyway"_s, m_banner);
+    m_editAnyway->setToolTip(u"Shows the text in the editor: every paint and keystroke on the long line "
+                             u"will hold the window"_s);
+    layout->addWidget(m_note, 1);
+    layout->addWidget(m_editAnyway, 0, Qt::AlignVCenter);
+    connect(m_editAnyway, &QPushButton::clicked, this, [this] {
+        if (onEditAnyway) onEditAnyway();
+    });
+    verticalScrollBar()->setSingleStep(1);
+}
+
+void LongLineView::setText(const QString& text) {
+    m_text = text;
+    m_anchor = m_caret = 0;
+    m_rowsStale = true;
+    relayout();
+    updateNote();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+TextRange LongLineView::selection() const {
+    return {std::min(m_anchor, m_caret), std::max(m_anchor, m_caret)};
+}
+
+void LongLineView::setSelection(qsizetype anchor, qsizetype caret) {
+    const qsizetype n = m_text.size();
+    m_anchor = std::clamp<qsizetype>(anchor, 0, n);
+    m_caret = std::clamp<qsizetype>(caret, 0, n);
+    viewport()->update();
+}
+
+void LongLineView::reveal(qsizetype offset) {
+    const qsizetype row = m_rows.rowOf(offset);
+    const qsizetype first = firstVisibleRow();
+    const int shown = std::max(1, visibleRows());
+    if (row < first)
+        verticalScrollBar()->setValue(int(row));
+    else if (row >= first + shown)
+        verticalScrollBar()->setValue(int(row - shown + 1));
+    viewport()->update();
+}
+
+qsizetype LongLineView::firstVisibleRow() const {
+    return verticalScrollBar()->value();
+}
+
+int LongLineView::visibleRows() const {
+    return std::max(1, viewport()->height() / rowHeight());
+}
+
+int LongLineView::charWidth() const {
+    return std::max(1, fontMetrics().horizontalAdvance(u'0'));
+}
+
+int LongLineView::rowHeight() const {
+    return std::max(1, fontMetrics().height());
+}
+
+int LongLineView::gutterWidth() const {
+    const int digits = int(QString::number(std::max<qsizetype>(1, m_rows.lineCount())).size());
+    return fontMetrics().horizontalAdvance(QString(digits, u'9')) + 2 * textMargin;
+}
+
+int LongLineView::xOf(TextRange row, qsizetype offset) const {
+    const qsizetype within = std::clamp<qsizetype>(offset, row.start, row.end) - row.start;
+    return gutterWidth() + textMargin +
+           fontMetrics().horizontalAdvance(QStringView(m_text).sliced(row.start, within).toString());
+}
+
+qsizetype LongLineView::offsetAt(QPoint p) const {
+    if (m_rows.rowCount() == 0) return 0;
+    const qsizetype row =
+        std::clamp<qsizetype>(firstVisibleRow() + p.y() / rowHeight(), 0, m_rows.rowCount() - 1);
+    const TextRange r = m_rows.row(row);
+    const int x = p.x() - gutterWidth() - textMargin;
+    if (x <= 0) return r.start;
+    // Rows are short (a screen's width): the nearest boundary by measuring each prefix.
+    const QFontMetrics metrics = fontMetrics();
+    int before = 0;
+    for (qsizetype i = r.start; i < r.end; ++i) {
+        const int after = before + metrics.horizontalAdvance(m_text.at(i));
+        if (x < (before + after) / 2) return i;
+        before = after;
+    }
+    return r.end;
+}
+
+void LongLineView::relayout() {
+    const int textWidth = viewport()->width() - gutterWidth() - 2 * textMargin;
+    const qsizetype columns = std::max<qsizetype>(16, textWidth / charWidth());
+    if (m_rowsStale || columns != m_rows.columns) {
+        const bool had = !m_rowsStale && m_rows.rowCount() > 0;
+        const qsizetype caretRow = had ? m_rows.rowOf(m_caret) : 0;
+        const bool caretShown =
+            had && caretRow >= firstVisibleRow() && caretRow < firstVisibleRow() + visibleRows();
+        const qsizetype topOffset = had ? m_rows.row(firstVisibleRow()).start : 0;
+        m_rows = LongLineRows::of(m_text, columns);
+        m_rowsStale = false;
+        updateScrollRange();
+        // The text at the top stays at the top; the caret stays in view if it was.
+        verticalScrollBar()->setValue(int(m_rows.rowOf(topOffset)));
+        if (caretShown) reveal(m_caret);
+    } else {
+        updateScrollRange();
+    }
+}
+
+void LongLineView::updateScrollRange() {
+    verticalScrollBar()->setRange(
+        0, int(std::clamp<qsizetype>(m_rows.rowCount() - visibleRows(), 0, std::numeric_limits<int>::max())));
+    verticalScrollBar()->setPageStep(visibleRows());
+}
+
+void LongLineView::updateNote() {
+    qsizetype longest = 0, line = 0;
+    for (qsizetype i = 0; i < m_rows.lineCount(); ++i) {
+        const qsizetype length = m_rows.lineEnds[size_t(i)] - m_rows.lineStarts[size_t(i)];
+        if (length > longest) {
+            longest = length;
+            line = i;
+        }
+    }
+    const QLocale locale;
+    m_note->setText(u"Line %1 is %2 characters long, more than the editor can lay out without holding the "
+                    u"window. The text is shown in rows, without colours, and read-only; running, finding "
+                    u"and saving work as usual."_s.arg(locale.toString(line + 1), locale.toString(longest)));
+    m_banner->adjustSize();
+    resizeEvent(nullptr);
+}
+
+void LongLineView::resizeEvent(QResizeEvent* event) {
+    const int bannerHeight = m_banner->heightForWidth(width()) > 0 ? m_banner->heightForWidth(width())
+                                                                   : m_banner->sizeHint().height();
+    m_banner->setGeometry(0, 0, width(), bannerHeight);
+    setViewportMargins(0, bannerHeight, 0, 0);
+    if (event) QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void LongLineView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+        if (event->type() == QEvent::FontChange) relayout();
+        viewport()->update();
+    }
+}
+
+void LongLineView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const EditorColors colors = SQLTheme::colors(palette());
+    const QRect area = viewport()->rect();
+    painter.fillRect(area, colors.background);
+    const int gutter = gutterWidth();
+    // The numbers as the editor's gutter draws them.
+    QColor numberColor = palette().color(QPalette::Text);
+    numberColor.setAlphaF(0.3f);
+    painter.setFont(font());
+    const QFontMetrics metrics = fontMetrics();
+    const int height = rowHeight();
+    const TextRange selected = selection();
+    const qsizetype first = firstVisibleRow();
+    const qsizetype last = std::min(m_rows.rowCount(), first + area.height() / height + 1);
+    const QColor highlight = palette().color(QPalette::Highlight);
+    QColor selectionColor = highlight;
+    selectionColor.setAlpha(90);
+    for (qsizetype row = first; row < last; ++row) {
+        const int y = int(row - first) * height;
+        const TextRange r = m_rows.row(row);
+        if (m_rows.isFirstRowOfLine(row)) {
+            painter.setPen(numberColor);
+            painter.drawText(QRect(0, y, gutter - textMargin, height), Qt::AlignRight | Qt::AlignVCenter,
+                             QString::number(m_rows.lineOfRow(row) + 1));
+        }
+        if (!selected.isEmpty() && selected.start < r.end && selected.end > r.start) {
+            const int x0 = xOf(r, selected.start);
+            const int x1 = selected.end > r.end ? area.width() : xOf(r, selected.end);
+            painter.fillRect(QRect(x0, y, std::max(1, x1 - x0), height), selectionColor);
+        }
+        // A row never starts or ends between the halves of a pair: the pair is drawn on the row
+        // that holds its first half.
+        qsizetype a = r.start, b = r.end;
+        if (a > 0 && a < b && m_text.at(a).isLowSurrogate() && m_text.at(a - 1).isHighSurrogate()) ++a;
+        if (b < m_text.size() && b > a && m_text.at(b - 1).isHighSurrogate() && m_text.at(b).isLowSurrogate())
+            ++b;
+        painter.setPen(colors.label);
+        painter.drawText(QPoint(xOf(r, a), y + metrics.ascent()),
+                         QStringView(m_text).sliced(a, b - a).toString());
+        if (row == m_rows.rowOf(m_caret) && hasFocus()) {
+            painter.fillRect(QRect(xOf(r, m_caret), y, 2, height), colors.label);
+        }
+    }
+}
+
+void LongLineView::moveCaret(qsizetype to, bool extend) {
+    m_caret = std::clamp<qsizetype>(to, 0, m_text.size());
+    if (!extend) m_anchor = m_caret;
+    reveal(m_caret);
+    if (onSelectionChange) onSelectionChange(selection());
+}
+
+void LongLineView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        const TextRange s = selection();
+        if (!s.isEmpty()) QApplication::clipboard()->setText(m_text.mid(s.start, s.length()));
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        m_anchor = 0;
+        m_caret = m_text.size();
+        viewport()->update();
+        if (onSelectionChange) onSelectionChange(selection());
+        return;
+    }
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const qsizetype row = m_rows.rowOf(m_caret);
+    const TextRange r = m_rows.row(row);
+    const qsizetype column = m_caret - r.start;
+    auto toRow = [&](qsizetype target) {
+        target = std::clamp<qsizetype>(target, 0, std::max<qsizetype>(0, m_rows.rowCount() - 1));
+        const TextRange t = m_rows.row(target);
+        return std::min(t.start + column, t.end);
+    };
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveCaret(m_caret - (m_caret > 1 && m_text.at(m_caret - 1).isLowSurrogate() ? 2 : 1), extend);
+        break;
+    case Qt::Key_Right:
+        moveCaret(m_caret + (m_caret + 1 < m_text.size() && m_text.at(m_caret).isHighSurrogate() ? 2 : 1),
+                  extend);
+        break;
+    case Qt::Key_Up:
+        moveCaret(toRow(row - 1), extend);
+        break;
+    case Qt::Key_Down:
+        moveCaret(toRow(row + 1), extend);
+        break;
+    case Qt::Key_PageUp:
+        moveCaret(toRow(row - visibleRows()), extend);
+        break;
+    case Qt::Key_PageDown:
+        moveCaret(toRow(row + visibleRows()), extend);
+        break;
+    case Qt::Key_Home:
+        moveCaret(control ? 0 : r.start, extend);
+        break;
+    case Qt::Key_End:
+        moveCaret(control ? m_text.size() : r.end, extend);
+        break;
+    default:
+        // Typing changes nothing here; chords go on to the editor, whose commands and find keys
+        // still work over the text.
+        if (!event->text().isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
+            event->key() != Qt::Key_Escape && event->key() != Qt::Key_Tab)
+            event->accept();
+        else
+            event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void LongLineView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+    if (onFocus) onFocus();
+}
+
+void LongLineView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void LongLineView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    const qsizetype at = offsetAt(event->position().toPoint());
+    m_caret = at;
+    if (!(event->modifiers() & Qt::ShiftModifier)) m_anchor = at;
+    viewport()->update();
+    if (onSelectionChange) onSelectionChange(selection());
+}
+
+void LongLineView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    QPoint p = event->position().toPoint();
+    // Dragging above or below the view scrolls it a row at a time.
+    if (p.y() < 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    else if (p.y() >= viewport()->height())
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    p.setY(std::clamp(p.y(), 0, viewport()->height() - 1));
+    m_caret = offsetAt(p);
+    viewport()->update();
+    if (onSelectionChange) onSelectionChange(selection());
+}
+
+void LongLineView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    const qsizetype at = offsetAt(event->position().toPoint());
+    qsizetype start = at, end = at;
+    while (start > 0 && isWordUnit(m_text.at(start - 1)))
+        --start;
+    while (end < m_text.size() && isWordUnit(m_text.at(end)))
+        ++end;
+    m_anchor = start;
+    m_caret = end;
+    viewport()->update();
+    if (onSelectionChange) onSelectionChange(selection());
+}
+
+} // namespace orvek

@@ -1,0 +1,87 @@
+#pragma once
+// What an editor pane shows in place of its text view while the text holds a line too long for
+// Scintilla: QScintilla measures every character of a line before it can place the caret on it or
+// draw any of it, so a script written on one line of ten megabytes held the window for seconds on
+// opening and again on every paint. Here each line is cut into rows of as many characters as the
+// width holds and only the rows on screen are drawn, uncoloured and read-only; a note above says so
+// and offers to edit the text anyway. Selecting, copying and scrolling work as in the editor.
+
+#include "OrvekUI/Editor/LongLineRows.h"
+#include "SQLKit/Text/TextRange.h"
+
+#include <QAbstractScrollArea>
+#include <QString>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace orvek {
+
+class LongLineView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit LongLineView(QWidget* parent = nullptr);
+
+    // The text shown (shared, not copied).
+    void setText(const QString& text);
+    const QString& text() const { return m_text; }
+    const LongLineRows& rows() const { return m_rows; }
+
+    // The selection, start before end; the caret is at `caret()`.
+    TextRange selection() const;
+    qsizetype caret() const { return m_caret; }
+    qsizetype anchor() const { return m_anchor; }
+    // Selects from `anchor` to `caret` without scrolling and without calling onSelectionChange.
+    void setSelection(qsizetype anchor, qsizetype caret);
+    // Scrolls so that the row holding `offset` is in view.
+    void reveal(qsizetype offset);
+    qsizetype firstVisibleRow() const;
+    int visibleRows() const;
+    // The offset under a point of the viewport.
+    qsizetype offsetAt(QPoint viewportPoint) const;
+
+    QLabel* note() const { return m_note; }
+    QPushButton* editAnywayButton() const { return m_editAnyway; }
+
+    // A selection the user made, by mouse or keys.
+    std::function<void(TextRange)> onSelectionChange;
+    // The view took the focus.
+    std::function<void()> onFocus;
+    // "Edit Anyway" was pressed.
+    std::function<void()> onEditAnyway;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void relayout();
+    void updateScrollRange();
+    void updateNote();
+    void moveCaret(qsizetype to, bool extend);
+    int charWidth() const;
+    int rowHeight() const;
+    int gutterWidth() const;
+    // The x of `offset` within the row `row` shows, in viewport pixels.
+    int xOf(TextRange row, qsizetype offset) const;
+
+    QString m_text;
+    LongLineRows m_rows;
+    bool m_rowsStale = true;
+    qsizetype m_anchor = 0;
+    qsizetype m_caret = 0;
+    QWidget* m_banner = nullptr;
+    QLabel* m_note = nullptr;
+    QPushButton* m_editAnyway = nullptr;
+};
+
+} // namespace orvek

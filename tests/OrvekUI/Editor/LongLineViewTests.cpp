@@ -1,0 +1,263 @@
+#include "EditorFixture.h"
+
+#include "OrvekUI/Editor/FindBar.h"
+#include "OrvekUI/Editor/LongLineRows.h"
+#include "OrvekUI/Editor/LongLineView.h"
+#include "OrvekUI/Editor/SQLTheme.h"
+#include "OrvekUI/Editor/Utf16Positions.h"
+
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+// A generated INSERT written on one line, as data exports write them, of at least `units` units.
+QString oneLineInsert(qsizetype units) {
+    QString text = u"INSERT INTO dbo.Events (ID, Note) VALUES "_s;
+    for (int row = 0; text.size() < units; ++row)
+        text += u"("_s + QString::number(row) + u", N'event "_s + QString::number(row) + u"'), "_s;
+    return text + u"(-1, N'end');"_s;
+}
+
+bool longLineLoadEnds(SQLEditorController& c) {
+    for (int turn = 0; turn < 2000 && c.isLoading(); ++turn)
+        QTest::qWait(5);
+    return !c.isLoading();
+}
+
+// Whether any pixel of a band of the image differs from its background colour.
+bool drawnIn(const QImage& image, QRect band, QColor background) {
+    band = band.intersected(image.rect());
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            if (image.pixelColor(x, y) != background) return true;
+    return false;
+}
+
+struct RowsCase {
+    const char* name;
+    QString text;
+    qsizetype columns;
+    std::vector<TextRange> rows;
+    std::vector<qsizetype> lineOfRow;
+    // offset -> row
+    std::vector<std::pair<qsizetype, qsizetype>> rowOf;
+    qsizetype longest;
+};
+
+} // namespace
+
+TEST(LongLineRowsTest, LinesAreCutIntoRowsOfColumnsAndOffsetsFindTheirRow) {
+    const std::vector<RowsCase> cases{
+        {"one line, the last row short",
+         u"abcdefghij"_s,
+         4,
+         {{0, 4}, {4, 8}, {8, 10}},
+         {0, 0, 0},
+         {{0, 0}, {3, 0}, {4, 1}, {8, 2}, {10, 2}},
+         10},
+        {"a line that fills its rows ends on its last row",
+         u"abcdefgh"_s,
+         4,
+         {{0, 4}, {4, 8}},
+         {0, 0},
+         {{4, 1}, {8, 1}},
+         8},
+        {"LF, CR LF and a lone CR each end a line; an empty line is a row",
+         u"ab\r\n\ncdefg\rh"_s,
+         4,
+         {{0, 2}, {4, 4}, {5, 9}, {9, 10}, {11, 12}},
+         {0, 1, 2, 2, 3},
+         {{2, 0}, {3, 0}, {4, 1}, {5, 2}, {9, 3}, {10, 3}, {12, 4}},
+         5},
+        {"an empty text is one empty row", u""_s, 8, {{0, 0}}, {0}, {{0, 0}}, 0},
+        {"a text ending in a break has an empty last line",
+         u"abc\n"_s,
+         2,
+         {{0, 2}, {2, 3}, {4, 4}},
+         {0, 0, 1},
+         {{3, 1}, {4, 2}},
+         3},
+    };
+    for (const RowsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LongLineRows rows = LongLineRows::of(c.text, c.columns);
+        ASSERT_EQ(rows.rowCount(), qsizetype(c.rows.size()));
+        for (size_t r = 0; r < c.rows.size(); ++r) {
+            EXPECT_EQ(rows.row(qsizetype(r)), c.rows[r]) << "row " << r;
+            EXPECT_EQ(rows.lineOfRow(qsizetype(r)), c.lineOfRow[r]) << "row " << r;
+            EXPECT_EQ(rows.isFirstRowOfLine(qsizetype(r)), r == 0 || c.lineOfRow[r] != c.lineOfRow[r - 1]);
+        }
+        for (const auto& [offset, row] : c.rowOf)
+            EXPECT_EQ(rows.rowOf(offset), row) << "offset " << offset;
+        EXPECT_EQ(LongLineRows::longestLine(c.text), c.longest);
+    }
+}
+
+// Byte positions and UTF-16 offsets map both ways on every kind of line, ASCII lines by their
+// indexes alone: checked against the UTF-8 length of each prefix.
+TEST_F(EditorTest, OffsetsAndPositionsMapBothWaysOnAsciiAndOtherLines) {
+    const std::vector<std::pair<const char*, QString>> cases{
+        {"ASCII lines", u"SELECT 1;\nSELECT 2;\r\nSELECT 3;"_s},
+        {"an ASCII line after one with pairs and accents", u"SELECT N'caf\u00e9 \U0001D11E';\nSELECT 42;"_s},
+        {"a last line that is not ASCII after ASCII ones", u"SELECT 1;\r\nSELECT N'\u65e5\u672c';"_s},
+        {"a long ASCII line", oneLineInsert(5000)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        editor->setText(text);
+        const Utf16Positions& p = editor->positions();
+        for (qsizetype at = 0; at <= text.size(); ++at) {
+            if (at > 0 && at < text.size() && text.at(at).isLowSurrogate()) continue;
+            const qint64 bytes = Utf16Positions::utf8Length(QStringView(text).first(at));
+            ASSERT_EQ(p.position(at), bytes) << "offset " << at;
+            ASSERT_EQ(p.offset(bytes), at) << "offset " << at;
+        }
+    }
+}
+
+TEST_F(EditorTest, ALineTooLongToLayOutIsShownInRowsThatReadSelectAndCopy) {
+    const QString text = oneLineInsert(SQLEditorController::longLineLimit * 2);
+    editor->setWordWrap(true);
+    editor->setText(text);
+    LongLineView* view = editor->longLineView();
+    ASSERT_NE(view, nullptr);
+    settle();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(view->geometry(), editor->textView()->viewport()->rect());
+    EXPECT_TRUE(editor->textView()->isReadOnly());
+    EXPECT_EQ(editor->text(), text);
+    EXPECT_TRUE(view->note()->text().startsWith(
+        u"Line 1 is %1 characters long"_s.arg(QLocale().toString(text.size()))));
+    editor->textView()->setFocus();
+    EXPECT_TRUE(view->hasFocus());
+
+    // The rows on screen are drawn, numbered once at the line's start.
+    const QImage drawn = view->viewport()->grab().toImage();
+    const QColor background = SQLTheme::colors(view->palette()).background;
+    const int rowHeight = view->fontMetrics().height();
+    const LongLineRows& rows = view->rows();
+    ASSERT_GT(rows.rowCount(), view->visibleRows());
+    EXPECT_TRUE(drawnIn(drawn, QRect(60, 0, drawn.width() - 60, rowHeight), background));
+    const int lastRowTop = (view->visibleRows() - 1) * rowHeight;
+    EXPECT_TRUE(drawnIn(drawn, QRect(60, lastRowTop, drawn.width() - 60, rowHeight), background));
+    EXPECT_TRUE(view->verticalScrollBar()->isVisible());
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), rows.rowCount() - view->visibleRows());
+
+    // To the end and back by keys; the caret's row comes into view; the editor selects the same.
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(editor->selection(), (TextRange{text.size(), text.size()}));
+    const qsizetype lastRow = rows.rowCount() - 1;
+    EXPECT_GE(lastRow, view->firstVisibleRow());
+    EXPECT_LT(lastRow, view->firstVisibleRow() + view->visibleRows());
+    QTest::keyClick(view, Qt::Key_Home, Qt::ShiftModifier);
+    const TextRange lastRowText = rows.row(lastRow);
+    EXPECT_EQ(editor->selection(), lastRowText);
+    QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text.mid(lastRowText.start, lastRowText.length()));
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(view->firstVisibleRow(), 0);
+    QTest::keyClick(view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor->selection(), (TextRange{0, text.size()}));
+
+    // A click places the caret where it lands; a drag selects; typing changes nothing.
+    const int x = view->viewport()->width() / 2;
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(x, rowHeight + rowHeight / 2));
+    const qsizetype clicked = editor->selection().start;
+    EXPECT_EQ(rows.rowOf(clicked), 1);
+    EXPECT_EQ(editor->selection(), (TextRange{clicked, clicked}));
+    QTest::keyClicks(view, u"oops"_s);
+    EXPECT_EQ(editor->text(), text);
+    EXPECT_EQ(beeps, 0);
+
+    // With ORVEK_GRAB_DIR set: the pane as a PNG, light and dark, with a selection across rows.
+    if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
+        editor->textView()->resize(900, 420);
+        editor->setSelection({rows.row(2).start + 10, rows.row(4).start + 30});
+        for (const bool dark : {false, true}) {
+            editor->textView()->setPalette(dark ? styleTestDarkPalette() : QApplication::palette());
+            settle();
+            editor->textView()->grab().save(out +
+                                            (dark ? u"/long-line-dark.png"_s : u"/long-line-light.png"_s));
+        }
+    }
+}
+
+TEST_F(EditorTest, FindingInALongLineSelectsTheHitAndScrollsItsRowIntoView) {
+    const QString text = oneLineInsert(SQLEditorController::longLineLimit * 2);
+    editor->setText(text);
+    LongLineView* view = editor->longLineView();
+    ASSERT_NE(view, nullptr);
+    editor->textView()->setFocus();
+    // The find key goes from the long-line view to the editor's find bar.
+    QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+    FindBar* bar = FindBar::of(*editor);
+    ASSERT_TRUE(bar->isVisible());
+    const QString term = u"N'event 3000'"_s;
+    QTest::keyClicks(bar->field(), term);
+    const qsizetype at = text.indexOf(term);
+    EXPECT_EQ(editor->selection(), (TextRange{at, at + term.size()}));
+    EXPECT_EQ(view->selection(), editor->selection());
+    const qsizetype row = view->rows().rowOf(at + term.size());
+    EXPECT_GE(row, view->firstVisibleRow());
+    EXPECT_LT(row, view->firstVisibleRow() + view->visibleRows());
+}
+
+TEST_F(EditorTest, EditAnywayHandsALongLineToTheEditorInEveryPaneAndANewTextDecidesAgain) {
+    const QString text = oneLineInsert(SQLEditorController::longLineLimit + 10);
+    editor->setWordWrap(true);
+    editor->setText(text);
+    auto second = make(editor.get());
+    ASSERT_NE(editor->longLineView(), nullptr);
+    ASSERT_NE(second->longLineView(), nullptr);
+    EXPECT_EQ(second->longLineView()->text(), text);
+    EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapNone);
+
+    QTest::mouseClick(editor->longLineView()->editAnywayButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(editor->longLineView(), nullptr);
+    EXPECT_EQ(second->longLineView(), nullptr);
+    EXPECT_FALSE(editor->textView()->isReadOnly());
+    EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapWord);
+    EXPECT_TRUE(editor->replace({text.size(), text.size()}, u" -- done"_s));
+    EXPECT_EQ(second->text(), text + u" -- done"_s);
+
+    // A new text with such a line is covered again; one without is not.
+    editor->setText(text);
+    ASSERT_NE(editor->longLineView(), nullptr);
+    editor->setText(u"SELECT 1;\nSELECT 2;"_s);
+    settle();
+    EXPECT_EQ(editor->longLineView(), nullptr);
+    EXPECT_EQ(second->longLineView(), nullptr);
+    EXPECT_FALSE(editor->textView()->isReadOnly());
+    EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapWord);
+}
+
+TEST_F(EditorTest, ALongLineLoadedOnAWorkerShowsWholeAtOnceAndKeepsWhatWasSelectedMeanwhile) {
+    const QString text = oneLineInsert(SQLEditorController::longLineLimit * 3);
+    editor->loadSlice = 4000;
+    editor->loadInBackgroundFrom = 1;
+    editor->setText(text);
+    ASSERT_TRUE(editor->isLoading());
+    LongLineView* view = editor->longLineView();
+    ASSERT_NE(view, nullptr);
+    // The whole text shows while the editor still holds only its start.
+    EXPECT_LT(editor->text().size(), text.size());
+    EXPECT_EQ(view->text(), text);
+    editor->textView()->setFocus();
+    QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+    ASSERT_TRUE(longLineLoadEnds(*editor));
+    EXPECT_EQ(editor->text(), text);
+    EXPECT_EQ(editor->selection(), (TextRange{text.size() - 1, text.size()}));
+    EXPECT_TRUE(editor->textView()->isReadOnly());
+}
+
+} // namespace orvek
