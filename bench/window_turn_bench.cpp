@@ -1,7 +1,8 @@
 // The window's longest turn of the event loop on large inputs, offscreen: 2,000 one-row result sets
 // arriving from the TDS test server in a query tab's results pane; a 9 MB plan file of 50,000
 // operators read and parsed on the pool, then shown as the plan tab shows it; a 10 MB script on one
-// line opened in the editor (word wrap on, the window's default) and shown. A zero-interval timer
+// line opened in the editor (word wrap on, the window's default), shown, and read to its end and
+// back, once in ASCII and once with accented notes. A zero-interval timer
 // fires once a turn; the longest gap between two firings is the longest turn. Goal: no turn over
 // 50 ms. Stage timings of the plan (parse, layout, first paint) are printed beside it.
 // ORVEK_BENCH_ONLY=results|plan|script runs one of the three. Last line: "window longest turn ms: X".
@@ -37,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace Qt::Literals::StringLiterals;
 using namespace orvek;
 using namespace orvek::test;
 
@@ -194,8 +196,10 @@ double largePlan(TurnWatch& watch) {
     return longest;
 }
 
-double oneLineScript(TurnWatch& watch) {
-    const QString text = QString::fromStdString(LargeInputs::oneLineScript(180000));
+// `accented`: its notes in French, so that no position on the line is one byte a unit.
+double oneLineScript(TurnWatch& watch, bool accented) {
+    QString text = QString::fromStdString(LargeInputs::oneLineScript(180000));
+    if (accented) text.replace(u"a note about"_s, u"une note \u00e0 propos de l'\u00e9v\u00e9nement"_s);
     SQLEditorController editor;
     editor.setWordWrap(true);
     editor.textView()->resize(900, 700);
@@ -236,7 +240,10 @@ int main(int argc, char** argv) {
     double longest = 0;
     if (wanted("results")) longest = std::max(longest, resultSets(watch));
     if (wanted("plan")) longest = std::max(longest, largePlan(watch));
-    if (wanted("script")) longest = std::max(longest, oneLineScript(watch));
+    if (wanted("script")) {
+        longest = std::max(longest, oneLineScript(watch, false));
+        longest = std::max(longest, oneLineScript(watch, true));
+    }
     std::printf("window longest turn ms: %.1f (goal < 50)\n", longest);
     return 0;
 }

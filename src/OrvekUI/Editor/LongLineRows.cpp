@@ -1,5 +1,7 @@
 #include "OrvekUI/Editor/LongLineRows.h"
 
+#include "SQLKit/Text/UnitScan.h"
+
 #include <algorithm>
 
 namespace orvek {
@@ -17,11 +19,11 @@ LongLineRows LongLineRows::of(QStringView text, qsizetype columns) {
         rows.firstRows.push_back(row);
         row += std::max<qsizetype>(1, (end - start + rows.columns - 1) / rows.columns);
     };
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = s[i];
-        if (c != u'\n' && c != u'\r') continue;
+    // Breaks are found eight units at a time: a script on one line is megabytes without one.
+    for (qsizetype i = UnitScan::findEither(s, n, 0, u'\n', u'\r'); i < n;
+         i = UnitScan::findEither(s, n, i + 1, u'\n', u'\r')) {
         addLine(i);
-        if (c == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
+        if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
         start = i + 1;
     }
     addLine(n);
@@ -34,8 +36,8 @@ qsizetype LongLineRows::longestLine(QStringView text) {
     const qsizetype n = text.size();
     qsizetype longest = 0;
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (s[i] != u'\n' && s[i] != u'\r') continue;
+    for (qsizetype i = UnitScan::findEither(s, n, 0, u'\n', u'\r'); i < n;
+         i = UnitScan::findEither(s, n, i + 1, u'\n', u'\r')) {
         longest = std::max(longest, i - start);
         start = i + 1;
     }

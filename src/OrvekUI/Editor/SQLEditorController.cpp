@@ -302,6 +302,8 @@ void SQLEditorController::setText(const QString& newText) {
     m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt, nullptr, {}};
     if (newText.size() >= loadInBackgroundFrom) {
         // The first slice shows at once; the whole text goes into a new document on a worker.
+        // Behind the rows, which show it whole already, nothing needs to be shown meanwhile.
+        if (longLines) m_loading->next = 0;
         replaceWholeText(newText.first(m_loading->next), true);
         m_view->setLoading(true);
         std::shared_ptr<DocumentLoad> load;
@@ -552,6 +554,13 @@ void SQLEditorController::highlightVisible() {
 }
 
 TextRange SQLEditorController::selection() const {
+    if (m_longLines) {
+        // The rows hold the selection Scintilla was given; read back, it would be counted along
+        // the long line.
+        const qsizetype length = text().size();
+        const TextRange shown = m_longLines->selection();
+        return {qMin(shown.start, length), qMin(shown.end, length)};
+    }
     const qint64 a = sci(m_view, Sci::SCI_GETSELECTIONSTART);
     const qint64 b = sci(m_view, Sci::SCI_GETSELECTIONEND);
     return {m_positions.offset(a), m_positions.offset(b)};
@@ -592,11 +601,22 @@ void SQLEditorController::showCaret() {
 
 void SQLEditorController::selectQuietly(qsizetype anchor, qsizetype caret) {
     // A pane over a text still coming in holds only its start so far.
-    const qsizetype length = text().size();
-    anchor = qBound<qsizetype>(0, anchor, length);
-    caret = qBound<qsizetype>(0, caret, length);
-    m_view->SendScintilla(Sci::SCI_SETANCHOR, static_cast<unsigned long>(m_positions.position(anchor)));
-    m_view->SendScintilla(Sci::SCI_SETCURRENTPOS, static_cast<unsigned long>(m_positions.position(caret)));
+    const QString& t = text();
+    anchor = qBound<qsizetype>(0, anchor, t.size());
+    caret = qBound<qsizetype>(0, caret, t.size());
+    // Counted over the text in vector steps rather than by Scintilla along the line, character by
+    // character: the line may be megabytes long and not ASCII.
+    const auto position = [this, &t](qsizetype offset) {
+        if (const auto ascii = m_positions.asciiPosition(offset)) return *ascii;
+        if (offset > 0 && offset < t.size() && t.at(offset).isLowSurrogate() &&
+            t.at(offset - 1).isHighSurrogate())
+            --offset;
+        return Utf16Positions::utf8Length(QStringView(t).first(offset));
+    };
+    const qint64 anchorAt = position(anchor);
+    m_view->SendScintilla(Sci::SCI_SETANCHOR, static_cast<unsigned long>(anchorAt));
+    m_view->SendScintilla(Sci::SCI_SETCURRENTPOS,
+                          static_cast<unsigned long>(caret == anchor ? anchorAt : position(caret)));
 }
 
 LongLineView* SQLEditorController::longLineView() const {
@@ -635,6 +655,8 @@ void SQLEditorController::uncoverLongLines() {
     m_view->setWrapMode(m_wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
     m_view->setHorizontalScrollBarPolicy(m_wordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     highlightVisible();
+    scheduleStatementHighlight();
+    markBrackets();
 }
 
 void SQLEditorController::editLongLinesAnyway() {
@@ -794,6 +816,8 @@ void SQLEditorController::selectionDidChange() {
     if (onSelectionChange && !(m_loading && m_loading->selection)) onSelectionChange(now);
     // The caret-line band hides while text is selected.
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, now.isEmpty() ? 1 : 0);
+    // Covered, Scintilla's marks show nowhere; they are made when it shows again.
+    if (m_longLines) return;
     scheduleStatementHighlight();
     markBrackets();
 }

@@ -80,6 +80,17 @@ bool Utf16Positions::isAsciiLine(qint64 line, qint64 lineStart, qint64 lineStart
     return end - lineStart == endUnits - lineStartUnits;
 }
 
+std::optional<qint64> Utf16Positions::asciiPosition(qsizetype offset) const {
+    if (offset <= 0) return 0;
+    const qint64 line =
+        sci(m_view, Sci::SCI_LINEFROMINDEXPOSITION, qint64(offset), Sci::SC_LINECHARACTERINDEX_UTF16);
+    const qint64 lineStartUnits =
+        sci(m_view, Sci::SCI_INDEXPOSITIONFROMLINE, line, Sci::SC_LINECHARACTERINDEX_UTF16);
+    const qint64 lineStart = sci(m_view, Sci::SCI_POSITIONFROMLINE, line);
+    if (!isAsciiLine(line, lineStart, lineStartUnits)) return std::nullopt;
+    return qMin(lineStart + qMax<qint64>(0, offset - lineStartUnits), byteLength());
+}
+
 qint64 Utf16Positions::position(qsizetype offset) const {
     if (offset <= 0) return 0;
     const qint64 line =

@@ -8,6 +8,8 @@
 #include <QStringView>
 #include <QtGlobal>
 
+#include <optional>
+
 class QsciScintillaBase;
 
 namespace orvek {
@@ -20,6 +22,8 @@ public:
     // The byte position of a UTF-16 offset, clamped to the document. An offset inside a surrogate
     // pair snaps to the pair's start.
     qint64 position(qsizetype offset) const;
+    // position(offset) when the offset's line is ASCII, found from the indexes alone; otherwise none.
+    std::optional<qint64> asciiPosition(qsizetype offset) const;
     // The UTF-16 offset of a byte position.
     qsizetype offset(qint64 position) const;
     // The document's length in bytes.

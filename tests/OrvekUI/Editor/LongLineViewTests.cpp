@@ -190,6 +190,39 @@ TEST_F(EditorTest, ALineTooLongToLayOutIsShownInRowsThatReadSelectAndCopy) {
     }
 }
 
+TEST_F(EditorTest, ASelectionInTheRowsIsTheEditorsOwnOnceEditedOnLinesOfAnyCharacters) {
+    const std::vector<std::pair<const char*, QString>> cases{
+        {"ASCII", oneLineInsert(SQLEditorController::longLineLimit + 100)},
+        {"accents and pairs", oneLineInsert(SQLEditorController::longLineLimit + 100)
+                                  .replace(u"event"_s, u"\u00e9v\u00e9nement \U0001D11E"_s)},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        auto pane = make();
+        pane->setText(text);
+        LongLineView* view = pane->longLineView();
+        ASSERT_NE(view, nullptr);
+        QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+        // Back over the closing "');" and a pair: the pair is stepped over whole.
+        const qsizetype from = text.lastIndexOf(u"end"_s);
+        view->setSelection(text.size(), from);
+        QTest::keyClick(view, Qt::Key_Left, Qt::ShiftModifier);
+        const TextRange selected{from - 1, text.size()};
+        EXPECT_EQ(pane->selection(), selected);
+        const qsizetype pair = text.indexOf(u"\U0001D11E"_s);
+        if (pair >= 0) {
+            view->setSelection(pair + 2, pair + 2);
+            QTest::keyClick(view, Qt::Key_Left);
+            EXPECT_EQ(pane->selection(), (TextRange{pair, pair}));
+            view->setSelection(from - 1, text.size());
+            QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+        }
+        pane->editLongLinesAnyway();
+        // Scintilla holds the same selection, in its own bytes.
+        EXPECT_EQ(pane->selection(), selected);
+    }
+}
+
 TEST_F(EditorTest, FindingInALongLineSelectsTheHitAndScrollsItsRowIntoView) {
     const QString text = oneLineInsert(SQLEditorController::longLineLimit * 2);
     editor->setText(text);
