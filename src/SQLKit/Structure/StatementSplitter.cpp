@@ -5,6 +5,7 @@
 #include "SQLKit/Structure/SqlWord.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace orvek {
@@ -154,6 +155,14 @@ public:
             }
             i = nextIndex;
             textWord = nextText;
+            // Most tokens of a statement change nothing the cut keeps: they only extend it.
+            if (!m_current.empty() && !m_afterLabel) {
+                while (i < m_end && isQuiet(i, textWord)) {
+                    m_current.last = i;
+                    i = nextCode(i + 1);
+                    textWord = i < m_end ? wordOf(i) : other;
+                }
+            }
         }
         if (!m_current.empty()) emit();
         return std::move(m_out);
@@ -167,6 +176,30 @@ private:
         SqlWord firstWord = other;
         bool empty() const { return first < 0; }
     };
+
+    // The words that neither start a statement nor change what the cut waits for: a token spelling
+    // none of them, inside a statement that is more than a label, goes on with that statement and
+    // leaves every count as it was, unless it is a label's name or colon.
+    static constexpr auto quietWords = [] {
+        std::array<bool, size_t(count_)> quiet{};
+        for (size_t w = 0; w < quiet.size(); ++w) {
+            const auto word = SqlWord(w);
+            quiet[w] = !(word >= SELECT && word <= GOTO) && word != CASE && word != END && word != ELSE &&
+                       word != VALUES && word != TO && word != FROM && word != openParen &&
+                       word != closeParen && word != semicolon;
+        }
+        return quiet;
+    }();
+
+    // Whether the code token at i, whose word is `textWord`, is one the run loop would only add to the
+    // statement being built: what continuesStatement() and track() read of it all comes out as
+    // "goes on, nothing changes".
+    bool isQuiet(qsizetype i, SqlWord textWord) const {
+        if (!quietWords[size_t(textWord)]) return false;
+        const Token& t = token(i);
+        if (spellsChar(t, m_source, u':')) return false;
+        return !isLabel(i);
+    }
 
     const Token& token(qsizetype i) const { return m_tokens[size_t(i)]; }
     SqlWord wordOf(qsizetype i) const {
