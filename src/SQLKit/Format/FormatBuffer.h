@@ -29,7 +29,7 @@ public:
 
     // Where the next `n` units go: room for them is made, but they count only once advance(n) says
     // they were written.
-    char16_t* room(qsizetype n) {
+    [[gnu::always_inline]] char16_t* room(qsizetype n) {
         if (m_capacity - m_size < n) growTo(std::max(m_size + n, 2 * m_capacity + 64));
         return m_data + m_size;
     }
@@ -103,7 +103,7 @@ public:
     }
 
 private:
-    void growTo(qsizetype capacity) {
+    [[gnu::noinline]] void growTo(qsizetype capacity) {
         // The QString holds the whole room as its length; only the written part is kept on growth.
         m_string.truncate(m_size);
         m_string.resize(capacity);
@@ -119,11 +119,11 @@ private:
     qsizetype m_scanned = 0;   // the units before it have been read for line breaks
 };
 
-inline void appendView(FormatBuffer& out, QStringView text) {
+[[gnu::always_inline]] inline void appendView(FormatBuffer& out, QStringView text) {
     out.append(text);
 }
 
-inline void appendChar(FormatBuffer& out, char16_t c) {
+[[gnu::always_inline]] inline void appendChar(FormatBuffer& out, char16_t c) {
     out.append(c);
 }
 

@@ -80,6 +80,26 @@ public:
         }
     }
 
+    // find, noting whether the text is an ASCII word of at most twelve units that upper-casing
+    // leaves as it is (false for any other).
+    struct Found {
+        WordFacts facts;
+        bool upperSpelled = false;
+    };
+    Found findNoting(QStringView text) const {
+        const qsizetype n = text.size();
+        if (n == 0 || n > PackedWord::longest) return {findText(text)};
+        const PackedWord written = PackedWord::load(text.utf16(), n);
+        if (!written.isAscii()) return {findSlow(text)};
+        const PackedWord k = written.upperCased();
+        const bool upperSpelled = written.equals(k);
+        for (size_t at = k.hash() & (slotCount - 1);; at = (at + 1) & (slotCount - 1)) {
+            const PackedSlot& slot = m_packed[at];
+            if (slot.key.equals(k)) return {slot.facts, upperSpelled};
+            if (slot.key.length == 0) return {{}, upperSpelled};
+        }
+    }
+
     // `text` upper-cased and hashed in one pass when it is ASCII; otherwise upper-cased in full.
     // Out of line: the common path above keeps its registers for itself.
     [[gnu::noinline]] WordFacts findText(QStringView text) const {
@@ -180,41 +200,34 @@ void wordFactsOf(const std::vector<Token>& tokens, QStringView text, std::vector
 
 namespace {
 
+// sqlWord of an operator's or punctuation's one character, by table: the walk asks it of every
+// symbol, and a switch of thirteen cases cost it a call and a chain of compares.
+constexpr auto singleSymbolWords = [] {
+    using enum SqlWord;
+    std::array<SqlWord, 128> words{};
+    words[u'('] = openParen;
+    words[u')'] = closeParen;
+    words[u','] = comma;
+    words[u';'] = semicolon;
+    words[u'.'] = dot;
+    words[u'*'] = star;
+    words[u'='] = equals;
+    words[u'<'] = less;
+    words[u'>'] = greater;
+    words[u'+'] = plus;
+    words[u'-'] = minus;
+    words[u'/'] = slash;
+    words[u'%'] = percent;
+    return words;
+}();
+
 // sqlWord of an operator's or punctuation's text, without the upper-casing and hashing a word needs:
 // the symbols are the table's one- and two-character spellings.
 SqlWord symbolWord(QStringView t) {
     using enum SqlWord;
     if (t.size() == 1) {
-        switch (t[0].unicode()) {
-        case u'(':
-            return openParen;
-        case u')':
-            return closeParen;
-        case u',':
-            return comma;
-        case u';':
-            return semicolon;
-        case u'.':
-            return dot;
-        case u'*':
-            return star;
-        case u'=':
-            return equals;
-        case u'<':
-            return less;
-        case u'>':
-            return greater;
-        case u'+':
-            return plus;
-        case u'-':
-            return minus;
-        case u'/':
-            return slash;
-        case u'%':
-            return percent;
-        default:
-            return other;
-        }
+        const char16_t c = t[0].unicode();
+        return c < singleSymbolWords.size() ? singleSymbolWords[c] : other;
     }
     if (t.size() == 2) {
         const char16_t a = t[0].unicode(), b = t[1].unicode();
@@ -313,8 +326,11 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         FormatWord w = FormatWord::other;
         WordFacts facts;
         SqlWord sql = SqlWord::other;
+        bool upperSpelled = false;
         if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
-            facts = table.find(s);
+            const FactsTable::Found found = table.findNoting(s);
+            facts = found.facts;
+            upperSpelled = found.upperSpelled;
             sql = facts.sql;
             w = facts.word;
             flags = TokenShape::wordFlag | (breaksWellBefore[size_t(w)] ? TokenShape::goodBreakFlag : 0);
@@ -325,7 +341,9 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             flags = TokenShape::noBreakFlag;
             if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags |= TokenShape::lineCommentFlag;
         } else {
-            if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation) sql = symbolWord(s);
+            if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation)
+                sql = length == 1 ? (ch < singleSymbolWords.size() ? singleSymbolWords[ch] : SqlWord::other)
+                                  : symbolWord(s);
             if (length == 2 && s[0] == u':' && s[1] == u':') flags = TokenShape::doubleColonFlag;
             if (t.kind == TokenKind::batchSeparator) flags |= TokenShape::separatorFlag;
         }
@@ -337,7 +355,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         }
         if constexpr (keepFacts) factsOut[k] = facts;
         wordsOut[k] = sql;
-        shapesOut[k] = TokenShape{ch, w, flags, t.kind};
+        shapesOut[k] = TokenShape{ch, w, flags, t.kind, upperSpelled};
 
         if (!t.isTrivia()) {
             if (jumps) jumps->read(std::int32_t(k), t.kind, sql);

@@ -82,6 +82,9 @@ struct TokenShape {
     FormatWord word = FormatWord::other;
     std::uint8_t flags = 0;
     TokenKind kind = TokenKind::whitespace; // the token's, so that a pass over shapes needs no token
+    // A word of ASCII letters with no lower-case one: written in upper keyword case, it is written as
+    // it stands, so the printer copies it rather than casing it unit by unit.
+    bool upperSpelled = false;
 };
 
 // Everything the formatter reads of each token of a list of significant tokens (no blanks), one entry

@@ -26,6 +26,7 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
                  const TokenReading& reading, const std::vector<std::uint8_t>& cased,
                  const StatementSplitter::BlockJumps& jumps)
     : m_options(options)
+    , m_upperCase(options.keywordCase == KeywordCase::upper)
     , m_rules(options.rules())
     , m_source(source)
     , m_tokens(tokens)

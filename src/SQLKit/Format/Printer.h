@@ -80,7 +80,9 @@ private:
         ++k;
         return k == s.hb ? s.he : k;
     }
-    QStringView view(qsizetype k) const { return tokenText(m_tokens[size_t(k)], m_source); }
+    [[gnu::always_inline]] QStringView view(qsizetype k) const {
+        return tokenText(m_tokens[size_t(k)], m_source);
+    }
     bool is(qsizetype k, QStringView s) const { return view(k) == s; }
     // The token's one character, when its text is one character long (0 otherwise): the printer's
     // most frequent test, answered without reaching for the text.
@@ -108,8 +110,10 @@ private:
     bool isComment(qsizetype k) const { return m_shape[size_t(k)].kind == TokenKind::comment; }
 
     // Token k as written: in keyword case when it is marked so. Inline: every token goes through it.
-    void appendText(FormatBuffer& out, qsizetype k) const {
-        if (m_cased[size_t(k)] || (flags(k) & TokenShape::separatorFlag))
+    [[gnu::always_inline]] void appendText(FormatBuffer& out, qsizetype k) const {
+        const TokenShape& shape = m_shape[size_t(k)];
+        if ((m_cased[size_t(k)] && !(m_upperCase && shape.upperSpelled)) ||
+            (shape.flags & TokenShape::separatorFlag))
             appendKeywordCased(out, m_options.keywordCase, view(k));
         else
             appendView(out, view(k));
@@ -223,6 +227,8 @@ private:
     void viewLikeInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
 
     FormatOptions m_options;
+    // Keywords are written in upper case: a word spelled so already is copied as it stands.
+    bool m_upperCase = false;
     FormatRules m_rules;
     QStringView m_source;
     const std::vector<Token>& m_tokens;
