@@ -157,7 +157,10 @@ public:
             textWord = nextText;
             // Most tokens of a statement change nothing the cut keeps: they only extend it.
             if (!m_current.empty() && !m_afterLabel) {
-                while (i < m_end && isQuiet(i, textWord)) {
+                // Inside parentheses or a block the statement goes on whatever comes, and fewer words
+                // change what it waits for.
+                const bool inside = m_parenDepth > 0 || m_blockDepth > 0;
+                while (i < m_end && (inside ? isQuietInside(i, textWord) : isQuiet(i, textWord))) {
                     m_current.last = i;
                     i = nextCode(i + 1);
                     textWord = i < m_end ? wordOf(i) : other;
@@ -190,6 +193,25 @@ private:
         }
         return quiet;
     }();
+
+    // quietWords for a token inside parentheses or a block, where continuesStatement() says "goes on"
+    // to every word and track() reads only these.
+    static constexpr auto quietInsideWords = [] {
+        std::array<bool, size_t(count_)> quiet{};
+        for (size_t w = 0; w < quiet.size(); ++w) {
+            const auto word = SqlWord(w);
+            quiet[w] = word != openParen && word != closeParen && word != CASE && word != BEGIN &&
+                       word != END && word != VALUES && word != UPDATE && word != SET && word != TO &&
+                       word != FROM;
+        }
+        return quiet;
+    }();
+
+    // isQuiet for a token inside parentheses or a block. A ":" is left to the loop, which reads it
+    // right after a statement's first word as a label's colon.
+    bool isQuietInside(qsizetype i, SqlWord textWord) const {
+        return quietInsideWords[size_t(textWord)] && !spellsChar(token(i), m_source, u':');
+    }
 
     // Whether the code token at i, whose word is `textWord`, is one the run loop would only add to the
     // statement being built: what continuesStatement() and track() read of it all comes out as
