@@ -263,6 +263,17 @@ constexpr auto breaksWellBefore = [] {
     return good;
 }();
 
+// The words of the tokens the nesting and matching stacks and the blocks' reader act on: "(" and ")",
+// CASE, BEGIN and END, and VALUES, UPDATE and SET (StatementSplitter's words, which a word token's
+// FormatWord agrees with for the first five).
+constexpr auto countedWords = [] {
+    std::array<bool, size_t(SqlWord::count_)> counted{};
+    for (SqlWord w : {SqlWord::openParen, SqlWord::closeParen, SqlWord::CASE, SqlWord::BEGIN, SqlWord::END,
+                      SqlWord::VALUES, SqlWord::UPDATE, SqlWord::SET})
+        counted[size_t(w)] = true;
+    return counted;
+}();
+
 template <bool keepFacts>
 TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView text) {
     const FactsTable& table = factsTable();
@@ -357,34 +368,45 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         wordsOut[k] = sql;
         shapesOut[k] = TokenShape{ch, w, flags, t.kind, upperSpelled};
 
+        // Most tokens are none of the openers and closers the stacks below count, nor a word the
+        // blocks' reader notes: for them one test stands for all of these.
+        const bool counted = countedWords[size_t(sql)];
         if (!t.isTrivia()) {
-            if (jumps) jumps->read(std::int32_t(k), t.kind, sql);
+            if (jumps) {
+                if (counted || jumps->waiting())
+                    jumps->read(std::int32_t(k), t.kind, sql);
+                else
+                    jumps->pass(std::int32_t(k), sql);
+            }
             casing.push(t.kind, k, w, facts, ch, flags & TokenShape::doubleColonFlag);
-            if (depthBegin) settleBegin(w);
-            if (sql == SqlWord::openParen) {
-                depthParens.push_back(order++);
-                deepen();
-            } else if (sql == SqlWord::closeParen) {
-                if (!depthParens.empty()) {
-                    const qsizetype paren = depthParens.back();
-                    depthParens.pop_back();
-                    while (!depthOthers.empty() && depthOthers.back().order > paren) {
+            if (counted || depthBegin) {
+                if (depthBegin) settleBegin(w);
+                if (sql == SqlWord::openParen) {
+                    depthParens.push_back(order++);
+                    deepen();
+                } else if (sql == SqlWord::closeParen) {
+                    if (!depthParens.empty()) {
+                        const qsizetype paren = depthParens.back();
+                        depthParens.pop_back();
+                        while (!depthOthers.empty() && depthOthers.back().order > paren) {
+                            if (depthOthers.back().isBegin) --openBlocks;
+                            depthOthers.pop_back();
+                        }
+                    }
+                } else if (w == FormatWord::CASE) {
+                    depthOthers.push_back({order++, false});
+                    deepen();
+                } else if (w == FormatWord::BEGIN) {
+                    depthBegin = true;
+                } else if (w == FormatWord::END) {
+                    if (!depthOthers.empty()) {
                         if (depthOthers.back().isBegin) --openBlocks;
                         depthOthers.pop_back();
                     }
                 }
-            } else if (w == FormatWord::CASE) {
-                depthOthers.push_back({order++, false});
-                deepen();
-            } else if (w == FormatWord::BEGIN) {
-                depthBegin = true;
-            } else if (w == FormatWord::END) {
-                if (!depthOthers.empty()) {
-                    if (depthOthers.back().isBegin) --openBlocks;
-                    depthOthers.pop_back();
-                }
             }
         }
+        if (!counted && pendingBegin < 0) continue;
 
         // Matches by stack: the same answers as counting forward from each opener.
         if (pendingBegin >= 0) {

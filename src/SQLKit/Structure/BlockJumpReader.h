@@ -78,6 +78,14 @@ public:
         m_prev = k;
         m_prevWord = word;
     }
+    // Whether a BEGIN or an UPDATE waits for the next code token.
+    bool waiting() const { return m_pendingBegin >= 0 || m_pendingUpdate; }
+    // read() for a code token whose word is none of "(", ")", CASE, BEGIN, END, VALUES, UPDATE and SET
+    // while nothing waits: all it leaves is the last token read.
+    void pass(std::int32_t k, SqlWord word) {
+        m_prev = k;
+        m_prevWord = word;
+    }
     // What waits at the end of the list opens no block that closes, so it is dropped.
 
 private:
