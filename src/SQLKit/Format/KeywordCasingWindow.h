@@ -151,60 +151,26 @@ struct Paren {
 // the statement's head. Steps are taken in the tokens' order.
 class CasingWindow {
 public:
-    // Whether `c` is written in keyword case; then takes `c` into the state. Inline for the tokens
-    // that are no name and none of "(", ")", ";" and ".": never cased, they only become the last
-    // token that is not a name, and they are most of what is not a word.
-    bool step(const Code& prev2, const Code& prev, const Code& c, const Code& next) {
+    // Whether `c` is written in keyword case; then takes `c` into the state. Inline for every kind of
+    // token but a function or type name, whose tests are many: most tokens are decided, and their
+    // mark on the state made, by a test or two.
+    [[gnu::always_inline]] bool step(const Code& prev2, const Code& prev, const Code& c, const Code& next) {
         const TokenKind kind = c.kind;
-        if (kind != TokenKind::keyword && kind != TokenKind::identifier &&
-            kind != TokenKind::quotedIdentifier && c.ch != u'(' && c.ch != u')' && c.ch != u';' &&
-            c.ch != u'.') {
-            m_haveOther = true;
-            m_lastOther = c.word;
-            return false;
+        if (kind == TokenKind::identifier) {
+            if (c.facts.classes & (WordFacts::functionClass | WordFacts::dataTypeClass))
+                return stepTypedName(prev2, prev, c, next);
+            // A name of no class is cased only as a date part: neighbours "(" and "," are no dots.
+            return is(prev, u'(') && is(next, u',') && !m_stack.empty() &&
+                   isDatePartFunction(m_stack.back().opener);
         }
-        return stepName(prev2, prev, c, next);
-    }
-
-private:
-    // step for the other tokens.
-    [[gnu::noinline]] bool stepName(const Code& prev2, const Code& prev, const Code& c, const Code& next) {
-        const bool touchesDot = is(prev, u'.') || is(next, u'.');
-        const TokenKind kind = c.kind;
-
+        // Names in quotes and dots are never cased and leave the state as it is.
+        if (kind == TokenKind::quotedIdentifier || c.ch == u'.') return false;
         bool flag = false;
-        if (kind == TokenKind::keyword && !touchesDot) {
-            flag = c.facts.isReserved() || contextual(c.word, prev, prev2, next);
-        } else if (kind == TokenKind::identifier && !touchesDot) {
-            const Paren* top = m_stack.empty() ? nullptr : &m_stack.back();
-            const W opener = top ? top->opener : W::other;
-            const bool declaring = m_head == W::DECLARE || m_head == W::CREATE || m_head == W::ALTER;
-            if (is(next, u'(') && c.facts.isFunction()) {
-                flag = true;
-            } else if (c.facts.isDataType()) {
-                if (declaring && isKind(prev, TokenKind::variable))
-                    flag = true;
-                else if (prev.word == W::AS && isCastFunction(opener))
-                    flag = true;
-                else if (prev.word == W::AS && isKind(prev2, TokenKind::variable) && declaring)
-                    flag = true;
-                else if (is(prev, u'(') && isTypeArgFunction(opener))
-                    flag = true;
-                else if (prev.word == W::RETURNS)
-                    flag = true;
-                else if (isName(prev) && top && top->columnList && (is(prev2, u'(') || is(prev2, u',')))
-                    flag = true;
-                else if (isName(prev) && m_head == W::ALTER &&
-                         (prev2.word == W::ADD || prev2.word == W::COLUMN))
-                    flag = true;
-                else if (c.word == W::MAX && is(prev, u'('))
-                    flag = top && top->openerIsDataType;
-            } else {
-                flag = is(prev, u'(') && is(next, u',') && isDatePartFunction(opener);
-            }
-        }
-
-        if (is(c, u'(')) {
+        if (kind == TokenKind::keyword) {
+            const bool touchesDot = is(prev, u'.') || is(next, u'.');
+            flag = !touchesDot && (c.facts.isReserved() || contextual(c.word, prev, prev2, next));
+            if (m_stack.empty() && isStatementHead(c.word)) m_head = c.word;
+        } else if (c.ch == u'(') {
             Paren paren;
             if (prev.present && (prev.kind == TokenKind::keyword || prev.kind == TokenKind::identifier)) {
                 paren.opener = prev.word;
@@ -213,18 +179,39 @@ private:
             // A column list follows TABLE, possibly through a (dotted, quoted) name.
             paren.columnList = m_haveOther && m_lastOther == W::TABLE;
             m_stack.push_back(paren);
-        } else if (is(c, u')')) {
+        } else if (c.ch == u')') {
             if (!m_stack.empty()) m_stack.pop_back();
-        } else if (is(c, u';')) {
+        } else if (c.ch == u';') {
             m_head = W::other;
-        } else if (kind == TokenKind::keyword && m_stack.empty() && isStatementHead(c.word)) {
-            m_head = c.word;
         }
-        if (!(kind == TokenKind::identifier || kind == TokenKind::quotedIdentifier || is(c, u'.'))) {
-            m_haveOther = true;
-            m_lastOther = c.word;
-        }
+        // The last code token that is not a name or a ".".
+        m_haveOther = true;
+        m_lastOther = c.word;
         return flag;
+    }
+
+private:
+    // step for a function or type name (an identifier of those classes), which changes no state.
+    [[gnu::noinline]] bool stepTypedName(const Code& prev2, const Code& prev, const Code& c,
+                                         const Code& next) const {
+        if (is(prev, u'.') || is(next, u'.')) return false;
+        const Paren* top = m_stack.empty() ? nullptr : &m_stack.back();
+        const W opener = top ? top->opener : W::other;
+        const bool declaring = m_head == W::DECLARE || m_head == W::CREATE || m_head == W::ALTER;
+        if (is(next, u'(') && c.facts.isFunction()) return true;
+        if (c.facts.isDataType()) {
+            if (declaring && isKind(prev, TokenKind::variable)) return true;
+            if (prev.word == W::AS && isCastFunction(opener)) return true;
+            if (prev.word == W::AS && isKind(prev2, TokenKind::variable) && declaring) return true;
+            if (is(prev, u'(') && isTypeArgFunction(opener)) return true;
+            if (prev.word == W::RETURNS) return true;
+            if (isName(prev) && top && top->columnList && (is(prev2, u'(') || is(prev2, u','))) return true;
+            if (isName(prev) && m_head == W::ALTER && (prev2.word == W::ADD || prev2.word == W::COLUMN))
+                return true;
+            if (c.word == W::MAX && is(prev, u'(')) return top && top->openerIsDataType;
+            return false;
+        }
+        return is(prev, u'(') && is(next, u',') && isDatePartFunction(opener);
     }
 
     std::vector<Paren> m_stack;
@@ -242,7 +229,8 @@ public:
     explicit CasingStream(std::uint8_t* flags)
         : m_flags(flags) {}
     // The next code token; `index` its index in the list.
-    void push(TokenKind kind, size_t index, W word, const WordFacts& facts, char16_t ch, bool doubleColon) {
+    [[gnu::always_inline]] void push(TokenKind kind, size_t index, W word, const WordFacts& facts,
+                                     char16_t ch, bool doubleColon) {
         Code& next = m_ring[(m_base + 3) & 3];
         next.present = true;
         next.kind = kind;
@@ -259,7 +247,7 @@ public:
     }
 
 private:
-    void decide() {
+    [[gnu::always_inline]] void decide() {
         const Code& c = m_ring[(m_base + 2) & 3];
         if (c.present &&
             m_window.step(m_ring[m_base & 3], m_ring[(m_base + 1) & 3], c, m_ring[(m_base + 3) & 3]))
