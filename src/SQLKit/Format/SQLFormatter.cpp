@@ -236,22 +236,34 @@ qsizetype batchSeparatorEnd(QStringView s, qsizetype p) {
     return digitsEnd > digitsStart ? digitsEnd : u;
 }
 
-// Whether `out` spells `in` exactly: four units at a time, the last four (overlapping those before
-// when the length is no multiple of four) in one more compare; a text of under four units one at a time.
+// Whether `out` spells `in` exactly. A text of up to sixteen units, as most tokens are, is compared as
+// two loads of a fixed width from each side, the first covering its start and the second its end
+// (overlapping when the length is not that width twice); a longer one four units at a time, the last
+// four (overlapping those before when the length is no multiple of four) in one more compare.
 bool spellsExactly(const char16_t* out, QStringView in) {
     const char16_t* a = in.utf16();
     const qsizetype n = in.size();
+    auto sameEnds = [&]<typename Word>() {
+        constexpr qsizetype units = qsizetype(sizeof(Word) / sizeof(char16_t));
+        Word x0, y0, x1, y1;
+        std::memcpy(&x0, a, sizeof x0);
+        std::memcpy(&y0, out, sizeof y0);
+        std::memcpy(&x1, a + n - units, sizeof x1);
+        std::memcpy(&y1, out + n - units, sizeof y1);
+        return ((x0 ^ y0) | (x1 ^ y1)) == 0;
+    };
+    if (n <= 16) {
+        if (n >= 8) return sameEnds.template operator()<unsigned __int128>();
+        if (n >= 4) return sameEnds.template operator()<std::uint64_t>();
+        if (n >= 2) return sameEnds.template operator()<std::uint32_t>();
+        return n == 0 || a[0] == out[0];
+    }
     auto sameFour = [&](qsizetype i) {
         std::uint64_t x, y;
         std::memcpy(&x, a + i, sizeof x);
         std::memcpy(&y, out + i, sizeof y);
         return x == y;
     };
-    if (n < 4) {
-        for (qsizetype i = 0; i < n; ++i)
-            if (a[i] != out[i]) return false;
-        return true;
-    }
     for (qsizetype i = 0; i + 4 <= n; i += 4)
         if (!sameFour(i)) return false;
     return n % 4 == 0 || sameFour(n - 4);
@@ -352,21 +364,27 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
     qsizetype outPrevEnd = -1; // where the last output token ended
     qsizetype p = 0;
     bool lineStart = true;
+    // The index of the next input comment the code tokens pass over, or `count`.
+    size_t passed = 0;
+    size_t nextComment = comments.empty() ? count : size_t(comments[0]);
     while (true) {
-        // Blanks and line breaks, as the lexer passes over them.
-        while (p < n) {
-            const char16_t c = s[p];
-            if (c > u' ') break;
-            if (c == u' ') {
-                p = UnitScan::skipUnit(s, n, p + 1, u' ');
-                continue;
-            }
-            if (c == u'\n' || c == u'\r')
-                lineStart = true;
-            else if (!isLexBlank(c))
-                break;
+        // Blanks and line breaks, as the lexer passes over them: most often one blank.
+        if (p + 1 < n && s[p] == u' ' && s[p + 1] > u' ')
             ++p;
-        }
+        else
+            while (p < n) {
+                const char16_t c = s[p];
+                if (c > u' ') break;
+                if (c == u' ') {
+                    p = UnitScan::skipUnit(s, n, p + 1, u' ');
+                    continue;
+                }
+                if (c == u'\n' || c == u'\r')
+                    lineStart = true;
+                else if (!isLexBlank(c))
+                    break;
+                ++p;
+            }
         if (p >= n) {
             if (taken != comments.size()) return false;
             while (code < count && tokens[code].kind == TokenKind::comment)
@@ -410,8 +428,11 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             if (!commentInPlace(outCode, anchor, codeBefore, input)) return false;
             p = q;
         } else {
-            while (code < count && tokens[code].kind == TokenKind::comment)
+            while (code == nextComment && code < count) {
                 ++code;
+                ++passed;
+                nextComment = passed < comments.size() ? size_t(comments[passed]) : count;
+            }
             if (code == count) return false;
             const Token& a = tokens[code];
             const QStringView text = tokenText(a, input);
