@@ -359,7 +359,7 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, FormatBuffer& ou
         ++body;
     if (body >= e || (wordIs(body, FormatWord::BEGIN) && !isTranBegin(body, e))) return false;
     // Cut once: the same statements are printed.
-    const std::vector<Statement> statements = cut(as + 1, e);
+    const std::vector<TokenSpan> statements = cut(as + 1, e);
     if (statements.size() < 2) return false;
     appendPad(out, indent);
     inlineInto(out, r, as + 1, indent);

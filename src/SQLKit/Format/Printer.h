@@ -28,14 +28,10 @@ public:
             const TokenReading& reading, const std::vector<std::uint8_t>& cased,
             const StatementSplitter::BlockJumps& jumps);
 
-    // The statements of the tokens [b, e).
-    std::vector<Statement> cut(qsizetype b, qsizetype e) const {
-        return StatementSplitter::statements(m_tokens, m_source, TokenSpan{b, e}, m_words, m_jumps);
+    // The statements of the tokens [b, e), each as the tokens from its first to just past its last.
+    std::vector<TokenSpan> cut(qsizetype b, qsizetype e) const {
+        return StatementSplitter::statementSpans(m_tokens, m_source, TokenSpan{b, e}, m_words, m_jumps);
     }
-    // The first token of [from, e) that ends after `offset`, or e: where the statement ending at
-    // `offset` stops. Found by doubling steps, so that a statement holding long nested blocks costs
-    // the logarithm of its length, not its length once per enclosing block.
-    qsizetype tokensThrough(qsizetype from, qsizetype e, qsizetype offset) const;
 
     // The statement made of tokens [begin, end), without a trailing line break. `lead`, when not -1,
     // starts a run of comments and a ";" (`leads`) just before `begin`, written in front of it.
@@ -220,7 +216,7 @@ private:
     // Appends the statements of [b, e), each printed at `indent` and followed by a line break.
     void innerStatements(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
     // The same, with the statements of [b, e) already cut.
-    void printStatements(FormatBuffer& out, const std::vector<Statement>& statements, qsizetype b,
+    void printStatements(FormatBuffer& out, const std::vector<TokenSpan>& statements, qsizetype b,
                          qsizetype e, int indent) const;
     bool routineBody(qsizetype r, qsizetype e, int indent, FormatBuffer& out) const;
     void createTableInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;

@@ -13,13 +13,13 @@ void Printer::innerStatements(FormatBuffer& out, qsizetype b, qsizetype e, int i
     printStatements(out, cut(b, e), b, e, indent);
 }
 
-void Printer::printStatements(FormatBuffer& out, const std::vector<Statement>& statements, qsizetype b,
+void Printer::printStatements(FormatBuffer& out, const std::vector<TokenSpan>& statements, qsizetype b,
                               qsizetype e, int indent) const {
     qsizetype running = b;
     qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
-    for (const Statement& s : statements) {
+    for (const TokenSpan& s : statements) {
         const qsizetype first = running;
-        running = tokensThrough(running, e, s.range.end);
+        running = s.end;
         const qsizetype run = running < e ? leadingRun(first, running) : -1;
         if (run == first) {
             lead = first;
@@ -35,27 +35,6 @@ void Printer::printStatements(FormatBuffer& out, const std::vector<Statement>& s
         appendView(out, view(running));
         appendChar(out, u'\n');
     }
-}
-
-qsizetype Printer::tokensThrough(qsizetype from, qsizetype e, qsizetype offset) const {
-    auto within = [&](qsizetype k) { return m_tokens[size_t(k)].range.end <= offset; };
-    if (from >= e || !within(from)) return from;
-    // within(low) holds; find a `high` where it fails (or e), then halve the gap.
-    qsizetype low = from, step = 1;
-    qsizetype high = from + 1;
-    while (high < e && within(high)) {
-        low = high;
-        step *= 2;
-        high = std::min(e, high + step);
-    }
-    while (high - low > 1) {
-        const qsizetype mid = low + (high - low) / 2;
-        if (within(mid))
-            low = mid;
-        else
-            high = mid;
-    }
-    return high;
 }
 
 qsizetype Printer::leadingRun(qsizetype begin, qsizetype end) const {

@@ -632,10 +632,9 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         for (const TokenSpan& span : batches) {
             between(span.start);
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
-            for (const Statement& s : printer.cut(span.start, span.end)) {
+            for (const TokenSpan& s : printer.cut(span.start, span.end)) {
                 const qsizetype first = run;
-                // A statement ends where one of its tokens ends.
-                run = printer.tokensThrough(run, span.end, s.range.end);
+                run = s.end;
                 const qsizetype leading = run < span.end ? printer.leadingRun(first, run) : -1;
                 if (leading == first) {
                     lead = first;

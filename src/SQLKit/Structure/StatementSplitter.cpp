@@ -106,6 +106,10 @@ public:
         , m_end(end)
         , m_words(words) {}
 
+    // Gives each statement as the tokens it spans, into `spans`, rather than as its text: run() then
+    // returns nothing.
+    void collectSpans(std::vector<TokenSpan>& spans) { m_spans = &spans; }
+
     // Steps over the blocks of `jumps` (made for the same tokens and words) rather than through them.
     void stepOver(const StatementSplitter::BlockJumps& jumps) { m_jumps = &jumps; }
 
@@ -121,7 +125,10 @@ public:
             const qsizetype prevIndex = m_current.empty() ? -1 : m_current.last;
 
             if (m_current.empty() && word == ELSE && m_heldIf) {
-                m_out.pop_back();
+                if (m_spans)
+                    m_spans->pop_back();
+                else
+                    m_out.pop_back();
                 m_current = *m_heldIf;
                 m_heldIf.reset();
             }
@@ -236,7 +243,10 @@ private:
 
     void emit() {
         const Token& last = token(m_current.last);
-        m_out.push_back(Statement{TextRange{token(m_current.first).range.start, last.range.end}});
+        if (m_spans)
+            m_spans->push_back(TokenSpan{m_current.first, m_current.last + 1});
+        else
+            m_out.push_back(Statement{TextRange{token(m_current.first).range.start, last.range.end}});
         if (m_current.firstWord == IF && spellsChar(last, m_source, u';'))
             m_heldIf = m_current;
         else
@@ -436,6 +446,7 @@ private:
     const qsizetype m_end;
     const std::span<const SqlWord> m_words;
     std::vector<Statement> m_out;
+    std::vector<TokenSpan>* m_spans = nullptr; // where the statements go as token spans, when set
     Current m_current;
     std::optional<Current> m_heldIf;
     qint64 m_parenDepth = 0;
@@ -597,6 +608,20 @@ std::vector<Statement> StatementSplitter::statements(const std::vector<Token>& t
     Splitter splitter(tokens, text, end, words);
     if (jumps.slot.size() == tokens.size()) splitter.stepOver(jumps);
     return splitter.run(start);
+}
+
+std::vector<TokenSpan> StatementSplitter::statementSpans(const std::vector<Token>& tokens, QStringView text,
+                                                         TokenSpan indices, std::span<const SqlWord> words,
+                                                         const BlockJumps& jumps) {
+    const qsizetype count = qsizetype(tokens.size());
+    const qsizetype start = std::clamp<qsizetype>(indices.start, 0, count);
+    const qsizetype end = std::clamp<qsizetype>(indices.end, start, count);
+    std::vector<TokenSpan> spans;
+    Splitter splitter(tokens, text, end, words.size() == tokens.size() ? words : std::span<const SqlWord>());
+    if (words.size() == tokens.size() && jumps.slot.size() == tokens.size()) splitter.stepOver(jumps);
+    splitter.collectSpans(spans);
+    splitter.run(start);
+    return spans;
 }
 
 std::vector<Statement> StatementSplitter::statements(const std::vector<Token>& tokens, QStringView text,

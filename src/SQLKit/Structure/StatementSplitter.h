@@ -88,6 +88,11 @@ BlockJumps blockJumps(const std::vector<Token>& tokens, QStringView text, std::s
 // for another list are ignored.
 std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, TokenSpan indices,
                                   std::span<const SqlWord> words, const BlockJumps& jumps);
+// The same statements, each as the tokens it spans: from its first code token to just past its last.
+// A caller that works on the tokens (the formatter) then need not find each statement's tokens
+// again from its text.
+std::vector<TokenSpan> statementSpans(const std::vector<Token>& tokens, QStringView text, TokenSpan indices,
+                                      std::span<const SqlWord> words, const BlockJumps& jumps);
 // The statements of the tokens inside the batch's range.
 std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, const Batch& batch);
 

@@ -513,3 +513,58 @@ TEST(StatementSplitter, SteppingOverBlocksCutsAsReadingThrough) {
     }
     EXPECT_GT(blockCount, 100u);
 }
+
+// The statements as token spans (what the formatter prints from) against the statements as text:
+// each span runs from the token where its statement's text starts to just past the one where it
+// ends, over whole lists, batches, block bodies and runs that start and end anywhere, with blanks in
+// the list and without, and with ELSE taking back an IF that its ";" had closed.
+TEST(StatementSplitter, TokenSpansAreTheStatementsTokens) {
+    namespace scripts = splitter_test_scripts;
+    const QString cases[] = {
+        scripts::script(2, 5),
+        scripts::script(1, 3, true),
+        scripts::scriptInterlude(3),
+        sql("IF 1=1 SELECT 1;|ELSE SELECT 2;|IF 2=2 BEGIN SELECT 3 END ELSE IF 3=3 SELECT 4; ELSE SELECT 5|"
+            "lbl: SELECT 6|GOTO lbl|BEGIN: SELECT 7|SELECT (1 END; SELECT 8)|GRANT SELECT ON x TO y|SELECT "
+            "9"),
+        sql("CREATE PROCEDURE p AS SET NOCOUNT ON; IF 1=1 BEGIN SELECT 1 END /* after */|GO|"
+            ";WITH a AS (SELECT 1 AS x) SELECT x FROM a -- tail|; ;|SELECT 2"),
+    };
+    for (const QString& text : cases) {
+        for (const bool blanks : {false, true}) {
+            std::vector<Token> tokens = Lexer::tokenize(text);
+            if (!blanks)
+                std::erase_if(tokens, [](const Token& t) {
+                    return t.kind == TokenKind::whitespace || t.kind == TokenKind::newline;
+                });
+            const std::vector<SqlWord> words = StatementSplitter::words(tokens, text);
+            const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(tokens, text, words);
+            const qsizetype n = qsizetype(tokens.size());
+            auto check = [&](TokenSpan span) {
+                const std::vector<Statement> statements = StatementSplitter::statements(tokens, text, span);
+                const std::vector<TokenSpan> spans =
+                    StatementSplitter::statementSpans(tokens, text, span, words, jumps);
+                const std::string where = text.left(60).toStdString() + " " + std::to_string(span.start) +
+                                          ".." + std::to_string(span.end) + " " + std::to_string(blanks);
+                ASSERT_EQ(spans.size(), statements.size()) << where;
+                for (size_t i = 0; i < spans.size(); ++i) {
+                    ASSERT_LT(spans[i].start, spans[i].end) << where;
+                    EXPECT_EQ(tokens[size_t(spans[i].start)].range.start, statements[i].range.start) << where;
+                    EXPECT_EQ(tokens[size_t(spans[i].end) - 1].range.end, statements[i].range.end) << where;
+                }
+            };
+            check(TokenSpan{0, n});
+            for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text))
+                check(span.tokens);
+            for (const StatementSplitter::BlockJumps::Block& block : jumps.blocks) {
+                const qsizetype opener =
+                    qsizetype(std::find(jumps.slot.begin(), jumps.slot.end(), &block - jumps.blocks.data()) -
+                              jumps.slot.begin());
+                check(TokenSpan{opener + 1, block.end});
+            }
+            for (qsizetype b = 0; b < n; b += (b % 7) + 1)
+                for (qsizetype length : {5, 40, 300})
+                    check(TokenSpan{b, std::min(n, b + length)});
+        }
+    }
+}
