@@ -166,8 +166,20 @@ public:
             if (!m_current.empty() && !m_afterLabel) {
                 // Inside parentheses or a block the statement goes on whatever comes, and fewer words
                 // change what it waits for.
-                const bool inside = m_parenDepth > 0 || m_blockDepth > 0;
-                while (i < m_end && (inside ? isQuietInside(i, textWord) : isQuiet(i, textWord))) {
+                bool inside = m_parenDepth > 0 || m_blockDepth > 0;
+                while (i < m_end) {
+                    if (inside ? isQuietInside(i, textWord) : isQuiet(i, textWord)) {
+                    } else if (textWord == openParen && token(i).kind == TokenKind::punctuation) {
+                        // A parenthesis goes on with the statement wherever it stands; only the
+                        // count changes.
+                        ++m_parenDepth;
+                        inside = true;
+                    } else if (textWord == closeParen && token(i).kind == TokenKind::punctuation) {
+                        if (m_parenDepth > 0) --m_parenDepth;
+                        inside = m_parenDepth > 0 || m_blockDepth > 0;
+                    } else {
+                        break;
+                    }
                     m_current.last = i;
                     i = nextCode(i + 1);
                     textWord = i < m_end ? wordOf(i) : other;
