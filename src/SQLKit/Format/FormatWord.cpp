@@ -378,7 +378,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 else
                     jumps->pass(std::int32_t(k), sql);
             }
-            casing.push(t.kind, k, w, facts, ch, flags & TokenShape::doubleColonFlag);
+            casing.push(t.kind, k, w, facts.classes, ch, flags & TokenShape::doubleColonFlag);
             if (counted || depthBegin) {
                 if (depthBegin) settleBegin(w);
                 if (sql == SqlWord::openParen) {

@@ -228,14 +228,15 @@ public:
     // `flags`: one byte per token of the list, by the tokens' indices, all 0 at first.
     explicit CasingStream(std::uint8_t* flags)
         : m_flags(flags) {}
-    // The next code token; `index` its index in the list.
-    [[gnu::always_inline]] void push(TokenKind kind, size_t index, W word, const WordFacts& facts,
-                                     char16_t ch, bool doubleColon) {
+    // The next code token; `index` its index in the list, `classes` its word's WordFacts::classes (the
+    // one part of its facts the window reads; the others are left as they were in the record).
+    [[gnu::always_inline]] void push(TokenKind kind, size_t index, W word, std::uint8_t classes, char16_t ch,
+                                     bool doubleColon) {
         Code& next = m_ring[(m_base + 3) & 3];
         next.present = true;
         next.kind = kind;
         next.word = word;
-        next.facts = facts;
+        next.facts.classes = classes;
         next.ch = ch;
         next.doubleColon = doubleColon;
         next.index = index;
