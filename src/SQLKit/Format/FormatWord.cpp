@@ -89,7 +89,24 @@ public:
     Found findNoting(QStringView text) const {
         const qsizetype n = text.size();
         if (n == 0 || n > PackedWord::longest) return {findText(text)};
-        const PackedWord written = PackedWord::load(text.utf16(), n);
+        const char16_t* s = text.utf16();
+        // Words of up to four units (AS, ON, SET, an alias) fill the first machine word alone: read on
+        // their own path, the other two are known zeros and drop out of the casing, hash and compares.
+        if (n <= 4) {
+            std::uint64_t w0 = s[0];
+            if (n == 4) {
+                std::memcpy(&w0, s, sizeof w0);
+            } else {
+                if (n > 1) w0 |= std::uint64_t(s[1]) << 16;
+                if (n > 2) w0 |= std::uint64_t(s[2]) << 32;
+            }
+            return findPacked(PackedWord{{w0, 0, 0}, std::uint64_t(n)}, text);
+        }
+        return findPacked(PackedWord::load(s, n), text);
+    }
+
+    // findNoting of the units of `text` as `written` holds them.
+    [[gnu::always_inline]] Found findPacked(const PackedWord& written, QStringView text) const {
         if (!written.isAscii()) return {findSlow(text)};
         const PackedWord k = written.upperCased();
         const bool upperSpelled = written.equals(k);
