@@ -373,7 +373,10 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 sql = length == 1 ? (ch < singleSymbolWords.size() ? singleSymbolWords[ch] : SqlWord::other)
                                   : symbolWord(s);
             if (length == 2 && s[0] == u':' && s[1] == u':') flags = TokenShape::doubleColonFlag;
-            if (t.kind == TokenKind::batchSeparator) flags |= TokenShape::separatorFlag;
+            if (t.kind == TokenKind::batchSeparator) {
+                flags |= TokenShape::separatorFlag;
+                r.separators.push_back(std::int32_t(k));
+            }
         }
         // A label: a word with its colon right after it.
         if (ch == u':' && k > 0 && (shapesOut[k - 1].flags & TokenShape::wordFlag) &&

@@ -110,6 +110,9 @@ struct TokenReading {
     // The indices of the comments, in order: where the meaning guard finds the next comment it must
     // see without reading the code tokens a second time.
     std::vector<std::int32_t> comments;
+    // The indices of the GO lines, in order: where the formatter cuts the batches without reading
+    // every token's kind again.
+    std::vector<std::int32_t> separators;
 };
 TokenReading readTokens(const std::vector<Token>& tokens, QStringView text);
 // readTokens without the facts list, which stays empty: what the formatter reads.

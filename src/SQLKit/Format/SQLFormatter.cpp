@@ -612,22 +612,24 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
                 }
             }
         };
-        // The batches: the runs between GO lines that hold more than comments.
+        // The batches: the runs between GO lines that hold more than comments. Found from the lists
+        // of GO lines and comments alone: a run holds code when it is longer than its comments.
         std::vector<TokenSpan> batches;
-        qsizetype batchStart = 0;
-        bool content = false;
-        // Kinds read from the shapes: a quarter of the tokens' bytes to pass over.
-        for (qsizetype k = 0; k < count; ++k) {
-            const TokenKind kind = reading.shapes[size_t(k)].kind;
-            if (kind == TokenKind::batchSeparator) {
-                if (content) batches.push_back(TokenSpan{batchStart, k});
-                batchStart = k + 1;
-                content = false;
-            } else if (kind != TokenKind::comment) {
-                content = true;
+        {
+            size_t comment = 0;
+            qsizetype batchStart = 0;
+            auto close = [&](qsizetype end) {
+                qsizetype comments = 0;
+                for (; comment < reading.comments.size() && reading.comments[comment] < end; ++comment)
+                    ++comments;
+                if (end - batchStart > comments) batches.push_back(TokenSpan{batchStart, end});
+            };
+            for (const std::int32_t separator : reading.separators) {
+                close(separator);
+                batchStart = separator + 1;
             }
+            close(count);
         }
-        if (content) batches.push_back(TokenSpan{batchStart, count});
 
         for (const TokenSpan& span : batches) {
             between(span.start);
