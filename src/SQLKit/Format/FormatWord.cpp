@@ -355,6 +355,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         WordFacts facts;
         SqlWord sql = SqlWord::other;
         bool upperSpelled = false;
+        bool code = true; // no comment or blank: known from the kind's branch below
         if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
             const FactsTable::Found found = table.findNoting(s);
             facts = found.facts;
@@ -366,9 +367,11 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 flags |= TokenShape::noBreakFlag;
         } else if (t.kind == TokenKind::comment) {
             r.comments.push_back(std::int32_t(k));
+            code = false;
             flags = TokenShape::noBreakFlag;
             if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags |= TokenShape::lineCommentFlag;
         } else {
+            code = !t.isTrivia();
             if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation)
                 sql = length == 1 ? (ch < singleSymbolWords.size() ? singleSymbolWords[ch] : SqlWord::other)
                                   : symbolWord(s);
@@ -391,7 +394,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         // Most tokens are none of the openers and closers the stacks below count, nor a word the
         // blocks' reader notes: for them one test stands for all of these.
         const bool counted = countedWords[size_t(sql)];
-        if (!t.isTrivia()) {
+        if (code) {
             if (jumps) {
                 if (counted || jumps->waiting())
                     jumps->read(std::int32_t(k), t.kind, sql);

@@ -2,6 +2,7 @@
 #include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Lexing/Token.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,32 +40,18 @@ inline bool isDatePartFunction(W w) {
     return w == W::DATEADD || w == W::DATEDIFF || w == W::DATEDIFF_BIG || w == W::DATEPART ||
            w == W::DATENAME || w == W::DATETRUNC || w == W::DATE_BUCKET;
 }
+// The words that head a statement, by table: the window asks it of every keyword outside
+// parentheses.
+inline constexpr auto statementHeads = [] {
+    std::array<bool, 256> heads{};
+    for (W w : {W::SELECT, W::INSERT, W::UPDATE,  W::DELETE, W::MERGE, W::WITH,   W::DECLARE,
+                W::SET,    W::EXEC,   W::EXECUTE, W::IF,     W::WHILE, W::CREATE, W::ALTER,
+                W::DROP,   W::PRINT,  W::RETURN,  W::FETCH,  W::OPEN,  W::CLOSE})
+        heads[size_t(w)] = true;
+    return heads;
+}();
 inline bool isStatementHead(W w) {
-    switch (w) {
-    case W::SELECT:
-    case W::INSERT:
-    case W::UPDATE:
-    case W::DELETE:
-    case W::MERGE:
-    case W::WITH:
-    case W::DECLARE:
-    case W::SET:
-    case W::EXEC:
-    case W::EXECUTE:
-    case W::IF:
-    case W::WHILE:
-    case W::CREATE:
-    case W::ALTER:
-    case W::DROP:
-    case W::PRINT:
-    case W::RETURN:
-    case W::FETCH:
-    case W::OPEN:
-    case W::CLOSE:
-        return true;
-    default:
-        return false;
-    }
+    return statementHeads[size_t(w)];
 }
 
 inline bool isKind(const Code& c, TokenKind kind) {

@@ -525,8 +525,8 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
         Token* write = first;
         for (Token* read = first; read != last; ++read) {
             if (isBlank(*read)) continue;
-            if (write != read) *write = *read;
-            ++write;
+            // Copied even onto itself: a test for that cost more than the copy.
+            *write++ = *read;
         }
         out.resize(size_t(write - out.data()));
         from = to;
