@@ -2,6 +2,7 @@
 
 #include "SQLKit/Format/FormatText.h"
 #include "SQLKit/Structure/StatementSplitter.h"
+#include "SQLKit/Text/UnitScan.h"
 
 #include <algorithm>
 #include <array>
@@ -54,8 +55,12 @@ bool Printer::isUnaryAfter(qsizetype k) const {
 bool Printer::lineBreakBefore(qsizetype k) const {
     if (k == 0) return false;
     const qsizetype from = m_tokens[size_t(k) - 1].range.end;
-    const QStringView gap = m_source.sliced(from, m_tokens[size_t(k)].range.start - from);
-    return gap.contains(u'\n') || gap.contains(u'\r');
+    // Read here rather than by two searches in QtCore: the gap is a few blanks as a rule.
+    const char16_t* gap = m_source.utf16() + from;
+    const qsizetype n = m_tokens[size_t(k)].range.start - from;
+    for (qsizetype i = 0; i < n; ++i)
+        if (gap[i] == u'\n' || gap[i] == u'\r') return true;
+    return false;
 }
 
 QString Printer::pad(int indent) const {
@@ -225,7 +230,9 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
             };
             if (out.size() - out.lineFloor() + tokenLength(k) + 1 + reserve > width) {
                 // A string or comment over several lines takes on this line only its first.
-                const qsizetype feed = view(k).indexOf(u'\n');
+                const QStringView text = view(k);
+                const qsizetype at = UnitScan::findEither(text.utf16(), text.size(), 0, u'\n', u'\n');
+                const qsizetype feed = at < text.size() ? at : -1;
                 qsizetype length = (feed >= 0 ? feed : tokenLength(k)) + (blank ? 1 : 0);
                 if (next(s, k) >= s.e) length += reserve;
                 breakToFit(out, places, length, width, indent, mayBreak(), blank, rank());
