@@ -146,6 +146,7 @@ bool bodyMayBreak(FormatWord w) {
 
 std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
     std::vector<Clause> out;
+    out.reserve(8); // a statement's clauses at once, as a list's items
     qsizetype parens = 0, cases = 0;
     // Whether the words of `start` after its first (which token k is) follow k; its length when so.
     auto matches = [&](qsizetype k, const Start& start) -> qsizetype {

@@ -8,6 +8,9 @@ namespace orvek {
 
 std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const {
     std::vector<Seq> runs;
+    // Room for a list of some length at once: grown from nothing, a list of eight items was moved
+    // three times.
+    runs.reserve(8);
     qsizetype parens = 0, cases = 0;
     qsizetype start = b;
     for (qsizetype k = b; k < e; ++k) {

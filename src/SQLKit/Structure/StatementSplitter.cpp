@@ -629,6 +629,7 @@ std::vector<TokenSpan> StatementSplitter::statementSpans(const std::vector<Token
     const qsizetype start = std::clamp<qsizetype>(indices.start, 0, count);
     const qsizetype end = std::clamp<qsizetype>(indices.end, start, count);
     std::vector<TokenSpan> spans;
+    spans.reserve(8); // a block's statements at once, rather than grown from nothing
     Splitter splitter(tokens, text, end, words.size() == tokens.size() ? words : std::span<const SqlWord>());
     if (words.size() == tokens.size() && jumps.slot.size() == tokens.size()) splitter.stepOver(jumps);
     splitter.collectSpans(spans);
