@@ -86,7 +86,7 @@ public:
         WordFacts facts;
         bool upperSpelled = false;
     };
-    Found findNoting(QStringView text) const {
+    [[gnu::always_inline]] Found findNoting(QStringView text) const {
         const qsizetype n = text.size();
         if (n == 0 || n > PackedWord::longest) return {findText(text)};
         const char16_t* s = text.utf16();
