@@ -447,6 +447,42 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             ++outCode;
             p += length;
             outPrevEnd = p;
+
+            // The text after the token as the input had it, blanks and all: the tokens that lie in
+            // that run, with a margin after each past anything the lexer looks ahead at to end it,
+            // are read there exactly as in the input (the lexer reads the same units from the same
+            // state), so they are taken in one step. A comment, whose place is checked on its own,
+            // ends the run, and so does a word starting "GO", which at a line start the lexer reads
+            // to the end of its line. The compare stops at the next comment and after a few hundred
+            // units, so that runs cut short again and again cost no more than that each.
+            constexpr qsizetype lookahead = 8;
+            constexpr qsizetype longestRun = 256;
+            const char16_t* const in = input.utf16();
+            const qsizetype inAt = a.range.end;
+            qsizetype room = std::min({input.size() - inAt, n - p, longestRun});
+            if (nextComment < count) room = std::min(room, tokens[nextComment].range.start - inAt);
+            qsizetype same = 0;
+            for (; same + 4 <= room; same += 4) {
+                std::uint64_t x, y;
+                std::memcpy(&x, in + inAt + same, sizeof x);
+                std::memcpy(&y, s + p + same, sizeof y);
+                if (x != y) break;
+            }
+            while (same < room && in[inAt + same] == s[p + same])
+                ++same;
+            const qsizetype stop = inAt + same - lookahead;
+            size_t through = code;
+            while (through < nextComment && tokens[through].range.end <= stop) {
+                const char16_t* t = in + tokens[through].range.start;
+                if ((t[0] == u'G' || t[0] == u'g') && (t[1] == u'O' || t[1] == u'o')) break;
+                ++through;
+            }
+            if (through > code) {
+                p += tokens[through - 1].range.end - inAt;
+                outCode += qsizetype(through - code);
+                code = through;
+                outPrevEnd = p;
+            }
         }
         lineStart = false;
     }

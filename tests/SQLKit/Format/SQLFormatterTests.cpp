@@ -472,6 +472,48 @@ TEST(SQLFormatter, QuickMeaningCheckAcceptsOnlyOutputsThatLexTheSame) {
     EXPECT_GT(accepted, 200); // not a test of nothing
 }
 
+// The quick reading takes a run of text the output copies from the input as it stood in one step.
+// Outputs that copy the input but for one unit put in or taken out, anywhere (right after a run of
+// any length, inside a string or comment, next to a GO line, a sign, an exponent or an N before a
+// quote), are accepted only when lexing them gives the input's tokens.
+TEST(SQLFormatter, QuickMeaningCheckReadsCopiedRunsAsLexingDoes) {
+    const QString inputs[] = {
+        u"SELECT a.b, N'x' AS [c d], 'it''s' AS e, 1.5e+3 AS f, 0x1F AS g FROM dbo.t WHERE h - 1 >= 2\n"
+        u"GO\nSELECT 1 -- tail\nGO 2\n"_s,
+        u"IF @@ROWCOUNT <> 0 BEGIN SET @s = N'a' + \"q\"\"r\" /* c /* n */ */ END ELSE THROW; GOTO go_on\n"
+        u"go_on: PRINT $5"_s,
+    };
+    const QString edits[] = {u" "_s, u"\n"_s, u"-"_s, u"'"_s, u"*"_s, u"/"_s, u"e"_s,
+                             u"0"_s, u"."_s,  u"N"_s, u"G"_s, u"O"_s, u"]"_s, u"@"_s};
+    auto lexed = [](const QString& text) {
+        std::vector<std::pair<TokenKind, QString>> out;
+        for (const Token& t : Lexer::tokenize(text)) {
+            if (t.kind == TokenKind::whitespace || t.kind == TokenKind::newline) continue;
+            QString s = t.text(text).toString();
+            if (t.kind == TokenKind::comment)
+                while (!s.isEmpty() && (s.back() == u'\t' || s.back().category() == QChar::Separator_Space))
+                    s.chop(1);
+            out.emplace_back(t.kind, s);
+        }
+        return out;
+    };
+    int accepted = 0;
+    for (const QString& input : inputs) {
+        const auto expected = lexed(input);
+        auto check = [&](const QString& output) {
+            if (!SQLFormatter::quicklySameMeaning(input, output)) return;
+            ++accepted;
+            EXPECT_TRUE(lexed(output) == expected) << qPrintable(input) << "\n->\n" << qPrintable(output);
+        };
+        for (qsizetype at = 0; at <= input.size(); ++at) {
+            for (const QString& edit : edits)
+                check(input.first(at) + edit + input.sliced(at));
+            if (at < input.size()) check(input.first(at) + input.sliced(at + 1));
+        }
+    }
+    EXPECT_GT(accepted, 100); // not a test of nothing
+}
+
 // The list printer once used U+0001 as an in-band marker and stripped it from the output; text that
 // holds the character must come back with it intact.
 TEST(SQLFormatter, KeepsControlCharactersThatLookLikeMarkers) {
