@@ -459,29 +459,32 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             constexpr qsizetype longestRun = 256;
             const char16_t* const in = input.utf16();
             const qsizetype inAt = a.range.end;
-            qsizetype room = std::min({input.size() - inAt, n - p, longestRun});
-            if (nextComment < count) room = std::min(room, tokens[nextComment].range.start - inAt);
-            qsizetype same = 0;
-            for (; same + 4 <= room; same += 4) {
-                std::uint64_t x, y;
-                std::memcpy(&x, in + inAt + same, sizeof x);
-                std::memcpy(&y, s + p + same, sizeof y);
-                if (x != y) break;
-            }
-            while (same < room && in[inAt + same] == s[p + same])
-                ++same;
-            const qsizetype stop = inAt + same - lookahead;
-            size_t through = code;
-            while (through < nextComment && tokens[through].range.end <= stop) {
-                const char16_t* t = in + tokens[through].range.start;
-                if ((t[0] == u'G' || t[0] == u'g') && (t[1] == u'O' || t[1] == u'o')) break;
-                ++through;
-            }
-            if (through > code) {
-                p += tokens[through - 1].range.end - inAt;
-                outCode += qsizetype(through - code);
-                code = through;
-                outPrevEnd = p;
+            // When the very next unit differs (a line break where the input had a blank), no run follows.
+            if (p < n && inAt < input.size() && s[p] == in[inAt]) {
+                qsizetype room = std::min({input.size() - inAt, n - p, longestRun});
+                if (nextComment < count) room = std::min(room, tokens[nextComment].range.start - inAt);
+                qsizetype same = 0;
+                for (; same + 4 <= room; same += 4) {
+                    std::uint64_t x, y;
+                    std::memcpy(&x, in + inAt + same, sizeof x);
+                    std::memcpy(&y, s + p + same, sizeof y);
+                    if (x != y) break;
+                }
+                while (same < room && in[inAt + same] == s[p + same])
+                    ++same;
+                const qsizetype stop = inAt + same - lookahead;
+                size_t through = code;
+                while (through < nextComment && tokens[through].range.end <= stop) {
+                    const char16_t* t = in + tokens[through].range.start;
+                    if ((t[0] == u'G' || t[0] == u'g') && (t[1] == u'O' || t[1] == u'o')) break;
+                    ++through;
+                }
+                if (through > code) {
+                    p += tokens[through - 1].range.end - inAt;
+                    outCode += qsizetype(through - code);
+                    code = through;
+                    outPrevEnd = p;
+                }
             }
         }
         lineStart = false;
