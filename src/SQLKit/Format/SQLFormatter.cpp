@@ -474,7 +474,14 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                     ++same;
                 const qsizetype stop = inAt + same - lookahead;
                 size_t through = code;
-                while (through < nextComment && tokens[through].range.end <= stop) {
+                while (through < nextComment) {
+                    // Nearer the run's end than the margin, a token is still read as in the input
+                    // when a blank or line break of the run follows it: there every token ends.
+                    const qsizetype tokenEnd = tokens[through].range.end;
+                    if (tokenEnd > stop &&
+                        !(tokenEnd < inAt + same && (in[tokenEnd] == u' ' || in[tokenEnd] == u'\t' ||
+                                                     in[tokenEnd] == u'\n' || in[tokenEnd] == u'\r')))
+                        break;
                     const char16_t* t = in + tokens[through].range.start;
                     if ((t[0] == u'G' || t[0] == u'g') && (t[1] == u'O' || t[1] == u'o')) break;
                     ++through;
