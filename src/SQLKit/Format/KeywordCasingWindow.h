@@ -146,7 +146,8 @@ public:
         if (kind == TokenKind::identifier) {
             if (c.facts.classes & (WordFacts::functionClass | WordFacts::dataTypeClass))
                 return stepTypedName(prev2, prev, c, next);
-            // A name of no class is cased only as a date part: neighbours "(" and "," are no dots.
+            // A name of no class is cased only as the unit of a date function (DATEADD(day, ...)): its
+            // neighbours "(" and "," are no dots.
             return is(prev, u'(') && is(next, u',') && !m_stack.empty() &&
                    isDatePartFunction(m_stack.back().opener);
         }
@@ -216,7 +217,7 @@ public:
     explicit CasingStream(std::uint8_t* flags)
         : m_flags(flags) {}
     // The next code token; `index` its index in the list, `classes` its word's WordFacts::classes (the
-    // one part of its facts the window reads; the others are left as they were in the record).
+    // one field of its facts the window reads; the others are left as they were in the record).
     [[gnu::always_inline]] void push(TokenKind kind, size_t index, W word, std::uint8_t classes, char16_t ch,
                                      bool doubleColon) {
         Code& next = m_ring[(m_base + 3) & 3];
