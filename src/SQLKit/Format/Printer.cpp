@@ -183,12 +183,21 @@ struct Printer::BreakPlaces {
 
 void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
     const qsizetype width = m_options.maxLineWidth > 0 ? m_options.maxLineWidth : qsizetype(1) << 60;
+    // The lists read through plain pointers held here: every write to `out` stores a size or pointer,
+    // which the compiler must assume may have moved the lists' own pointers, and read them again.
+    const TokenShape* const shapes = m_shape.data();
+    const Token* const tokens = m_tokens.data();
+    const std::uint8_t* const cased = m_cased.data();
+    const char16_t* const source = m_source.utf16();
+    const bool upper = m_upperCase;
     BreakPlaces places;
     int depth = 0, cases = 0;
     qsizetype prev = -1, prev2 = -1;
     TokenShape ps; // the shape of `prev`
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
-        const TokenShape ts = m_shape[size_t(k)];
+        const TokenShape ts = shapes[size_t(k)];
+        const Token& tk = tokens[size_t(k)];
+        const qsizetype length = tk.range.end - tk.range.start;
         if (prev >= 0) {
             const char16_t t = ts.ch;
             const char16_t p = ps.ch;
@@ -228,21 +237,26 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
             auto rank = [&] {
                 return BreakPlaces::rank(depth, p == u',' || (tf & TokenShape::goodBreakFlag));
             };
-            if (out.size() - out.lineFloor() + tokenLength(k) + 1 + reserve > width) {
+            if (out.size() - out.lineFloor() + length + 1 + reserve > width) {
                 // A string or comment over several lines takes on this line only its first.
                 const QStringView text = view(k);
                 const qsizetype at = UnitScan::findEither(text.utf16(), text.size(), 0, u'\n', u'\n');
                 const qsizetype feed = at < text.size() ? at : -1;
-                qsizetype length = (feed >= 0 ? feed : tokenLength(k)) + (blank ? 1 : 0);
-                if (next(s, k) >= s.e) length += reserve;
-                breakToFit(out, places, length, width, indent, mayBreak(), blank, rank());
+                qsizetype need = (feed >= 0 ? feed : length) + (blank ? 1 : 0);
+                if (next(s, k) >= s.e) need += reserve;
+                breakToFit(out, places, need, width, indent, mayBreak(), blank, rank());
             }
             if (blank) {
                 if (mayBreak()) places.add(rank(), out.size());
                 appendChar(out, u' ');
             }
         }
-        appendText(out, k);
+        // appendText, from the pointers above.
+        const QStringView text(source + tk.range.start, length);
+        if ((cased[size_t(k)] && !(upper && ts.upperSpelled)) || (ts.flags & TokenShape::separatorFlag))
+            appendKeywordCased(out, m_options.keywordCase, text);
+        else
+            appendView(out, text);
         if (ts.ch == u'(') {
             ++depth;
         } else if (ts.ch == u')') {
