@@ -299,8 +299,10 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
     // Every entry is written once below, through a plain pointer: appended one at a time, each entry
     // cost a test of the room and a store of the list's end, which cost more than the fill.
     if constexpr (keepFacts) r.facts.resize(n);
-    r.words.resize(n);
-    r.shapes.resize(n);
+    // Filled with a value rather than value-initialised by resize(): a byte-wide fill becomes one
+    // memset, where resize() set the entries one at a time.
+    r.words.assign(n, SqlWord::other);
+    r.shapes.assign(n, TokenShape{});
     WordFacts* const factsOut = r.facts.data();
     SqlWord* const wordsOut = r.words.data();
     TokenShape* const shapesOut = r.shapes.data();
