@@ -412,7 +412,10 @@ void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int ind
             return;
         }
         // Looked for only past the DML test: a statement's whole length is read to tell it has none.
-        const bool hasBegin = firstWord(r, e, FormatWord::BEGIN) >= 0;
+        // Found once: the block layout below starts its search for the block's BEGIN here rather
+        // than reading the statement's head again.
+        const qsizetype firstBegin = firstWord(r, e, FormatWord::BEGIN);
+        const bool hasBegin = firstBegin >= 0;
         bool block = false;
         if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && routineBody(r, e, indent, out))
             return;
@@ -435,7 +438,7 @@ void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int ind
         }
 
         // The block layout.
-        const qsizetype begin = firstBlockBegin(r, e);
+        const qsizetype begin = firstBlockBegin(firstBegin, e);
         const qsizetype end = begin >= 0 ? matchingEnd(begin, e) : -1;
         if (end < 0) {
             appendPad(out, indent);
