@@ -193,13 +193,16 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
     BreakPlaces places;
     int depth = 0, cases = 0;
     qsizetype prev = -1, prev2 = -1;
-    TokenShape ps; // the shape of `prev`
+    // The shapes are read in place, a field at a time: copied whole, each was gathered into a
+    // register and taken apart again.
+    const TokenShape* psp = nullptr; // the shape of `prev`
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
-        const TokenShape ts = shapes[size_t(k)];
+        const TokenShape& ts = shapes[size_t(k)];
         const Token& tk = tokens[size_t(k)];
         const qsizetype length = tk.range.end - tk.range.start;
         if (prev >= 0) {
             const char16_t t = ts.ch;
+            const TokenShape& ps = *psp;
             const char16_t p = ps.ch;
             const std::uint8_t tf = ts.flags;
             const std::uint8_t pf = ps.flags;
@@ -271,7 +274,7 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
         }
         prev2 = prev;
         prev = k;
-        ps = ts;
+        psp = &ts;
     }
 }
 
