@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -307,6 +308,25 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
             event->ignore();
         return;
     }
+    event->accept();
+}
+
+void LongLineView::contextMenuEvent(QContextMenuEvent* event) {
+    // The editor's own menu would place itself by Scintilla's layout of the line under the pointer.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copy = menu->addAction(u"Copy"_s, this, [this] {
+        const TextRange s = selection();
+        QApplication::clipboard()->setText(m_text.mid(s.start, s.length()));
+    });
+    copy->setEnabled(!selection().isEmpty());
+    menu->addAction(u"Select All"_s, this, [this] {
+        m_anchor = 0;
+        m_caret = m_text.size();
+        viewport()->update();
+        if (onSelectionChange) onSelectionChange(selection());
+    });
+    menu->popup(event->globalPos());
     event->accept();
 }
 

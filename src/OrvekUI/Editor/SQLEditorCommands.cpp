@@ -136,6 +136,13 @@ bool SQLEditorController::perform(KeyCommand command) {
     const TextRange sel = selection();
     const QString& t = text();
     using K = KeyCommand;
+    // Under the rows of a long line nothing opens at the caret: Scintilla would lay the whole line
+    // out to find where it is.
+    if (m_longLines && (command == K::complete || command == K::quickFix ||
+                        command == K::quickDocumentation || command == K::renameSymbol)) {
+        if (beep) beep();
+        return true;
+    }
     switch (command) {
     case K::toggleComment:
         if (!runsSQL()) return false;

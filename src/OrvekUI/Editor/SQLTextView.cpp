@@ -267,10 +267,14 @@ void SQLTextView::keyPressEvent(QKeyEvent* e) {
     }
     QPointer<SQLEditorController> c = controller;
     InputScope scope(c);
-    if (c->handleKey(*e)) return;
     // Keys a cover passed on are the editor's commands and nothing more: Scintilla's own caret
-    // moves would lay out the covered lines to scroll to the caret.
-    if (m_cover || !c) return;
+    // moves, and the completion and snippet keys, would lay out the covered lines to find the caret.
+    if (m_cover) {
+        c->handleKeymap(*e);
+        return;
+    }
+    if (c->handleKey(*e)) return;
+    if (!c) return;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     switch (e->key()) {
     case Qt::Key_Tab:

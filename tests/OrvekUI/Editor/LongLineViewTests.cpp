@@ -1,5 +1,8 @@
 #include "EditorFixture.h"
 
+#include "Keymaps/Keymap.h"
+#include "Keymaps/KeymapPreset.h"
+#include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/LongLineRows.h"
 #include "OrvekUI/Editor/LongLineView.h"
@@ -7,8 +10,10 @@
 #include "OrvekUI/Editor/Utf16Positions.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -176,6 +181,33 @@ TEST_F(EditorTest, ALineTooLongToLayOutIsShownInRowsThatReadSelectAndCopy) {
     QTest::keyClicks(view, u"oops"_s);
     EXPECT_EQ(editor->text(), text);
     EXPECT_EQ(beeps, 0);
+
+    // The keymap's commands still reach the editor, but none opens anything at the caret.
+    editor->keymap = [] {
+        Keymap k;
+        k.use(KeymapPreset::orvek);
+        return k;
+    };
+    QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_FALSE(editor->popup()->isVisible());
+
+    // The menu of the rows: copy what is selected, or select all.
+    editor->setSelection({5, 11});
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(x, 5),
+                                view->viewport()->mapToGlobal(QPoint(x, 5)));
+    QApplication::sendEvent(view->viewport(), &menuEvent);
+    QMenu* menu = view->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    QStringList titles;
+    for (QAction* a : menu->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{u"Copy"_s, u"Select All"_s}));
+    menu->actions().at(0)->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), text.mid(5, 6));
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(editor->selection(), (TextRange{0, text.size()}));
+    menu->close();
 
     // With ORVEK_GRAB_DIR set: the pane as a PNG, light and dark, with a selection across rows.
     if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
