@@ -174,7 +174,8 @@ void LongLineView::updateNote() {
     const QLocale locale;
     m_note->setText(u"Line %1 is %2 characters long, more than the editor can lay out without holding the "
                     u"window. The text is shown in rows, without colours, and read-only; running, finding "
-                    u"and saving work as usual."_s.arg(locale.toString(line + 1), locale.toString(longest)));
+                    u"and saving work as usual, and formatting breaks the line up."_s.arg(
+                        locale.toString(line + 1), locale.toString(longest)));
     m_banner->adjustSize();
     resizeEvent(nullptr);
 }

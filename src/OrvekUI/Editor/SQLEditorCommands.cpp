@@ -1,6 +1,7 @@
 // The editing commands and the editor-scope key commands: each one undo step through the same
 // pipeline as typing.
 #include "OrvekUI/Editor/EditorKeyChord.h"
+#include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Format/SQLFormatter.h"
@@ -57,9 +58,32 @@ std::expected<void, FormatError> SQLEditorController::format(const FormatOptions
     if (!formatted) return std::unexpected(formatted.error());
     QString out = std::move(*formatted);
     if (out.endsWith(u'\n') && !piece.endsWith(u'\n')) out.chop(1);
+    if (m_longLines) {
+        formatUnderRows(range, out);
+        return {};
+    }
     if (!editBytes(range, out)) return {};
     setSelection({range.start, range.start + out.size()});
     return {};
+}
+
+void SQLEditorController::formatUnderRows(TextRange range, const QString& out) {
+    // Formatting is how a script written on one line is made readable, so it passes the rows'
+    // read-only guard (not one the owner set); the rows go once no line is too long.
+    if (m_view->isReadOnlyAsSet() || isLoading()) return;
+    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    const bool edited = editBytes(range, out);
+    sci(m_view, Sci::SCI_SETREADONLY, 1);
+    if (!edited) return;
+    const bool stillLong = LongLineRows::longestLine(text()) > longLineLimit;
+    for (SQLEditorController* pane : m_document->controllers()) {
+        if (!pane->m_longLines) continue;
+        if (stillLong)
+            pane->m_longLines->setText(text());
+        else
+            pane->uncoverLongLines();
+    }
+    setSelection({range.start, range.start + out.size()});
 }
 
 std::expected<void, MarkupIssue> SQLEditorController::formatMarkup() {

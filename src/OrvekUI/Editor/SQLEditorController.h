@@ -405,6 +405,8 @@ private:
     // Puts a view of `text` in front of Scintilla's (or shows `text` in the one there).
     void coverLongLines(const QString& text);
     void uncoverLongLines();
+    // Puts a formatted statement in place while the rows of a long line cover the text.
+    void formatUnderRows(TextRange range, const QString& out);
     // Selects in Scintilla without scrolling it to the caret, which lays out the caret's line.
     void selectQuietly(qsizetype anchor, qsizetype caret);
     void shiftTabStops(TextRange edited, qsizetype delta);

@@ -8,6 +8,7 @@
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
+#include "SQLKit/Format/FormatOptions.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -303,6 +304,26 @@ TEST_F(EditorTest, EditAnywayHandsALongLineToTheEditorInEveryPaneAndANewTextDeci
     EXPECT_EQ(second->longLineView(), nullptr);
     EXPECT_FALSE(editor->textView()->isReadOnly());
     EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapWord);
+}
+
+TEST_F(EditorTest, FormattingALongLineBreaksItAndTheRowsGiveWayToTheEditor) {
+    const QString text = oneLineInsert(SQLEditorController::longLineLimit + 10);
+    editor->setText(text);
+    auto second = make(editor.get());
+    ASSERT_NE(editor->longLineView(), nullptr);
+    int changes = 0;
+    editor->onTextChange = [&](const QString&) { ++changes; };
+    ASSERT_TRUE(editor->format(FormatOptions{}).has_value());
+    // The VALUES rows are broken at the width: no line is long any more.
+    EXPECT_LE(LongLineRows::longestLine(editor->text()), FormatOptions{}.maxLineWidth);
+    EXPECT_EQ(editor->textView()->text(), editor->text());
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(editor->longLineView(), nullptr);
+    EXPECT_EQ(second->longLineView(), nullptr);
+    EXPECT_FALSE(editor->textView()->isReadOnly());
+    EXPECT_TRUE(editor->textView()->isUndoAvailable());
+    editor->textView()->undo();
+    EXPECT_EQ(editor->text(), text);
 }
 
 TEST_F(EditorTest, ALongLineLoadedOnAWorkerShowsWholeAtOnceAndKeepsWhatWasSelectedMeanwhile) {
