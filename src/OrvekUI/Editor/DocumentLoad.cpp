@@ -65,10 +65,8 @@ std::shared_ptr<DocumentLoad> DocumentLoad::prepare(QsciScintillaBase* view) {
     sci(view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
     view->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, own);
     view->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, own);
-    // The selection and the scrolling as they were; placing the selection does not scroll to the
-    // caret, which would lay its line out (a whole megabyte, on a script written on one line).
-    view->SendScintilla(Sci::SCI_SETANCHOR, static_cast<unsigned long>(anchor));
-    view->SendScintilla(Sci::SCI_SETCURRENTPOS, static_cast<unsigned long>(caret));
+    // The selection and the scrolling as they were.
+    selectBytes(view, anchor, caret);
     sci(view, Sci::SCI_SETFIRSTVISIBLELINE, firstLine);
     sci(view, Sci::SCI_SETXOFFSET, xOffset);
     return load;

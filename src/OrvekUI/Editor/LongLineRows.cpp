@@ -8,25 +8,34 @@ namespace orvek {
 
 LongLineRows LongLineRows::of(QStringView text, qsizetype columns) {
     LongLineRows rows;
-    rows.columns = std::max<qsizetype>(1, columns);
     const char16_t* s = text.utf16();
     const qsizetype n = text.size();
     qsizetype start = 0;
-    qsizetype row = 0;
-    auto addLine = [&](qsizetype end) {
-        rows.lineStarts.push_back(start);
-        rows.lineEnds.push_back(end);
-        rows.firstRows.push_back(row);
-        row += std::max<qsizetype>(1, (end - start + rows.columns - 1) / rows.columns);
-    };
     // Breaks are found eight units at a time: a script on one line is megabytes without one.
     for (qsizetype i = UnitScan::findEither(s, n, 0, u'\n', u'\r'); i < n;
          i = UnitScan::findEither(s, n, i + 1, u'\n', u'\r')) {
-        addLine(i);
+        rows.lineStarts.push_back(start);
+        rows.lineEnds.push_back(i);
         if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n') ++i;
         start = i + 1;
     }
-    addLine(n);
+    rows.lineStarts.push_back(start);
+    rows.lineEnds.push_back(n);
+    return rows.withColumns(columns);
+}
+
+LongLineRows LongLineRows::withColumns(qsizetype columns) const {
+    LongLineRows rows;
+    rows.lineStarts = lineStarts;
+    rows.lineEnds = lineEnds;
+    rows.columns = std::max<qsizetype>(1, columns);
+    rows.firstRows.reserve(lineStarts.size() + 1);
+    qsizetype row = 0;
+    for (size_t line = 0; line < lineStarts.size(); ++line) {
+        rows.firstRows.push_back(row);
+        const qsizetype length = lineEnds[line] - lineStarts[line];
+        row += std::max<qsizetype>(1, (length + rows.columns - 1) / rows.columns);
+    }
     rows.firstRows.push_back(row);
     return rows;
 }

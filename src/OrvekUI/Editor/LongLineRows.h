@@ -19,6 +19,8 @@ struct LongLineRows {
     qsizetype columns = 1;
 
     static LongLineRows of(QStringView text, qsizetype columns);
+    // The same lines cut into rows of another width, without reading the text again.
+    LongLineRows withColumns(qsizetype columns) const;
     // The length of the longest line of `text`, in UTF-16 units, without its break.
     static qsizetype longestLine(QStringView text);
 

@@ -108,8 +108,7 @@ int LongLineView::rowHeight() const {
 }
 
 int LongLineView::gutterWidth() const {
-    const int digits = int(QString::number(std::max<qsizetype>(1, m_rows.lineCount())).size());
-    return fontMetrics().horizontalAdvance(QString(digits, u'9')) + 2 * textMargin;
+    return m_gutterWidth;
 }
 
 int LongLineView::xOf(TextRange row, qsizetype offset) const {
@@ -137,16 +136,23 @@ qsizetype LongLineView::offsetAt(QPoint p) const {
 }
 
 void LongLineView::relayout() {
-    const int textWidth = viewport()->width() - gutterWidth() - 2 * textMargin;
+    const bool fresh = m_rowsStale;
+    if (fresh) {
+        m_rows = LongLineRows::of(m_text, m_rows.columns);
+        m_rowsStale = false;
+    }
+    // The gutter holds the last line's number: its width comes with the lines.
+    const int digits = int(QString::number(std::max<qsizetype>(1, m_rows.lineCount())).size());
+    m_gutterWidth = fontMetrics().horizontalAdvance(QString(digits, u'9')) + 2 * textMargin;
+    const int textWidth = viewport()->width() - m_gutterWidth - 2 * textMargin;
     const qsizetype columns = std::max<qsizetype>(16, textWidth / charWidth());
-    if (m_rowsStale || columns != m_rows.columns) {
-        const bool had = !m_rowsStale && m_rows.rowCount() > 0;
+    if (fresh || columns != m_rows.columns) {
+        const bool had = !fresh && m_rows.rowCount() > 0;
         const qsizetype caretRow = had ? m_rows.rowOf(m_caret) : 0;
         const bool caretShown =
             had && caretRow >= firstVisibleRow() && caretRow < firstVisibleRow() + visibleRows();
         const qsizetype topOffset = had ? m_rows.row(firstVisibleRow()).start : 0;
-        m_rows = LongLineRows::of(m_text, columns);
-        m_rowsStale = false;
+        m_rows = m_rows.withColumns(columns);
         updateScrollRange();
         // The text at the top stays at the top; the caret stays in view if it was.
         verticalScrollBar()->setValue(int(m_rows.rowOf(topOffset)));
@@ -212,6 +218,7 @@ void LongLineView::paintEvent(QPaintEvent*) {
     const TextRange selected = selection();
     const qsizetype first = firstVisibleRow();
     const qsizetype last = std::min(m_rows.rowCount(), first + area.height() / height + 1);
+    const qsizetype caretRow = m_rows.rowOf(m_caret);
     const QColor highlight = palette().color(QPalette::Highlight);
     QColor selectionColor = highlight;
     selectionColor.setAlpha(90);
@@ -237,7 +244,7 @@ void LongLineView::paintEvent(QPaintEvent*) {
         painter.setPen(colors.label);
         painter.drawText(QPoint(xOf(r, a), y + metrics.ascent()),
                          QStringView(m_text).sliced(a, b - a).toString());
-        if (row == m_rows.rowOf(m_caret) && hasFocus()) {
+        if (row == caretRow && hasFocus()) {
             painter.fillRect(QRect(xOf(r, m_caret), y, 2, height), colors.label);
         }
     }

@@ -78,6 +78,7 @@ private:
     QString m_text;
     LongLineRows m_rows;
     bool m_rowsStale = true;
+    int m_gutterWidth = 0;
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
     QWidget* m_banner = nullptr;

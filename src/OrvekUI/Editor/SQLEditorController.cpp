@@ -487,12 +487,7 @@ void SQLEditorController::takeLoadedDocument() {
         const UnwrappedWhileSet unwrapped(v);
         v->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, load->document());
         sci(v, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
-        if (panes[i]->m_longLines) {
-            v->SendScintilla(Sci::SCI_SETANCHOR, static_cast<unsigned long>(state.anchor));
-            v->SendScintilla(Sci::SCI_SETCURRENTPOS, static_cast<unsigned long>(state.caret));
-        } else {
-            sci(v, Sci::SCI_SETSEL, state.anchor, state.caret);
-        }
+        selectBytes(v, state.anchor, state.caret);
         sci(v, Sci::SCI_SETFIRSTVISIBLELINE, state.firstLine);
         sci(v, Sci::SCI_SETXOFFSET, state.xOffset);
     }
@@ -614,9 +609,7 @@ void SQLEditorController::selectQuietly(qsizetype anchor, qsizetype caret) {
         return Utf16Positions::utf8Length(QStringView(t).first(offset));
     };
     const qint64 anchorAt = position(anchor);
-    m_view->SendScintilla(Sci::SCI_SETANCHOR, static_cast<unsigned long>(anchorAt));
-    m_view->SendScintilla(Sci::SCI_SETCURRENTPOS,
-                          static_cast<unsigned long>(caret == anchor ? anchorAt : position(caret)));
+    selectBytes(m_view, anchorAt, caret == anchor ? anchorAt : position(caret));
 }
 
 LongLineView* SQLEditorController::longLineView() const {

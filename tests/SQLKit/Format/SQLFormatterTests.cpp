@@ -28,6 +28,20 @@ QString formatted(const char* text, SQLFormatStyle style = SQLFormatStyle::stand
     return formatted(QString::fromUtf8(text), optionsFor(style, keywordCase));
 }
 
+// A text's tokens as the meaning guard compares them: no blanks, and comments without the blanks
+// at their ends, which the guard allows to change.
+std::vector<std::pair<TokenKind, QString>> guardedTokens(const QString& text) {
+    std::vector<std::pair<TokenKind, QString>> out;
+    for (const Token& t : Lexer::tokenize(text)) {
+        if (t.kind == TokenKind::whitespace || t.kind == TokenKind::newline) continue;
+        QString s = t.text(text).toString();
+        if (t.kind == TokenKind::comment)
+            while (!s.isEmpty() && (s.back() == u'\t' || s.back().category() == QChar::Separator_Space))
+                s.chop(1);
+        out.emplace_back(t.kind, s);
+    }
+    return out;
+}
 } // namespace
 
 TEST(SQLFormatter, LaysOutStatementsByStyle) {
@@ -440,24 +454,10 @@ TEST(SQLFormatter, QuickMeaningCheckAcceptsOnlyOutputsThatLexTheSame) {
     // Nothing at one junction in ten, so that most outputs run some tokens together and some pass.
     const QString separators[] = {u""_s,   u" "_s,  u" "_s,    u" "_s, u"\t"_s,
                                   u"\n"_s, u"  "_s, u"\r\n"_s, u" "_s, u" \n "_s};
-    // The tokens but blanks; comments without the blanks at their ends, which the guard allows to
-    // change.
-    auto lexed = [](const QString& text) {
-        std::vector<std::pair<TokenKind, QString>> out;
-        for (const Token& t : Lexer::tokenize(text)) {
-            if (t.kind == TokenKind::whitespace || t.kind == TokenKind::newline) continue;
-            QString s = t.text(text).toString();
-            if (t.kind == TokenKind::comment)
-                while (!s.isEmpty() && (s.back() == u'\t' || s.back().category() == QChar::Separator_Space))
-                    s.chop(1);
-            out.emplace_back(t.kind, s);
-        }
-        return out;
-    };
     QRandomGenerator random(20261215);
     int accepted = 0;
     for (const QString& input : inputs) {
-        const auto expected = lexed(input);
+        const auto expected = guardedTokens(input);
         for (int round = 0; round < 1000; ++round) {
             QString output;
             for (const auto& token : expected) {
@@ -466,7 +466,8 @@ TEST(SQLFormatter, QuickMeaningCheckAcceptsOnlyOutputsThatLexTheSame) {
             }
             if (!SQLFormatter::quicklySameMeaning(input, output)) continue;
             ++accepted;
-            EXPECT_TRUE(lexed(output) == expected) << qPrintable(input) << "\n->\n" << qPrintable(output);
+            EXPECT_TRUE(guardedTokens(output) == expected) << qPrintable(input) << "\n->\n"
+                                                           << qPrintable(output);
         }
     }
     EXPECT_GT(accepted, 200); // not a test of nothing
@@ -485,25 +486,14 @@ TEST(SQLFormatter, QuickMeaningCheckReadsCopiedRunsAsLexingDoes) {
     };
     const QString edits[] = {u" "_s, u"\n"_s, u"-"_s, u"'"_s, u"*"_s, u"/"_s, u"e"_s,
                              u"0"_s, u"."_s,  u"N"_s, u"G"_s, u"O"_s, u"]"_s, u"@"_s};
-    auto lexed = [](const QString& text) {
-        std::vector<std::pair<TokenKind, QString>> out;
-        for (const Token& t : Lexer::tokenize(text)) {
-            if (t.kind == TokenKind::whitespace || t.kind == TokenKind::newline) continue;
-            QString s = t.text(text).toString();
-            if (t.kind == TokenKind::comment)
-                while (!s.isEmpty() && (s.back() == u'\t' || s.back().category() == QChar::Separator_Space))
-                    s.chop(1);
-            out.emplace_back(t.kind, s);
-        }
-        return out;
-    };
     int accepted = 0;
     for (const QString& input : inputs) {
-        const auto expected = lexed(input);
+        const auto expected = guardedTokens(input);
         auto check = [&](const QString& output) {
             if (!SQLFormatter::quicklySameMeaning(input, output)) return;
             ++accepted;
-            EXPECT_TRUE(lexed(output) == expected) << qPrintable(input) << "\n->\n" << qPrintable(output);
+            EXPECT_TRUE(guardedTokens(output) == expected) << qPrintable(input) << "\n->\n"
+                                                           << qPrintable(output);
         };
         for (qsizetype at = 0; at <= input.size(); ++at) {
             for (const QString& edit : edits)

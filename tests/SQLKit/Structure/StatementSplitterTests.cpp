@@ -441,6 +441,27 @@ TEST(StatementSplitter, BatchRangesOfTheSplitListAreTheWholeLists) {
     }
 }
 
+namespace {
+
+// The text's tokens, with its blanks or, as the formatter lists them, without.
+std::vector<Token> tokensOf(const QString& text, bool blanks) {
+    std::vector<Token> tokens = Lexer::tokenize(text);
+    if (!blanks)
+        std::erase_if(tokens, [](const Token& t) {
+            return t.kind == TokenKind::whitespace || t.kind == TokenKind::newline;
+        });
+    return tokens;
+}
+
+// The token that opens a block of `jumps`.
+qsizetype openerOf(const StatementSplitter::BlockJumps& jumps,
+                   const StatementSplitter::BlockJumps::Block& block) {
+    return qsizetype(std::find(jumps.slot.begin(), jumps.slot.end(), &block - jumps.blocks.data()) -
+                     jumps.slot.begin());
+}
+
+} // namespace
+
 // Stepping over blocks must cut exactly as reading through them: over whole batches, over each
 // block's body (as the formatter cuts it), and over runs that start and end anywhere, including
 // inside a block whose END lies beyond the run. The texts put into blocks what changes the cut after
@@ -480,11 +501,7 @@ TEST(StatementSplitter, SteppingOverBlocksCutsAsReadingThrough) {
     size_t blockCount = 0;
     for (const QString& text : cases) {
         for (const bool blanks : {false, true}) {
-            std::vector<Token> tokens = Lexer::tokenize(text);
-            if (!blanks)
-                std::erase_if(tokens, [](const Token& t) {
-                    return t.kind == TokenKind::whitespace || t.kind == TokenKind::newline;
-                });
+            const std::vector<Token> tokens = tokensOf(text, blanks);
             const std::vector<SqlWord> words = StatementSplitter::words(tokens, text);
             const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(tokens, text, words);
             ASSERT_EQ(jumps.slot.size(), tokens.size());
@@ -499,9 +516,7 @@ TEST(StatementSplitter, SteppingOverBlocksCutsAsReadingThrough) {
             for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text))
                 check(span.tokens);
             for (const StatementSplitter::BlockJumps::Block& block : jumps.blocks) {
-                const qsizetype opener =
-                    qsizetype(std::find(jumps.slot.begin(), jumps.slot.end(), &block - jumps.blocks.data()) -
-                              jumps.slot.begin());
+                const qsizetype opener = openerOf(jumps, block);
                 check(TokenSpan{opener + 1, block.end});
                 check(TokenSpan{opener, block.end + 1});
                 check(TokenSpan{opener, block.end}); // the END beyond the run
@@ -532,11 +547,7 @@ TEST(StatementSplitter, TokenSpansAreTheStatementsTokens) {
     };
     for (const QString& text : cases) {
         for (const bool blanks : {false, true}) {
-            std::vector<Token> tokens = Lexer::tokenize(text);
-            if (!blanks)
-                std::erase_if(tokens, [](const Token& t) {
-                    return t.kind == TokenKind::whitespace || t.kind == TokenKind::newline;
-                });
+            const std::vector<Token> tokens = tokensOf(text, blanks);
             const std::vector<SqlWord> words = StatementSplitter::words(tokens, text);
             const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(tokens, text, words);
             const qsizetype n = qsizetype(tokens.size());
@@ -557,9 +568,7 @@ TEST(StatementSplitter, TokenSpansAreTheStatementsTokens) {
             for (const BatchSpan& span : StatementSplitter::batchSpans(tokens, text))
                 check(span.tokens);
             for (const StatementSplitter::BlockJumps::Block& block : jumps.blocks) {
-                const qsizetype opener =
-                    qsizetype(std::find(jumps.slot.begin(), jumps.slot.end(), &block - jumps.blocks.data()) -
-                              jumps.slot.begin());
+                const qsizetype opener = openerOf(jumps, block);
                 check(TokenSpan{opener + 1, block.end});
             }
             for (qsizetype b = 0; b < n; b += (b % 7) + 1)
