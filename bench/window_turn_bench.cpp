@@ -131,9 +131,9 @@ double resultSets(TurnWatch& watch) {
     QCoro::waitFor(model.run(query, std::nullopt, 0, RunMode::script));
     settle(5);
     const double longest = watch.stop();
-    const bool shown = model.results().size() == 2000 && pane.tabButton(1999) &&
-                       pane.tabButton(1999)->text() == QStringLiteral("Result 2000") && pane.tab() == 0 &&
-                       pane.tabButton(0)->isChecked();
+    const bool shown = model.results().size() == 2000 &&
+                       pane.tabStrip()->title(1999) == QStringLiteral("Result 2000") && pane.tab() == 0 &&
+                       pane.tabStrip()->current() == 0;
     std::printf("2,000 one-row result sets: in %.0f ms, longest turn %.1f ms, every tab shown: %s\n",
                 ms(whole), longest, shown ? "yes" : "NO");
     return longest;

@@ -12,125 +12,22 @@
 #include "StudioUI/Results/PaneDivider.h"
 #include "StudioUI/Results/ResultGridHost.h"
 #include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Results/ResultsTabStrip.h"
 #include "ToolsUI/Results/ResultAnalysisMenu.h"
 #include "ToolsUI/Results/SelectionSummaryBar.h"
 #include "ToolsUI/Statistics/StatisticsView.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QProgressBar>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
-namespace {
-
-// A tab of the row: its title, a red dot when it carries a badge, the accent band when selected.
-class ResultsTabButton : public QToolButton {
-public:
-    ResultsTabButton(const QString& title, bool badge, QWidget* parent)
-        : QToolButton(parent)
-        , m_badge(badge) {
-        setTitle(title);
-        setCheckable(true);
-        setFocusPolicy(Qt::NoFocus);
-    }
-    void setTitle(const QString& title) {
-        if (title == text()) return;
-        setText(title);
-        setAccessibleName(title);
-        updateGeometry();
-    }
-    QSize sizeHint() const override {
-        const QFontMetrics m(font());
-        return {m.horizontalAdvance(text()) + 16 + (m_badge ? 10 : 0), m.height() + 6};
-    }
-    bool badge() const { return m_badge; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        if (isChecked()) {
-            QColor band = palette().color(QPalette::Highlight);
-            band.setAlphaF(0.18f);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), 5, 5);
-            p.fillPath(path, band);
-        }
-        p.setPen(palette().color(QPalette::WindowText));
-        const int w = titleWidth();
-        p.drawText(QRect(8, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (m_badge) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(220, 50, 47));
-            p.drawEllipse(QRectF(8 + w + 4, (height() - 6) / 2.0, 6, 6));
-        }
-    }
-
-private:
-    // The title's width, measured again only when the title or the font changes: the row repaints
-    // with the window on every tab switch, and a measurement is a text layout.
-    int titleWidth() {
-        if (m_measuredWidth < 0 || m_measuredTitle != text() || m_measuredFont != font()) {
-            m_measuredTitle = text();
-            m_measuredFont = font();
-            m_measuredWidth = QFontMetrics(m_measuredFont).horizontalAdvance(m_measuredTitle);
-        }
-        return m_measuredWidth;
-    }
-
-    bool m_badge = false;
-    QString m_measuredTitle;
-    QFont m_measuredFont;
-    int m_measuredWidth = -1;
-};
-
-// The tab row's strip: as wide as the pane leaves it, scrolled sideways by the wheel when a run has
-// more result sets than fit (the row never widens the window).
-class TabRowScroller : public QScrollArea {
-public:
-    explicit TabRowScroller(QWidget* parent)
-        : QScrollArea(parent) {
-        setFrameShape(QFrame::NoFrame);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setWidgetResizable(true);
-        setFocusPolicy(Qt::NoFocus);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        viewport()->setAutoFillBackground(false);
-    }
-    QSize sizeHint() const override {
-        return {widget() ? widget()->sizeHint().width() : 0, minimumSizeHint().height()};
-    }
-    QSize minimumSizeHint() const override { return {0, widget() ? widget()->sizeHint().height() : 0}; }
-
-protected:
-    void wheelEvent(QWheelEvent* event) override {
-        const QPoint delta = event->angleDelta();
-        QScrollBar* bar = horizontalScrollBar();
-        const int step = delta.x() != 0 ? delta.x() : delta.y();
-        if (step == 0 || bar->maximum() == 0) {
-            event->ignore();
-            return;
-        }
-        bar->setValue(bar->value() - step);
-        event->accept();
-    }
-};
-
-} // namespace
 
 ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     : QWidget(parent)
@@ -145,15 +42,9 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     auto* row = new QHBoxLayout;
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
-    m_tabScroller = new TabRowScroller(this);
-    auto* strip = new QWidget;
-    strip->setAutoFillBackground(false);
-    m_tabs = new QHBoxLayout(strip);
-    m_tabs->setContentsMargins(0, 0, 0, 0);
-    m_tabs->setSpacing(4);
-    m_tabs->addStretch(1);
-    m_tabScroller->setWidget(strip);
-    row->addWidget(m_tabScroller, 1);
+    m_strip = new ResultsTabStrip(this);
+    m_strip->onClicked = [this](int tag) { setTab(tag); };
+    row->addWidget(m_strip, 1);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -311,15 +202,8 @@ void ResultsPane::setTab(int tag) {
     m_gridSelection = GridSelection{};
     rebuildTabRow();
     updateContent();
-    // A tab chosen by the pane or a menu may sit beyond the strip's edge: bring it in once laid out.
-    QPointer<QToolButton> shown = m_checked;
-    QPointer<QScrollArea> scroller = m_tabScroller;
-    QMetaObject::invokeMethod(
-        this,
-        [shown, scroller] {
-            if (shown && scroller) scroller->ensureWidgetVisible(shown, 0, 0);
-        },
-        Qt::QueuedConnection);
+    // A tab chosen by the pane or a menu may sit beyond the strip's edge.
+    m_strip->reveal(tag);
 }
 
 void ResultsPane::setShowFind(bool on) {
@@ -379,46 +263,7 @@ void ResultsPane::runningChanged() {
 }
 
 std::vector<ResultsPane::TabButton> ResultsPane::tabButtons() const {
-    std::vector<TabButton> out;
-    if (!m_run) return {{u"Messages"_s, messagesTag, false}};
-    const auto& results = m_run->results();
-    for (const ResultSetModel& r : results)
-        out.push_back({ResultAnalysis::tabTitle(r, std::int64_t(results.size())), int(r.id), false});
-    bool errors = false;
-    for (const RunMessage& m : m_run->messages())
-        if (m.kind == RunMessage::Kind::error) {
-            errors = true;
-            break;
-        }
-    out.push_back({u"Messages"_s, messagesTag, errors});
-    if (!m_run->planDocuments().empty()) out.push_back({u"Execution plan"_s, planTag, false});
-    if (!m_run->statisticsReport().isEmpty()) out.push_back({u"Statistics"_s, statisticsTag, false});
-    return out;
-}
-
-QToolButton* ResultsPane::tabButton(int tag) const {
-    if (tag >= 0) return size_t(tag) < m_resultButtons.size() ? m_resultButtons[size_t(tag)] : nullptr;
-    for (size_t i = 0; i < m_fixedTabs.size(); ++i)
-        if (m_fixedTabs[i].tag == tag) return m_fixedButtons[i];
-    return nullptr;
-}
-
-QToolButton* ResultsPane::makeTabButton(const TabButton& t, int at) {
-    auto* b = new ResultsTabButton(t.title, t.badge, m_tabs->parentWidget());
-    b->setProperty("tag", t.tag);
-    const int tag = t.tag;
-    connect(b, &QToolButton::clicked, this, [this, b, tag] {
-        setTab(tag);
-        // A click on the selected tab unticks the button: it stays the selected one.
-        b->setChecked(m_tab == tag);
-    });
-    m_tabs->insertWidget(at, b);
-    // Shown at once with the row's layout off: showing a widget lays out its parent then and there,
-    // and thousands of sets can arrive in one turn. The row is laid out once, when the turn ends.
-    m_tabs->setEnabled(false);
-    b->show();
-    m_tabs->setEnabled(true);
-    return b;
+    return m_strip->tabs();
 }
 
 void ResultsPane::readNewMessages() {
@@ -441,32 +286,25 @@ void ResultsPane::readNewMessages() {
 
 void ResultsPane::syncResultButtons() {
     const auto* results = m_run ? &m_run->results() : nullptr;
-    const size_t n = results ? results->size() : 0;
-    if (n < m_resultButtons.size()) {
-        // Result sets only go all at once (a new run); a button that stays is given its title again.
-        while (m_resultButtons.size() > n) {
-            QToolButton* b = m_resultButtons.back();
-            m_resultButtons.pop_back();
-            if (b == m_checked) m_checked = nullptr;
-            m_tabs->removeWidget(b);
-            delete b;
-        }
-        for (size_t i = 0; i < n; ++i)
-            static_cast<ResultsTabButton*>(m_resultButtons[i])
-                ->setTitle(ResultAnalysis::tabTitle((*results)[i], std::int64_t(n)));
+    const int n = results ? int(results->size()) : 0;
+    const auto retitle = [&] {
+        for (int i = 0; i < m_strip->resultCount(); ++i)
+            m_strip->setResultTitle(i, ResultAnalysis::tabTitle((*results)[size_t(i)], n));
+    };
+    if (n < m_strip->resultCount()) {
+        // Result sets only go all at once (a new run); a tab that stays is given its title again.
+        m_strip->dropResultsFrom(n);
+        retitle();
     }
     // One set is "Result", two or more are numbered: the first set's title changes with the second.
     const bool numbered = n >= 2;
     if (numbered != m_resultsNumbered) {
         m_resultsNumbered = numbered;
-        for (size_t i = 0; i < m_resultButtons.size(); ++i)
-            static_cast<ResultsTabButton*>(m_resultButtons[i])
-                ->setTitle(ResultAnalysis::tabTitle((*results)[i], std::int64_t(n)));
+        retitle();
     }
-    for (size_t i = m_resultButtons.size(); i < n; ++i) {
-        const ResultSetModel& r = (*results)[i];
-        m_resultButtons.push_back(
-            makeTabButton({ResultAnalysis::tabTitle(r, std::int64_t(n)), int(r.id), false}, int(i)));
+    for (int i = m_strip->resultCount(); i < n; ++i) {
+        const ResultSetModel& r = (*results)[size_t(i)];
+        m_strip->addResult(ResultAnalysis::tabTitle(r, n), int(r.id));
     }
 }
 
@@ -477,23 +315,8 @@ void ResultsPane::rebuildTabRow() {
     if (m_run && !m_run->planDocuments().empty()) fixed.push_back({u"Execution plan"_s, planTag, false});
     if (m_run && !m_run->statisticsReport().isEmpty())
         fixed.push_back({u"Statistics"_s, statisticsTag, false});
-    if (fixed != m_fixedTabs) {
-        for (QToolButton* b : m_fixedButtons) {
-            if (b == m_checked) m_checked = nullptr;
-            m_tabs->removeWidget(b);
-            delete b;
-        }
-        m_fixedButtons.clear();
-        m_fixedTabs = std::move(fixed);
-        for (const TabButton& t : m_fixedTabs)
-            m_fixedButtons.push_back(makeTabButton(t, m_tabs->count() - 1));
-    }
-    QToolButton* selected = tabButton(m_tab);
-    if (selected != m_checked) {
-        if (m_checked) m_checked->setChecked(false);
-        m_checked = selected;
-    }
-    if (m_checked) m_checked->setChecked(true);
+    if (fixed != m_strip->fixedTabs()) m_strip->setFixedTabs(std::move(fixed));
+    m_strip->setCurrent(m_tab);
 
     const bool running = m_run && m_run->isRunning();
     const bool anyResult = m_run && !m_run->results().empty();

@@ -10,6 +10,7 @@
 #include "SQLKit/Plans/PlanDocument.h"
 #include "StudioUI/Results/FindInResults.h"
 #include "StudioUI/Results/ResultExporter.h"
+#include "StudioUI/Results/ResultsTabStrip.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -20,7 +21,6 @@
 class QBoxLayout;
 class QLabel;
 class QProgressBar;
-class QScrollArea;
 class QToolButton;
 
 namespace orvek {
@@ -84,13 +84,8 @@ public:
     // How exports run (window, defaults, desktop actions); the pane's window by default.
     ResultExportContext exportContext;
 
-    // The tab buttons as shown: (title, tag, badge).
-    struct TabButton {
-        QString title;
-        int tag = 0;
-        bool badge = false;
-        bool operator==(const TabButton&) const = default;
-    };
+    // The tabs as shown: (title, tag, badge).
+    using TabButton = ResultsTabStrip::Tab;
     std::vector<TabButton> tabButtons() const;
     QString status() const;
     static QString elapsedText(std::chrono::milliseconds elapsed);
@@ -103,7 +98,7 @@ public:
     void exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets);
 
     // The widgets, for the window and for tests.
-    QToolButton* tabButton(int tag) const;
+    ResultsTabStrip* tabStrip() const { return m_strip; }
     QToolButton* findButton() const { return m_findButton; }
     QToolButton* exportButton() const { return m_exportButton; }
     QWidget* analysisMenu() const { return m_analysis; }
@@ -125,7 +120,6 @@ private:
     void rebuildTabRow();
     void readNewMessages();
     void syncResultButtons();
-    QToolButton* makeTabButton(const TabButton& tab, int at);
     void updateContent();
     void updateStatus();
     void updateSummary();
@@ -145,13 +139,9 @@ private:
     size_t m_resultCount = 0;
     size_t m_planCount = 0;
     bool m_running = false;
-    // The row as built, kept in step with the run one change at a time: a result set that arrives
-    // adds its button and leaves the others be (thousands of sets arrive in one run).
-    std::vector<QToolButton*> m_resultButtons;
+    // The row is kept in step with the run one change at a time: a result set that arrives adds its
+    // tab and leaves the others be (thousands of sets arrive in one run).
     bool m_resultsNumbered = false;
-    std::vector<TabButton> m_fixedTabs;
-    std::vector<QToolButton*> m_fixedButtons;
-    QToolButton* m_checked = nullptr;
     // What the run's messages hold, each message read once: how many are read (and the last one's
     // id, to notice a cleared list refilled), whether one is an error, where the last timing line is.
     size_t m_messagesRead = 0;
@@ -160,8 +150,7 @@ private:
     std::optional<size_t> m_lastTiming;
     int m_hostTab = -100;
 
-    QScrollArea* m_tabScroller = nullptr;
-    QBoxLayout* m_tabs = nullptr;
+    ResultsTabStrip* m_strip = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_status = nullptr;
     QToolButton* m_findButton = nullptr;

@@ -113,7 +113,7 @@ TEST_F(ResultsPanePlans, StatisticsGetATabButAreNeverChosenByThemselves) {
     EXPECT_EQ(p.tab(), 0);
     const auto tabs = p.tabButtons();
     ASSERT_EQ(tabs.back().title, u"Statistics"_s);
-    p.tabButton(ResultsPane::statisticsTag)->click();
+    clickTab(p, ResultsPane::statisticsTag);
     auto* view = qobject_cast<StatisticsView*>(p.content());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->summary().startsWith(u"12 logical reads"_s)) << view->summary().toStdString();

@@ -6,8 +6,10 @@
 #include "StudioUI/Results/MessagesList.h"
 #include "ToolsUI/Results/SelectionSummaryBar.h"
 
+#include <QAccessible>
 #include <QProgressBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,7 +40,7 @@ TEST_F(ResultsPaneRun, AFirstResultSetSelectsItsTabAndTheStatusCountsItsRows) {
     EXPECT_EQ(p.content(), p.grid());
     EXPECT_TRUE(p.status().startsWith(u"4 rows · "_s)) << p.status().toStdString();
     EXPECT_EQ(p.grid()->model()->rowCount(), 4);
-    EXPECT_TRUE(p.tabButton(0)->isChecked());
+    EXPECT_EQ(p.tabStrip()->current(), 0);
 
     // The user's choice stays while result sets keep arriving; Messages shows the timing line.
     p.setTab(ResultsPane::messagesTag);
@@ -132,13 +134,13 @@ TEST_F(ResultsPaneRun, LongTitlesAreCutTo31CharactersForSheets) {
     EXPECT_EQ(p.allSheets().size(), 1u);
 }
 
-// A tab's title width is kept from paint to paint; after a change of font the title is drawn as a
-// pane first drawn in that font draws it, not cut at the old width.
+// A tab's title is measured once; after a change of font it is drawn as a pane first drawn in that
+// font draws it, not cut at the old width.
 TEST_F(ResultsPaneRun, ATabTitleFollowsAChangeOfFont) {
     auto& p = makePane();
     runPeople();
-    ASSERT_NE(p.tabButton(0), nullptr);
-    const QImage before = p.tabButton(0)->grab().toImage();
+    const QImage before = tabImage(p, 0);
+    ASSERT_FALSE(before.isNull());
     QFont larger = p.font();
     larger.setPointSizeF(larger.pointSizeF() * 1.6);
     p.setFont(larger);
@@ -152,14 +154,13 @@ TEST_F(ResultsPaneRun, ATabTitleFollowsAChangeOfFont) {
     fresh.resize(p.size());
     fresh.show();
     QApplication::processEvents();
-    ASSERT_NE(fresh.tabButton(0), nullptr);
-    ASSERT_EQ(fresh.tabButton(0)->size(), p.tabButton(0)->size());
-    const QImage after = p.tabButton(0)->grab().toImage();
-    EXPECT_NE(after, before);
-    EXPECT_EQ(after, fresh.tabButton(0)->grab().toImage());
+    ASSERT_EQ(fresh.tabStrip()->tabRect(0), p.tabStrip()->tabRect(0));
+    const QImage after = tabImage(p, 0);
+    EXPECT_NE(after.size(), before.size());
+    EXPECT_EQ(after, tabImage(fresh, 0));
 }
 
-TEST_F(ResultsPaneRun, ThousandsOfResultSetsEachGetOneButtonInAStripThatKeepsThePaneItsWidth) {
+TEST_F(ResultsPaneRun, ThousandsOfResultSetsEachGetATabInARowThatKeepsThePaneItsWidth) {
     std::vector<TdsAction> sets;
     for (int i = 0; i < 2000; ++i)
         sets.push_back(intRows(1));
@@ -169,54 +170,85 @@ TEST_F(ResultsPaneRun, ThousandsOfResultSetsEachGetOneButtonInAStripThatKeepsThe
     QApplication::processEvents();
     ASSERT_EQ(model->results().size(), 2000u);
 
-    // Every set has its button, in order, titled as the model says; then Messages.
+    // Every set has its tab, in order and numbered; then Messages.
     const auto tabs = p.tabButtons();
     ASSERT_EQ(tabs.size(), 2001u);
-    for (const auto& t : tabs) {
-        const QToolButton* b = p.tabButton(t.tag);
-        ASSERT_NE(b, nullptr) << t.tag;
-        EXPECT_EQ(b->text(), t.title) << t.tag;
-        EXPECT_EQ(b->isChecked(), t.tag == 0) << t.tag;
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_EQ(tabs[size_t(i)].tag, i);
+        EXPECT_EQ(tabs[size_t(i)].title, u"Result "_s + QString::number(i + 1));
     }
-    EXPECT_EQ(p.tabButton(0)->text(), u"Result 1"_s);
-    EXPECT_EQ(p.tabButton(1999)->text(), u"Result 2000"_s);
-    EXPECT_EQ(p.tabButton(2000), nullptr);
+    EXPECT_EQ(tabs.back().tag, ResultsPane::messagesTag);
     EXPECT_EQ(p.tab(), 0);
+    EXPECT_EQ(p.tabStrip()->current(), 0);
     EXPECT_EQ(p.content(), p.grid());
 
     // The row scrolls instead of widening the pane or the window.
+    ResultsTabStrip* strip = p.tabStrip();
     EXPECT_EQ(p.width(), 900);
     EXPECT_LT(p.minimumSizeHint().width(), 900);
-    const QRect first(p.tabButton(0)->mapTo(&p, QPoint(0, 0)), p.tabButton(0)->size());
-    EXPECT_TRUE(p.rect().contains(first));
+    EXPECT_GT(strip->contentWidth(), 20 * p.width());
+    EXPECT_TRUE(strip->rect().contains(*strip->tabRect(0)));
+    EXPECT_FALSE(strip->rect().intersects(*strip->tabRect(1999)));
 
     // A set far along the row, chosen by the pane, is scrolled into sight and drawn selected.
     p.setTab(1999);
     QApplication::processEvents();
-    QToolButton* last = p.tabButton(1999);
-    const QRect lastRect(last->mapTo(&p, QPoint(0, 0)), last->size());
-    EXPECT_TRUE(p.rect().contains(lastRect));
-    EXPECT_TRUE(last->isChecked());
-    EXPECT_FALSE(p.tabButton(0)->isChecked());
+    EXPECT_TRUE(strip->rect().contains(*strip->tabRect(1999)));
+    EXPECT_FALSE(strip->rect().intersects(*strip->tabRect(0)));
+    EXPECT_EQ(strip->current(), 1999);
     EXPECT_TRUE(p.status().startsWith(u"1 rows"_s)) << p.status().toStdString();
-    const QImage drawn = last->grab().toImage();
-    const QImage plain = p.tabButton(1998)->grab().toImage();
+    const QImage drawn = tabImage(p, 1999);
+    const QImage plain = tabImage(p, 1998);
     EXPECT_NE(drawn.pixelColor(2, drawn.height() / 2), plain.pixelColor(2, plain.height() / 2));
 
-    // Clicking the selected tab again leaves it selected.
-    QTest::mouseClick(last, Qt::LeftButton);
+    // Clicking the selected tab again leaves it selected; clicking its neighbour selects that one.
+    clickTab(p, 1999);
     EXPECT_EQ(p.tab(), 1999);
-    EXPECT_TRUE(last->isChecked());
+    clickTab(p, 1998);
+    EXPECT_EQ(p.tab(), 1998);
+    EXPECT_EQ(strip->current(), 1998);
+
+    // Screen readers see a page tab for each set, and pressing one selects it.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(strip);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    ASSERT_EQ(list->childCount(), 2001);
+    QAccessibleInterface* last = list->child(1999);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->role(), QAccessible::PageTab);
+    EXPECT_EQ(last->text(QAccessible::Name), u"Result 2000"_s);
+    EXPECT_EQ(list->indexOfChild(last), 1999);
+    EXPECT_EQ(list->childAt(last->rect().center().x(), last->rect().center().y()), last);
+    EXPECT_FALSE(last->state().offscreen);
+    EXPECT_TRUE(list->child(0)->state().offscreen);
+    EXPECT_FALSE(last->state().selected);
+    last->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(p.tab(), 1999);
+    EXPECT_TRUE(last->state().selected);
+
+    // The wheel scrolls the row back to the start, and no further.
+    const int offset = strip->scrollOffset();
+    QWheelEvent wheel(QPointF(10, 5), strip->mapToGlobal(QPointF(10, 5)), {}, QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(strip, &wheel);
+    EXPECT_EQ(strip->scrollOffset(), offset - 120);
+    for (int i = 0; i < 2000 && strip->scrollOffset() > 0; ++i)
+        QApplication::sendEvent(strip, &wheel);
+    EXPECT_EQ(strip->scrollOffset(), 0);
+    clickTab(p, 0);
+    EXPECT_EQ(p.tab(), 0);
 
     // The next run's single set replaces them all and is titled alone.
     addRule(u"SELECT one"_s, {intRows(1)});
     runScript(*model, u"SELECT one"_s);
     QApplication::processEvents();
     EXPECT_EQ(titles(p), (std::vector<QString>{u"Result"_s, u"Messages"_s}));
-    ASSERT_NE(p.tabButton(0), nullptr);
-    EXPECT_EQ(p.tabButton(0)->text(), u"Result"_s);
-    EXPECT_TRUE(p.tabButton(0)->isChecked());
-    EXPECT_EQ(p.tabButton(1), nullptr);
+    EXPECT_EQ(strip->current(), 0);
+    EXPECT_FALSE(strip->contains(1));
+    EXPECT_EQ(strip->scrollOffset(), 0);
+    EXPECT_EQ(list->childCount(), 2);
+    EXPECT_FALSE(last->isValid());
+    EXPECT_EQ(strip->contentWidth(), strip->tabRect(ResultsPane::messagesTag)->right() + 1);
 }
 
 TEST(ResultsPaneText, ElapsedTimeLeavesZeroUnitsOut) {

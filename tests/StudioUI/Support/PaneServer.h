@@ -69,6 +69,18 @@ protected:
         QTest::keyClick(&table(), Qt::Key(key), mods);
     }
     static QString clipboard() { return QApplication::clipboard()->text(); }
+    // Clicks a tab of the pane's row where it is drawn.
+    static void clickTab(ResultsPane& p, int tag) {
+        ResultsTabStrip* strip = p.tabStrip();
+        const auto r = strip->tabRect(tag);
+        ASSERT_TRUE(r && strip->rect().contains(r->center())) << "tab " << tag << " is not in sight";
+        QTest::mouseClick(strip, Qt::LeftButton, {}, r->center());
+    }
+    // The tab as drawn.
+    static QImage tabImage(ResultsPane& p, int tag) {
+        const auto r = p.tabStrip()->tabRect(tag);
+        return r ? p.tabStrip()->grab(*r).toImage() : QImage();
+    }
     QColor pixel(int row, int column, int dx = 2) {
         const QRect r = table().visualRect(table().model()->index(row, column));
         const QImage image = table().viewport()->grab().toImage();

@@ -154,7 +154,7 @@ TEST_F(EditorGroups, SwitchingBackRaisesTheTabsViewAsItWasLeft) {
     ASSERT_NE(view, nullptr);
     auto* pane = qobject_cast<ResultsPane*>(view->results());
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return pane->tabButton(ResultsPane::messagesTag) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return pane->tabStrip()->contains(ResultsPane::messagesTag); }));
     pane->setTab(ResultsPane::messagesTag);
     SQLTextView* text = view->controller().textView();
     text->setFirstVisibleLine(120);

@@ -1,0 +1,384 @@
+#include "StudioUI/Results/ResultsTabStrip.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QWheelEvent>
+
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+
+namespace {
+
+constexpr int spacing = 4;
+constexpr int titleInset = 8;
+constexpr int badgeRoom = 10;
+
+// One tab for screen readers: made when asked for, valid while the strip has a tab at its index.
+class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    TabAccessible(ResultsTabStrip* strip, int index)
+        : m_strip(strip)
+        , m_index(index) {}
+
+    bool isValid() const override { return m_strip && m_index < m_strip->count(); }
+    QObject* object() const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_strip); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        return isValid() && t == QAccessible::Name ? m_strip->tab(m_index).title : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!isValid()) return {};
+        const auto r = m_strip->tabRect(m_strip->tab(m_index).tag);
+        return r ? QRect(m_strip->mapToGlobal(r->topLeft()), r->size()) : QRect();
+    }
+    QAccessible::Role role() const override { return QAccessible::PageTab; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        s.selectable = true;
+        s.selected = m_strip->tab(m_index).tag == m_strip->current();
+        const auto r = m_strip->tabRect(m_strip->tab(m_index).tag);
+        s.offscreen = !r || !m_strip->rect().intersects(*r);
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isValid() && m_strip->onClicked)
+            m_strip->onClicked(m_strip->tab(m_index).tag);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    int index() const { return m_index; }
+
+private:
+    QPointer<ResultsTabStrip> m_strip;
+    int m_index;
+};
+
+// The strip as a page tab list. Its tabs' interfaces are kept once made (screen readers hold on to
+// them) and given back to Qt with the strip's own.
+class StripAccessible : public QAccessibleWidget {
+public:
+    explicit StripAccessible(ResultsTabStrip* strip)
+        : QAccessibleWidget(strip, QAccessible::PageTabList) {}
+    ~StripAccessible() override {
+        for (const QAccessible::Id id : std::as_const(m_tabs))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return strip()->count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= strip()->count()) return nullptr;
+        if (const auto found = m_tabs.constFind(index); found != m_tabs.cend())
+            return QAccessible::accessibleInterface(*found);
+        auto* tab = new TabAccessible(strip(), index);
+        m_tabs.insert(index, QAccessible::registerAccessibleInterface(tab));
+        return tab;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child || child->role() != QAccessible::PageTab || child->parent() != this) return -1;
+        return static_cast<const TabAccessible*>(child)->index();
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const auto index = strip()->indexAt(strip()->mapFromGlobal(QPoint(x, y)));
+        return index ? child(*index) : nullptr;
+    }
+
+private:
+    ResultsTabStrip* strip() const { return static_cast<ResultsTabStrip*>(widget()); }
+    mutable QHash<int, QAccessible::Id> m_tabs;
+};
+
+QAccessibleInterface* stripAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1StringView(ResultsTabStrip::staticMetaObject.className())) return nullptr;
+    return new StripAccessible(static_cast<ResultsTabStrip*>(object));
+}
+
+} // namespace
+
+ResultsTabStrip::ResultsTabStrip(QWidget* parent)
+    : QWidget(parent) {
+    static const bool accessible = [] {
+        QAccessible::installFactory(stripAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(u"Result tabs"_s);
+}
+
+void ResultsTabStrip::addResult(const QString& title, int tag) {
+    m_results.push_back({{title, tag, false}});
+    // The tabs before it keep their places: nothing is measured again.
+    updateGeometry();
+    update();
+}
+
+void ResultsTabStrip::dropResultsFrom(int count) {
+    if (count >= int(m_results.size())) return;
+    m_results.resize(size_t(std::max(0, count)));
+    if (m_lefts.size() > m_results.size()) m_lefts.resize(m_results.size());
+    tabsChanged();
+}
+
+void ResultsTabStrip::setResultTitle(int index, const QString& title) {
+    Placed& placed = m_results[size_t(index)];
+    if (placed.tab.title == title) return;
+    placed.tab.title = title;
+    placed.width = -1;
+    // Its own left edge stays; the tabs after it move.
+    if (m_lefts.size() > size_t(index) + 1) m_lefts.resize(size_t(index) + 1);
+    tabsChanged();
+}
+
+std::vector<ResultsTabStrip::Tab> ResultsTabStrip::fixedTabs() const {
+    std::vector<Tab> out;
+    for (const Placed& p : m_fixed)
+        out.push_back(p.tab);
+    return out;
+}
+
+void ResultsTabStrip::setFixedTabs(std::vector<Tab> tabs) {
+    m_fixed.clear();
+    for (Tab& t : tabs)
+        m_fixed.push_back({std::move(t)});
+    tabsChanged();
+}
+
+std::vector<ResultsTabStrip::Tab> ResultsTabStrip::tabs() const {
+    std::vector<Tab> out;
+    out.reserve(size_t(count()));
+    for (const Placed& p : m_results)
+        out.push_back(p.tab);
+    for (const Placed& p : m_fixed)
+        out.push_back(p.tab);
+    return out;
+}
+
+void ResultsTabStrip::setCurrent(int tag) {
+    if (tag == m_current) return;
+    m_current = tag;
+    const auto title = this->title(tag);
+    setAccessibleDescription(title ? *title + u" selected"_s : QString());
+    update();
+}
+
+void ResultsTabStrip::reveal(int tag) {
+    m_reveal = tag;
+    applyReveal();
+}
+
+std::optional<QString> ResultsTabStrip::title(int tag) const {
+    const auto index = indexOf(tag);
+    if (!index) return std::nullopt;
+    return at(*index).tab.title;
+}
+
+std::optional<QRect> ResultsTabStrip::tabRect(int tag) const {
+    const auto index = indexOf(tag);
+    if (!index) return std::nullopt;
+    return QRect(leftOf(*index) - m_offset, 0, widthOf(*index), height());
+}
+
+int ResultsTabStrip::contentWidth() const {
+    const int n = count();
+    return n == 0 ? 0 : leftOf(n - 1) + widthOf(n - 1);
+}
+
+QSize ResultsTabStrip::sizeHint() const {
+    return {contentWidth(), tabHeight()};
+}
+
+QSize ResultsTabStrip::minimumSizeHint() const {
+    return {0, tabHeight()};
+}
+
+const ResultsTabStrip::Placed& ResultsTabStrip::at(int index) const {
+    const auto results = int(m_results.size());
+    return index < results ? m_results[size_t(index)] : m_fixed[size_t(index - results)];
+}
+
+std::optional<int> ResultsTabStrip::indexOf(int tag) const {
+    // A result set's tag is its index; the pane's own tabs carry negative tags.
+    if (tag >= 0) {
+        if (tag < int(m_results.size()) && m_results[size_t(tag)].tab.tag == tag) return tag;
+        for (size_t i = 0; i < m_results.size(); ++i)
+            if (m_results[i].tab.tag == tag) return int(i);
+    }
+    for (size_t i = 0; i < m_fixed.size(); ++i)
+        if (m_fixed[i].tab.tag == tag) return int(m_results.size() + i);
+    return std::nullopt;
+}
+
+int ResultsTabStrip::widthOf(int index) const {
+    const Placed& p = at(index);
+    if (p.width < 0)
+        p.width =
+            fontMetrics().horizontalAdvance(p.tab.title) + 2 * titleInset + (p.tab.badge ? badgeRoom : 0);
+    return p.width;
+}
+
+int ResultsTabStrip::leftOf(int index) const {
+    const auto results = int(m_results.size());
+    const int placedUpTo = std::min(index, results - 1);
+    while (int(m_lefts.size()) <= placedUpTo) {
+        const int i = int(m_lefts.size());
+        m_lefts.push_back(i == 0 ? 0 : m_lefts.back() + widthOf(i - 1) + spacing);
+    }
+    if (index < results) return m_lefts[size_t(index)];
+    int left = results == 0 ? 0 : m_lefts.back() + widthOf(results - 1) + spacing;
+    for (int i = results; i < index; ++i)
+        left += widthOf(i) + spacing;
+    return left;
+}
+
+std::optional<int> ResultsTabStrip::indexAt(QPoint point) const {
+    if (!rect().contains(point) || count() == 0) return std::nullopt;
+    const int x = point.x() + m_offset;
+    contentWidth();
+    // The last result tab whose left edge is at or before x, else one of the pane's own tabs.
+    const auto after = std::upper_bound(m_lefts.begin(), m_lefts.end(), x);
+    int index = int(after - m_lefts.begin()) - 1;
+    if (after == m_lefts.end())
+        while (index + 1 < count() && leftOf(index + 1) <= x)
+            ++index;
+    if (index < 0 || x >= leftOf(index) + widthOf(index)) return std::nullopt;
+    return index;
+}
+
+int ResultsTabStrip::tabHeight() const {
+    return fontMetrics().height() + 6;
+}
+
+void ResultsTabStrip::remeasure() {
+    for (const Placed& p : m_results)
+        p.width = -1;
+    for (const Placed& p : m_fixed)
+        p.width = -1;
+    m_lefts.clear();
+    tabsChanged();
+}
+
+void ResultsTabStrip::setOffset(int offset) {
+    const int most = std::max(0, contentWidth() - width());
+    offset = std::clamp(offset, 0, most);
+    if (offset == m_offset) return;
+    m_offset = offset;
+    update();
+}
+
+void ResultsTabStrip::applyReveal() {
+    if (!m_reveal || width() <= 0) return;
+    const auto r = tabRect(*m_reveal);
+    if (!r) return;
+    if (r->left() < 0)
+        setOffset(m_offset + r->left());
+    else if (r->left() + r->width() > width())
+        setOffset(m_offset + r->left() + r->width() - width());
+}
+
+void ResultsTabStrip::tabsChanged() {
+    updateGeometry();
+    setOffset(m_offset);
+    applyReveal();
+    update();
+}
+
+void ResultsTabStrip::paintEvent(QPaintEvent*) {
+    const int n = count();
+    if (n == 0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QColor band = palette().color(QPalette::Highlight);
+    band.setAlphaF(0.18f);
+    const QColor text = palette().color(QPalette::WindowText);
+    // Only the tabs in sight are drawn: the first one is found among the placed left edges.
+    contentWidth();
+    const auto first = std::upper_bound(m_lefts.begin(), m_lefts.end(), m_offset);
+    for (int i = std::max(0, int(first - m_lefts.begin()) - 1); i < n; ++i) {
+        const int left = leftOf(i) - m_offset;
+        if (left >= width()) break;
+        const int w = widthOf(i);
+        if (left + w <= 0) continue;
+        const Tab& tab = at(i).tab;
+        const QRect r(left, 0, w, height());
+        if (tab.tag == m_current) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(r), 5, 5);
+            p.fillPath(path, band);
+        }
+        const int titleWidth = w - 2 * titleInset - (tab.badge ? badgeRoom : 0);
+        p.setPen(text);
+        p.drawText(QRect(left + titleInset, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   tab.title);
+        if (tab.badge) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(220, 50, 47));
+            p.drawEllipse(QRectF(left + titleInset + titleWidth + 4, (height() - 6) / 2.0, 6, 6));
+        }
+    }
+}
+
+void ResultsTabStrip::resizeEvent(QResizeEvent*) {
+    setOffset(m_offset);
+    applyReveal();
+}
+
+void ResultsTabStrip::wheelEvent(QWheelEvent* event) {
+    const QPoint delta = event->angleDelta();
+    const int step = delta.x() != 0 ? delta.x() : delta.y();
+    if (step == 0 || contentWidth() <= width()) {
+        event->ignore();
+        return;
+    }
+    // The user scrolls now: a tab revealed earlier no longer holds the row in place.
+    m_reveal.reset();
+    setOffset(m_offset - step);
+    event->accept();
+}
+
+void ResultsTabStrip::mousePressEvent(QMouseEvent* event) {
+    m_pressed.reset();
+    if (event->button() != Qt::LeftButton) return;
+    if (const auto index = indexAt(event->position().toPoint())) m_pressed = at(*index).tab.tag;
+}
+
+void ResultsTabStrip::mouseReleaseEvent(QMouseEvent* event) {
+    const auto pressed = m_pressed;
+    m_pressed.reset();
+    if (!pressed || event->button() != Qt::LeftButton) return;
+    const auto index = indexAt(event->position().toPoint());
+    if (!index || at(*index).tab.tag != *pressed) return;
+    if (onClicked) onClicked(*pressed);
+}
+
+void ResultsTabStrip::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) remeasure();
+    QWidget::changeEvent(event);
+}
+
+} // namespace orvek

@@ -1,0 +1,101 @@
+#pragma once
+// The results pane's row of tabs: one per result set, then the pane's own tabs ("Messages",
+// "Execution plan", "Statistics"). One widget draws them all, as wide as the pane leaves it and
+// scrolled sideways by the wheel when they do not fit (the row never widens the window).
+//
+// A run can bring thousands of result sets, so a tab is a title and a width, never a widget: adding
+// one costs the same however many there are, and a paint draws only the tabs in sight. Screen
+// readers see a page tab list with a page tab for each, which they can press.
+
+#include <QWidget>
+
+#include <functional>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace orvek {
+
+class ResultsTabStrip : public QWidget {
+    Q_OBJECT
+public:
+    struct Tab {
+        QString title;
+        int tag = 0;
+        bool badge = false;
+        bool operator==(const Tab&) const = default;
+    };
+
+    explicit ResultsTabStrip(QWidget* parent = nullptr);
+
+    // The result sets' tabs come first; they are added at the end and dropped from the end.
+    int resultCount() const { return int(m_results.size()); }
+    void addResult(const QString& title, int tag);
+    void dropResultsFrom(int count);
+    void setResultTitle(int index, const QString& title);
+    // The pane's own tabs, after the result sets.
+    std::vector<Tab> fixedTabs() const;
+    void setFixedTabs(std::vector<Tab> tabs);
+
+    static constexpr int noTab = std::numeric_limits<int>::min();
+    // The selected tab, drawn with the accent band; none when no tab carries the tag.
+    int current() const { return m_current; }
+    void setCurrent(int tag);
+    // Scrolls the row so the tab is in sight, now and after the strip is next resized.
+    void reveal(int tag);
+    // A click on a tab (the selected one too).
+    std::function<void(int tag)> onClicked;
+
+    // Every tab in order, as drawn.
+    std::vector<Tab> tabs() const;
+    int count() const { return int(m_results.size() + m_fixed.size()); }
+    const Tab& tab(int index) const { return at(index).tab; }
+    std::optional<int> indexAt(QPoint point) const;
+    bool contains(int tag) const { return indexOf(tag).has_value(); }
+    std::optional<QString> title(int tag) const;
+    // Where the tab is drawn, in the strip's coordinates (it may lie outside the strip's rect).
+    std::optional<QRect> tabRect(int tag) const;
+    int scrollOffset() const { return m_offset; }
+    // The width all the tabs need side by side.
+    int contentWidth() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Placed {
+        Tab tab;
+        // Measured when first placed, again after a change of font.
+        mutable int width = -1;
+    };
+    const Placed& at(int index) const;
+    std::optional<int> indexOf(int tag) const;
+    // The tab's left edge and width, measuring the tabs before it that were not placed yet.
+    int leftOf(int index) const;
+    int widthOf(int index) const;
+    int tabHeight() const;
+    void remeasure();
+    void setOffset(int offset);
+    void applyReveal();
+    void tabsChanged();
+
+    std::vector<Placed> m_results;
+    std::vector<Placed> m_fixed;
+    // The left edges of the result tabs placed so far; the rest are placed on demand, so adding a
+    // tab at the end never moves the ones before it.
+    mutable std::vector<int> m_lefts;
+    int m_current = noTab;
+    std::optional<int> m_reveal;
+    std::optional<int> m_pressed;
+    int m_offset = 0;
+};
+
+} // namespace orvek
