@@ -208,10 +208,10 @@ void ConnectionPickers::refresh() {
     {
         const QSignalBlocker block(m_database);
         QStringList names;
-        if (tab.schema())
-            names = tab.schema()->databases;
-        else if (tab.database())
-            names = {*tab.database()};
+        if (tab.schema()) names = tab.schema()->databases;
+        // The tab's own database is offered even when the server's list leaves it out (one made
+        // after the list was read, or one the login cannot list): the picker never shows blank.
+        if (tab.database() && !names.contains(*tab.database())) names.append(*tab.database());
         if (!m_filled || names != m_databaseItems) {
             m_database->clear();
             m_database->addItem(u"Default"_s, QString());

@@ -223,6 +223,10 @@ TEST_F(ConnectionPickersTest, ATabWithoutConnectionShowsNoDotAndADisabledDefault
 }
 
 TEST_F(ConnectionPickersTest, ChoosingSwitchesTheTabAndDefaultMeansNoDatabase) {
+    TdsResultSet listed;
+    listed.columns = {{u"name"_s, TdsType::NVarChar, 128}};
+    listed.rows = {{u"master"_s}, {u"Sales"_s}};
+    addRule(u"SELECT name FROM sys.databases WHERE state = 0 ORDER BY name"_s, {listed});
     EditorTabModel* tab = newTab(QString(), false);
     ConnectionPickers pickers(*hub, *tab);
     pickers.connectionPicker()->setCurrentIndex(1);
@@ -237,6 +241,14 @@ TEST_F(ConnectionPickersTest, ChoosingSwitchesTheTabAndDefaultMeansNoDatabase) {
     pickers.chooseDatabase(QString());
     EXPECT_FALSE(tab->database().has_value());
     ASSERT_TRUE(waitUntil([&] { return tab->schemaStatus().has_value(); }));
+    // A database the server's list leaves out (made since, or not listed to this login) is still
+    // the one shown, once the list has been read.
+    ASSERT_TRUE(waitUntil([&] { return tab->schema().has_value(); }));
+    ASSERT_EQ(tab->schema()->databases, (QStringList{u"master"_s, u"Sales"_s}));
+    pickers.chooseDatabase(u"Archive2019"_s);
+    ASSERT_TRUE(waitUntil([&] { return tab->schema().has_value(); }));
+    EXPECT_EQ(pickers.databasePicker()->currentText(), u"Archive2019"_s);
+    EXPECT_EQ(pickers.databasePicker()->count(), 4); // Default, master, Sales and the tab's own
     EXPECT_FALSE(pickers.reloadButton()->isHidden());
     EXPECT_TRUE(pickers.reloadButton()->toolTip().startsWith(
         u"Reload the schema used for completion and checks ("_s));
