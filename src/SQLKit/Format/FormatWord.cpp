@@ -344,7 +344,8 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
     if (n < size_t(INT32_MAX)) jumps.emplace(r.jumps, n);
 
     r.cased.assign(n, 0);
-    keyword_casing::CasingStream casing(r.cased.data());
+    keyword_casing::CasingWindow casingWindow;
+    keyword_casing::CasingStream casing(casingWindow, r.cased.data());
 
     const char16_t* const source = text.utf16();
     for (size_t k = 0; k < n; ++k) {
@@ -403,7 +404,8 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 else
                     jumps->pass(std::int32_t(k), sql);
             }
-            casing.push(t.kind, k, w, facts.classes, ch, flags & TokenShape::doubleColonFlag);
+            casing.push(
+                keyword_casing::Code(t.kind, w, facts.classes, ch, flags & TokenShape::doubleColonFlag), k);
             if (counted || depthBegin) {
                 if (depthBegin) settleBegin(w);
                 if (sql == SqlWord::openParen) {

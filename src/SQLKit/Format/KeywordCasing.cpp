@@ -21,14 +21,8 @@ Code codeOf(const Token* t, QStringView source, WordFacts facts) {
     if (!t) return {};
     if (!isWordToken(*t)) facts = {};
     const QStringView text = tokenText(*t, source);
-    Code c;
-    c.present = true;
-    c.kind = t->kind;
-    c.word = facts.word;
-    c.facts = facts;
-    c.ch = text.size() == 1 ? text[0].unicode() : char16_t(0);
-    c.doubleColon = text == u"::";
-    return c;
+    return Code(t->kind, facts.word, facts.classes, text.size() == 1 ? text[0].unicode() : char16_t(0),
+                text == u"::");
 }
 
 Code codeOf(const Token* t, QStringView source) {
@@ -59,8 +53,8 @@ bool isTriviaKind(TokenKind kind) {
 
 // The flags of a list of `total` tokens, one per code token (`byToken` false) or one per token of the
 // list, trivia unset. `Flags`: a vector of bool, or of bytes (1 for set) for readers that test a flag
-// per token. `kindAt(at)` gives a token's kind and `read(at, into)` fills the window's record of a
-// code token but its index and kind.
+// per token. `kindAt(at)` gives a token's kind and `read(at, kind)` the window's record of a code
+// token of that kind.
 template <typename Flags, typename KindAt, typename Read>
 Flags casingFlags(size_t total, KindAt&& kindAt, Read&& read, bool byToken) {
     size_t codeCount = 0;
@@ -69,41 +63,31 @@ Flags casingFlags(size_t total, KindAt&& kindAt, Read&& read, bool byToken) {
             codeCount += isTriviaKind(kindAt(at)) ? 0 : 1;
     Flags out(byToken ? total : codeCount, false);
 
-    // A window of four code tokens slides over the list; each token is looked up once. The window
-    // is a ring written a token at a time: shifting four whole records down each step costs more than
-    // the tests themselves (the copies stall on reading back what was just written).
+    // A window of four code tokens slides over the list; each token is looked up once.
     size_t scan = 0;
-    auto nextCode = [&](Code& into) {
+    // The next code token, and its index in the list in `index`.
+    auto nextCode = [&](size_t& index) {
         TokenKind kind = TokenKind::whitespace;
         while (scan < total && isTriviaKind(kind = kindAt(scan)))
             ++scan;
-        if (scan >= total) {
-            into = Code{};
-            return;
-        }
-        // Field by field, as codeOf would build it: a record built aside and copied in whole is
-        // read back wider than it was written.
-        const size_t at = scan++;
-        into.present = true;
-        into.kind = kind;
-        into.index = at;
-        read(at, into);
+        if (scan >= total) return Code{};
+        index = scan++;
+        return read(index, kind);
     };
-    Code ring[4];
-    size_t base = 0; // ring[base]: the token two before the current one
-    nextCode(ring[2]);
-    nextCode(ring[3]);
+    size_t index = 0, nextIndex = 0;
+    Code prev2, prev;
+    Code c = nextCode(index);
+    Code next = nextCode(nextIndex);
 
     CasingWindow window;
     // Until the window's current token runs past the last code token.
-    for (size_t i = 0; ring[(base + 2) & 3].present; ++i) {
-        const Code& c = ring[(base + 2) & 3];
-        if (window.step(ring[base & 3], ring[(base + 1) & 3], c, ring[(base + 3) & 3]))
-            out[byToken ? c.index : i] = true;
-
-        // The old prev2 leaves the window; its slot takes the token after next.
-        nextCode(ring[base & 3]);
-        ++base;
+    for (size_t i = 0; c.present(); ++i) {
+        if (window.step(prev2, prev, c, next)) out[byToken ? index : i] = true;
+        prev2 = prev;
+        prev = c;
+        c = next;
+        index = nextIndex;
+        next = nextCode(nextIndex);
     }
     return out;
 }
@@ -114,18 +98,11 @@ Flags casingFlags(const std::vector<Token>& tokens, QStringView source, const st
                   bool byToken) {
     return casingFlags<Flags>(
         tokens.size(), [&](size_t at) { return tokens[at].kind; },
-        [&](size_t at, Code& into) {
-            const Token& t = tokens[at];
-            const QStringView text = tokenText(t, source);
-            into.ch = text.size() == 1 ? text[0].unicode() : char16_t(0);
-            into.doubleColon = text == u"::";
-            if (isWordToken(t)) {
-                into.facts = facts[at];
-                into.word = into.facts.word;
-            } else {
-                into.facts = WordFacts{};
-                into.word = FormatWord::other;
-            }
+        [&](size_t at, TokenKind kind) {
+            const QStringView text = tokenText(tokens[at], source);
+            const WordFacts word = isWordToken(tokens[at]) ? facts[at] : WordFacts{};
+            return Code(kind, word.word, word.classes, text.size() == 1 ? text[0].unicode() : char16_t(0),
+                        text == u"::");
         },
         byToken);
 }
@@ -152,12 +129,11 @@ std::vector<std::uint8_t> KeywordCasing::tokenFlagBytes(const TokenReading& read
     const std::vector<WordFacts>& facts = reading.facts;
     return casingFlags<std::vector<std::uint8_t>>(
         shapes.size(), [&](size_t at) { return shapes[at].kind; },
-        [&](size_t at, Code& into) {
+        [&](size_t at, TokenKind kind) {
             const TokenShape& shape = shapes[at];
-            into.ch = shape.ch;
-            into.doubleColon = shape.flags & TokenShape::doubleColonFlag;
-            into.facts = facts[at]; // empty for tokens but words
-            into.word = shape.word;
+            // The facts are empty for tokens but words.
+            return Code(kind, shape.word, facts[at].classes, shape.ch,
+                        shape.flags & TokenShape::doubleColonFlag);
         },
         true);
 }

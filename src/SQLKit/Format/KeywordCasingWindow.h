@@ -15,19 +15,36 @@ using W = FormatWord;
 
 // A code token with its word looked up once, and what the tests ask of its text read once: the window
 // holds no text, so a list read from the formatter's token shapes never reads the tokens' texts.
-struct Code {
-    bool present = false; // false past either end of the list
-    TokenKind kind = TokenKind::whitespace;
-    W word = W::other;
-    WordFacts facts;
-    char16_t ch = 0;          // the text's one character, when it is one character long
-    bool doubleColon = false; // the text is "::"
-    size_t index = 0;         // the token's index in its list
+// Packed in one machine word: the window's tokens then slide by in registers, where a record of
+// fields was kept on the stack, copied a field at a time and read back a byte at a time.
+class Code {
+public:
+    // Past either end of the list: no token, of a kind no code token has.
+    Code() = default;
+    Code(TokenKind kind, W word, std::uint8_t classes, char16_t ch, bool doubleColon)
+        : m_bits(std::uint64_t(ch) | std::uint64_t(kind) << 16 | std::uint64_t(word) << 24 |
+                 std::uint64_t(classes) << 32 | std::uint64_t(doubleColon) << 40) {}
+
+    bool present() const { return kind() != TokenKind::whitespace; }
+    TokenKind kind() const { return TokenKind(m_bits >> 16 & 0xFF); }
+    W word() const { return W(m_bits >> 24 & 0xFF); }
+    // The text's one character, when it is one character long.
+    char16_t ch() const { return char16_t(m_bits); }
+    // Whether the text is "::".
+    bool doubleColon() const { return m_bits >> 40 & 1; }
+    // The word's WordFacts::classes, the one field of its facts read here.
+    bool hasClass(std::uint8_t classes) const { return m_bits >> 32 & classes; }
+    bool isReserved() const { return hasClass(WordFacts::reservedClass); }
+    bool isFunction() const { return hasClass(WordFacts::functionClass); }
+    bool isDataType() const { return hasClass(WordFacts::dataTypeClass); }
+
+private:
+    std::uint64_t m_bits = std::uint64_t(TokenKind::whitespace) << 16;
 };
 
 // isChar(text, ch) for a token of the casing pass's window, which reads its one character once.
-inline bool is(const Code& c, char16_t ch) {
-    return c.ch == ch;
+inline bool is(Code c, char16_t ch) {
+    return c.ch() == ch;
 }
 
 inline bool isTypeArgFunction(W w) {
@@ -54,15 +71,16 @@ inline bool isStatementHead(W w) {
     return statementHeads[size_t(w)];
 }
 
-inline bool isKind(const Code& c, TokenKind kind) {
-    return c.present && c.kind == kind;
+// An absent token's kind is none of a code token's.
+inline bool isKind(Code c, TokenKind kind) {
+    return c.kind() == kind;
 }
-inline bool isName(const Code& c) {
-    return c.present && (c.kind == TokenKind::identifier || c.kind == TokenKind::quotedIdentifier);
+inline bool isName(Code c) {
+    return c.kind() == TokenKind::identifier || c.kind() == TokenKind::quotedIdentifier;
 }
 
-inline bool contextual(W word, const Code& prev, const Code& prev2, const Code& next) {
-    const W p = prev.word, p2 = prev2.word, n = next.word;
+inline bool contextual(W word, Code prev, Code prev2, Code next) {
+    const W p = prev.word(), p2 = prev2.word(), n = next.word();
     switch (word) {
     case W::TRY:
     case W::CATCH:
@@ -86,7 +104,7 @@ inline bool contextual(W word, const Code& prev, const Code& prev2, const Code& 
     case W::OUTPUT:
     case W::OUT:
         return n == W::INSERTED || n == W::DELETED || is(next, u'$') || isKind(prev, TokenKind::variable) ||
-               is(prev, u')') || (isKind(prev, TokenKind::identifier) && prev.facts.isDataType());
+               is(prev, u')') || (isKind(prev, TokenKind::identifier) && prev.isDataType());
     case W::TIES:
         return p == W::WITH;
     case W::NOCOUNT:
@@ -100,7 +118,7 @@ inline bool contextual(W word, const Code& prev, const Code& prev2, const Code& 
         return p == W::WITH || ((is(prev, u'(') || is(prev, u',')) && (is(next, u')') || is(next, u',')));
     case W::READONLY:
         return isName(prev) &&
-               (!next.present || is(next, u',') || is(next, u')') || n == W::AS || n == W::WITH);
+               (!next.present() || is(next, u',') || is(next, u')') || n == W::AS || n == W::WITH);
     case W::MATCHED:
         return p == W::WHEN || p == W::NOT;
     case W::TARGET:
@@ -110,10 +128,10 @@ inline bool contextual(W word, const Code& prev, const Code& prev2, const Code& 
     case W::TIME:
         return p == W::WAITFOR;
     case W::TYPE:
-        return p == W::CREATE || p == W::ALTER || p == W::DROP || next.doubleColon;
+        return p == W::CREATE || p == W::ALTER || p == W::DROP || next.doubleColon();
     case W::THROW:
-        return !prev.present || is(prev, u';') || p == W::BEGIN || p == W::CATCH || p == W::TRY ||
-               p == W::ELSE || p == W::END || !next.present || is(next, u';') ||
+        return !prev.present() || is(prev, u';') || p == W::BEGIN || p == W::CATCH || p == W::TRY ||
+               p == W::ELSE || p == W::END || !next.present() || is(next, u';') ||
                isKind(next, TokenKind::variable) || isKind(next, TokenKind::string) ||
                isKind(next, TokenKind::number);
     case W::RETURNS:
@@ -141,10 +159,10 @@ public:
     // Whether `c` is written in keyword case; then takes `c` into the state. Inline for every kind of
     // token but a function or type name, whose tests are many: most tokens are decided, and their
     // mark on the state made, by a test or two.
-    [[gnu::always_inline]] bool step(const Code& prev2, const Code& prev, const Code& c, const Code& next) {
-        const TokenKind kind = c.kind;
+    [[gnu::always_inline]] bool step(Code prev2, Code prev, Code c, Code next) {
+        const TokenKind kind = c.kind();
         if (kind == TokenKind::identifier) {
-            if (c.facts.classes & (WordFacts::functionClass | WordFacts::dataTypeClass))
+            if (c.hasClass(WordFacts::functionClass | WordFacts::dataTypeClass))
                 return stepTypedName(prev2, prev, c, next);
             // A name of no class is cased only as the unit of a date function (DATEADD(day, ...)): its
             // neighbours "(" and "," are no dots.
@@ -152,51 +170,50 @@ public:
                    isDatePartFunction(m_stack.back().opener);
         }
         // Names in quotes and dots are never cased and leave the state as it is.
-        if (kind == TokenKind::quotedIdentifier || c.ch == u'.') return false;
+        if (kind == TokenKind::quotedIdentifier || is(c, u'.')) return false;
         bool flag = false;
         if (kind == TokenKind::keyword) {
             const bool touchesDot = is(prev, u'.') || is(next, u'.');
-            flag = !touchesDot && (c.facts.isReserved() || contextual(c.word, prev, prev2, next));
-            if (m_stack.empty() && isStatementHead(c.word)) m_head = c.word;
-        } else if (c.ch == u'(') {
+            flag = !touchesDot && (c.isReserved() || contextual(c.word(), prev, prev2, next));
+            if (m_stack.empty() && isStatementHead(c.word())) m_head = c.word();
+        } else if (is(c, u'(')) {
             Paren paren;
-            if (prev.present && (prev.kind == TokenKind::keyword || prev.kind == TokenKind::identifier)) {
-                paren.opener = prev.word;
-                paren.openerIsDataType = prev.facts.isDataType();
+            if (prev.kind() == TokenKind::keyword || prev.kind() == TokenKind::identifier) {
+                paren.opener = prev.word();
+                paren.openerIsDataType = prev.isDataType();
             }
             // A column list follows TABLE, possibly through a (dotted, quoted) name.
             paren.columnList = m_haveOther && m_lastOther == W::TABLE;
             m_stack.push_back(paren);
-        } else if (c.ch == u')') {
+        } else if (is(c, u')')) {
             if (!m_stack.empty()) m_stack.pop_back();
-        } else if (c.ch == u';') {
+        } else if (is(c, u';')) {
             m_head = W::other;
         }
         // The last code token that is not a name or a ".".
         m_haveOther = true;
-        m_lastOther = c.word;
+        m_lastOther = c.word();
         return flag;
     }
 
 private:
     // step for a function or type name (an identifier of those classes), which changes no state.
-    [[gnu::noinline]] bool stepTypedName(const Code& prev2, const Code& prev, const Code& c,
-                                         const Code& next) const {
+    [[gnu::noinline]] bool stepTypedName(Code prev2, Code prev, Code c, Code next) const {
         if (is(prev, u'.') || is(next, u'.')) return false;
         const Paren* top = m_stack.empty() ? nullptr : &m_stack.back();
         const W opener = top ? top->opener : W::other;
         const bool declaring = m_head == W::DECLARE || m_head == W::CREATE || m_head == W::ALTER;
-        if (is(next, u'(') && c.facts.isFunction()) return true;
-        if (c.facts.isDataType()) {
+        if (is(next, u'(') && c.isFunction()) return true;
+        if (c.isDataType()) {
             if (declaring && isKind(prev, TokenKind::variable)) return true;
-            if (prev.word == W::AS && isCastFunction(opener)) return true;
-            if (prev.word == W::AS && isKind(prev2, TokenKind::variable) && declaring) return true;
+            if (prev.word() == W::AS && isCastFunction(opener)) return true;
+            if (prev.word() == W::AS && isKind(prev2, TokenKind::variable) && declaring) return true;
             if (is(prev, u'(') && isTypeArgFunction(opener)) return true;
-            if (prev.word == W::RETURNS) return true;
+            if (prev.word() == W::RETURNS) return true;
             if (isName(prev) && top && top->columnList && (is(prev2, u'(') || is(prev2, u','))) return true;
-            if (isName(prev) && m_head == W::ALTER && (prev2.word == W::ADD || prev2.word == W::COLUMN))
+            if (isName(prev) && m_head == W::ALTER && (prev2.word() == W::ADD || prev2.word() == W::COLUMN))
                 return true;
-            if (c.word == W::MAX && is(prev, u'(')) return top && top->openerIsDataType;
+            if (c.word() == W::MAX && is(prev, u'(')) return top && top->openerIsDataType;
             return false;
         }
         return is(prev, u'(') && is(next, u',') && isDatePartFunction(opener);
@@ -210,44 +227,36 @@ private:
 };
 
 // The window fed one code token at a time, front to back: each token's flag is set once the token
-// after it has come (or finish() says none will).
+// after it has come (or finish() says none will). The tokens slide through plain members, each a
+// register wide: kept apart from the window, whose stack of parentheses lives on the heap, they stay
+// in registers through a walk that inlines them, where a ring indexed by a counter made every test
+// an address computation and a load.
 class CasingStream {
 public:
     // `flags`: one byte per token of the list, by the tokens' indices, all 0 at first.
-    explicit CasingStream(std::uint8_t* flags)
-        : m_flags(flags) {}
-    // The next code token; `index` its index in the list, `classes` its word's WordFacts::classes (the
-    // one field of its facts the window reads; the others are left as they were in the record).
-    [[gnu::always_inline]] void push(TokenKind kind, size_t index, W word, std::uint8_t classes, char16_t ch,
-                                     bool doubleColon) {
-        Code& next = m_ring[(m_base + 3) & 3];
-        next.present = true;
-        next.kind = kind;
-        next.word = word;
-        next.facts.classes = classes;
-        next.ch = ch;
-        next.doubleColon = doubleColon;
-        next.index = index;
-        decide();
+    CasingStream(CasingWindow& window, std::uint8_t* flags)
+        : m_window(window)
+        , m_flags(flags) {}
+    // The next code token, `index` its index in the list.
+    [[gnu::always_inline]] void push(Code next, size_t index) {
+        decide(next);
+        m_prev2 = m_prev;
+        m_prev = m_current;
+        m_current = next;
+        m_currentIndex = index;
     }
-    void finish() {
-        m_ring[(m_base + 3) & 3] = Code{};
-        decide();
-    }
+    void finish() { decide(Code{}); }
 
 private:
-    [[gnu::always_inline]] void decide() {
-        const Code& c = m_ring[(m_base + 2) & 3];
-        if (c.present &&
-            m_window.step(m_ring[m_base & 3], m_ring[(m_base + 1) & 3], c, m_ring[(m_base + 3) & 3]))
-            m_flags[c.index] = 1;
-        ++m_base;
+    [[gnu::always_inline]] void decide(Code next) {
+        if (m_current.present() && m_window.step(m_prev2, m_prev, m_current, next))
+            m_flags[m_currentIndex] = 1;
     }
 
+    CasingWindow& m_window;
     std::uint8_t* m_flags;
-    CasingWindow m_window;
-    Code m_ring[4];
-    size_t m_base = 0; // m_ring[m_base]: the token two before the one decided next
+    Code m_prev2, m_prev, m_current;
+    size_t m_currentIndex = 0;
 };
 
 } // namespace orvek::keyword_casing
