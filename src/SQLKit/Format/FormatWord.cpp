@@ -383,16 +383,20 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 flags |= TokenShape::separatorFlag;
                 r.separators.push_back(std::int32_t(k));
             }
-        }
-        // A label: a word with its colon right after it.
-        if (ch == u':' && k > 0 && (shapesOut[k - 1].flags & TokenShape::wordFlag) &&
-            tokens[k - 1].range.end == t.range.start) {
-            flags |= TokenShape::labelColonFlag;
-            shapesOut[k - 1].flags |= TokenShape::labelNameFlag;
+            // A label: a word with its colon right after it. Asked here, of the tokens that are no
+            // word nor comment, rather than of every token.
+            if (ch == u':') [[unlikely]] {
+                if (k > 0 && (shapesOut[k - 1].flags & TokenShape::wordFlag) &&
+                    tokens[k - 1].range.end == t.range.start) {
+                    flags |= TokenShape::labelColonFlag;
+                    shapesOut[k - 1].flags |= TokenShape::labelNameFlag;
+                }
+            }
         }
         if constexpr (keepFacts) factsOut[k] = facts;
         wordsOut[k] = sql;
-        shapesOut[k] = TokenShape{ch, w, flags, t.kind, upperSpelled};
+        const TokenShape shape{ch, w, flags, t.kind, upperSpelled};
+        shapesOut[k] = shape;
 
         // Most tokens are none of the openers and closers the stacks below count, nor a word the
         // blocks' reader notes: for them one test stands for all of these.
@@ -404,8 +408,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 else
                     jumps->pass(std::int32_t(k), sql);
             }
-            casing.push(
-                keyword_casing::Code(t.kind, w, facts.classes, ch, flags & TokenShape::doubleColonFlag), k);
+            casing.push(keyword_casing::Code::of(shape, facts.classes), k);
             if (counted || depthBegin) {
                 if (depthBegin) settleBegin(w);
                 if (sql == SqlWord::openParen) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // The keyword-casing decision of KeywordCasing, shared by its passes over token lists and by
@@ -16,30 +17,45 @@ using W = FormatWord;
 // A code token with its word looked up once, and what the tests ask of its text read once: the window
 // holds no text, so a list read from the formatter's token shapes never reads the tokens' texts.
 // Packed in one machine word: the window's tokens then slide by in registers, where a record of
-// fields was kept on the stack, copied a field at a time and read back a byte at a time.
+// fields was kept on the stack, copied a field at a time and read back a byte at a time. The word
+// holds a TokenShape's bytes as they lie in memory (its character, word, flags and kind) and the
+// word's classes above them, so that a token is read from its shape with two loads.
 class Code {
 public:
     // Past either end of the list: no token, of a kind no code token has.
     Code() = default;
     Code(TokenKind kind, W word, std::uint8_t classes, char16_t ch, bool doubleColon)
-        : m_bits(std::uint64_t(ch) | std::uint64_t(kind) << 16 | std::uint64_t(word) << 24 |
-                 std::uint64_t(classes) << 32 | std::uint64_t(doubleColon) << 40) {}
+        : m_bits(std::uint64_t(ch) | std::uint64_t(word) << 16 |
+                 std::uint64_t(doubleColon ? TokenShape::doubleColonFlag : 0) << 24 |
+                 std::uint64_t(kind) << 32 | std::uint64_t(classes) << 48) {}
+    // The token of `shape`, whose word's WordFacts::classes are `classes`.
+    static Code of(const TokenShape& shape, std::uint8_t classes) {
+        static_assert(offsetof(TokenShape, ch) == 0 && offsetof(TokenShape, word) == 2 &&
+                      offsetof(TokenShape, flags) == 3 && offsetof(TokenShape, kind) == 4);
+        std::uint32_t low;
+        std::uint8_t kind;
+        std::memcpy(&low, &shape, sizeof low);
+        std::memcpy(&kind, &shape.kind, sizeof kind);
+        Code c;
+        c.m_bits = low | std::uint64_t(kind) << 32 | std::uint64_t(classes) << 48;
+        return c;
+    }
 
     bool present() const { return kind() != TokenKind::whitespace; }
-    TokenKind kind() const { return TokenKind(m_bits >> 16 & 0xFF); }
-    W word() const { return W(m_bits >> 24 & 0xFF); }
+    TokenKind kind() const { return TokenKind(m_bits >> 32 & 0xFF); }
+    W word() const { return W(m_bits >> 16 & 0xFF); }
     // The text's one character, when it is one character long.
     char16_t ch() const { return char16_t(m_bits); }
     // Whether the text is "::".
-    bool doubleColon() const { return m_bits >> 40 & 1; }
+    bool doubleColon() const { return m_bits >> 24 & TokenShape::doubleColonFlag; }
     // The word's WordFacts::classes, the one field of its facts read here.
-    bool hasClass(std::uint8_t classes) const { return m_bits >> 32 & classes; }
+    bool hasClass(std::uint8_t classes) const { return m_bits >> 48 & classes; }
     bool isReserved() const { return hasClass(WordFacts::reservedClass); }
     bool isFunction() const { return hasClass(WordFacts::functionClass); }
     bool isDataType() const { return hasClass(WordFacts::dataTypeClass); }
 
 private:
-    std::uint64_t m_bits = std::uint64_t(TokenKind::whitespace) << 16;
+    std::uint64_t m_bits = std::uint64_t(TokenKind::whitespace) << 32;
 };
 
 // isChar(text, ch) for a token of the casing pass's window, which reads its one character once.
@@ -183,7 +199,7 @@ public:
                 paren.openerIsDataType = prev.isDataType();
             }
             // A column list follows TABLE, possibly through a (dotted, quoted) name.
-            paren.columnList = m_haveOther && m_lastOther == W::TABLE;
+            paren.columnList = m_lastOther == W::TABLE;
             m_stack.push_back(paren);
         } else if (is(c, u')')) {
             if (!m_stack.empty()) m_stack.pop_back();
@@ -191,7 +207,6 @@ public:
             m_head = W::other;
         }
         // The last code token that is not a name or a ".".
-        m_haveOther = true;
         m_lastOther = c.word();
         return flag;
     }
@@ -221,8 +236,8 @@ private:
 
     std::vector<Paren> m_stack;
     W m_head = W::other;
-    // The last code token that is not a name or a "." (for the column-list test of "(").
-    bool m_haveOther = false;
+    // The word of the last code token that is not a name or a "." (for the column-list test of "("),
+    // `other` before the first.
     W m_lastOther = W::other;
 };
 
