@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -291,6 +292,24 @@ constexpr auto countedWords = [] {
     return counted;
 }();
 
+// Writes a token's shape with two stores of words built in registers, and returns its first four bytes
+// (its character, word and flags) as they lie in memory. A shape made field by field on the stack and
+// copied whole was read back wider than it was written there, which the processor cannot forward from
+// the narrower writes: the stall cost more than the rest of the walk.
+[[gnu::always_inline]] inline std::uint32_t storeShape(TokenShape* out, char16_t ch, FormatWord word,
+                                                       std::uint8_t flags, TokenKind kind,
+                                                       bool upperSpelled) {
+    static_assert(sizeof(TokenShape) == 6 && offsetof(TokenShape, ch) == 0 &&
+                  offsetof(TokenShape, word) == 2 && offsetof(TokenShape, flags) == 3 &&
+                  offsetof(TokenShape, kind) == 4 && offsetof(TokenShape, upperSpelled) == 5);
+    const std::uint32_t low = std::uint32_t(ch) | std::uint32_t(word) << 16 | std::uint32_t(flags) << 24;
+    const std::uint16_t high = std::uint16_t(std::uint16_t(kind) | std::uint16_t(upperSpelled) << 8);
+    auto* const bytes = reinterpret_cast<unsigned char*>(out);
+    std::memcpy(bytes, &low, sizeof low);
+    std::memcpy(bytes + sizeof low, &high, sizeof high);
+    return low;
+}
+
 template <bool keepFacts>
 TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView text) {
     const FactsTable& table = factsTable();
@@ -395,8 +414,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         }
         if constexpr (keepFacts) factsOut[k] = facts;
         wordsOut[k] = sql;
-        const TokenShape shape{ch, w, flags, t.kind, upperSpelled};
-        shapesOut[k] = shape;
+        const std::uint32_t shapeLow = storeShape(shapesOut + k, ch, w, flags, t.kind, upperSpelled);
 
         // Most tokens are none of the openers and closers the stacks below count, nor a word the
         // blocks' reader notes: for them one test stands for all of these.
@@ -408,7 +426,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 else
                     jumps->pass(std::int32_t(k), sql);
             }
-            casing.push(keyword_casing::Code::of(shape, facts.classes), k);
+            casing.push(keyword_casing::Code::of(shapeLow, t.kind, facts.classes), k);
             if (counted || depthBegin) {
                 if (depthBegin) settleBegin(w);
                 if (sql == SqlWord::openParen) {

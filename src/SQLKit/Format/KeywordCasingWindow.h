@@ -31,11 +31,14 @@ public:
     // The token of `shape`, whose word's WordFacts::classes are `classes`.
     static Code of(const TokenShape& shape, std::uint8_t classes) {
         static_assert(offsetof(TokenShape, ch) == 0 && offsetof(TokenShape, word) == 2 &&
-                      offsetof(TokenShape, flags) == 3 && offsetof(TokenShape, kind) == 4);
+                      offsetof(TokenShape, flags) == 3);
         std::uint32_t low;
-        std::uint8_t kind;
         std::memcpy(&low, &shape, sizeof low);
-        std::memcpy(&kind, &shape.kind, sizeof kind);
+        return of(low, shape.kind, classes);
+    }
+    // The token whose shape begins with the four bytes `low` (its character, word and flags as they
+    // lie in memory), of kind `kind`.
+    static Code of(std::uint32_t low, TokenKind kind, std::uint8_t classes) {
         Code c;
         c.m_bits = low | std::uint64_t(kind) << 32 | std::uint64_t(classes) << 48;
         return c;
