@@ -297,7 +297,7 @@ constexpr auto countedWords = [] {
 // copied whole was read back wider than it was written there, which the processor cannot forward from
 // the narrower writes: the stall cost more than the rest of the walk.
 [[gnu::always_inline]] inline std::uint32_t storeShape(TokenShape* out, char16_t ch, FormatWord word,
-                                                       std::uint8_t flags, TokenKind kind,
+                                                       std::uint32_t flags, TokenKind kind,
                                                        bool upperSpelled) {
     static_assert(sizeof(TokenShape) == 6 && offsetof(TokenShape, ch) == 0 &&
                   offsetof(TokenShape, word) == 2 && offsetof(TokenShape, flags) == 3 &&
@@ -372,7 +372,9 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         const QStringView s(source + t.range.start, t.range.end - t.range.start);
         const qsizetype length = s.size();
         const char16_t ch = length == 1 ? s[0].unicode() : char16_t(0);
-        std::uint8_t flags = 0;
+        // As wide as a register: a byte kept on the stack was read back as four bytes, a load the
+        // processor cannot forward from the one-byte write, and that stall was a quarter of the walk.
+        std::uint32_t flags = 0;
         FormatWord w = FormatWord::other;
         WordFacts facts;
         SqlWord sql = SqlWord::other;
