@@ -367,6 +367,12 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
     // The index of the next input comment the code tokens pass over, or `count`.
     size_t passed = 0;
     size_t nextComment = comments.empty() ? count : size_t(comments[0]);
+    // Where that comment starts in the input (past its end without one): kept here, since reading it
+    // from the token list, far ahead of the tokens at hand, missed the cache at every run.
+    const auto startOf = [&](size_t comment) {
+        return comment < count ? tokens[comment].range.start : input.size();
+    };
+    qsizetype nextCommentStart = startOf(nextComment);
     while (true) {
         // Blanks and line breaks, as the lexer passes over them: most often one blank.
         if (p + 1 < n && s[p] == u' ' && s[p + 1] > u' ')
@@ -432,6 +438,7 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                 ++code;
                 ++passed;
                 nextComment = passed < comments.size() ? size_t(comments[passed]) : count;
+                nextCommentStart = startOf(nextComment);
             }
             if (code == count) return false;
             const Token& a = tokens[code];
@@ -461,8 +468,7 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             const qsizetype inAt = a.range.end;
             // When the very next unit differs (a line break where the input had a blank), no run follows.
             if (p < n && inAt < input.size() && s[p] == in[inAt]) {
-                qsizetype room = std::min({input.size() - inAt, n - p, longestRun});
-                if (nextComment < count) room = std::min(room, tokens[nextComment].range.start - inAt);
+                const qsizetype room = std::min({nextCommentStart - inAt, n - p, longestRun});
                 qsizetype same = 0;
                 for (; same + 4 <= room; same += 4) {
                     std::uint64_t x, y;
