@@ -76,8 +76,8 @@ public:
         const PackedWord k = written.upperCased();
         for (size_t at = k.hash() & (slotCount - 1);; at = (at + 1) & (slotCount - 1)) {
             const PackedSlot& slot = m_packed[at];
-            if (slot.key.equals(k)) return slot.facts;
-            if (slot.key.length == 0) return {};
+            if (slot.holds(k)) return slot.facts;
+            if (slot.length == 0) return {};
         }
     }
 
@@ -113,8 +113,8 @@ public:
         const bool upperSpelled = written.equals(k);
         for (size_t at = k.hash() & (slotCount - 1);; at = (at + 1) & (slotCount - 1)) {
             const PackedSlot& slot = m_packed[at];
-            if (slot.key.equals(k)) return {slot.facts, upperSpelled};
-            if (slot.key.length == 0) return {{}, upperSpelled};
+            if (slot.holds(k)) return {slot.facts, upperSpelled};
+            if (slot.length == 0) return {{}, upperSpelled};
         }
     }
 
@@ -141,16 +141,29 @@ private:
         std::string_view text;
         WordFacts facts;
     };
-    struct PackedSlot {
-        PackedWord key;
+    // A key's units, its length and its facts in half a cache line: the table is read at random, a
+    // slot a word, and at forty bytes a slot the slots of the words looked up filled more of the
+    // first-level cache than the walk could spare, and one slot in four straddled two lines.
+    struct alignas(32) PackedSlot {
+        std::uint64_t units[3] = {0, 0, 0};
+        std::uint32_t length = 0; // 0: an empty slot
         WordFacts facts;
+        // All at once, as PackedWord::equals.
+        bool holds(const PackedWord& k) const {
+            return ((units[0] ^ k.units[0]) | (units[1] ^ k.units[1]) | (units[2] ^ k.units[2]) |
+                    (length ^ k.length)) == 0;
+        }
     };
+    static_assert(sizeof(PackedSlot) == 32);
 
     PackedSlot& packedSlot(const PackedWord& k) {
         for (size_t i = k.hash() & (slotCount - 1);; i = (i + 1) & (slotCount - 1)) {
             PackedSlot& s = m_packed[i];
-            if (s.key.length == 0) s.key = k;
-            if (s.key.equals(k)) return s;
+            if (s.length == 0) {
+                std::copy(std::begin(k.units), std::end(k.units), s.units);
+                s.length = std::uint32_t(k.length);
+            }
+            if (s.holds(k)) return s;
         }
     }
 
