@@ -459,8 +459,8 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             // that run, with a margin after each past anything the lexer looks ahead at to end it,
             // are read there exactly as in the input (the lexer reads the same units from the same
             // state), so they are taken in one step. A comment, whose place is checked on its own,
-            // ends the run, and so does a word starting "GO", which at a line start the lexer reads
-            // to the end of its line. The compare stops at the next comment and after a few hundred
+            // ends the run, and so do a GO line and the word GO, which at a line start the lexer
+            // reads to the end of its line. The compare stops at the next comment and after a few hundred
             // units, so that runs cut short again and again cost no more than that each.
             constexpr qsizetype lookahead = 8;
             constexpr qsizetype longestRun = 256;
@@ -488,8 +488,14 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                         !(tokenEnd < inAt + same && (in[tokenEnd] == u' ' || in[tokenEnd] == u'\t' ||
                                                      in[tokenEnd] == u'\n' || in[tokenEnd] == u'\r')))
                         break;
-                    const char16_t* t = in + tokens[through].range.start;
-                    if ((t[0] == u'G' || t[0] == u'g') && (t[1] == u'O' || t[1] == u'o')) break;
+                    // Of the tokens a G starts, only a GO line and the word GO itself read otherwise
+                    // at a line start: a longer word goes on past its O.
+                    const Token& next = tokens[through];
+                    if (next.kind == TokenKind::batchSeparator) break;
+                    if (tokenEnd - next.range.start == 2) {
+                        const char16_t* t = in + next.range.start;
+                        if ((t[0] == u'G' || t[0] == u'g') && (t[1] == u'O' || t[1] == u'o')) break;
+                    }
                     ++through;
                 }
                 if (through > code) {

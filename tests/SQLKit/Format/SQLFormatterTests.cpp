@@ -428,6 +428,8 @@ TEST(SQLFormatter, QuickMeaningCheckAcceptsOnlyWhatLexingAccepts) {
         {"SELECT a, go FROM t", "SELECT a,\n    go\nFROM t", false},
         {"SELECT a, go -- x\nFROM t", "SELECT a,\n    go -- x\nFROM t", false},
         {"SELECT 1\nGO", "SELECT 1 GO", false},
+        {"SELECT x\ngo          5 FROM t", "SELECT x\ngo          5\nFROM t", false},
+        {"IF 1 = 1\nGOTO          done", "IF 1 = 1\nGOTO          done\n", true},
         {"SELECT 1 -- x\n, 2", "SELECT 1 -- x , 2", false},
         // A string or comment the input leaves open.
         {"SELECT 'abc", "SELECT 'abc\n", false},
