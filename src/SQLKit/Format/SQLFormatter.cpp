@@ -39,7 +39,10 @@ bool sameText(QStringView text, QStringView other) {
 
 // Comments compare without the blanks at their ends; line breaks count.
 QStringView trimmedComment(QStringView s) {
-    auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    // Below U+0080 the one space separator is the space itself: only other characters ask Qt.
+    auto blank = [](QChar c) {
+        return c == u'\t' || c == u' ' || (c.unicode() >= 0x80 && c.category() == QChar::Separator_Space);
+    };
     qsizetype b = 0, e = s.size();
     while (b < e && blank(s[b]))
         ++b;
