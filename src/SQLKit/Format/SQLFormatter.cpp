@@ -481,16 +481,24 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                 }
                 while (same < room && in[inAt + same] == s[p + same])
                     ++same;
-                const qsizetype stop = inAt + same - lookahead;
+                const qsizetype runEnd = inAt + same;
+                const auto endsToken = [](char16_t c) {
+                    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+                };
+                // Where both texts hold a blank or line break right after the run (a line break
+                // where the input had a space), the margin is not needed: no token's end is decided
+                // past a blank, so every token that ends in the run is read as in the input, the
+                // last one too.
+                const qsizetype stop =
+                    runEnd < input.size() && p + same < n && endsToken(in[runEnd]) && endsToken(s[p + same])
+                        ? runEnd
+                        : runEnd - lookahead;
                 size_t through = code;
                 while (through < nextComment) {
                     // Nearer the run's end than the margin, a token is still read as in the input
                     // when a blank or line break of the run follows it: there every token ends.
                     const qsizetype tokenEnd = tokens[through].range.end;
-                    if (tokenEnd > stop &&
-                        !(tokenEnd < inAt + same && (in[tokenEnd] == u' ' || in[tokenEnd] == u'\t' ||
-                                                     in[tokenEnd] == u'\n' || in[tokenEnd] == u'\r')))
-                        break;
+                    if (tokenEnd > stop && !(tokenEnd < runEnd && endsToken(in[tokenEnd]))) break;
                     // Of the tokens a G starts, only a GO line and the word GO itself read otherwise
                     // at a line start: a longer word goes on past its O.
                     const Token& next = tokens[through];

@@ -429,6 +429,8 @@ TEST(SQLFormatter, QuickMeaningCheckAcceptsOnlyWhatLexingAccepts) {
         {"SELECT a, go -- x\nFROM t", "SELECT a,\n    go -- x\nFROM t", false},
         {"SELECT 1\nGO", "SELECT 1 GO", false},
         {"SELECT x\ngo          5 FROM t", "SELECT x\ngo          5\nFROM t", false},
+        {"SELECT x\ngo 5 FROM t", "SELECT x\ngo 5\nFROM t", false},
+        {"SELECT 1.e, @a+1, N FROM t", "SELECT 1.e,\n    @a+1,\n    N\nFROM t", true},
         {"IF 1 = 1\nGOTO          done", "IF 1 = 1\nGOTO          done\n", true},
         {"SELECT 1 -- x\n, 2", "SELECT 1 -- x , 2", false},
         // A string or comment the input leaves open.
