@@ -468,31 +468,31 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             constexpr qsizetype lookahead = 8;
             constexpr qsizetype longestRun = 256;
             const char16_t* const in = input.utf16();
-            const qsizetype inAt = a.range.end;
+            const auto endsToken = [](char16_t c) {
+                return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
+            };
+            qsizetype inAt = a.range.end;
+            qsizetype outAt = p;
             // When the very next unit differs (a line break where the input had a blank), no run follows.
-            if (p < n && inAt < input.size() && s[p] == in[inAt]) {
-                const qsizetype room = std::min({nextCommentStart - inAt, n - p, longestRun});
+            while (outAt < n && inAt < input.size() && s[outAt] == in[inAt]) {
+                const qsizetype room = std::min({nextCommentStart - inAt, n - outAt, longestRun});
                 qsizetype same = 0;
                 for (; same + 4 <= room; same += 4) {
                     std::uint64_t x, y;
                     std::memcpy(&x, in + inAt + same, sizeof x);
-                    std::memcpy(&y, s + p + same, sizeof y);
+                    std::memcpy(&y, s + outAt + same, sizeof y);
                     if (x != y) break;
                 }
-                while (same < room && in[inAt + same] == s[p + same])
+                while (same < room && in[inAt + same] == s[outAt + same])
                     ++same;
                 const qsizetype runEnd = inAt + same;
-                const auto endsToken = [](char16_t c) {
-                    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
-                };
                 // Where both texts hold a blank or line break right after the run (a line break
                 // where the input had a space), the margin is not needed: no token's end is decided
                 // past a blank, so every token that ends in the run is read as in the input, the
                 // last one too.
-                const qsizetype stop =
-                    runEnd < input.size() && p + same < n && endsToken(in[runEnd]) && endsToken(s[p + same])
-                        ? runEnd
-                        : runEnd - lookahead;
+                const bool blankAfter = runEnd < input.size() && outAt + same < n && endsToken(in[runEnd]) &&
+                                        endsToken(s[outAt + same]);
+                const qsizetype stop = blankAfter ? runEnd : runEnd - lookahead;
                 size_t through = code;
                 while (through < nextComment) {
                     // Nearer the run's end than the margin, a token is still read as in the input
@@ -509,12 +509,21 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                     }
                     ++through;
                 }
-                if (through > code) {
-                    p += tokens[through - 1].range.end - inAt;
-                    outCode += qsizetype(through - code);
-                    code = through;
-                    outPrevEnd = p;
-                }
+                if (through == code) break;
+                p = outAt + (tokens[through - 1].range.end - inAt);
+                outCode += qsizetype(through - code);
+                code = through;
+                outPrevEnd = p;
+                // Past the blanks and line breaks after such a run, a new run starts at the next token
+                // in both texts: the lexer reads it from the same state as in the input but for the
+                // line start, which only a GO line and the word GO look back at, and those end runs.
+                // The next token must start past the blank, which a string or quoted name could
+                // otherwise hold.
+                if (!blankAfter || code >= nextComment || tokens[code].range.start <= runEnd) break;
+                inAt = tokens[code].range.start;
+                outAt += same + 1;
+                while (outAt < n && endsToken(s[outAt]))
+                    ++outAt;
             }
         }
         lineStart = false;

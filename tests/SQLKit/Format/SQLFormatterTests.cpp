@@ -431,6 +431,8 @@ TEST(SQLFormatter, QuickMeaningCheckAcceptsOnlyWhatLexingAccepts) {
         {"SELECT x\ngo          5 FROM t", "SELECT x\ngo          5\nFROM t", false},
         {"SELECT x\ngo 5 FROM t", "SELECT x\ngo 5\nFROM t", false},
         {"SELECT 1.e, @a+1, N FROM t", "SELECT 1.e,\n    @a+1,\n    N\nFROM t", true},
+        {"SELECT x, 'a b', [c d] FROM t", "SELECT x,\n    'a\nb', [c d] FROM t", false},
+        {"SELECT x, 'a b', [c d] FROM t", "SELECT x, 'a b', [c\nd] FROM t", false},
         {"IF 1 = 1\nGOTO          done", "IF 1 = 1\nGOTO          done\n", true},
         {"SELECT 1 -- x\n, 2", "SELECT 1 -- x , 2", false},
         // A string or comment the input leaves open.
