@@ -374,6 +374,11 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
     // blockJumps answers nothing for a list too long for its indices.
     std::optional<BlockJumpReader> jumps;
     if (n < size_t(INT32_MAX)) jumps.emplace(r.jumps, n);
+    // The reader is handed only the tokens it acts on and those it waits for; the last code token
+    // before each, which it reads back, is noted here and passed to it just before.
+    bool jumpsWaiting = false;
+    std::int32_t lastCode = -1;
+    SqlWord lastCodeWord = SqlWord::other;
 
     r.cased.assign(n, 0);
     keyword_casing::CasingWindow casingWindow;
@@ -436,10 +441,13 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         const bool counted = countedWords[size_t(sql)];
         if (code) {
             if (jumps) {
-                if (counted || jumps->waiting())
+                if (counted || jumpsWaiting) {
+                    if (lastCode >= 0) jumps->pass(lastCode, lastCodeWord);
                     jumps->read(std::int32_t(k), t.kind, sql);
-                else
-                    jumps->pass(std::int32_t(k), sql);
+                    jumpsWaiting = jumps->waiting();
+                }
+                lastCode = std::int32_t(k);
+                lastCodeWord = sql;
             }
             casing.push(keyword_casing::Code::of(shapeLow, t.kind, facts.classes), k);
             if (counted || depthBegin) {
