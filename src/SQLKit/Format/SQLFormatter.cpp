@@ -602,7 +602,8 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
         Token* const last = out.data() + out.size();
         Token* write = first;
         for (Token* read = first; read != last; ++read) {
-            if (isBlank(*read)) continue;
+            // The lexer lists no spaces here: line breaks are the one blank to drop.
+            if (read->kind == TokenKind::newline) continue;
             // Copied even onto itself: a test for that cost more than the copy.
             *write++ = *read;
         }
