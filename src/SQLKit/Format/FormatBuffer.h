@@ -42,6 +42,19 @@ public:
         copyUnits(room(n), text.utf16(), n);
         m_size += n;
     }
+    // append() for a text that may be read for eight units from its start whatever its length: one
+    // of up to eight units, as most tokens are, is copied by one load and one store of that width,
+    // past its end into the room beyond the text written.
+    [[gnu::always_inline]] void appendReadable(const char16_t* text, qsizetype n) {
+        if (n > 8) {
+            append(QStringView(text, n));
+            return;
+        }
+        unsigned char units[16];
+        std::memcpy(units, text, sizeof units);
+        std::memcpy(room(8), units, sizeof units);
+        m_size += n;
+    }
     [[gnu::always_inline]] void append(char16_t c) {
         *room(1) = c;
         ++m_size;

@@ -181,7 +181,86 @@ struct Printer::BreakPlaces {
     int lowest() const { return ranks ? std::countr_zero(ranks) : 64; }
 };
 
+// What stands between token k, of shape `ts`, and the token before it, of shape `ps` (`prev2`: the
+// token before that, or -1).
+inline Printer::Gap Printer::gapBefore(const TokenShape& ps, const TokenShape& ts, qsizetype prev2,
+                                       qsizetype k) const {
+    const char16_t t = ts.ch;
+    const char16_t p = ps.ch;
+    const std::uint8_t tf = ts.flags;
+    const std::uint8_t pf = ps.flags;
+    const TokenKind pk = ps.kind;
+    if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
+        // A label stands on its own line, its colon right after its name.
+        return Gap::line;
+    } else if (tf & labelColonFlag) {
+    } else if (t == u',' || t == u';' || t == u')' || t == u'.' || p == u'(' || p == u'.' ||
+               ((tf | pf) & doubleColonFlag)) {
+    } else if (t == u'(') {
+        if (pk == TokenKind::identifier || pk == TokenKind::quotedIdentifier) {
+        } else if (pk == TokenKind::keyword) {
+            FormatWord w = ps.word;
+            if (w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS)
+                return Gap::blank;
+        } else {
+            return Gap::blank;
+        }
+    } else if ((p == u'-' || p == u'+' || p == u'~') && pk == TokenKind::operatorSymbol && prev2 >= 0 &&
+               isUnaryAfter(prev2) && !(p == u'-' && view(k).startsWith(u'-'))) {
+        // A sign sticks to its operand, unless the two would read as "--", a comment.
+    } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol)) {
+        // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
+    } else {
+        return Gap::blank;
+    }
+    return Gap::none;
+}
+
 void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
+    if (s.isEmpty()) return;
+    const qsizetype width = m_options.maxLineWidth > 0 ? m_options.maxLineWidth : qsizetype(1) << 60;
+    // At most the tokens' text, as the source spans it, and a blank before each.
+    const qsizetype most =
+        m_tokens[size_t(s.e - 1)].range.end - m_tokens[size_t(s.b)].range.start + (s.e - s.b);
+    const qsizetype start = out.size();
+    if (start - out.lineFloor() + most + reserve <= width) {
+        // Nothing the width asks for can happen on the way: the line needs no break places kept.
+        // Keyword case beyond ASCII may lengthen a word; then the tokens are written again below.
+        if (inlineOnLine(out, s) && out.size() - start <= most) return;
+        out.truncate(start);
+    }
+    inlineBreakingInto(out, s, indent, reserve);
+}
+
+bool Printer::inlineOnLine(FormatBuffer& out, const Seq& s) const {
+    const TokenShape* const shapes = m_shape.data();
+    const Token* const tokens = m_tokens.data();
+    const char16_t* const source = m_source.utf16();
+    const qsizetype sourceSize = m_source.size();
+    qsizetype prev = -1, prev2 = -1;
+    for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
+        const TokenShape& ts = shapes[size_t(k)];
+        if (prev >= 0) {
+            const Gap gap = gapBefore(shapes[size_t(prev)], ts, prev2, k);
+            if (gap == Gap::line) return false;
+            if (gap == Gap::blank) appendChar(out, u' ');
+        }
+        const Token& tk = tokens[size_t(k)];
+        const qsizetype length = tk.range.end - tk.range.start;
+        if ((m_cased[size_t(k)] && !(m_upperCase && ts.upperSpelled)) ||
+            (ts.flags & TokenShape::separatorFlag))
+            appendKeywordCased(out, m_options.keywordCase, QStringView(source + tk.range.start, length));
+        else if (tk.range.start + 8 <= sourceSize)
+            out.appendReadable(source + tk.range.start, length);
+        else
+            appendView(out, QStringView(source + tk.range.start, length));
+        prev2 = prev;
+        prev = k;
+    }
+    return true;
+}
+
+void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
     const qsizetype width = m_options.maxLineWidth > 0 ? m_options.maxLineWidth : qsizetype(1) << 60;
     // The lists read through plain pointers held here: every write to `out` stores a size or pointer,
     // which the compiler must assume may have moved the lists' own pointers, and read them again.
@@ -189,6 +268,7 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
     const Token* const tokens = m_tokens.data();
     const std::uint8_t* const cased = m_cased.data();
     const char16_t* const source = m_source.utf16();
+    const qsizetype sourceSize = m_source.size();
     const bool upper = m_upperCase;
     BreakPlaces places;
     int depth = 0, cases = 0;
@@ -201,44 +281,22 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
         const Token& tk = tokens[size_t(k)];
         const qsizetype length = tk.range.end - tk.range.start;
         if (prev >= 0) {
-            const char16_t t = ts.ch;
             const TokenShape& ps = *psp;
-            const char16_t p = ps.ch;
-            const std::uint8_t tf = ts.flags;
-            const std::uint8_t pf = ps.flags;
-            const TokenKind pk = ps.kind;
-            bool blank = false;
-            if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
-                // A label stands on its own line, its colon right after its name.
+            const Gap gap = gapBefore(ps, ts, prev2, k);
+            bool blank = gap == Gap::blank;
+            if (gap == Gap::line) {
                 appendChar(out, u'\n');
                 appendPad(out, indent);
                 places.ranks = 0;
-            } else if (tf & labelColonFlag) {
-            } else if (t == u',' || t == u';' || t == u')' || t == u'.' || p == u'(' || p == u'.' ||
-                       ((tf | pf) & doubleColonFlag)) {
-            } else if (t == u'(') {
-                if (pk == TokenKind::identifier || pk == TokenKind::quotedIdentifier) {
-                } else if (pk == TokenKind::keyword) {
-                    FormatWord w = ps.word;
-                    blank = w != FormatWord::LEFT && w != FormatWord::RIGHT && w != FormatWord::CONTAINS;
-                } else {
-                    blank = true;
-                }
-            } else if ((p == u'-' || p == u'+' || p == u'~') && pk == TokenKind::operatorSymbol &&
-                       prev2 >= 0 && isUnaryAfter(prev2) && !(p == u'-' && view(k).startsWith(u'-'))) {
-                // A sign sticks to its operand, unless the two would read as "--", a comment.
-            } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol)) {
-                // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
-            } else {
-                blank = true;
             }
+            const std::uint8_t tf = ts.flags;
             // A line is broken where a blank would stand, but never before a comment or a GO, nor
             // between an alias and its AS.
             auto mayBreak = [&] {
                 return blank && !(tf & TokenShape::noBreakFlag) && ps.word != FormatWord::AS;
             };
             auto rank = [&] {
-                return BreakPlaces::rank(depth, p == u',' || (tf & TokenShape::goodBreakFlag));
+                return BreakPlaces::rank(depth, ps.ch == u',' || (tf & TokenShape::goodBreakFlag));
             };
             if (out.size() - out.lineFloor() + length + 1 + reserve > width) {
                 // A string or comment over several lines takes on this line only its first.
@@ -258,6 +316,8 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
         const QStringView text(source + tk.range.start, length);
         if ((cased[size_t(k)] && !(upper && ts.upperSpelled)) || (ts.flags & TokenShape::separatorFlag))
             appendKeywordCased(out, m_options.keywordCase, text);
+        else if (tk.range.start + 8 <= sourceSize)
+            out.appendReadable(text.utf16(), length);
         else
             appendView(out, text);
         if (ts.ch == u'(') {
