@@ -164,26 +164,10 @@ public:
             textWord = nextText;
             // Most tokens of a statement change nothing the cut keeps: they only extend it.
             if (!m_current.empty() && !m_afterLabel) {
-                // Inside parentheses or a block the statement goes on whatever comes, and fewer words
-                // change what it waits for.
-                bool inside = m_parenDepth > 0 || m_blockDepth > 0;
-                while (i < m_end) {
-                    if (inside ? isQuietInside(i, textWord) : isQuiet(i, textWord)) {
-                    } else if (textWord == openParen && token(i).kind == TokenKind::punctuation) {
-                        // A parenthesis goes on with the statement wherever it stands; only the
-                        // count changes.
-                        ++m_parenDepth;
-                        inside = true;
-                    } else if (textWord == closeParen && token(i).kind == TokenKind::punctuation) {
-                        if (m_parenDepth > 0) --m_parenDepth;
-                        inside = m_parenDepth > 0 || m_blockDepth > 0;
-                    } else {
-                        break;
-                    }
-                    m_current.last = i;
-                    i = nextCode(i + 1);
-                    textWord = i < m_end ? wordOf(i) : other;
-                }
+                if (m_words.empty())
+                    extendQuietly<false>(i, textWord);
+                else
+                    extendQuietly<true>(i, textWord);
             }
         }
         if (!m_current.empty()) emit();
@@ -201,14 +185,18 @@ private:
 
     // The words that neither start a statement nor change what the cut waits for: a token spelling
     // none of them, inside a statement that is more than a label, goes on with that statement and
-    // leaves every count as it was, unless it is a label's name or colon.
+    // leaves every count as it was, unless it is a label's name or colon. TO and FROM change nothing
+    // but under GRANT, DENY or REVOKE (`permission`).
     static constexpr auto quietWords = [] {
-        std::array<bool, size_t(count_)> quiet{};
-        for (size_t w = 0; w < quiet.size(); ++w) {
-            const auto word = SqlWord(w);
-            quiet[w] = !(word >= SELECT && word <= GOTO) && word != CASE && word != END && word != ELSE &&
-                       word != VALUES && word != TO && word != FROM && word != openParen &&
-                       word != closeParen && word != semicolon;
+        std::array<std::array<bool, size_t(count_)>, 2> quiet{};
+        for (size_t permission = 0; permission < 2; ++permission) {
+            for (size_t w = 0; w < size_t(count_); ++w) {
+                const auto word = SqlWord(w);
+                quiet[permission][w] = !(word >= SELECT && word <= GOTO) && word != CASE && word != END &&
+                                       word != ELSE && word != VALUES && word != openParen &&
+                                       word != closeParen && word != semicolon &&
+                                       !(permission && (word == TO || word == FROM));
+            }
         }
         return quiet;
     }();
@@ -216,30 +204,95 @@ private:
     // quietWords for a token inside parentheses or a block, where continuesStatement() says "goes on"
     // to every word and track() reads only these.
     static constexpr auto quietInsideWords = [] {
-        std::array<bool, size_t(count_)> quiet{};
-        for (size_t w = 0; w < quiet.size(); ++w) {
-            const auto word = SqlWord(w);
-            quiet[w] = word != openParen && word != closeParen && word != CASE && word != BEGIN &&
-                       word != END && word != VALUES && word != UPDATE && word != SET && word != TO &&
-                       word != FROM;
+        std::array<std::array<bool, size_t(count_)>, 2> quiet{};
+        for (size_t permission = 0; permission < 2; ++permission) {
+            for (size_t w = 0; w < size_t(count_); ++w) {
+                const auto word = SqlWord(w);
+                quiet[permission][w] = word != openParen && word != closeParen && word != CASE &&
+                                       word != BEGIN && word != END && word != VALUES && word != UPDATE &&
+                                       word != SET && !(permission && (word == TO || word == FROM));
+            }
         }
         return quiet;
     }();
 
-    // isQuiet for a token inside parentheses or a block. A ":" is left to the loop, which reads it
-    // right after a statement's first word as a label's colon.
-    bool isQuietInside(qsizetype i, SqlWord textWord) const {
-        return quietInsideWords[size_t(textWord)] && !spellsChar(token(i), m_source, u':');
-    }
-
-    // Whether the code token at i, whose word is `textWord`, is one the run loop would only add to the
-    // statement being built: what continuesStatement() and track() read of it all comes out as
-    // "goes on, nothing changes".
-    bool isQuiet(qsizetype i, SqlWord textWord) const {
-        if (!quietWords[size_t(textWord)]) return false;
-        const Token& t = token(i);
-        if (spellsChar(t, m_source, u':')) return false;
-        return !isLabel(i);
+    // Extends the statement being built, from the code token `at` (whose word is `atWord`) on, over
+    // the tokens the run loop would only add to it: what continuesStatement() and track() read of
+    // them all comes out as "goes on, nothing changes" but for the count of open parentheses, and the
+    // ";" that ends the statement. Leaves `at` and `atWord` at the first token that needs the loop.
+    // The counts and the statement's last token are kept in locals meanwhile: stored in the
+    // splitter, each store made the compiler read the token and word lists' bounds again.
+    // `listed`: the words are in m_words, not looked up here. The symbols are spelt SqlWord::...
+    // below: GCC 12 stops on the class's `using enum` inside a member template.
+    template <bool listed>
+    void extendQuietly(qsizetype& at, SqlWord& atWord) {
+        const Token* const tokens = m_tokens.data();
+        const char16_t* const source = m_source.utf16();
+        const SqlWord* const words = m_words.data();
+        const qsizetype end = m_end;
+        auto wordAt = [&](qsizetype j) {
+            return listed ? words[size_t(j)] : sqlWord(tokens[size_t(j)], m_source);
+        };
+        auto nextCodeFrom = [&](qsizetype j) {
+            while (j < end && tokens[size_t(j)].isTrivia())
+                ++j;
+            return j;
+        };
+        const bool* const outsideQuiet = quietWords[m_permission ? 1 : 0].data();
+        const bool* const insideQuiet = quietInsideWords[m_permission ? 1 : 0].data();
+        const bool inBlock = m_blockDepth > 0;
+        const qsizetype first = m_current.last;
+        qsizetype i = at;
+        SqlWord textWord = atWord;
+        qsizetype last = first;
+        qsizetype beforeLast = -1;
+        qint64 parens = m_parenDepth;
+        bool inside = parens > 0 || inBlock;
+        const bool* quiet = inside ? insideQuiet : outsideQuiet;
+        // A ":" is left to the loop, which reads it right after a statement's first word as a label's
+        // colon.
+        auto isColon = [&](const Token& t) { return t.range.length() == 1 && source[t.range.start] == u':'; };
+        while (i < end) {
+            const Token& t = tokens[size_t(i)];
+            if (quiet[size_t(textWord)] && !isColon(t)) {
+            } else if (textWord == SqlWord::openParen && t.kind == TokenKind::punctuation) {
+                // A parenthesis goes on with the statement wherever it stands; only the count changes.
+                ++parens;
+                inside = true;
+                quiet = insideQuiet;
+            } else if (textWord == SqlWord::closeParen && t.kind == TokenKind::punctuation) {
+                if (parens > 0) --parens;
+                inside = parens > 0 || inBlock;
+                quiet = inside ? insideQuiet : outsideQuiet;
+            } else if (textWord == SqlWord::semicolon && t.kind == TokenKind::punctuation && !inside &&
+                       !m_routine) {
+                // The statement's end: what the loop does with it, without reading it there.
+                m_current.last = i;
+                m_parenDepth = parens;
+                emit();
+                at = nextCodeFrom(i + 1);
+                atWord = at < end ? wordAt(at) : SqlWord::other;
+                return;
+            } else {
+                // A label's name outside parentheses and blocks, taken above as any word, ends the
+                // statement before it: the loop is left at the name.
+                if (!inside && last != first && last + 1 == i && isColon(t) &&
+                    isWordKind(tokens[size_t(last)]) && t.range.start == tokens[size_t(last)].range.end) {
+                    i = last;
+                    textWord = wordAt(i);
+                    last = beforeLast;
+                }
+                break;
+            }
+            beforeLast = last;
+            last = i;
+            i = nextCodeFrom(i + 1);
+            textWord = i < end ? wordAt(i) : SqlWord::other;
+        }
+        m_current.last = last;
+        m_parenDepth = parens;
+        at = i;
+        atWord = textWord;
     }
 
     const Token& token(qsizetype i) const { return m_tokens[size_t(i)]; }
