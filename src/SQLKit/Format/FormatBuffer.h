@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace orvek {
@@ -88,7 +89,16 @@ public:
     qsizetype lineFloor() const { return m_lineFloor; }
     // Where the last line begins: the units written since the last look are read for line breaks.
     qsizetype lineStart() {
-        for (qsizetype k = m_size; k > std::max(m_scanned, m_lineFloor); --k) {
+        const qsizetype from = std::max(m_scanned, m_lineFloor);
+        qsizetype k = m_size;
+        // Four units at a time while four are left, read backwards: the units since the last look are
+        // as a rule a line's worth, and a unit at a time cost the line breaking most of its time.
+        for (; k - 4 >= from; k -= 4) {
+            std::uint64_t units;
+            std::memcpy(&units, m_data + k - 4, sizeof units);
+            if (hasLineFeed(units)) break;
+        }
+        for (; k > from; --k) {
             if (m_data[k - 1] == u'\n') {
                 m_lineFloor = k;
                 break;
@@ -116,6 +126,16 @@ public:
     }
 
 private:
+    // Whether one of the four units packed in `units` is a line feed: a unit equal to it leaves a zero
+    // unit once xor'ed with it, and a zero unit keeps its top bit when one is taken from it.
+    static bool hasLineFeed(std::uint64_t units) {
+        constexpr std::uint64_t feeds = 0x000A000A000A000Aull;
+        constexpr std::uint64_t ones = 0x0001000100010001ull;
+        constexpr std::uint64_t tops = 0x8000800080008000ull;
+        const std::uint64_t x = units ^ feeds;
+        return ((x - ones) & ~x & tops) != 0;
+    }
+
     [[gnu::noinline]] void growTo(qsizetype capacity) {
         // The QString holds the whole room as its length; only the written part is kept on growth.
         m_string.truncate(m_size);

@@ -189,6 +189,11 @@ inline Printer::Gap Printer::gapBefore(const TokenShape& ps, const TokenShape& t
     const char16_t p = ps.ch;
     const std::uint8_t tf = ts.flags;
     const std::uint8_t pf = ps.flags;
+    // Two tokens of several characters each (words, numbers, strings, most operators) with no mark
+    // between them, the most frequent pair, stand a blank apart: asked first, in one test.
+    if ((t | p) == 0 && !((pf & (lineCommentFlag | labelColonFlag | doubleColonFlag)) |
+                          (tf & (labelNameFlag | labelColonFlag | doubleColonFlag))))
+        return Gap::blank;
     const TokenKind pk = ps.kind;
     if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
         // A label stands on its own line, its colon right after its name.
