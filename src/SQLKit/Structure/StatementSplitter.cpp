@@ -251,7 +251,11 @@ private:
         const bool* quiet = inside ? insideQuiet : outsideQuiet;
         // A ":" is left to the loop, which reads it right after a statement's first word as a label's
         // colon.
-        auto isColon = [&](const Token& t) { return t.range.length() == 1 && source[t.range.start] == u':'; };
+        // The lexer makes a ":" an operator token: the kind is tested first, the text only of those.
+        auto isColon = [&](const Token& t) {
+            return t.kind == TokenKind::operatorSymbol && t.range.length() == 1 &&
+                   source[t.range.start] == u':';
+        };
         while (i < end) {
             const Token& t = tokens[size_t(i)];
             if (quiet[size_t(textWord)] && !isColon(t)) {
@@ -286,8 +290,14 @@ private:
             }
             beforeLast = last;
             last = i;
-            i = nextCodeFrom(i + 1);
-            textWord = i < end ? wordAt(i) : SqlWord::other;
+            do
+                ++i;
+            while (i < end && tokens[size_t(i)].isTrivia());
+            if (i == end) {
+                textWord = SqlWord::other;
+                break;
+            }
+            textWord = wordAt(i);
         }
         m_current.last = last;
         m_parenDepth = parens;
