@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 namespace orvek {
 
@@ -231,37 +232,49 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
     if (start - out.lineFloor() + most + reserve <= width) {
         // Nothing the width asks for can happen on the way: the line needs no break places kept.
         // Keyword case beyond ASCII may lengthen a word; then the tokens are written again below.
-        if (inlineOnLine(out, s) && out.size() - start <= most) return;
+        if (inlineOnLine(out, s, most) && out.size() - start <= most) return;
         out.truncate(start);
     }
     inlineBreakingInto(out, s, indent, reserve);
 }
 
-bool Printer::inlineOnLine(FormatBuffer& out, const Seq& s) const {
+bool Printer::inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) const {
     const TokenShape* const shapes = m_shape.data();
     const Token* const tokens = m_tokens.data();
     const char16_t* const source = m_source.utf16();
     const qsizetype sourceSize = m_source.size();
+    // Written through a pointer held here, into room made up front for all of it and for the eight
+    // units a short token's copy may write past its end: through the buffer, each write read its size
+    // and room again. A word in keyword case goes through the buffer, and the room is taken again.
+    char16_t* base = out.room(most + 8);
+    char16_t* at = base;
     qsizetype prev = -1, prev2 = -1;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
         const TokenShape& ts = shapes[size_t(k)];
         if (prev >= 0) {
             const Gap gap = gapBefore(shapes[size_t(prev)], ts, prev2, k);
             if (gap == Gap::line) return false;
-            if (gap == Gap::blank) appendChar(out, u' ');
+            if (gap == Gap::blank) *at++ = u' ';
         }
         const Token& tk = tokens[size_t(k)];
         const qsizetype length = tk.range.end - tk.range.start;
+        const char16_t* const text = source + tk.range.start;
         if ((m_cased[size_t(k)] && !(m_upperCase && ts.upperSpelled)) ||
-            (ts.flags & TokenShape::separatorFlag))
-            appendKeywordCased(out, m_options.keywordCase, QStringView(source + tk.range.start, length));
-        else if (tk.range.start + 8 <= sourceSize)
-            out.appendReadable(source + tk.range.start, length);
-        else
-            appendView(out, QStringView(source + tk.range.start, length));
+            (ts.flags & TokenShape::separatorFlag)) {
+            out.advance(at - base);
+            appendKeywordCased(out, m_options.keywordCase, QStringView(text, length));
+            base = at = out.room(most + 8);
+        } else if (length <= 8 && tk.range.start + 8 <= sourceSize) {
+            std::memcpy(at, text, 8 * sizeof(char16_t));
+            at += length;
+        } else {
+            copyUnits(at, text, length);
+            at += length;
+        }
         prev2 = prev;
         prev = k;
     }
+    out.advance(at - base);
     return true;
 }
 

@@ -132,9 +132,10 @@ private:
     // `reserve`: units that will follow the last token on its line (a list's comma), kept within the
     // width too.
     void inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve = 0) const;
-    // inlineSeqInto for a run known to fit its line: no break places are kept. False, with tokens
-    // written, where a line must end (after a line comment, around a label).
-    bool inlineOnLine(FormatBuffer& out, const Seq& s) const;
+    // inlineSeqInto for a run known to fit its line, which it writes in at most `most` units (but for
+    // words in keyword case beyond ASCII): no break places are kept. False, with tokens written, where
+    // a line must end (after a line comment, around a label).
+    bool inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) const;
     // inlineSeqInto breaking the line where it outgrows the width.
     void inlineBreakingInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const;
     enum class Gap : std::uint8_t { none, blank, line };

@@ -201,6 +201,13 @@ std::vector<Printer::ListEntry> Printer::listEntries(const std::vector<Seq>& ite
     entries.reserve(items.size());
     std::vector<qsizetype> above; // own-line comments that end an item, for the next one
     for (size_t j = 0; j < items.size(); ++j) {
+        // An item that neither starts nor ends in a line comment, with none waiting above it, as most
+        // are: itself alone.
+        const Seq& plain = items[j];
+        if (above.empty() && (plain.isEmpty() || (!isLineComment(plain.b) && !isLineComment(plain.e - 1)))) {
+            entries.emplace_back().item = plain;
+            continue;
+        }
         ListEntry entry;
         entry.item = items[j];
         entry.leading = std::move(above);
