@@ -492,10 +492,13 @@ void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int ind
             dmlInto(out, r, e, indent);
             return;
         }
-        // Looked for only past the DML test: a statement's whole length is read to tell it has none.
-        // Found once: the block layout below starts its search for the block's BEGIN here rather
-        // than reading the statement's head again.
-        const qsizetype firstBegin = firstWord(r, e, FormatWord::BEGIN);
+        // Looked for only where a BEGIN can make a block of the statement, past the DML test: a
+        // statement's whole length is read to tell it has none. Found once: the block layout below
+        // starts its search for the block's BEGIN here rather than reading the statement's head again.
+        const bool mayBlock = head == FormatWord::CREATE || head == FormatWord::ALTER ||
+                              head == FormatWord::IF || head == FormatWord::WHILE ||
+                              head == FormatWord::BEGIN;
+        const qsizetype firstBegin = mayBlock ? firstWord(r, e, FormatWord::BEGIN) : -1;
         const bool hasBegin = firstBegin >= 0;
         bool block = false;
         if ((head == FormatWord::CREATE || head == FormatWord::ALTER) && routineBody(r, e, indent, out))
