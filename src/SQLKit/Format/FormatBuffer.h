@@ -56,6 +56,20 @@ public:
         std::memcpy(room(8), units, sizeof units);
         m_size += n;
     }
+    // `n` units `c`, as an indentation is written: up to sixteen by two stores of eight, past the
+    // units asked for into the room beyond them.
+    void appendRepeated(char16_t c, qsizetype n) {
+        char16_t* to = room(std::max<qsizetype>(n, 16));
+        if (n <= 16) {
+            char16_t units[8];
+            std::fill_n(units, 8, c);
+            std::memcpy(to, units, sizeof units);
+            std::memcpy(to + 8, units, sizeof units);
+        } else {
+            std::fill_n(to, n, c);
+        }
+        m_size += n;
+    }
     [[gnu::always_inline]] void append(char16_t c) {
         *room(1) = c;
         ++m_size;

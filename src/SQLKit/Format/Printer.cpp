@@ -74,10 +74,10 @@ QString Printer::pad(int indent) const {
 
 void Printer::appendPad(FormatBuffer& out, int indent) const {
     if (indent < 0) indent = 0;
-    if (size_t(indent) < m_pads.size())
-        appendView(out, m_pads[size_t(indent)]);
+    if (m_rules.useTabs)
+        out.appendRepeated(u'\t', indent);
     else
-        appendView(out, pad(indent));
+        out.appendRepeated(u' ', qsizetype(indent) * std::clamp(m_options.indentWidth, 0, 16));
 }
 
 void Printer::appendWords(FormatBuffer& out, qsizetype kb, qsizetype ke) const {
