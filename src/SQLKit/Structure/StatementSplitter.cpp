@@ -250,15 +250,16 @@ private:
         bool inside = parens > 0 || inBlock;
         const bool* quiet = inside ? insideQuiet : outsideQuiet;
         // A ":" is left to the loop, which reads it right after a statement's first word as a label's
-        // colon.
-        // The lexer makes a ":" an operator token: the kind is tested first, the text only of those.
-        auto isColon = [&](const Token& t) {
-            return t.kind == TokenKind::operatorSymbol && t.range.length() == 1 &&
+        // colon. The lexer makes a ":" an operator token of no word of its own: the kind and the word
+        // are tested first, the text only of those. Reading the text of every operator ("=", "+") was a
+        // read of the source, which the cut does not otherwise touch, for most statements.
+        auto isColon = [&](const Token& t, SqlWord word) {
+            return word == SqlWord::other && t.kind == TokenKind::operatorSymbol && t.range.length() == 1 &&
                    source[t.range.start] == u':';
         };
         while (i < end) {
             const Token& t = tokens[size_t(i)];
-            if (quiet[size_t(textWord)] && !isColon(t)) {
+            if (quiet[size_t(textWord)] && !isColon(t, textWord)) {
             } else if (textWord == SqlWord::openParen && t.kind == TokenKind::punctuation) {
                 // A parenthesis goes on with the statement wherever it stands; only the count changes.
                 ++parens;
@@ -280,7 +281,7 @@ private:
             } else {
                 // A label's name outside parentheses and blocks, taken above as any word, ends the
                 // statement before it: the loop is left at the name.
-                if (!inside && last != first && last + 1 == i && isColon(t) &&
+                if (!inside && last != first && last + 1 == i && isColon(t, textWord) &&
                     isWordKind(tokens[size_t(last)]) && t.range.start == tokens[size_t(last)].range.end) {
                     i = last;
                     textWord = wordAt(i);
