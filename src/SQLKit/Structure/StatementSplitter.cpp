@@ -323,7 +323,9 @@ private:
             m_spans->push_back(TokenSpan{m_current.first, m_current.last + 1});
         else
             m_out.push_back(Statement{TextRange{token(m_current.first).range.start, last.range.end}});
-        if (m_current.firstWord == IF && spellsChar(last, m_source, u';'))
+        // The ";" read from the last token's word: its text is a read of the source, which the
+        // formatter's cut does not otherwise make here.
+        if (m_current.firstWord == IF && wordOf(m_current.last) == semicolon)
             m_heldIf = m_current;
         else
             m_heldIf.reset();
