@@ -56,15 +56,14 @@ public:
         std::memcpy(room(8), units, sizeof units);
         m_size += n;
     }
-    // `n` units `c`, as an indentation is written: up to sixteen by two stores of eight, past the
+    // `n` units `c`, as an indentation is written: up to sixteen by four stores of four, past the
     // units asked for into the room beyond them.
     void appendRepeated(char16_t c, qsizetype n) {
         char16_t* to = room(std::max<qsizetype>(n, 16));
         if (n <= 16) {
-            char16_t units[8];
-            std::fill_n(units, 8, c);
-            std::memcpy(to, units, sizeof units);
-            std::memcpy(to + 8, units, sizeof units);
+            const std::uint64_t four = std::uint64_t(c) * 0x0001000100010001ull;
+            for (int i = 0; i < 16; i += 4)
+                std::memcpy(to + i, &four, sizeof four);
         } else {
             std::fill_n(to, n, c);
         }

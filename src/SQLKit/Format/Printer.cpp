@@ -36,7 +36,9 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
     , m_cased(cased)
     , m_match(reading.match)
     , m_words(reading.words)
-    , m_jumps(jumps) {
+    , m_jumps(jumps)
+    , m_padUnit(m_rules.useTabs ? u'\t' : u' ')
+    , m_padWidth(m_rules.useTabs ? 1 : std::clamp(m_options.indentWidth, 0, 16)) {
     for (int level = 0; level < 24; ++level)
         m_pads.push_back(m_rules.useTabs
                              ? QString(level, u'\t')
@@ -64,20 +66,16 @@ bool Printer::lineBreakBefore(qsizetype k) const {
     return false;
 }
 
+void Printer::appendPad(FormatBuffer& out, int indent) const {
+    out.appendRepeated(m_padUnit, qsizetype(std::max(indent, 0)) * m_padWidth);
+}
+
 QString Printer::pad(int indent) const {
     if (indent < 0) indent = 0;
     if (size_t(indent) < m_pads.size()) return m_pads[size_t(indent)];
     if (m_rules.useTabs) return QString(indent, u'\t');
     const int width = std::clamp(m_options.indentWidth, 0, 16);
     return QString(qsizetype(indent) * width, u' ');
-}
-
-void Printer::appendPad(FormatBuffer& out, int indent) const {
-    if (indent < 0) indent = 0;
-    if (m_rules.useTabs)
-        out.appendRepeated(u'\t', indent);
-    else
-        out.appendRepeated(u' ', qsizetype(indent) * std::clamp(m_options.indentWidth, 0, 16));
 }
 
 void Printer::appendWords(FormatBuffer& out, qsizetype kb, qsizetype ke) const {

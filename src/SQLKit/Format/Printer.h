@@ -8,6 +8,7 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -253,6 +254,8 @@ private:
     const std::vector<std::int32_t>& m_match;
     std::span<const SqlWord> m_words;
     const StatementSplitter::BlockJumps& m_jumps;
+    char16_t m_padUnit = u' '; // a tab or a blank
+    int m_padWidth = 0;        // units a level
 };
 
 template <typename WriteKeyword>
