@@ -87,13 +87,7 @@ public:
     void chop(qsizetype n) { truncate(m_size - n); }
     // Inserts `text` at `at`, moving what follows it.
     void insert(qsizetype at, QStringView text) {
-        const qsizetype n = text.size();
-        room(n);
-        std::memmove(m_data + at + n, m_data + at, size_t(m_size - at) * sizeof(char16_t));
-        std::memcpy(m_data + at, text.utf16(), size_t(n) * sizeof(char16_t));
-        m_size += n;
-        if (at < m_lineFloor) m_lineFloor += n;
-        m_scanned = std::min(m_scanned, at);
+        std::memcpy(open(at, text.size()), text.utf16(), size_t(text.size()) * sizeof(char16_t));
     }
 
     // Where the last line begins, at most: every line break before it is known. Line breaks appended
@@ -120,10 +114,11 @@ public:
         m_scanned = m_size;
         return m_lineFloor;
     }
-    // Breaks the last line at `at`, a blank on it, which becomes a line break followed by `indent`.
-    void breakLineAt(qsizetype at, QStringView indent) {
+    // Breaks the last line at `at`, a blank on it, which becomes a line break followed by `n` units
+    // `unit` (the indentation).
+    void breakLineAt(qsizetype at, char16_t unit, qsizetype n) {
         m_data[at] = u'\n';
-        insert(at + 1, indent);
+        std::fill_n(open(at + 1, n), n, unit);
         m_lineFloor = at + 1;
         m_scanned = m_size;
     }
@@ -139,6 +134,16 @@ public:
     }
 
 private:
+    // Moves what follows `at` on by `n` units and returns where the `n` units to be written there go.
+    char16_t* open(qsizetype at, qsizetype n) {
+        room(n);
+        std::memmove(m_data + at + n, m_data + at, size_t(m_size - at) * sizeof(char16_t));
+        m_size += n;
+        if (at < m_lineFloor) m_lineFloor += n;
+        m_scanned = std::min(m_scanned, at);
+        return m_data + at;
+    }
+
     // Whether one of the four units packed in `units` is a line feed: a unit equal to it leaves a zero
     // unit once xor'ed with it, and a zero unit keeps its top bit when one is taken from it.
     static bool hasLineFeed(std::uint64_t units) {

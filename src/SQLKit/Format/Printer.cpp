@@ -38,12 +38,7 @@ Printer::Printer(const FormatOptions& options, QStringView source, const std::ve
     , m_words(reading.words)
     , m_jumps(jumps)
     , m_padUnit(m_rules.useTabs ? u'\t' : u' ')
-    , m_padWidth(m_rules.useTabs ? 1 : std::clamp(m_options.indentWidth, 0, 16)) {
-    for (int level = 0; level < 24; ++level)
-        m_pads.push_back(m_rules.useTabs
-                             ? QString(level, u'\t')
-                             : QString(qsizetype(level) * std::clamp(m_options.indentWidth, 0, 16), u' '));
-}
+    , m_padWidth(m_rules.useTabs ? 1 : std::clamp(m_options.indentWidth, 0, 16)) {}
 
 // Whether a "-", "+" or "~" after token k is a sign: after an operator, "(", "," or a keyword, except
 // the keywords that end an operand (CASE ... END + x, NULL - 1).
@@ -67,15 +62,13 @@ bool Printer::lineBreakBefore(qsizetype k) const {
 }
 
 void Printer::appendPad(FormatBuffer& out, int indent) const {
-    out.appendRepeated(m_padUnit, qsizetype(std::max(indent, 0)) * m_padWidth);
+    out.appendRepeated(m_padUnit, padLength(indent));
 }
 
+// Made when asked for (a line broken for the width): the pads of the first levels made up front
+// were two dozen strings for each call, which a statement formatted alone paid for in full.
 QString Printer::pad(int indent) const {
-    if (indent < 0) indent = 0;
-    if (size_t(indent) < m_pads.size()) return m_pads[size_t(indent)];
-    if (m_rules.useTabs) return QString(indent, u'\t');
-    const int width = std::clamp(m_options.indentWidth, 0, 16);
-    return QString(qsizetype(indent) * width, u' ');
+    return QString(padLength(indent), m_padUnit);
 }
 
 void Printer::appendWords(FormatBuffer& out, qsizetype kb, qsizetype ke) const {
@@ -374,7 +367,7 @@ void Printer::breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype lengt
         if (best == 64) return;
         const qsizetype at = places.at[size_t(best)];
         const qsizetype before = out.size();
-        out.breakLineAt(at, pad(indent + 1));
+        out.breakLineAt(at, m_padUnit, padLength(indent + 1));
         places.keepAfter(at, out.size() - before);
     }
 }

@@ -46,6 +46,8 @@ public:
     QString inlineText(qsizetype begin, qsizetype end, int indent) const;
 
     QString pad(int indent) const;
+    // The units of pad(indent).
+    qsizetype padLength(int indent) const { return qsizetype(std::max(indent, 0)) * m_padWidth; }
     // Where the statement [begin, end) ends in comments and a ";" that has the next statement's first
     // token on its line, the first of those comments (or the ";" when the whole statement is that
     // ";" or the ";" starts a line of its own): that run is written in front of the next statement
@@ -248,7 +250,6 @@ private:
     };
     const std::vector<TokenShape>& m_shape;
     const std::vector<std::uint8_t>& m_cased;
-    std::vector<QString> m_pads; // pad() of the first levels
     // The ")" of each "(" and the END of each block BEGIN or CASE; -1 for every other token and
     // for openers left open.
     const std::vector<std::int32_t>& m_match;

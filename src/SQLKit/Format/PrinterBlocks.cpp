@@ -63,7 +63,7 @@ void Printer::ledStatementInto(FormatBuffer& out, qsizetype lead, qsizetype b, q
         appendView(out, view(k));
         appendChar(out, u'\n');
     }
-    const qsizetype at = out.size() + pad(indent).size();
+    const qsizetype at = out.size() + padLength(indent);
     statementInto(out, b, e, indent);
     out.insert(at, u";");
 }
