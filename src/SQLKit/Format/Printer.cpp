@@ -65,12 +65,6 @@ void Printer::appendPad(FormatBuffer& out, int indent) const {
     out.appendRepeated(m_padUnit, padLength(indent));
 }
 
-// Made when asked for (a line broken for the width): the pads of the first levels made up front
-// were two dozen strings for each call, which a statement formatted alone paid for in full.
-QString Printer::pad(int indent) const {
-    return QString(padLength(indent), m_padUnit);
-}
-
 void Printer::appendWords(FormatBuffer& out, qsizetype kb, qsizetype ke) const {
     for (qsizetype k = kb; k < ke; ++k) {
         if (k > kb) appendChar(out, u' ');

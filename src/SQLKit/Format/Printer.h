@@ -45,8 +45,9 @@ public:
     // The tokens [begin, end) on one logical line.
     QString inlineText(qsizetype begin, qsizetype end, int indent) const;
 
-    QString pad(int indent) const;
-    // The units of pad(indent).
+    // The units of the indentation of level `indent`, written as repeated units: the pads of the
+    // first levels, made up front as strings, were two dozen allocations a call, which a statement
+    // formatted alone paid for in full.
     qsizetype padLength(int indent) const { return qsizetype(std::max(indent, 0)) * m_padWidth; }
     // Where the statement [begin, end) ends in comments and a ";" that has the next statement's first
     // token on its line, the first of those comments (or the ";" when the whole statement is that
