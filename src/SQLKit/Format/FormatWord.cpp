@@ -405,8 +405,10 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             sql = facts.sql;
             w = facts.word;
             flags = TokenShape::wordFlag | (breaksWellBefore[size_t(w)] ? TokenShape::goodBreakFlag : 0);
-            if (length == 2 && (s[0] == u'G' || s[0] == u'g') && (s[1] == u'O' || s[1] == u'o'))
+            if (length == 2 && (s[0] == u'G' || s[0] == u'g') && (s[1] == u'O' || s[1] == u'o')) {
                 flags |= TokenShape::noBreakFlag;
+                r.goTokens.push_back(std::int32_t(k));
+            }
         } else if (t.kind == TokenKind::comment) {
             r.comments.push_back(std::int32_t(k));
             code = false;
@@ -421,6 +423,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             if (t.kind == TokenKind::batchSeparator) {
                 flags |= TokenShape::separatorFlag;
                 r.separators.push_back(std::int32_t(k));
+                r.goTokens.push_back(std::int32_t(k));
             }
             // A label: a word with its colon right after it. Asked here, of the tokens that are no
             // word nor comment, rather than of every token.

@@ -113,6 +113,9 @@ struct TokenReading {
     // The indices of the GO lines, in order: where the formatter cuts the batches without reading
     // every token's kind again.
     std::vector<std::int32_t> separators;
+    // The indices of the GO lines and of the words GO, in order: where the quick meaning guard's runs
+    // of unchanged text stop, since at a line start the lexer reads either to the end of its line.
+    std::vector<std::int32_t> goTokens;
 };
 TokenReading readTokens(const std::vector<Token>& tokens, QStringView text);
 // readTokens without the facts list, which stays empty: what the formatter reads.

@@ -341,6 +341,20 @@ std::vector<std::int32_t> commentIndices(const std::vector<Token>& significant) 
     return out;
 }
 
+// The indices of the GO lines and the words GO among `significant` (TokenReading::goTokens), for
+// quickGuard when no token reading gave them.
+std::vector<std::int32_t> goIndices(const std::vector<Token>& significant, QStringView text) {
+    std::vector<std::int32_t> out;
+    for (size_t k = 0; k < significant.size(); ++k) {
+        const Token& t = significant[k];
+        const QStringView s = tokenText(t, text);
+        const bool goWord = (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) &&
+                            s.size() == 2 && (s[0] == u'G' || s[0] == u'g') && (s[1] == u'O' || s[1] == u'o');
+        if (goWord || t.kind == TokenKind::batchSeparator) out.push_back(std::int32_t(k));
+    }
+    return out;
+}
+
 // The meaning guard without lexing the output: the output is read against the input's tokens it must
 // hold, in order. At each token's place the output must spell the token the guard expects next, and
 // the characters around it must be ones after which the lexer ends that token where the input's ended
@@ -353,10 +367,10 @@ std::vector<std::int32_t> commentIndices(const std::vector<Token>& significant) 
 // from the last one matched, and the next input comment from `comments` (the indices of the input's
 // comments), so the input's tokens are read once rather than once for the code and once again for the
 // comments. A comment's place is the count of code tokens before it, its index less the comments
-// before it.
+// before it. `gos` lists the GO lines and words GO (TokenReading::goTokens), where runs stop.
 bool quickGuard(QStringView input, const std::vector<Token>& significant,
                 const std::vector<std::uint8_t>& cased, const std::vector<std::int32_t>& comments,
-                QStringView output) {
+                const std::vector<std::int32_t>& gos, QStringView output) {
     const Token* const tokens = significant.data();
     const size_t count = significant.size();
     const char16_t* s = output.utf16();
@@ -376,6 +390,9 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
         return comment < count ? tokens[comment].range.start : input.size();
     };
     qsizetype nextCommentStart = startOf(nextComment);
+    // The next GO line or word GO at or past the next code token, or `count`.
+    size_t go = 0;
+    size_t nextGo = gos.empty() ? count : size_t(gos[0]);
     while (true) {
         // Blanks and line breaks, as the lexer passes over them: most often one blank.
         if (p + 1 < n && s[p] == u' ' && s[p + 1] > u' ')
@@ -463,11 +480,19 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             // are read there exactly as in the input (the lexer reads the same units from the same
             // state), so they are taken in one step. A comment, whose place is checked on its own,
             // ends the run, and so do a GO line and the word GO, which at a line start the lexer
-            // reads to the end of its line. The compare stops at the next comment and after a few hundred
-            // units, so that runs cut short again and again cost no more than that each.
+            // reads to the end of its line: the tokens of a run are taken up to the first of those
+            // from their lists, and no token in it is looked at for what it is. The compare stops at
+            // the next comment and after a few hundred units, so that runs cut short again and again
+            // cost no more than that each.
             constexpr qsizetype lookahead = 8;
             constexpr qsizetype longestRun = 256;
             const char16_t* const in = input.utf16();
+            // Runs never pass a GO token, which is matched on its own above: past it, the next.
+            while (nextGo < code) {
+                ++go;
+                nextGo = go < gos.size() ? size_t(gos[go]) : count;
+            }
+            const size_t limit = std::min(nextComment, nextGo);
             const auto endsToken = [](char16_t c) {
                 return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
             };
@@ -494,19 +519,11 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                                         endsToken(s[outAt + same]);
                 const qsizetype stop = blankAfter ? runEnd : runEnd - lookahead;
                 size_t through = code;
-                while (through < nextComment) {
+                while (through < limit) {
                     // Nearer the run's end than the margin, a token is still read as in the input
                     // when a blank or line break of the run follows it: there every token ends.
                     const qsizetype tokenEnd = tokens[through].range.end;
                     if (tokenEnd > stop && !(tokenEnd < runEnd && endsToken(in[tokenEnd]))) break;
-                    // Of the tokens a G starts, only a GO line and the word GO itself read otherwise
-                    // at a line start: a longer word goes on past its O.
-                    const Token& next = tokens[through];
-                    if (next.kind == TokenKind::batchSeparator) break;
-                    if (tokenEnd - next.range.start == 2) {
-                        const char16_t* t = in + next.range.start;
-                        if ((t[0] == u'G' || t[0] == u'g') && (t[1] == u'O' || t[1] == u'o')) break;
-                    }
                     ++through;
                 }
                 if (through == code) break;
@@ -519,7 +536,7 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                 // line start, which only a GO line and the word GO look back at, and those end runs.
                 // The next token must start past the blank, which a string or quoted name could
                 // otherwise hold.
-                if (!blankAfter || code >= nextComment || tokens[code].range.start <= runEnd) break;
+                if (!blankAfter || code >= limit || tokens[code].range.start <= runEnd) break;
                 inAt = tokens[code].range.start;
                 outAt += same + 1;
                 while (outAt < n && endsToken(s[outAt]))
@@ -622,7 +639,9 @@ SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> significant = significantTokens(input);
     const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
-    if (quickGuard(input, significant, cased, commentIndices(significant), output)) return true;
+    if (quickGuard(input, significant, cased, commentIndices(significant), goIndices(significant, input),
+                   output))
+        return true;
     MeaningGuard guard(input, significant, cased);
     return guardMeaning(guard, output, {});
 }
@@ -630,7 +649,8 @@ bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
 bool SQLFormatter::quicklySameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> significant = significantTokens(input);
     const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
-    return quickGuard(input, significant, cased, commentIndices(significant), output);
+    return quickGuard(input, significant, cased, commentIndices(significant), goIndices(significant, input),
+                      output);
 }
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
@@ -736,7 +756,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
 
     // The output is read against the input's tokens; only when that cannot prove it the same is it
     // lexed and compared in full.
-    if (quickGuard(text, significant, cased, reading.comments, output)) return output;
+    if (quickGuard(text, significant, cased, reading.comments, reading.goTokens, output)) return output;
     MeaningGuard guard(text, significant, cased);
     if (!guardMeaning(guard, output, starts)) return std::unexpected(FormatError::wouldChangeMeaning());
     return output;
