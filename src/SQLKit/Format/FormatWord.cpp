@@ -375,10 +375,10 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
     std::optional<BlockJumpReader> jumps;
     if (n < size_t(INT32_MAX)) jumps.emplace(r.jumps, n);
     // The reader is handed only the tokens it acts on and those it waits for; the last code token
-    // before each, which it reads back, is noted here and passed to it just before.
+    // before each, which it reads back, is passed to it just before. That token is found then, back
+    // past any comments, rather than noted at every code token: the walk has no register to spare
+    // for it, and the notes were two stores to the stack a token.
     bool jumpsWaiting = false;
-    std::int32_t lastCode = -1;
-    SqlWord lastCodeWord = SqlWord::other;
 
     r.cased.assign(n, 0);
     keyword_casing::CasingWindow casingWindow;
@@ -443,14 +443,14 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         // blocks' reader notes: for them one test stands for all of these.
         const bool counted = countedWords[size_t(sql)];
         if (code) {
-            if (jumps) {
-                if (counted || jumpsWaiting) {
-                    if (lastCode >= 0) jumps->pass(lastCode, lastCodeWord);
-                    jumps->read(std::int32_t(k), t.kind, sql);
-                    jumpsWaiting = jumps->waiting();
-                }
-                lastCode = std::int32_t(k);
-                lastCodeWord = sql;
+            // Without a reader nothing waits.
+            if ((counted || jumpsWaiting) && jumps) {
+                std::ptrdiff_t lastCode = std::ptrdiff_t(k) - 1;
+                while (lastCode >= 0 && tokens[size_t(lastCode)].isTrivia())
+                    --lastCode;
+                if (lastCode >= 0) jumps->pass(std::int32_t(lastCode), wordsOut[lastCode]);
+                jumps->read(std::int32_t(k), t.kind, sql);
+                jumpsWaiting = jumps->waiting();
             }
             casing.push(keyword_casing::Code::of(shapeLow, t.kind, facts.classes), k);
             if (counted || depthBegin) {
