@@ -379,6 +379,8 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
     // past any comments, rather than noted at every code token: the walk has no register to spare
     // for it, and the notes were two stores to the stack a token.
     bool jumpsWaiting = false;
+    // Whether the reader or a BEGIN waits for a token: jumpsWaiting, depthBegin or pendingBegin.
+    bool waiting = false;
 
     r.cased.assign(n, 0);
     keyword_casing::CasingWindow casingWindow;
@@ -442,6 +444,12 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         // Most tokens are none of the openers and closers the stacks below count, nor a word the
         // blocks' reader notes: for them one test stands for all of these.
         const bool counted = countedWords[size_t(sql)];
+        if (code) casing.push(keyword_casing::Code::of(shapeLow, t.kind, facts.classes), k);
+        // Nor does anything wait for most tokens: a BEGIN for the token after it (in the depth, the
+        // matching and the blocks' reader) or the reader for a token it reads past. One test of both
+        // stands for all the tests below.
+        if (!(counted || waiting)) continue;
+
         if (code) {
             // Without a reader nothing waits.
             if ((counted || jumpsWaiting) && jumps) {
@@ -452,7 +460,6 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 jumps->read(std::int32_t(k), t.kind, sql);
                 jumpsWaiting = jumps->waiting();
             }
-            casing.push(keyword_casing::Code::of(shapeLow, t.kind, facts.classes), k);
             if (counted || depthBegin) {
                 if (depthBegin) settleBegin(w);
                 if (sql == SqlWord::openParen) {
@@ -480,30 +487,32 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 }
             }
         }
-        if (!counted && pendingBegin < 0) continue;
 
         // Matches by stack: the same answers as counting forward from each opener.
         if (pendingBegin >= 0) {
             if (!isTranWordAfterBegin(w)) blocks.push_back(pendingBegin);
             pendingBegin = -1;
         }
-        if (ch == u'(') {
-            parens.push_back(std::int32_t(k));
-        } else if (ch == u')') {
-            if (!parens.empty()) {
-                r.match[size_t(parens.back())] = std::int32_t(k);
-                parens.pop_back();
-            }
-        } else if (w == FormatWord::BEGIN) {
-            pendingBegin = std::int32_t(k);
-        } else if (w == FormatWord::CASE) {
-            blocks.push_back(std::int32_t(k));
-        } else if (w == FormatWord::END) {
-            if (!blocks.empty()) {
-                r.match[size_t(blocks.back())] = std::int32_t(k);
-                blocks.pop_back();
+        if (counted) {
+            if (ch == u'(') {
+                parens.push_back(std::int32_t(k));
+            } else if (ch == u')') {
+                if (!parens.empty()) {
+                    r.match[size_t(parens.back())] = std::int32_t(k);
+                    parens.pop_back();
+                }
+            } else if (w == FormatWord::BEGIN) {
+                pendingBegin = std::int32_t(k);
+            } else if (w == FormatWord::CASE) {
+                blocks.push_back(std::int32_t(k));
+            } else if (w == FormatWord::END) {
+                if (!blocks.empty()) {
+                    r.match[size_t(blocks.back())] = std::int32_t(k);
+                    blocks.pop_back();
+                }
             }
         }
+        waiting = jumpsWaiting || depthBegin || pendingBegin >= 0;
     }
     casing.finish();
     if (depthBegin) settleBegin(FormatWord::other);
