@@ -387,8 +387,11 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
     keyword_casing::CasingStream casing(casingWindow, r.cased.data());
 
     const char16_t* const source = text.utf16();
+    // The list's start read once: the byte-wide stores below may alias the vector, which would have it
+    // read again through the vector at every token.
+    const Token* const list = tokens.data();
     for (size_t k = 0; k < n; ++k) {
-        const Token& t = tokens[k];
+        const Token& t = list[k];
         const QStringView s(source + t.range.start, t.range.end - t.range.start);
         const qsizetype length = s.size();
         const char16_t ch = length == 1 ? s[0].unicode() : char16_t(0);
@@ -431,7 +434,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             // word nor comment, rather than of every token.
             if (ch == u':') [[unlikely]] {
                 if (k > 0 && (shapesOut[k - 1].flags & TokenShape::wordFlag) &&
-                    tokens[k - 1].range.end == t.range.start) {
+                    list[k - 1].range.end == t.range.start) {
                     flags |= TokenShape::labelColonFlag;
                     shapesOut[k - 1].flags |= TokenShape::labelNameFlag;
                 }
@@ -454,7 +457,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             // Without a reader nothing waits.
             if ((counted || jumpsWaiting) && jumps) {
                 std::ptrdiff_t lastCode = std::ptrdiff_t(k) - 1;
-                while (lastCode >= 0 && tokens[size_t(lastCode)].isTrivia())
+                while (lastCode >= 0 && list[lastCode].isTrivia())
                     --lastCode;
                 if (lastCode >= 0) jumps->pass(std::int32_t(lastCode), wordsOut[lastCode]);
                 jumps->read(std::int32_t(k), t.kind, sql);
