@@ -263,7 +263,7 @@ public:
         m_current = next;
         m_currentIndex = index;
     }
-    void finish() { decide(Code{}); }
+    [[gnu::always_inline]] void finish() { decide(Code{}); }
 
 private:
     [[gnu::always_inline]] void decide(Code next) {
