@@ -518,12 +518,16 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                 const bool blankAfter = runEnd < input.size() && outAt + same < n && endsToken(in[runEnd]) &&
                                         endsToken(s[outAt + same]);
                 const qsizetype stop = blankAfter ? runEnd : runEnd - lookahead;
+                // The tokens end in order: those that end before the margin first, told by their end
+                // alone.
                 size_t through = code;
+                while (through < limit && tokens[through].range.end <= stop)
+                    ++through;
+                // Nearer the run's end than the margin, a token is still read as in the input when a
+                // blank or line break of the run follows it: there every token ends.
                 while (through < limit) {
-                    // Nearer the run's end than the margin, a token is still read as in the input
-                    // when a blank or line break of the run follows it: there every token ends.
                     const qsizetype tokenEnd = tokens[through].range.end;
-                    if (tokenEnd > stop && !(tokenEnd < runEnd && endsToken(in[tokenEnd]))) break;
+                    if (!(tokenEnd < runEnd && endsToken(in[tokenEnd]))) break;
                     ++through;
                 }
                 if (through == code) break;
