@@ -305,22 +305,27 @@ constexpr auto countedWords = [] {
     return counted;
 }();
 
-// Writes a token's shape with two stores of words built in registers, and returns its first four bytes
-// (its character, word and flags) as they lie in memory. A shape made field by field on the stack and
-// copied whole was read back wider than it was written there, which the processor cannot forward from
-// the narrower writes: the stall cost more than the rest of the walk.
-[[gnu::always_inline]] inline std::uint32_t storeShape(TokenShape* out, char16_t ch, FormatWord word,
-                                                       std::uint32_t flags, TokenKind kind,
-                                                       bool upperSpelled) {
+// A token's shape as the walk builds it in one machine word: the shape's six bytes as they lie in
+// memory (character, word, flags, kind, upperSpelled) and the word's classes above them, which is
+// also the casing window's Code of the token. Each branch of the walk adds its fields to the one word,
+// where six separate values, merged after the branches, kept more registers than the walk has.
+constexpr int shapeWordShift = 16, shapeFlagsShift = 24, shapeKindShift = 32, shapeUpperShift = 40,
+              shapeClassesShift = 48;
+
+// Writes a token's shape, from its shape word, with two stores of words built in registers. A shape made
+// field by field on the stack and copied whole was read back wider than it was written there, which the
+// processor cannot forward from the narrower writes: the stall cost more than the rest of the walk.
+[[gnu::always_inline]] inline void storeShape(TokenShape* out, std::uint64_t shape) {
     static_assert(sizeof(TokenShape) == 6 && offsetof(TokenShape, ch) == 0 &&
-                  offsetof(TokenShape, word) == 2 && offsetof(TokenShape, flags) == 3 &&
-                  offsetof(TokenShape, kind) == 4 && offsetof(TokenShape, upperSpelled) == 5);
-    const std::uint32_t low = std::uint32_t(ch) | std::uint32_t(word) << 16 | std::uint32_t(flags) << 24;
-    const std::uint16_t high = std::uint16_t(std::uint16_t(kind) | std::uint16_t(upperSpelled) << 8);
+                  offsetof(TokenShape, word) == shapeWordShift / 8 &&
+                  offsetof(TokenShape, flags) == shapeFlagsShift / 8 &&
+                  offsetof(TokenShape, kind) == shapeKindShift / 8 &&
+                  offsetof(TokenShape, upperSpelled) == shapeUpperShift / 8);
+    const auto low = std::uint32_t(shape);
+    const auto high = std::uint16_t(shape >> shapeKindShift);
     auto* const bytes = reinterpret_cast<unsigned char*>(out);
     std::memcpy(bytes, &low, sizeof low);
     std::memcpy(bytes + sizeof low, &high, sizeof high);
-    return low;
 }
 
 template <bool keepFacts>
@@ -395,35 +400,37 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         const QStringView s(source + t.range.start, t.range.end - t.range.start);
         const qsizetype length = s.size();
         const char16_t ch = length == 1 ? s[0].unicode() : char16_t(0);
-        // As wide as a register: a byte kept on the stack was read back as four bytes, a load the
+        // Held as wide as a register: a byte kept on the stack was read back as four bytes, a load the
         // processor cannot forward from the one-byte write, and that stall was a quarter of the walk.
-        std::uint32_t flags = 0;
-        FormatWord w = FormatWord::other;
-        WordFacts facts;
+        std::uint64_t shape = std::uint64_t(ch) | std::uint64_t(t.kind) << shapeKindShift;
         SqlWord sql = SqlWord::other;
-        bool upperSpelled = false;
         bool code = true; // no comment or blank: known from the kind's branch below
         if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
             const FactsTable::Found found = table.findNoting(s);
-            facts = found.facts;
-            upperSpelled = found.upperSpelled;
-            sql = facts.sql;
-            w = facts.word;
-            flags = TokenShape::wordFlag | (breaksWellBefore[size_t(w)] ? TokenShape::goodBreakFlag : 0);
+            if constexpr (keepFacts) factsOut[k] = found.facts;
+            sql = found.facts.sql;
+            const FormatWord w = found.facts.word;
+            std::uint64_t flags =
+                TokenShape::wordFlag | (breaksWellBefore[size_t(w)] ? TokenShape::goodBreakFlag : 0);
             if (length == 2 && (s[0] == u'G' || s[0] == u'g') && (s[1] == u'O' || s[1] == u'o')) {
                 flags |= TokenShape::noBreakFlag;
                 r.goTokens.push_back(std::int32_t(k));
             }
+            shape |= std::uint64_t(w) << shapeWordShift | flags << shapeFlagsShift |
+                     std::uint64_t(found.upperSpelled) << shapeUpperShift |
+                     std::uint64_t(found.facts.classes) << shapeClassesShift;
         } else if (t.kind == TokenKind::comment) {
             r.comments.push_back(std::int32_t(k));
             code = false;
-            flags = TokenShape::noBreakFlag;
+            std::uint64_t flags = TokenShape::noBreakFlag;
             if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags |= TokenShape::lineCommentFlag;
+            shape |= flags << shapeFlagsShift;
         } else {
             code = !t.isTrivia();
             if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation)
                 sql = length == 1 ? (ch < singleSymbolWords.size() ? singleSymbolWords[ch] : SqlWord::other)
                                   : symbolWord(s);
+            std::uint64_t flags = 0;
             if (length == 2 && s[0] == u':' && s[1] == u':') flags = TokenShape::doubleColonFlag;
             if (t.kind == TokenKind::batchSeparator) {
                 flags |= TokenShape::separatorFlag;
@@ -439,19 +446,21 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                     shapesOut[k - 1].flags |= TokenShape::labelNameFlag;
                 }
             }
+            shape |= flags << shapeFlagsShift;
         }
-        if constexpr (keepFacts) factsOut[k] = facts;
         wordsOut[k] = sql;
-        const std::uint32_t shapeLow = storeShape(shapesOut + k, ch, w, flags, t.kind, upperSpelled);
+        storeShape(shapesOut + k, shape);
 
         // Most tokens are none of the openers and closers the stacks below count, nor a word the
         // blocks' reader notes: for them one test stands for all of these.
         const bool counted = countedWords[size_t(sql)];
-        if (code) casing.push(keyword_casing::Code::of(shapeLow, t.kind, facts.classes), k);
+        if (code) casing.push(keyword_casing::Code::ofShape(shape), k);
         // Nor does anything wait for most tokens: a BEGIN for the token after it (in the depth, the
         // matching and the blocks' reader) or the reader for a token it reads past. One test of both
         // stands for all the tests below.
         if (!(counted || waiting)) continue;
+
+        const auto w = FormatWord(shape >> shapeWordShift & 0xFF);
 
         if (code) {
             // Without a reader nothing waits.

@@ -36,6 +36,14 @@ public:
         std::memcpy(&low, &shape, sizeof low);
         return of(low, shape.kind, classes);
     }
+    // The token of the walk's shape word: a TokenShape's bytes as they lie in memory and the word's
+    // classes above them, as this word holds them; the shape's last byte, which the window does not
+    // read, rides along.
+    static Code ofShape(std::uint64_t shape) {
+        Code c;
+        c.m_bits = shape;
+        return c;
+    }
     // The token whose shape begins with the four bytes `low` (its character, word and flags as they
     // lie in memory), of kind `kind`.
     static Code of(std::uint32_t low, TokenKind kind, std::uint8_t classes) {
