@@ -47,6 +47,15 @@ FormatWord find(std::string_view upper) {
     return table.find(upper);
 }
 
+// A token's shape as the walk builds it in one machine word: the shape's six bytes as they lie in
+// memory (character, word, flags, kind, upperSpelled) and the word's classes above them, which is
+// also the casing window's Code of the token. Each branch of the walk adds its fields to the one word,
+// where six separate values, merged after the branches, kept more registers than the walk has. A
+// word's lookup gives its part of the word with the splitter's word in the top byte, which neither
+// the shape nor the window reads.
+constexpr int shapeWordShift = 16, shapeFlagsShift = 24, shapeKindShift = 32, shapeUpperShift = 40,
+              shapeClassesShift = 48, shapeSqlShift = 56;
+
 // Every word of the formatter's table and of the keyword sets, each with its facts: one hash and,
 // mostly, one compare per word token.
 class FactsTable {
@@ -62,7 +71,7 @@ public:
             slot(text).facts.sql = word;
         for (const Slot& s : m_slots)
             if (!s.text.empty() && qsizetype(s.text.size()) <= PackedWord::longest)
-                packedSlot(PackedWord::of(s.text)).facts = s.facts;
+                packedSlot(PackedWord::of(s.text)).meta |= found(s.facts, false);
     }
 
     // An ASCII word of up to twelve units, read four units at a time into three machine words and
@@ -76,20 +85,26 @@ public:
         const PackedWord k = written.upperCased();
         for (size_t at = k.hash() & (slotCount - 1);; at = (at + 1) & (slotCount - 1)) {
             const PackedSlot& slot = m_packed[at];
-            if (slot.holds(k)) return slot.facts;
-            if (slot.length == 0) return {};
+            if (slot.holds(k)) return factsIn(slot.meta);
+            if (slot.meta == 0) return {};
         }
     }
 
     // find, noting whether the text is an ASCII word of at most twelve units that upper-casing
-    // leaves as it is (false for any other).
-    struct Found {
-        WordFacts facts;
-        bool upperSpelled = false;
-    };
-    [[gnu::always_inline]] Found findNoting(QStringView text) const {
+    // leaves as it is (false for any other), in their places of the walk's shape word: one integer
+    // from every path, where a record of both was put together on the stack.
+    static std::uint64_t found(WordFacts facts, bool upperSpelled) {
+        return std::uint64_t(facts.word) << shapeWordShift | std::uint64_t(upperSpelled) << shapeUpperShift |
+               std::uint64_t(facts.classes) << shapeClassesShift | std::uint64_t(facts.sql) << shapeSqlShift;
+    }
+    // The facts in a word found() made.
+    static WordFacts factsIn(std::uint64_t found) {
+        return {FormatWord(found >> shapeWordShift & 0xFF), std::uint8_t(found >> shapeClassesShift & 0xFF),
+                SqlWord(found >> shapeSqlShift)};
+    }
+    [[gnu::always_inline]] std::uint64_t findNoting(QStringView text) const {
         const qsizetype n = text.size();
-        if (n == 0 || n > PackedWord::longest) return {findText(text)};
+        if (n == 0 || n > PackedWord::longest) return found(findText(text), false);
         const char16_t* s = text.utf16();
         // Words of up to four units (AS, ON, SET, an alias) fill the first machine word alone: read on
         // their own path, the other two are known zeros and drop out of the casing, hash and compares.
@@ -107,14 +122,15 @@ public:
     }
 
     // findNoting of the units of `text` as `written` holds them.
-    [[gnu::always_inline]] Found findPacked(const PackedWord& written, QStringView text) const {
-        if (!written.isAscii()) return {findSlow(text)};
+    [[gnu::always_inline]] std::uint64_t findPacked(const PackedWord& written, QStringView text) const {
+        if (!written.isAscii()) return found(findSlow(text), false);
         const PackedWord k = written.upperCased();
         const bool upperSpelled = written.equals(k);
         for (size_t at = k.hash() & (slotCount - 1);; at = (at + 1) & (slotCount - 1)) {
             const PackedSlot& slot = m_packed[at];
-            if (slot.holds(k)) return {slot.facts, upperSpelled};
-            if (slot.length == 0) return {{}, upperSpelled};
+            if (slot.holds(k))
+                return (slot.meta & ~lengthMask) | std::uint64_t(upperSpelled) << shapeUpperShift;
+            if (slot.meta == 0) return found({}, upperSpelled);
         }
     }
 
@@ -143,15 +159,17 @@ private:
     };
     // A key's units, its length and its facts in half a cache line: the table is read at random, a
     // slot a word, and at forty bytes a slot the slots of the words looked up filled more of the
-    // first-level cache than the walk could spare, and one slot in four straddled two lines.
+    // first-level cache than the walk could spare, and one slot in four straddled two lines. The
+    // facts are kept as found() gives them, with the key's length in the low byte that leaves free,
+    // so that the walk takes them with one load and one mask.
+    static constexpr std::uint64_t lengthMask = 0xFF;
     struct alignas(32) PackedSlot {
         std::uint64_t units[3] = {0, 0, 0};
-        std::uint32_t length = 0; // 0: an empty slot
-        WordFacts facts;
+        std::uint64_t meta = 0; // the length and found(facts, false); 0: an empty slot
         // All at once, as PackedWord::equals.
         bool holds(const PackedWord& k) const {
             return ((units[0] ^ k.units[0]) | (units[1] ^ k.units[1]) | (units[2] ^ k.units[2]) |
-                    (length ^ k.length)) == 0;
+                    ((meta & lengthMask) ^ k.length)) == 0;
         }
     };
     static_assert(sizeof(PackedSlot) == 32);
@@ -159,9 +177,9 @@ private:
     PackedSlot& packedSlot(const PackedWord& k) {
         for (size_t i = k.hash() & (slotCount - 1);; i = (i + 1) & (slotCount - 1)) {
             PackedSlot& s = m_packed[i];
-            if (s.length == 0) {
+            if (s.meta == 0) {
                 std::copy(std::begin(k.units), std::end(k.units), s.units);
-                s.length = std::uint32_t(k.length);
+                s.meta = k.length;
             }
             if (s.holds(k)) return s;
         }
@@ -305,13 +323,6 @@ constexpr auto countedWords = [] {
     return counted;
 }();
 
-// A token's shape as the walk builds it in one machine word: the shape's six bytes as they lie in
-// memory (character, word, flags, kind, upperSpelled) and the word's classes above them, which is
-// also the casing window's Code of the token. Each branch of the walk adds its fields to the one word,
-// where six separate values, merged after the branches, kept more registers than the walk has.
-constexpr int shapeWordShift = 16, shapeFlagsShift = 24, shapeKindShift = 32, shapeUpperShift = 40,
-              shapeClassesShift = 48;
-
 // Writes a token's shape, from its shape word, with two stores of words built in registers. A shape made
 // field by field on the stack and copied whole was read back wider than it was written there, which the
 // processor cannot forward from the narrower writes: the stall cost more than the rest of the walk.
@@ -406,19 +417,17 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         SqlWord sql = SqlWord::other;
         bool code = true; // no comment or blank: known from the kind's branch below
         if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
-            const FactsTable::Found found = table.findNoting(s);
-            if constexpr (keepFacts) factsOut[k] = found.facts;
-            sql = found.facts.sql;
-            const FormatWord w = found.facts.word;
+            const std::uint64_t found = table.findNoting(s);
+            if constexpr (keepFacts) factsOut[k] = FactsTable::factsIn(found);
+            sql = SqlWord(found >> shapeSqlShift);
+            const auto w = FormatWord(found >> shapeWordShift & 0xFF);
             std::uint64_t flags =
                 TokenShape::wordFlag | (breaksWellBefore[size_t(w)] ? TokenShape::goodBreakFlag : 0);
             if (length == 2 && (s[0] == u'G' || s[0] == u'g') && (s[1] == u'O' || s[1] == u'o')) {
                 flags |= TokenShape::noBreakFlag;
                 r.goTokens.push_back(std::int32_t(k));
             }
-            shape |= std::uint64_t(w) << shapeWordShift | flags << shapeFlagsShift |
-                     std::uint64_t(found.upperSpelled) << shapeUpperShift |
-                     std::uint64_t(found.facts.classes) << shapeClassesShift;
+            shape |= found | flags << shapeFlagsShift;
         } else if (t.kind == TokenKind::comment) {
             r.comments.push_back(std::int32_t(k));
             code = false;

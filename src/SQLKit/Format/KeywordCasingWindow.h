@@ -37,8 +37,8 @@ public:
         return of(low, shape.kind, classes);
     }
     // The token of the walk's shape word: a TokenShape's bytes as they lie in memory and the word's
-    // classes above them, as this word holds them; the shape's last byte, which the window does not
-    // read, rides along.
+    // classes above them, as this word holds them; the shape's last byte and the top byte, which the
+    // window does not read, ride along.
     static Code ofShape(std::uint64_t shape) {
         Code c;
         c.m_bits = shape;
