@@ -415,7 +415,6 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         // processor cannot forward from the one-byte write, and that stall was a quarter of the walk.
         std::uint64_t shape = std::uint64_t(ch) | std::uint64_t(t.kind) << shapeKindShift;
         SqlWord sql = SqlWord::other;
-        bool code = true; // no comment or blank: known from the kind's branch below
         if (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) {
             const std::uint64_t found = table.findNoting(s);
             if constexpr (keepFacts) factsOut[k] = FactsTable::factsIn(found);
@@ -428,14 +427,25 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 r.goTokens.push_back(std::int32_t(k));
             }
             shape |= found | flags << shapeFlagsShift;
-        } else if (t.kind == TokenKind::comment) {
-            r.comments.push_back(std::int32_t(k));
-            code = false;
-            std::uint64_t flags = TokenShape::noBreakFlag;
-            if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags |= TokenShape::lineCommentFlag;
-            shape |= flags << shapeFlagsShift;
+        } else if (t.isTrivia()) [[unlikely]] {
+            // A comment (or a blank, in a list that keeps them) is no code token: the casing window,
+            // the depth and the blocks' reader pass over it, and only the matching's BEGIN, waiting
+            // for the very next token, takes it. Settled here, the tokens below are all code.
+            if (t.kind == TokenKind::comment) {
+                r.comments.push_back(std::int32_t(k));
+                std::uint64_t flags = TokenShape::noBreakFlag;
+                if (length >= 2 && s[0] == u'-' && s[1] == u'-') flags |= TokenShape::lineCommentFlag;
+                shape |= flags << shapeFlagsShift;
+            }
+            wordsOut[k] = SqlWord::other;
+            storeShape(shapesOut + k, shape);
+            if (pendingBegin >= 0) {
+                blocks.push_back(pendingBegin);
+                pendingBegin = -1;
+                waiting = jumpsWaiting || depthBegin;
+            }
+            continue;
         } else {
-            code = !t.isTrivia();
             if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation)
                 sql = length == 1 ? (ch < singleSymbolWords.size() ? singleSymbolWords[ch] : SqlWord::other)
                                   : symbolWord(s);
@@ -463,7 +473,7 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
         // Most tokens are none of the openers and closers the stacks below count, nor a word the
         // blocks' reader notes: for them one test stands for all of these.
         const bool counted = countedWords[size_t(sql)];
-        if (code) casing.push(keyword_casing::Code::ofShape(shape), k);
+        casing.push(keyword_casing::Code::ofShape(shape), k);
         // Nor does anything wait for most tokens: a BEGIN for the token after it (in the depth, the
         // matching and the blocks' reader) or the reader for a token it reads past. One test of both
         // stands for all the tests below.
@@ -471,40 +481,38 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
 
         const auto w = FormatWord(shape >> shapeWordShift & 0xFF);
 
-        if (code) {
-            // Without a reader nothing waits.
-            if ((counted || jumpsWaiting) && jumps) {
-                std::ptrdiff_t lastCode = std::ptrdiff_t(k) - 1;
-                while (lastCode >= 0 && list[lastCode].isTrivia())
-                    --lastCode;
-                if (lastCode >= 0) jumps->pass(std::int32_t(lastCode), wordsOut[lastCode]);
-                jumps->read(std::int32_t(k), t.kind, sql);
-                jumpsWaiting = jumps->waiting();
-            }
-            if (counted || depthBegin) {
-                if (depthBegin) settleBegin(w);
-                if (sql == SqlWord::openParen) {
-                    depthParens.push_back(order++);
-                    deepen();
-                } else if (sql == SqlWord::closeParen) {
-                    if (!depthParens.empty()) {
-                        const qsizetype paren = depthParens.back();
-                        depthParens.pop_back();
-                        while (!depthOthers.empty() && depthOthers.back().order > paren) {
-                            if (depthOthers.back().isBegin) --openBlocks;
-                            depthOthers.pop_back();
-                        }
-                    }
-                } else if (w == FormatWord::CASE) {
-                    depthOthers.push_back({order++, false});
-                    deepen();
-                } else if (w == FormatWord::BEGIN) {
-                    depthBegin = true;
-                } else if (w == FormatWord::END) {
-                    if (!depthOthers.empty()) {
+        // Without a reader nothing waits.
+        if ((counted || jumpsWaiting) && jumps) {
+            std::ptrdiff_t lastCode = std::ptrdiff_t(k) - 1;
+            while (lastCode >= 0 && list[lastCode].isTrivia())
+                --lastCode;
+            if (lastCode >= 0) jumps->pass(std::int32_t(lastCode), wordsOut[lastCode]);
+            jumps->read(std::int32_t(k), t.kind, sql);
+            jumpsWaiting = jumps->waiting();
+        }
+        if (counted || depthBegin) {
+            if (depthBegin) settleBegin(w);
+            if (sql == SqlWord::openParen) {
+                depthParens.push_back(order++);
+                deepen();
+            } else if (sql == SqlWord::closeParen) {
+                if (!depthParens.empty()) {
+                    const qsizetype paren = depthParens.back();
+                    depthParens.pop_back();
+                    while (!depthOthers.empty() && depthOthers.back().order > paren) {
                         if (depthOthers.back().isBegin) --openBlocks;
                         depthOthers.pop_back();
                     }
+                }
+            } else if (w == FormatWord::CASE) {
+                depthOthers.push_back({order++, false});
+                deepen();
+            } else if (w == FormatWord::BEGIN) {
+                depthBegin = true;
+            } else if (w == FormatWord::END) {
+                if (!depthOthers.empty()) {
+                    if (depthOthers.back().isBegin) --openBlocks;
+                    depthOthers.pop_back();
                 }
             }
         }
