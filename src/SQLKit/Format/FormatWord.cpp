@@ -47,6 +47,18 @@ FormatWord find(std::string_view upper) {
     return table.find(upper);
 }
 
+// The words a long line is best broken before (TokenShape::goodBreakFlag).
+constexpr auto breaksWellBefore = [] {
+    std::array<bool, 256> good{};
+    for (FormatWord w :
+         {FormatWord::AND, FormatWord::OR, FormatWord::WHEN, FormatWord::ELSE, FormatWord::FROM,
+          FormatWord::WHERE, FormatWord::GROUP, FormatWord::ORDER, FormatWord::HAVING, FormatWord::UNION,
+          FormatWord::EXCEPT, FormatWord::INTERSECT, FormatWord::JOIN, FormatWord::INNER, FormatWord::LEFT,
+          FormatWord::RIGHT, FormatWord::FULL, FormatWord::CROSS, FormatWord::OUTER})
+        good[size_t(w)] = true;
+    return good;
+}();
+
 // A token's shape as the walk builds it in one machine word: the shape's six bytes as they lie in
 // memory (character, word, flags, kind, upperSpelled) and the word's classes above them, which is
 // also the casing window's Code of the token. Each branch of the walk adds its fields to the one word,
@@ -93,8 +105,12 @@ public:
     // find, noting whether the text is an ASCII word of at most twelve units that upper-casing
     // leaves as it is (false for any other), in their places of the walk's shape word: one integer
     // from every path, where a record of both was put together on the stack.
+    // The word's shape flags (a word, and where a long line breaks well) come with them.
     static std::uint64_t found(WordFacts facts, bool upperSpelled) {
-        return std::uint64_t(facts.word) << shapeWordShift | std::uint64_t(upperSpelled) << shapeUpperShift |
+        const std::uint64_t flags =
+            TokenShape::wordFlag | (breaksWellBefore[size_t(facts.word)] ? TokenShape::goodBreakFlag : 0);
+        return std::uint64_t(facts.word) << shapeWordShift | flags << shapeFlagsShift |
+               std::uint64_t(upperSpelled) << shapeUpperShift |
                std::uint64_t(facts.classes) << shapeClassesShift | std::uint64_t(facts.sql) << shapeSqlShift;
     }
     // The facts in a word found() made.
@@ -300,18 +316,6 @@ namespace {
 // the tokens back from memory than deciding anything about them. Without `keepFacts` the facts are
 // used in the walk and not kept: the printer asks nothing of them that the shapes and the casing
 // flags do not answer.
-// The words a long line is best broken before (TokenShape::goodBreakFlag).
-constexpr auto breaksWellBefore = [] {
-    std::array<bool, 256> good{};
-    for (FormatWord w :
-         {FormatWord::AND, FormatWord::OR, FormatWord::WHEN, FormatWord::ELSE, FormatWord::FROM,
-          FormatWord::WHERE, FormatWord::GROUP, FormatWord::ORDER, FormatWord::HAVING, FormatWord::UNION,
-          FormatWord::EXCEPT, FormatWord::INTERSECT, FormatWord::JOIN, FormatWord::INNER, FormatWord::LEFT,
-          FormatWord::RIGHT, FormatWord::FULL, FormatWord::CROSS, FormatWord::OUTER})
-        good[size_t(w)] = true;
-    return good;
-}();
-
 // The words of the tokens the nesting and matching stacks and the blocks' reader act on: "(" and ")",
 // CASE, BEGIN and END, and VALUES, UPDATE and SET (StatementSplitter's words, which a word token's
 // FormatWord agrees with for the first five).
@@ -419,14 +423,11 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             const std::uint64_t found = table.findNoting(s);
             if constexpr (keepFacts) factsOut[k] = FactsTable::factsIn(found);
             sql = SqlWord(found >> shapeSqlShift);
-            const auto w = FormatWord(found >> shapeWordShift & 0xFF);
-            std::uint64_t flags =
-                TokenShape::wordFlag | (breaksWellBefore[size_t(w)] ? TokenShape::goodBreakFlag : 0);
+            shape |= found;
             if (length == 2 && (s[0] == u'G' || s[0] == u'g') && (s[1] == u'O' || s[1] == u'o')) {
-                flags |= TokenShape::noBreakFlag;
+                shape |= std::uint64_t(TokenShape::noBreakFlag) << shapeFlagsShift;
                 r.goTokens.push_back(std::int32_t(k));
             }
-            shape |= found | flags << shapeFlagsShift;
         } else if (t.isTrivia()) [[unlikely]] {
             // A comment (or a blank, in a list that keeps them) is no code token: the casing window,
             // the depth and the blocks' reader pass over it, and only the matching's BEGIN, waiting
