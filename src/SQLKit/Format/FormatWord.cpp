@@ -447,11 +447,16 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             }
             continue;
         } else {
-            if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation)
-                sql = length == 1 ? (ch < singleSymbolWords.size() ? singleSymbolWords[ch] : SqlWord::other)
-                                  : symbolWord(s);
             std::uint64_t flags = 0;
-            if (length == 2 && s[0] == u':' && s[1] == u':') flags = TokenShape::doubleColonFlag;
+            if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation) {
+                if (length == 1) {
+                    sql = ch < singleSymbolWords.size() ? singleSymbolWords[ch] : SqlWord::other;
+                } else {
+                    sql = symbolWord(s);
+                    // "::" is an operator: asked only of the few symbols of two characters.
+                    if (length == 2 && s[0] == u':' && s[1] == u':') flags = TokenShape::doubleColonFlag;
+                }
+            }
             if (t.kind == TokenKind::batchSeparator) {
                 flags |= TokenShape::separatorFlag;
                 r.separators.push_back(std::int32_t(k));
