@@ -451,25 +451,24 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             if (t.kind == TokenKind::operatorSymbol || t.kind == TokenKind::punctuation) {
                 if (length == 1) {
                     sql = ch < singleSymbolWords.size() ? singleSymbolWords[ch] : SqlWord::other;
+                    // A label: a word with its colon right after it. Asked here, of the symbols of
+                    // one character (the lexer's ":" is one), rather than of every token.
+                    if (ch == u':') [[unlikely]] {
+                        if (k > 0 && (shapesOut[k - 1].flags & TokenShape::wordFlag) &&
+                            list[k - 1].range.end == t.range.start) {
+                            flags = TokenShape::labelColonFlag;
+                            shapesOut[k - 1].flags |= TokenShape::labelNameFlag;
+                        }
+                    }
                 } else {
                     sql = symbolWord(s);
                     // "::" is an operator: asked only of the few symbols of two characters.
                     if (length == 2 && s[0] == u':' && s[1] == u':') flags = TokenShape::doubleColonFlag;
                 }
-            }
-            if (t.kind == TokenKind::batchSeparator) {
-                flags |= TokenShape::separatorFlag;
+            } else if (t.kind == TokenKind::batchSeparator) {
+                flags = TokenShape::separatorFlag;
                 r.separators.push_back(std::int32_t(k));
                 r.goTokens.push_back(std::int32_t(k));
-            }
-            // A label: a word with its colon right after it. Asked here, of the tokens that are no
-            // word nor comment, rather than of every token.
-            if (ch == u':') [[unlikely]] {
-                if (k > 0 && (shapesOut[k - 1].flags & TokenShape::wordFlag) &&
-                    list[k - 1].range.end == t.range.start) {
-                    flags |= TokenShape::labelColonFlag;
-                    shapesOut[k - 1].flags |= TokenShape::labelNameFlag;
-                }
             }
             shape |= flags << shapeFlagsShift;
         }
