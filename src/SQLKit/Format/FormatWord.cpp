@@ -84,6 +84,10 @@ public:
         for (const Slot& s : m_slots)
             if (!s.text.empty() && qsizetype(s.text.size()) <= PackedWord::longest)
                 packedSlot(PackedWord::of(s.text)).meta |= found(s.facts, false);
+        // The word GO, in any case, is marked where a line must not break before it (at a line start
+        // the tools read it as a batch separator): the walk takes the mark with the word's facts.
+        packedSlot(PackedWord::of("GO")).meta |= found({}, false) | std::uint64_t(TokenShape::noBreakFlag)
+                                                                        << shapeFlagsShift;
     }
 
     // An ASCII word of up to twelve units, read four units at a time into three machine words and
@@ -424,10 +428,9 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             if constexpr (keepFacts) factsOut[k] = FactsTable::factsIn(found);
             sql = SqlWord(found >> shapeSqlShift);
             shape |= found;
-            if (length == 2 && (s[0] == u'G' || s[0] == u'g') && (s[1] == u'O' || s[1] == u'o')) {
-                shape |= std::uint64_t(TokenShape::noBreakFlag) << shapeFlagsShift;
+            // Of words, only GO (ASCII letters in any case) comes marked so.
+            if (found & std::uint64_t(TokenShape::noBreakFlag) << shapeFlagsShift) [[unlikely]]
                 r.goTokens.push_back(std::int32_t(k));
-            }
         } else if (t.isTrivia()) [[unlikely]] {
             // A comment (or a blank, in a list that keeps them) is no code token: the casing window,
             // the depth and the blocks' reader pass over it, and only the matching's BEGIN, waiting

@@ -72,6 +72,7 @@ const QString unusualTexts[] = {
     u"SELECT [a b], \"c d\", @v, #t, $action, N'x', 0x1F, 1.5e3 -- tail\n/* block */ FROM t;\r\nGO\r\n"_s,
     u"SELECT a FROM t OFFSET 0 ROWS FETCH NEXT 5 ROWS ONLY; CREATE TYPE dbo.T AS TABLE (Id int); "
     u"SELECT CAST(x AS nvarchar(max)), CONVERT(int, y), DATEADD(day, 1, z) OUTPUT"_s,
+    u"SELECT go, Go FROM gO WHERE x = GO; SELECT [GO], 'go', GOTO, gö, GO1\ngo\n"_s,
     u""_s,
 };
 
@@ -93,6 +94,7 @@ TEST(FormatTokenReading, OneWalkAgreesWithTheSeparateLookups) {
         ASSERT_EQ(reading.match.size(), n);
 
         std::vector<WordFacts> facts(n);
+        std::vector<std::int32_t> goTokens;
         for (size_t k = 0; k < n; ++k) {
             const Token& t = tokens[k];
             const QStringView s = tokenText(t, text);
@@ -119,7 +121,13 @@ TEST(FormatTokenReading, OneWalkAgreesWithTheSeparateLookups) {
             const bool name = isWordToken(t) && k + 1 < n && isChar(tokenText(tokens[k + 1], text), u':') &&
                               t.range.end == tokens[k + 1].range.start;
             EXPECT_EQ(bool(shape.flags & TokenShape::labelNameFlag), name) << where;
+            const bool goWord = isWordToken(t) && s.size() == 2 && (s[0] == u'G' || s[0] == u'g') &&
+                                (s[1] == u'O' || s[1] == u'o');
+            EXPECT_EQ(bool(shape.flags & TokenShape::noBreakFlag), goWord || t.kind == TokenKind::comment)
+                << where;
+            if (goWord || t.kind == TokenKind::batchSeparator) goTokens.push_back(std::int32_t(k));
         }
+        EXPECT_TRUE(reading.goTokens == goTokens) << text.size();
         EXPECT_TRUE(reading.words == StatementSplitter::words(tokens, text)) << text.size();
         EXPECT_TRUE(reading.match == matchesByCounting(tokens, text, facts)) << text.size();
         EXPECT_TRUE(KeywordCasing::tokenFlagBytes(reading) ==
