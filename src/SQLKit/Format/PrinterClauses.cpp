@@ -156,20 +156,29 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
         }
         return start.length;
     };
-    auto appendToBody = [&](qsizetype k) {
-        if (out.empty()) out.push_back(Clause{k, k, k, k, false, false});
+    // The tokens [from, k) joined to the last clause's body (to a clause without keyword words when
+    // there is none yet).
+    auto appendToBody = [&](qsizetype from, qsizetype k, bool update) {
+        if (out.empty()) out.push_back(Clause{from, from, from, from, false, false});
         Clause& c = out.back();
-        c.be = k + 1;
-        if (wordIs(k, FormatWord::UPDATE)) c.bodyHasUpdate = true;
+        c.be = k;
+        if (update) c.bodyHasUpdate = true;
     };
     for (qsizetype k = b; k < e;) {
-        trackNesting(k, parens, cases);
-        const char16_t t = ch(k);
-        if (parens > 0 || cases > 0 || t == u'(' || t == u')' || !isWord(k) || !mayStartClause(word(k))) {
-            appendToBody(k);
-            ++k;
-            continue;
+        // The tokens that cannot start a clause, most of a statement (all inside parentheses or a
+        // CASE), taken as one run: the clause list is touched once for the run.
+        const qsizetype from = k;
+        bool update = false;
+        for (; k < e; ++k) {
+            trackNesting(k, parens, cases);
+            const char16_t t = ch(k);
+            if (!(parens > 0 || cases > 0 || t == u'(' || t == u')' || !isWord(k) ||
+                  !mayStartClause(word(k))))
+                break;
+            update = update || wordIs(k, FormatWord::UPDATE);
         }
+        if (k > from) appendToBody(from, k, update);
+        if (k >= e) break;
         qsizetype length = 0;
         bool isJoin = false;
         const StartRange range = startsByWord[size_t(word(k))];
@@ -204,7 +213,7 @@ std::vector<Printer::Clause> Printer::clauses(qsizetype b, qsizetype e) const {
             break;
         }
         if (length == 0) {
-            appendToBody(k);
+            appendToBody(k, k + 1, wordIs(k, FormatWord::UPDATE));
             ++k;
             continue;
         }
