@@ -181,10 +181,11 @@ inline Printer::Gap Printer::gapBefore(const TokenShape& ps, const TokenShape& t
                           (tf & (labelNameFlag | labelColonFlag | doubleColonFlag))))
         return Gap::blank;
     const TokenKind pk = ps.kind;
-    if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag)) {
-        // A label stands on its own line, its colon right after its name.
-        return Gap::line;
-    } else if (tf & labelColonFlag) {
+    // A line comment and a label's marks are rare: one test passes over all of them.
+    if ((pf & (lineCommentFlag | labelColonFlag)) | (tf & (labelNameFlag | labelColonFlag))) {
+        // A label stands on its own line, its colon right after its name; a ";" may follow the colon.
+        if ((pf & lineCommentFlag) || ((pf & labelColonFlag) && t != u';') || (tf & labelNameFlag))
+            return Gap::line;
     } else if (t == u',' || t == u';' || t == u')' || t == u'.' || p == u'(' || p == u'.' ||
                ((tf | pf) & doubleColonFlag)) {
     } else if (t == u'(') {
