@@ -280,6 +280,9 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& s, int indent, in
     // The shapes are read in place, a field at a time: copied whole, each was gathered into a
     // register and taken apart again.
     const TokenShape* psp = nullptr; // the shape of `prev`
+    // The length the output may reach with a token and a blank before it before the width is in
+    // question; moved on where the line is broken, the only places the line's known start moves.
+    qsizetype limit = out.lineFloor() + width - 1 - reserve;
     for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
         const TokenShape& ts = shapes[size_t(k)];
         const Token& tk = tokens[size_t(k)];
@@ -292,6 +295,7 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& s, int indent, in
                 appendChar(out, u'\n');
                 appendPad(out, indent);
                 places.ranks = 0;
+                limit = out.lineFloor() + width - 1 - reserve;
             }
             const std::uint8_t tf = ts.flags;
             // A line is broken where a blank would stand, but never before a comment or a GO, nor
@@ -302,7 +306,7 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& s, int indent, in
             auto rank = [&] {
                 return BreakPlaces::rank(depth, ps.ch == u',' || (tf & TokenShape::goodBreakFlag));
             };
-            if (out.size() - out.lineFloor() + length + 1 + reserve > width) {
+            if (out.size() + length > limit) {
                 // A string or comment over several lines takes on this line only its first.
                 const QStringView text = view(k);
                 const qsizetype at = UnitScan::findEither(text.utf16(), text.size(), 0, u'\n', u'\n');
@@ -310,6 +314,7 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& s, int indent, in
                 qsizetype need = (feed >= 0 ? feed : length) + (blank ? 1 : 0);
                 if (next(s, k) >= s.e) need += reserve;
                 breakToFit(out, places, need, width, indent, mayBreak(), blank, rank());
+                limit = out.lineFloor() + width - 1 - reserve;
             }
             if (blank) {
                 if (mayBreak()) places.add(rank(), out.size());
