@@ -215,6 +215,10 @@ void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int res
     const qsizetype most =
         m_tokens[size_t(s.e - 1)].range.end - m_tokens[size_t(s.b)].range.start + (s.e - s.b);
     const qsizetype start = out.size();
+    // The line's known start lags behind the line breaks written inside longer texts (a list's ",\n"):
+    // where the run seems not to fit, the line is read for them, or all of it would take the line
+    // breaking below, each token's width test failing until the line was read there.
+    if (start - out.lineFloor() + most + reserve > width) out.lineStart();
     if (start - out.lineFloor() + most + reserve <= width) {
         // Nothing the width asks for can happen on the way: the line needs no break places kept.
         // Keyword case beyond ASCII may lengthen a word; then the tokens are written again below.
