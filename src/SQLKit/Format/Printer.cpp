@@ -238,8 +238,11 @@ bool Printer::inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) cons
     // and room again. A word in keyword case goes through the buffer, and the room is taken again.
     char16_t* base = out.room(most + 8);
     char16_t* at = base;
+    // The run's bounds in locals: a token's copy may store anything, as far as the compiler knows,
+    // and the bounds were read again after every token.
+    const Seq run = s;
     qsizetype prev = -1, prev2 = -1;
-    for (qsizetype k = s.b; k < s.e; k = next(s, k)) {
+    for (qsizetype k = run.b; k < run.e; k = next(run, k)) {
         const TokenShape& ts = shapes[size_t(k)];
         if (prev >= 0) {
             const Gap gap = gapBefore(shapes[size_t(prev)], ts, prev2, k);
@@ -268,7 +271,8 @@ bool Printer::inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) cons
     return true;
 }
 
-void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
+void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, int reserve) const {
+    const Seq s = run; // in locals, not read again after every write
     const qsizetype width = m_options.maxLineWidth > 0 ? m_options.maxLineWidth : qsizetype(1) << 60;
     // The lists read through plain pointers held here: every write to `out` stores a size or pointer,
     // which the compiler must assume may have moved the lists' own pointers, and read them again.

@@ -141,7 +141,7 @@ private:
     // a line must end (after a line comment, around a label).
     bool inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) const;
     // inlineSeqInto breaking the line where it outgrows the width.
-    void inlineBreakingInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const;
+    void inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, int reserve) const;
     enum class Gap : std::uint8_t { none, blank, line };
     [[gnu::always_inline]] inline Gap gapBefore(const TokenShape& ps, const TokenShape& ts, qsizetype prev2,
                                                 qsizetype k) const;
