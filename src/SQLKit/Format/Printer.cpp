@@ -360,10 +360,13 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, 
 // earlier place, whichever ranks better; `blank` is cleared when the break is made here.
 void Printer::breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype length, qsizetype width,
                          int indent, bool here, bool& blank, int rank) const {
-    places.keepAfter(out.lineStart() - 1, 0);
-    while (out.size() - out.lineStart() + length > width) {
+    // The line's start, read once: a break made below starts the line it leaves, and no text after
+    // the break holds a line break.
+    qsizetype lineStart = out.lineStart();
+    places.keepAfter(lineStart - 1, 0);
+    while (out.size() - lineStart + length > width) {
         // The place before the token is in the line's second half, as the line is too long.
-        const int later = places.bestAfter(out.lineStart() + width / 2);
+        const int later = places.bestAfter(lineStart + width / 2);
         if (here && rank <= later) {
             appendChar(out, u'\n');
             appendPad(out, indent + 1);
@@ -376,6 +379,7 @@ void Printer::breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype lengt
         const qsizetype at = places.at[size_t(best)];
         const qsizetype before = out.size();
         out.breakLineAt(at, m_padUnit, padLength(indent + 1));
+        lineStart = at + 1;
         places.keepAfter(at, out.size() - before);
     }
 }
