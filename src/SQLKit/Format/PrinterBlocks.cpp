@@ -92,7 +92,8 @@ void Printer::createTableInto(FormatBuffer& out, qsizetype b, qsizetype e, int i
             appendPad(out, indent + 1);
             appendView(out, u", ");
         } else {
-            appendView(out, u",\n");
+            appendChar(out, u',');
+            appendChar(out, u'\n');
             appendPad(out, indent + 1);
         }
     };

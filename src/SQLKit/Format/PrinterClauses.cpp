@@ -271,7 +271,8 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
                     appendPad(out, indent);
                     appendView(out, u", ");
                 } else {
-                    appendView(out, u",\n");
+                    appendChar(out, u',');
+                    appendChar(out, u'\n');
                     appendPad(out, indent);
                 }
             }

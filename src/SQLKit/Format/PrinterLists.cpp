@@ -294,7 +294,9 @@ void Printer::layOutListInto(FormatBuffer& out, const Keyword& keyword, const st
     auto joined = [&](auto&& before) {
         for (size_t j = 0; j < entries.size(); ++j) {
             if (j > 0) {
-                appendView(out, entries[j - 1].commaWritten || entries[j - 1].commaNext ? u"\n" : u",\n");
+                // The line break appended alone, so that the buffer knows where the item's line starts.
+                if (!(entries[j - 1].commaWritten || entries[j - 1].commaNext)) appendChar(out, u',');
+                appendChar(out, u'\n');
                 before();
             }
             leading(entries[j], before);
