@@ -208,27 +208,7 @@ inline Printer::Gap Printer::gapBefore(const TokenShape& ps, const TokenShape& t
     return Gap::none;
 }
 
-void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
-    if (s.isEmpty()) return;
-    const qsizetype width = m_options.maxLineWidth > 0 ? m_options.maxLineWidth : qsizetype(1) << 60;
-    // At most the tokens' text, as the source spans it, and a blank before each.
-    const qsizetype most =
-        m_tokens[size_t(s.e - 1)].range.end - m_tokens[size_t(s.b)].range.start + (s.e - s.b);
-    const qsizetype start = out.size();
-    // The line's known start lags behind the line breaks written inside longer texts (a list's ",\n"):
-    // where the run seems not to fit, the line is read for them, or all of it would take the line
-    // breaking below, each token's width test failing until the line was read there.
-    if (start - out.lineFloor() + most + reserve > width) out.lineStart();
-    if (start - out.lineFloor() + most + reserve <= width) {
-        // Nothing the width asks for can happen on the way: the line needs no break places kept.
-        // Keyword case beyond ASCII may lengthen a word; then the tokens are written again below.
-        if (inlineOnLine(out, s, most) && out.size() - start <= most) return;
-        out.truncate(start);
-    }
-    inlineBreakingInto(out, s, indent, reserve);
-}
-
-bool Printer::inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) const {
+inline bool Printer::inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) const {
     const TokenShape* const shapes = m_shape.data();
     const Token* const tokens = m_tokens.data();
     const char16_t* const source = m_source.utf16();
@@ -269,6 +249,26 @@ bool Printer::inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) cons
     }
     out.advance(at - base);
     return true;
+}
+
+void Printer::inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve) const {
+    if (s.isEmpty()) return;
+    const qsizetype width = m_options.maxLineWidth > 0 ? m_options.maxLineWidth : qsizetype(1) << 60;
+    // At most the tokens' text, as the source spans it, and a blank before each.
+    const qsizetype most =
+        m_tokens[size_t(s.e - 1)].range.end - m_tokens[size_t(s.b)].range.start + (s.e - s.b);
+    const qsizetype start = out.size();
+    // The line's known start lags behind the line breaks written inside longer texts (a list's ",\n"):
+    // where the run seems not to fit, the line is read for them, or all of it would take the line
+    // breaking below, each token's width test failing until the line was read there.
+    if (start - out.lineFloor() + most + reserve > width) out.lineStart();
+    if (start - out.lineFloor() + most + reserve <= width) {
+        // Nothing the width asks for can happen on the way: the line needs no break places kept.
+        // Keyword case beyond ASCII may lengthen a word; then the tokens are written again below.
+        if (inlineOnLine(out, s, most) && out.size() - start <= most) return;
+        out.truncate(start);
+    }
+    inlineBreakingInto(out, s, indent, reserve);
 }
 
 void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, int reserve) const {

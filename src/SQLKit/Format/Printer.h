@@ -138,8 +138,9 @@ private:
     void inlineSeqInto(FormatBuffer& out, const Seq& s, int indent, int reserve = 0) const;
     // inlineSeqInto for a run known to fit its line, which it writes in at most `most` units (but for
     // words in keyword case beyond ASCII): no break places are kept. False, with tokens written, where
-    // a line must end (after a line comment, around a label).
-    bool inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) const;
+    // a line must end (after a line comment, around a label). Inline in inlineSeqInto, its one
+    // caller: most runs are a few tokens, and the call cost a fair share of writing them.
+    [[gnu::always_inline]] inline bool inlineOnLine(FormatBuffer& out, const Seq& s, qsizetype most) const;
     // inlineSeqInto breaking the line where it outgrows the width.
     void inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, int reserve) const;
     enum class Gap : std::uint8_t { none, blank, line };
