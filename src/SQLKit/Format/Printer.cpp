@@ -384,7 +384,8 @@ void Printer::breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype lengt
     }
 }
 
-void Printer::joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent, int reserve) const {
+inline void Printer::joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent,
+                                 int reserve) const {
     if (s.isEmpty()) return;
     const char16_t first = ch(s.b);
     const bool tight = out.size() == start || out.endsWith(u'(') || first == u',' || first == u')' ||

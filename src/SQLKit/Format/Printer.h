@@ -154,7 +154,9 @@ private:
     void appendCased(FormatBuffer& out, qsizetype k) const;
     void expressionInto(FormatBuffer& out, const Seq& s, int indent, int reserve = 0) const;
     // `start`: where the expression being written began in `out`.
-    void joinSegment(FormatBuffer& out, qsizetype start, const Seq& s, int indent, int reserve = 0) const;
+    // Inline in expressionInto, its one caller: every expression goes through it.
+    [[gnu::always_inline]] inline void joinSegment(FormatBuffer& out, qsizetype start, const Seq& s,
+                                                   int indent, int reserve = 0) const;
     void dmlInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
     void statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
     // statementInto, after the comments and ";" of [lead, b) when lead is not -1.
