@@ -95,18 +95,11 @@ private:
     bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
     bool isLineComment(qsizetype k) const { return flags(k) & lineCommentFlag; }
     bool isUnaryAfter(qsizetype k) const;
-    qsizetype tokenLength(qsizetype k) const {
-        const Token& t = m_tokens[size_t(k)];
-        return t.range.end - t.range.start;
-    }
     struct BreakPlaces;
     void breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype length, qsizetype width, int indent,
                     bool here, bool& blank, int rank) const;
     // Whether a line break stands between token k and the one before it.
     bool lineBreakBefore(qsizetype k) const;
-    // A statement label's name, and its colon: written with nothing between them.
-    bool isLabelName(qsizetype k) const { return flags(k) & labelNameFlag; }
-    bool isLabelColon(qsizetype k) const { return flags(k) & labelColonFlag; }
     bool isComment(qsizetype k) const { return m_shape[size_t(k)].kind == TokenKind::comment; }
 
     // Token k as written: in keyword case when it is marked so. Inline: every token goes through it.

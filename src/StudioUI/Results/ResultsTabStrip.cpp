@@ -226,8 +226,7 @@ std::optional<int> ResultsTabStrip::indexOf(int tag) const {
     // A result set's tag is its index; the pane's own tabs carry negative tags.
     if (tag >= 0) {
         if (tag < int(m_results.size()) && m_results[size_t(tag)].tab.tag == tag) return tag;
-        for (size_t i = 0; i < m_results.size(); ++i)
-            if (m_results[i].tab.tag == tag) return int(i);
+        return std::nullopt;
     }
     for (size_t i = 0; i < m_fixed.size(); ++i)
         if (m_fixed[i].tab.tag == tag) return int(m_results.size() + i);

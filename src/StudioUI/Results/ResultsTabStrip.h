@@ -28,7 +28,8 @@ public:
 
     explicit ResultsTabStrip(QWidget* parent = nullptr);
 
-    // The result sets' tabs come first; they are added at the end and dropped from the end.
+    // The result sets' tabs come first, each tagged with its index; they are added at the end and
+    // dropped from the end.
     int resultCount() const { return int(m_results.size()); }
     void addResult(const QString& title, int tag);
     void dropResultsFrom(int count);
