@@ -13,10 +13,11 @@
 //    reserves room for thousands of tokens for a line of SQL runs at a fraction of this speed).
 // Each figure is the fastest of seven timed runs after one untimed run that warms the caches and
 // word tables: on a shared machine the fastest run is the one least disturbed by other work. The
-// last lines are "format MB/s: X", "lex MB/s: Y" and "format/lex: Z" for the procedure script in
-// the standard style. "--once" runs the lexer and the formatter once each on 1 MB of procedures,
-// for instruction counts: valgrind --tool=callgrind format_bench --once; "--profile" formats 4 MB of
-// them twenty times, for perf record.
+// lexer and the standard style on the procedure script are timed in turn, run for run, so that their
+// ratio compares the two under the same load. The last lines are "format MB/s: X", "lex MB/s: Y" and
+// "format/lex: Z" for the procedure script in the standard style. "--once" runs the lexer and the formatter
+// once each on 1 MB of procedures, for instruction counts: valgrind --tool=callgrind format_bench --once;
+// "--profile" formats 4 MB of them twenty times, for perf record.
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/Lexer.h"
 
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -247,6 +249,29 @@ double bestSeconds(const std::function<void()>& work, int runs) {
     return *std::min_element(seconds.begin(), seconds.end());
 }
 
+// The fastest of `runs` timed calls of each of `a` and `b`, taken in turn after one untimed call of
+// each: two figures read as a ratio are then timed under the same load, where timing all of one and
+// then all of the other let a busy spell on a shared machine fall on one side only (the ratio moved by
+// a quarter from run to run).
+std::pair<double, double> bestSecondsInTurn(const std::function<void()>& a, const std::function<void()>& b,
+                                            int runs) {
+    a();
+    b();
+    double bestA = 0, bestB = 0;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        a();
+        const double secondsA = double(timer.nsecsElapsed()) / 1e9;
+        timer.restart();
+        b();
+        const double secondsB = double(timer.nsecsElapsed()) / 1e9;
+        bestA = i == 0 ? secondsA : std::min(bestA, secondsA);
+        bestB = i == 0 ? secondsB : std::min(bestB, secondsB);
+    }
+    return {bestA, bestB};
+}
+
 FormatOptions optionsFor(SQLFormatStyle style) {
     FormatOptions options;
     options.style = style;
@@ -278,18 +303,23 @@ double statementsPerSecond(const QString& statement) {
 // The lexer's own throughput, as lex_bench reads it: into one token list whose memory is reused
 // from run to run. A fresh list per run would time the kernel handing out its pages (tens of MB on a
 // 4 MB script), which on some virtual machines costs several times the lexing and made the ratio
-// compare the formatter with page faults rather than with the lexer.
-double lexSpeed(const QString& text) {
+// compare the formatter with page faults rather than with the lexer. With it, the formatter's
+// throughput on the same text in `style`, timed in turn with the lexing: {lex MB/s, format MB/s},
+// the second 0 when the formatter refuses the text.
+std::pair<double, double> lexAndFormatSpeed(const QString& text, SQLFormatStyle style) {
+    const FormatOptions options = optionsFor(style);
+    const bool formats = SQLFormatter::format(text, options).has_value();
     std::vector<Token> tokens;
     size_t count = 0;
-    const double seconds = bestSeconds(
+    const auto [lexSeconds, formatSeconds] = bestSecondsInTurn(
         [&] {
             tokens.clear();
             Lexer::tokenizeInto(text, LexState::normal(), tokens);
             count += tokens.size();
         },
-        7);
-    return count > 0 ? double(text.size()) / unitsPerMB / seconds : 0;
+        [&] { (void)SQLFormatter::format(text, options); }, 7);
+    const double mb = double(text.size()) / unitsPerMB;
+    return {count > 0 ? mb / lexSeconds : 0, formats ? mb / formatSeconds : 0};
 }
 
 // The same lexing into a fresh list each run, as Lexer::tokenize gives it: printed beside the other
@@ -317,7 +347,8 @@ int main(int argc, char** argv) {
         const QString text = procedureScript(4 * mb);
         bool formatted = true;
         for (int i = 0; i < 20; ++i)
-            formatted = formatted && SQLFormatter::format(text, optionsFor(SQLFormatStyle::standard)).has_value();
+            formatted =
+                formatted && SQLFormatter::format(text, optionsFor(SQLFormatStyle::standard)).has_value();
         return formatted ? 0 : 1;
     }
     bool ok = true;
@@ -336,15 +367,13 @@ int main(int argc, char** argv) {
                 perSecond);
 
     const QString text = procedureScript(4 * mb);
-    const double lex = lexSpeed(text);
+    const auto [lex, standard] = lexAndFormatSpeed(text, SQLFormatStyle::standard);
     std::printf("procedures, %.2f MB, %lld lines: lexer %.2f MB/s into a reused token list (%.2f MB/s into a "
                 "new one)\n",
                 double(text.size()) / unitsPerMB, static_cast<long long>(text.count(u'\n')), lex,
                 freshLexSpeed(text));
-    double standard = 0;
     for (SQLFormatStyle style : allSQLFormatStyles) {
-        const double speed = formatSpeed(text, style);
-        if (style == SQLFormatStyle::standard) standard = speed;
+        const double speed = style == SQLFormatStyle::standard ? standard : formatSpeed(text, style);
         ok = ok && speed > 0;
         std::printf("procedures, %s: %.2f MB/s, %.3f of lexing%s\n", qPrintable(displayName(style)), speed,
                     lex > 0 ? speed / lex : 0.0, speed > 0 ? "" : " (formatting failed)");
