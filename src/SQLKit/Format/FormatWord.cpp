@@ -348,10 +348,10 @@ constexpr auto countedWords = [] {
 }
 
 template <bool keepFacts>
-TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView text) {
+void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, TokenReading& r,
+                       BatchWatch watch) {
     const FactsTable& table = factsTable();
     const size_t n = tokens.size();
-    TokenReading r;
     // Every entry is written once below, through a plain pointer: appended one at a time, each entry
     // cost a test of the room and a store of the list's end, which cost more than the fill.
     if constexpr (keepFacts) r.facts.resize(n);
@@ -472,6 +472,9 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
                 flags = TokenShape::separatorFlag;
                 r.separators.push_back(std::int32_t(k));
                 r.goTokens.push_back(std::int32_t(k));
+                // Taken by the slower path below, which tells the watch once a token that waits
+                // for this one has had it.
+                waiting = true;
             }
             shape |= flags << shapeFlagsShift;
         }
@@ -550,21 +553,32 @@ TokenReading readTokensKeeping(const std::vector<Token>& tokens, QStringView tex
             }
         }
         waiting = jumpsWaiting || depthBegin || pendingBegin >= 0;
+        if (t.kind == TokenKind::batchSeparator && watch.read) [[unlikely]]
+            watch.read(watch.context, std::int32_t(k), int(std::min<size_t>(maxDepth, size_t(1) << 30)),
+                       r.deepestBlocks);
     }
     casing.finish();
     if (depthBegin) settleBegin(FormatWord::other);
     r.deepest = int(std::min<size_t>(maxDepth, size_t(1) << 30));
-    return r;
 }
 
 } // namespace
 
 TokenReading readTokens(const std::vector<Token>& tokens, QStringView text) {
-    return readTokensKeeping<true>(tokens, text);
+    TokenReading r;
+    readTokensKeeping<true>(tokens, text, r, {});
+    return r;
 }
 
 TokenReading readTokensForPrinting(const std::vector<Token>& tokens, QStringView text) {
-    return readTokensKeeping<false>(tokens, text);
+    TokenReading r;
+    readTokensKeeping<false>(tokens, text, r, {});
+    return r;
+}
+
+void readTokensForPrinting(const std::vector<Token>& tokens, QStringView text, TokenReading& into,
+                           BatchWatch watch) {
+    readTokensKeeping<false>(tokens, text, into, watch);
 }
 
 FormatWord formatWord(QStringView text) {

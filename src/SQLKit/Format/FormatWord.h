@@ -121,4 +121,29 @@ TokenReading readTokens(const std::vector<Token>& tokens, QStringView text);
 // readTokens without the facts list, which stays empty: what the formatter reads.
 TokenReading readTokensForPrinting(const std::vector<Token>& tokens, QStringView text);
 
+// Told by the walk below of each GO line it passes (its index), once everything the walk reads of the
+// tokens before that line is settled, with the deepest nestings read so far (TokenReading::deepest
+// and deepestBlocks). The entries of the tokens after it are still being read: a match or block jump
+// of a token before the line that ends past it reads as none yet, the same as one that ends past
+// the batch for a reader that stops at the line.
+struct BatchWatch {
+    void (*read)(void* context, std::int32_t separator, int deepest, int deepestBlocks) = nullptr;
+    void* context = nullptr;
+
+    template <typename F>
+    static BatchWatch of(F& f) {
+        return {[](void* c, std::int32_t separator, int deepest, int deepestBlocks) {
+                    (*static_cast<F*>(c))(separator, deepest, deepestBlocks);
+                },
+                &f};
+    }
+};
+// readTokensForPrinting into `into` (a fresh reading, which must stay where it is while `watch` is
+// told of the batches: a printer made then keeps references into it). The formatter lays out each
+// batch as soon as it is read, while its tokens and their entries are still in the processor's
+// caches: read to the end first, they were fetched from memory again for every batch of a script
+// of megabytes.
+void readTokensForPrinting(const std::vector<Token>& tokens, QStringView text, TokenReading& into,
+                           BatchWatch watch);
+
 } // namespace orvek

@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <optional>
 #include <sys/mman.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -661,20 +662,17 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     // The printer, the nesting measure and the casing pass see every token but blanks, each word
     // looked up once, in the one walk that reads what they all ask of each token.
     const std::vector<Token> significant = significantTokens(text);
-    const TokenReading reading = readTokensForPrinting(significant, text);
-
-    if (reading.deepestBlocks > maxBlockNesting)
-        return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
-    if (reading.deepest > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
-
+    const qsizetype count = qsizetype(significant.size());
+    TokenReading reading;
     const std::vector<std::uint8_t>& cased = reading.cased;
+
     // Room for the text and its new indentation, so the output is not copied as it grows.
     FormatBuffer joined(text.size() + text.size() / 2 + 16);
     std::vector<qsizetype> starts;
     {
-        // Nested blocks are cut again as they are printed; each cut steps over the blocks inside it.
-        const Printer printer(options, text, significant, reading, cased, reading.jumps);
-        const qsizetype count = qsizetype(significant.size());
+        // Made once the walk has sized its lists. Nested blocks are cut again as they are printed;
+        // each cut steps over the blocks inside it.
+        std::optional<Printer> printer;
 
         // Pieces are appended as they are made: "\n" before a GO line, a blank line before anything
         // else. `starts` records where each piece begins, for the guard's chunks.
@@ -715,43 +713,50 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
                 }
             }
         };
-        // The batches: the runs between GO lines that hold more than comments. Found from the lists
-        // of GO lines and comments alone: a run holds code when it is longer than its comments.
-        std::vector<TokenSpan> batches;
-        {
-            size_t comment = 0;
-            qsizetype batchStart = 0;
-            auto close = [&](qsizetype end) {
-                qsizetype comments = 0;
-                for (; comment < reading.comments.size() && reading.comments[comment] < end; ++comment)
-                    ++comments;
-                if (end - batchStart > comments) batches.push_back(TokenSpan{batchStart, end});
-            };
-            for (const std::int32_t separator : reading.separators) {
-                close(separator);
-                batchStart = separator + 1;
-            }
-            close(count);
-        }
-
-        for (const TokenSpan& span : batches) {
+        // A batch: a run between GO lines that holds more than comments, told from the list of
+        // comments alone (it is longer than its comments).
+        size_t comment = 0;
+        qsizetype batchStart = 0;
+        auto batch = [&](qsizetype end) {
+            qsizetype commentsInside = 0;
+            for (; comment < reading.comments.size() && reading.comments[comment] < end; ++comment)
+                ++commentsInside;
+            const TokenSpan span{batchStart, end};
+            batchStart = end + 1;
+            if (span.end - span.start <= commentsInside) return;
+            if (!printer) printer.emplace(options, text, significant, reading, cased, reading.jumps);
             between(span.start);
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
-            for (const TokenSpan& s : printer.cut(span.start, span.end)) {
+            for (const TokenSpan& s : printer->cut(span.start, span.end)) {
                 const qsizetype first = run;
                 run = s.end;
-                const qsizetype leading = run < span.end ? printer.leadingRun(first, run) : -1;
+                const qsizetype leading = run < span.end ? printer->leadingRun(first, run) : -1;
                 if (leading == first) {
                     lead = first;
                     continue;
                 }
                 // Statements are printed straight into the result: no copy of each.
                 begin(false);
-                printer.appendStatement(joined, first, leading >= 0 ? leading : run, 0, lead);
+                printer->appendStatement(joined, first, leading >= 0 ? leading : run, 0, lead);
                 lead = leading;
             }
             comments(span.end);
-        }
+        };
+
+        // Each batch is laid out as soon as the walk has read it, unless the nesting read so far is
+        // too deep to lay out: the walk then reads on, and the whole text is refused below.
+        bool tooDeep = false;
+        auto batchRead = [&](std::int32_t separator, int deepest, int deepestBlocks) {
+            tooDeep = tooDeep || deepestBlocks > maxBlockNesting || deepest > maxNesting;
+            if (!tooDeep) batch(separator);
+        };
+        readTokensForPrinting(significant, text, reading, BatchWatch::of(batchRead));
+
+        if (reading.deepestBlocks > maxBlockNesting)
+            return std::unexpected(FormatError::tooDeeplyNested(maxBlockNesting));
+        if (reading.deepest > maxNesting) return std::unexpected(FormatError::tooDeeplyNested(maxNesting));
+
+        batch(count);
         between(count);
 
         if (!joined.isEmpty()) joined.append(u'\n');

@@ -10,6 +10,7 @@
 #include "SQLKit/Structure/SplitterTestScripts.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -209,5 +210,86 @@ TEST(FormatTokenReading, ReadingForPrintingIsTheReadingWithoutFacts) {
         EXPECT_EQ(printing.jumps.blocks.size(), full.jumps.blocks.size()) << where;
         EXPECT_EQ(printing.deepest, full.deepest) << where;
         EXPECT_EQ(printing.deepestBlocks, full.deepestBlocks) << where;
+    }
+}
+
+// The formatter lays out each batch as soon as the walk tells it of the batch's GO line: by then every
+// entry it reads of the tokens before that line must be what the whole walk leaves there, but for a
+// match or block that ends past the line, which reads as none (the printer and the cut look no further
+// than the batch). Batches here leave parentheses, CASE, BEGIN and a BEGIN waiting for TRAN open
+// across their GO lines, and put the deepest nesting after the first line.
+TEST(FormatTokenReading, EachBatchIsSettledWhenTheWatchIsToldOfItsGoLine) {
+    const QString texts[] = {
+        u"SELECT (a + (b FROM t\nGO\nSELECT c) FROM u)\nGO 2\nSELECT 1"_s,
+        u"SELECT CASE WHEN a = 1 THEN 2\nGO\nEND; BEGIN SELECT 1 END\ngo\n"_s,
+        u"IF 1 = 1 BEGIN\nSELECT 1\nGO\nEND\nGO\nBEGIN\nGO\nTRAN\nGO\nBEGIN\n-- c\nGO\n"_s,
+        u"UPDATE\nGO\nSET a = 1\nGO\nBEGIN UPDATE t END SET x = 1\nGO\nSELECT ((((1))))\nGO\nlabel:\nGO\n"_s,
+        u"-- only comments\nGO\n/* here */\nGO\nSELECT 'GO' AS g\nGO\n"_s,
+    };
+    for (const QString& text : texts) {
+        const std::vector<Token> tokens = SQLFormatter::significantTokens(text);
+        const TokenReading full = readTokensForPrinting(tokens, text);
+        TokenReading reading;
+        struct Seen {
+            std::int32_t separator;
+            int deepest;
+            int deepestBlocks;
+            std::vector<std::uint8_t> cased, words;
+            std::vector<std::int32_t> match, slot, comments;
+            std::vector<std::uint64_t> shapes;
+        };
+        std::vector<Seen> seen;
+        auto told = [&](std::int32_t separator, int deepest, int deepestBlocks) {
+            Seen s{separator, deepest, deepestBlocks, {}, {}, {}, {}, {}, {}};
+            for (std::int32_t k = 0; k < separator; ++k) {
+                s.cased.push_back(reading.cased[size_t(k)]);
+                s.words.push_back(std::uint8_t(reading.words[size_t(k)]));
+                const std::int32_t m = reading.match[size_t(k)];
+                s.match.push_back(m < separator ? m : -1);
+                const std::int32_t slot = reading.jumps.slot[size_t(k)];
+                s.slot.push_back(slot >= 0 && reading.jumps.blocks[size_t(slot)].end < separator ? slot : -1);
+                std::uint64_t shape = 0;
+                std::memcpy(&shape, &reading.shapes[size_t(k)], sizeof(TokenShape));
+                s.shapes.push_back(shape);
+            }
+            for (const std::int32_t c : reading.comments)
+                if (c < separator) s.comments.push_back(c);
+            seen.push_back(std::move(s));
+        };
+        readTokensForPrinting(tokens, text, reading, BatchWatch::of(told));
+
+        const std::string where = text.left(60).toStdString();
+        ASSERT_EQ(seen.size(), full.separators.size()) << where;
+        for (size_t b = 0; b < seen.size(); ++b) {
+            const Seen& s = seen[b];
+            EXPECT_EQ(s.separator, full.separators[b]) << where;
+            EXPECT_LE(s.deepest, full.deepest) << where;
+            EXPECT_LE(s.deepestBlocks, full.deepestBlocks) << where;
+            for (std::int32_t k = 0; k < s.separator; ++k) {
+                const std::string at = std::to_string(k) + " before GO " + std::to_string(b) + " of " + where;
+                EXPECT_EQ(s.cased[size_t(k)], full.cased[size_t(k)]) << at;
+                EXPECT_EQ(s.words[size_t(k)], std::uint8_t(full.words[size_t(k)])) << at;
+                const std::int32_t m = full.match[size_t(k)];
+                EXPECT_EQ(s.match[size_t(k)], m < s.separator ? m : -1) << at;
+                const std::int32_t slot = full.jumps.slot[size_t(k)];
+                EXPECT_EQ(s.slot[size_t(k)],
+                          slot >= 0 && full.jumps.blocks[size_t(slot)].end < s.separator ? slot : -1)
+                    << at;
+                std::uint64_t shape = 0;
+                std::memcpy(&shape, &full.shapes[size_t(k)], sizeof(TokenShape));
+                EXPECT_EQ(s.shapes[size_t(k)], shape) << at;
+            }
+            std::vector<std::int32_t> comments;
+            for (const std::int32_t c : full.comments)
+                if (c < s.separator) comments.push_back(c);
+            EXPECT_EQ(s.comments, comments) << where;
+        }
+        // The reading the watch saw made is the reading made without one.
+        EXPECT_TRUE(reading.match == full.match && reading.cased == full.cased &&
+                    reading.words == full.words && reading.jumps.slot == full.jumps.slot &&
+                    reading.comments == full.comments && reading.separators == full.separators &&
+                    reading.goTokens == full.goTokens && reading.deepest == full.deepest &&
+                    reading.deepestBlocks == full.deepestBlocks)
+            << where;
     }
 }

@@ -185,6 +185,14 @@ TEST(SQLFormatter, NestingLimits) {
     EXPECT_TRUE(SQLFormatter::format(trans, options).has_value());
     // The block test comes first.
     EXPECT_EQ(SQLFormatter::format(blocks(51) + parens, options).error(), FormatError::tooDeeplyNested(50));
+    // Batches are laid out as they are read: one too deep after others refuses the whole text, and
+    // the block test still comes first when the deep parentheses come in an earlier batch.
+    EXPECT_EQ(SQLFormatter::format(u"SELECT 1\nGO\n"_s + blocks(51) + u"GO\nSELECT 2\n"_s, options).error(),
+              FormatError::tooDeeplyNested(50));
+    EXPECT_EQ(SQLFormatter::format(u"SELECT 1\nGO\n"_s + parens + u"\nGO\n"_s + blocks(51), options).error(),
+              FormatError::tooDeeplyNested(50));
+    EXPECT_EQ(SQLFormatter::format(u"SELECT 1\nGO\n"_s + parens + u"\nGO\n"_s + blocks(50), options).error(),
+              FormatError::tooDeeplyNested(150));
 }
 
 // The depth is read in the walk that reads every token's word: a BEGIN still waits for the next code
