@@ -322,6 +322,21 @@ std::pair<double, double> lexAndFormatSpeed(const QString& text, SQLFormatStyle 
     return {count > 0 ? mb / lexSeconds : 0, formats ? mb / formatSeconds : 0};
 }
 
+// The same lexing timed alone, seven runs back to back: printed beside the other, with the ratio to it,
+// since the lexer reads its reused list faster when no formatter ran in between to take the caches.
+double lexSpeedAlone(const QString& text) {
+    std::vector<Token> tokens;
+    size_t count = 0;
+    const double seconds = bestSeconds(
+        [&] {
+            tokens.clear();
+            Lexer::tokenizeInto(text, LexState::normal(), tokens);
+            count += tokens.size();
+        },
+        7);
+    return count > 0 ? double(text.size()) / unitsPerMB / seconds : 0;
+}
+
 // The same lexing into a fresh list each run, as Lexer::tokenize gives it: printed beside the other
 // so the cost of the new pages stays visible.
 double freshLexSpeed(const QString& text) {
@@ -368,9 +383,10 @@ int main(int argc, char** argv) {
 
     const QString text = procedureScript(4 * mb);
     const auto [lex, standard] = lexAndFormatSpeed(text, SQLFormatStyle::standard);
-    std::printf("procedures, %.2f MB, %lld lines: lexer %.2f MB/s into a reused token list (%.2f MB/s into a "
-                "new one)\n",
-                double(text.size()) / unitsPerMB, static_cast<long long>(text.count(u'\n')), lex,
+    const double lexAlone = lexSpeedAlone(text);
+    std::printf("procedures, %.2f MB, %lld lines: lexer %.2f MB/s into a reused token list (%.2f MB/s timed "
+                "alone, %.2f MB/s into a new one)\n",
+                double(text.size()) / unitsPerMB, static_cast<long long>(text.count(u'\n')), lex, lexAlone,
                 freshLexSpeed(text));
     for (SQLFormatStyle style : allSQLFormatStyles) {
         const double speed = style == SQLFormatStyle::standard ? standard : formatSpeed(text, style);
@@ -378,6 +394,7 @@ int main(int argc, char** argv) {
         std::printf("procedures, %s: %.2f MB/s, %.3f of lexing%s\n", qPrintable(displayName(style)), speed,
                     lex > 0 ? speed / lex : 0.0, speed > 0 ? "" : " (formatting failed)");
     }
+    std::printf("format/lex, the lexer timed alone: %.3f\n", lexAlone > 0 ? standard / lexAlone : 0.0);
     std::printf("format MB/s: %.2f\n", standard);
     std::printf("lex MB/s: %.2f\n", lex);
     std::printf("format/lex: %.3f\n", lex > 0 ? standard / lex : 0.0);
