@@ -13,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <sys/mman.h>
 
@@ -334,7 +335,7 @@ bool readsAs(const Token& a, QStringView text, QStringView input, QStringView ou
     }
 }
 
-// The indices of the comments among `significant`, for quickGuard when no token reading gave them.
+// The indices of the comments among `significant`, for QuickGuard when no token reading gave them.
 std::vector<std::int32_t> commentIndices(const std::vector<Token>& significant) {
     std::vector<std::int32_t> out;
     for (size_t k = 0; k < significant.size(); ++k)
@@ -343,7 +344,7 @@ std::vector<std::int32_t> commentIndices(const std::vector<Token>& significant) 
 }
 
 // The indices of the GO lines and the words GO among `significant` (TokenReading::goTokens), for
-// quickGuard when no token reading gave them.
+// QuickGuard when no token reading gave them.
 std::vector<std::int32_t> goIndices(const std::vector<Token>& significant, QStringView text) {
     std::vector<std::int32_t> out;
     for (size_t k = 0; k < significant.size(); ++k) {
@@ -361,30 +362,90 @@ std::vector<std::int32_t> goIndices(const std::vector<Token>& significant, QStri
 // the characters around it must be ones after which the lexer ends that token where the input's ended
 // (a blank, a line break, or a character that cannot continue it); comments are read as the lexer
 // reads them. Then the output's tokens are the ones read, and they are compared as MeaningGuard
-// compares lexed ones. False when the output is not proven the same; the caller then lexes it and
-// asks the full guard, so a false here never refuses a text by itself.
+// compares lexed ones. `notProven` when the output is not proven the same; the caller then lexes it
+// and asks the full guard, so that answer never refuses a text by itself.
 //
-// MeaningGuard's answers, with its cursors kept here in registers: the next input code token is found
-// from the last one matched, and the next input comment from `comments` (the indices of the input's
-// comments), so the input's tokens are read once rather than once for the code and once again for the
-// comments. A comment's place is the count of code tokens before it, its index less the comments
-// before it. `gos` lists the GO lines and words GO (TokenReading::goTokens), where runs stop.
-bool quickGuard(QStringView input, const std::vector<Token>& significant,
-                const std::vector<std::uint8_t>& cased, const std::vector<std::int32_t>& comments,
-                const std::vector<std::int32_t>& gos, QStringView output) {
-    const Token* const tokens = significant.data();
-    const size_t count = significant.size();
+// MeaningGuard's answers, with its cursors kept in registers while it reads: the next input code token
+// is found from the last one matched, and the next input comment from `comments` (the indices of the
+// input's comments), so the input's tokens are read once rather than once for the code and once again
+// for the comments. A comment's place is the count of code tokens before it, its index less the
+// comments before it. `gos` lists the GO lines and words GO (TokenReading::goTokens), where runs stop.
+//
+// The formatter reads each batch's output as soon as the batch is laid out, while the batch's tokens,
+// its text and the output are still in the processor's caches, and the rest once the output is whole.
+// Read partway, the guard stops short of the output's end (at `pauseAt`, at least `pauseMargin` units
+// before it) ahead of any step that would read past that point, and takes that step next time: a
+// token, a comment or a run of copied text that reaches past it, with the token the run follows. So
+// every step reads the units it would have read of the whole output, and the answer is the one read
+// in one go. By then the lists of comments and GO tokens hold every entry of the tokens up to that part
+// of the output (the walk that fills them has passed them), though not yet those after it.
+class QuickGuard {
+public:
+    enum class Verdict { same, notProven, partway };
+
+    QuickGuard(QStringView input, const std::vector<Token>& significant,
+               const std::vector<std::uint8_t>& cased, const std::vector<std::int32_t>& comments,
+               const std::vector<std::int32_t>& gos)
+        : m_input(input)
+        , m_significant(significant)
+        , m_cased(cased)
+        , m_comments(comments)
+        , m_gos(gos) {}
+
+    // How far short of the output written so far a partway read stops: past what a step looks at
+    // beyond the point it stops at (a run's compare of up to 256 units, the units after a token).
+    static constexpr qsizetype pauseMargin = 512;
+
+    // Reads `output` on from where the last call stopped, to its end, or when `pauseAt` is less than its
+    // size, up to there and `partway`. Each call's `output` begins with the one before it.
+    Verdict read(QStringView output, qsizetype pauseAt = std::numeric_limits<qsizetype>::max());
+
+private:
+    QStringView m_input;
+    const std::vector<Token>& m_significant;
+    const std::vector<std::uint8_t>& m_cased;
+    const std::vector<std::int32_t>& m_comments;
+    const std::vector<std::int32_t>& m_gos;
+    size_t m_code = 0;           // where the next input code token is looked for
+    size_t m_taken = 0;          // the input comments matched
+    qsizetype m_outCode = 0;     // the output code tokens matched
+    qsizetype m_outPrevEnd = -1; // where the last output token ended
+    qsizetype m_p = 0;
+    bool m_lineStart = true;
+    size_t m_passed = 0; // the input comments the code tokens passed over
+    size_t m_go = 0;     // the GO tokens at or before the next code token
+};
+
+QuickGuard::Verdict QuickGuard::read(QStringView output, qsizetype pauseAt) {
+    const QStringView input = m_input;
+    const std::vector<std::uint8_t>& cased = m_cased;
+    const std::vector<std::int32_t>& comments = m_comments;
+    const std::vector<std::int32_t>& gos = m_gos;
+    const Token* const tokens = m_significant.data();
+    const size_t count = m_significant.size();
     const char16_t* s = output.utf16();
     const qsizetype n = output.size();
-    size_t code = 0;           // where the next input code token is looked for
-    size_t taken = 0;          // the input comments matched
-    qsizetype outCode = 0;     // the output code tokens matched
-    qsizetype outPrevEnd = -1; // where the last output token ended
-    qsizetype p = 0;
-    bool lineStart = true;
+    const bool partway = pauseAt < n;
+    size_t code = m_code;
+    size_t taken = m_taken;
+    qsizetype outCode = m_outCode;
+    qsizetype outPrevEnd = m_outPrevEnd;
+    qsizetype p = m_p;
+    bool lineStart = m_lineStart;
+    size_t passed = m_passed;
+    // Stops here, to go on at the next call; everything up to `p` is read.
+    const auto pause = [&] {
+        m_code = code;
+        m_taken = taken;
+        m_outCode = outCode;
+        m_outPrevEnd = outPrevEnd;
+        m_p = p;
+        m_lineStart = lineStart;
+        m_passed = passed;
+        return Verdict::partway;
+    };
     // The index of the next input comment the code tokens pass over, or `count`.
-    size_t passed = 0;
-    size_t nextComment = comments.empty() ? count : size_t(comments[0]);
+    size_t nextComment = passed < comments.size() ? size_t(comments[passed]) : count;
     // Where that comment starts in the input (past its end without one): kept here, since reading it
     // from the token list, far ahead of the tokens at hand, missed the cache at every run.
     const auto startOf = [&](size_t comment) {
@@ -392,8 +453,8 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
     };
     qsizetype nextCommentStart = startOf(nextComment);
     // The next GO line or word GO at or past the next code token, or `count`.
-    size_t go = 0;
-    size_t nextGo = gos.empty() ? count : size_t(gos[0]);
+    size_t go = m_go;
+    size_t nextGo = go < gos.size() ? size_t(gos[go]) : count;
     while (true) {
         // Blanks and line breaks, as the lexer passes over them: most often one blank.
         if (p + 1 < n && s[p] == u' ' && s[p + 1] > u' ')
@@ -412,11 +473,15 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                     break;
                 ++p;
             }
+        if (partway && p >= pauseAt) {
+            m_go = go;
+            return pause();
+        }
         if (p >= n) {
-            if (taken != comments.size()) return false;
+            if (taken != comments.size()) return Verdict::notProven;
             while (code < count && tokens[code].kind == TokenKind::comment)
                 ++code;
-            return code == count;
+            return code == count ? Verdict::same : Verdict::notProven;
         }
         const char16_t c = s[p];
         if ((c == u'-' || c == u'/') && p + 1 < n && s[p + 1] == (c == u'-' ? u'-' : u'*')) {
@@ -437,22 +502,27 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                         ++q;
                     }
                 }
-                if (depth > 0) return false;
+                if (depth > 0 && !partway) return Verdict::notProven;
+            }
+            // A comment that runs near the end of the output read so far is read with the rest.
+            if (partway && q > pauseAt) {
+                m_go = go;
+                return pause();
             }
             outPrevEnd = q;
-            if (taken == comments.size()) return false;
+            if (taken == comments.size()) return Verdict::notProven;
             const size_t at = size_t(comments[taken]);
             const qsizetype anchor = qsizetype(at) - qsizetype(taken);
             ++taken;
             if (trimmedComment(tokenText(tokens[at], input)) != trimmedComment(output.sliced(p, q - p)))
-                return false;
+                return Verdict::notProven;
             const auto codeBefore = [tokens, at] {
                 size_t before = at - 1; // a code token stands before: the anchor is past 0
                 while (tokens[before].kind == TokenKind::comment)
                     --before;
                 return &tokens[before];
             };
-            if (!commentInPlace(outCode, anchor, codeBefore, input)) return false;
+            if (!commentInPlace(outCode, anchor, codeBefore, input)) return Verdict::notProven;
             p = q;
         } else {
             while (code == nextComment && code < count) {
@@ -461,16 +531,27 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
                 nextComment = passed < comments.size() ? size_t(comments[passed]) : count;
                 nextCommentStart = startOf(nextComment);
             }
-            if (code == count) return false;
+            if (code == count) return Verdict::notProven;
+            // Where a partway read goes on when the run after this token reaches past `pauseAt`.
+            const size_t codeAt = code;
+            const qsizetype pAt = p;
+            const qsizetype outCodeAt = outCode;
+            const qsizetype outPrevEndAt = outPrevEnd;
             const Token& a = tokens[code];
             const QStringView text = tokenText(a, input);
             const qsizetype length = text.size();
-            if (length == 0 || length > n - p) return false;
+            // A token that runs near the end of the output read so far is read with the rest.
+            if (partway && length > pauseAt - p) {
+                m_go = go;
+                return pause();
+            }
+            if (length == 0 || length > n - p) return Verdict::notProven;
             if (!spellsExactly(s + p, text) &&
                 !((a.kind == TokenKind::batchSeparator || cased[code]) && spellsUpToCase(s + p, text)))
-                return false;
-            if (!readsAs(a, text, input, output, p, lineStart)) return false;
-            if (length == 1 && text[0] == u':' && !colonInPlace(tokens, code, outPrevEnd, p)) return false;
+                return Verdict::notProven;
+            if (!readsAs(a, text, input, output, p, lineStart)) return Verdict::notProven;
+            if (length == 1 && text[0] == u':' && !colonInPlace(tokens, code, outPrevEnd, p))
+                return Verdict::notProven;
             ++code;
             ++outCode;
             p += length;
@@ -500,7 +581,16 @@ bool quickGuard(QStringView input, const std::vector<Token>& significant,
             qsizetype inAt = a.range.end;
             qsizetype outAt = p;
             // When the very next unit differs (a line break where the input had a blank), no run follows.
-            while (outAt < n && inAt < input.size() && s[outAt] == in[inAt]) {
+            while (true) {
+                if (partway && outAt > pauseAt) {
+                    code = codeAt;
+                    p = pAt;
+                    outCode = outCodeAt;
+                    outPrevEnd = outPrevEndAt;
+                    m_go = go;
+                    return pause();
+                }
+                if (!(outAt < n && inAt < input.size() && s[outAt] == in[inAt])) break;
                 const qsizetype room = std::min({nextCommentStart - inAt, n - outAt, longestRun});
                 qsizetype same = 0;
                 for (; same + 4 <= room; same += 4) {
@@ -644,18 +734,27 @@ SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> significant = significantTokens(input);
     const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
-    if (quickGuard(input, significant, cased, commentIndices(significant), goIndices(significant, input),
-                   output))
+    const std::vector<std::int32_t> comments = commentIndices(significant);
+    const std::vector<std::int32_t> gos = goIndices(significant, input);
+    if (QuickGuard(input, significant, cased, comments, gos).read(output) == QuickGuard::Verdict::same)
         return true;
     MeaningGuard guard(input, significant, cased);
     return guardMeaning(guard, output, {});
 }
 
-bool SQLFormatter::quicklySameMeaning(QStringView input, QStringView output) {
+bool SQLFormatter::quicklySameMeaning(QStringView input, QStringView output, qsizetype readFirst) {
     const std::vector<Token> significant = significantTokens(input);
     const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
-    return quickGuard(input, significant, cased, commentIndices(significant), goIndices(significant, input),
-                      output);
+    const std::vector<std::int32_t> comments = commentIndices(significant);
+    const std::vector<std::int32_t> gos = goIndices(significant, input);
+    QuickGuard guard(input, significant, cased, comments, gos);
+    if (readFirst > QuickGuard::pauseMargin && readFirst < output.size()) {
+        // A copy, so that a read past its end is one past a block of its own.
+        const QString first = output.first(readFirst).toString();
+        const QuickGuard::Verdict verdict = guard.read(first, first.size() - QuickGuard::pauseMargin);
+        if (verdict != QuickGuard::Verdict::partway) return verdict == QuickGuard::Verdict::same;
+    }
+    return guard.read(output) == QuickGuard::Verdict::same;
 }
 
 std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const FormatOptions& options) {
@@ -665,6 +764,10 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     const qsizetype count = qsizetype(significant.size());
     TokenReading reading;
     const std::vector<std::uint8_t>& cased = reading.cased;
+    // The output is read against the input's tokens; only when that cannot prove it the same is it
+    // lexed and compared in full.
+    QuickGuard guard(text, significant, cased, reading.comments, reading.goTokens);
+    QuickGuard::Verdict verdict = QuickGuard::Verdict::partway;
 
     // Room for the text and its new indentation, so the output is not copied as it grows.
     FormatBuffer joined(text.size() + text.size() / 2 + 16);
@@ -744,11 +847,15 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         };
 
         // Each batch is laid out as soon as the walk has read it, unless the nesting read so far is
-        // too deep to lay out: the walk then reads on, and the whole text is refused below.
+        // too deep to lay out: the walk then reads on, and the whole text is refused below. The guard
+        // then reads the output so far, while it is at hand.
         bool tooDeep = false;
         auto batchRead = [&](std::int32_t separator, int deepest, int deepestBlocks) {
             tooDeep = tooDeep || deepestBlocks > maxBlockNesting || deepest > maxNesting;
-            if (!tooDeep) batch(separator);
+            if (tooDeep) return;
+            batch(separator);
+            if (verdict == QuickGuard::Verdict::partway && joined.size() > QuickGuard::pauseMargin)
+                verdict = guard.read(joined.view(), joined.size() - QuickGuard::pauseMargin);
         };
         readTokensForPrinting(significant, text, reading, BatchWatch::of(batchRead));
 
@@ -762,12 +869,10 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         if (!joined.isEmpty()) joined.append(u'\n');
     }
     QString output = joined.take();
-
-    // The output is read against the input's tokens; only when that cannot prove it the same is it
-    // lexed and compared in full.
-    if (quickGuard(text, significant, cased, reading.comments, reading.goTokens, output)) return output;
-    MeaningGuard guard(text, significant, cased);
-    if (!guardMeaning(guard, output, starts)) return std::unexpected(FormatError::wouldChangeMeaning());
+    if (verdict == QuickGuard::Verdict::partway) verdict = guard.read(output);
+    if (verdict == QuickGuard::Verdict::same) return output;
+    MeaningGuard full(text, significant, cased);
+    if (!guardMeaning(full, output, starts)) return std::unexpected(FormatError::wouldChangeMeaning());
     return output;
 }
 

@@ -35,7 +35,9 @@ bool sameMeaning(QStringView input, QStringView output);
 // sameMeaning proven without lexing `output`: true only when sameMeaning is; false when it is not or
 // when this reading cannot tell (a token the lexer might read otherwise there), where the formatter
 // falls back to lexing.
-bool quicklySameMeaning(QStringView input, QStringView output);
+// `readFirst`: the output is read as the formatter reads it while it writes, first its first
+// `readFirst` units as if no more were written yet, then the whole; the answer is the same.
+bool quicklySameMeaning(QStringView input, QStringView output, qsizetype readFirst = 0);
 
 // The tokens of `text` but blanks (whitespace and line breaks), as the formatter reads them: the same
 // list as lexing the whole text and dropping the blanks, lexed a slice of lines at a time.

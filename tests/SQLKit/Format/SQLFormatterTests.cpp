@@ -1,4 +1,5 @@
 #include "FormatTestText.h"
+#include "SQLKit/Format/BlockTestScripts.h"
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include <QRandomGenerator>
@@ -574,4 +575,43 @@ TEST(SQLFormatter, KeywordCaseFollowsTheWordsPlace) {
     for (const auto& c : cases)
         EXPECT_EQ(formatted(c.text, SQLFormatStyle::compact).toStdString(), std::string(c.expected))
             << c.text;
+}
+
+// The formatter reads each batch's output while it writes the rest, stopping short of what is written
+// and going on once more is. Read so, in two parts split anywhere, the quick reading must answer as
+// when it reads the output in one go: for the layouts of every style, for an output that copies the
+// input (whose runs of copied text reach past the split), and for outputs with a unit put in or taken
+// out, which it refuses, around the places split at.
+TEST(SQLFormatter, QuickMeaningCheckReadInTwoPartsAnswersAsInOne) {
+    const QString input =
+        block_test_scripts::script(3) +
+        u"GO\nSELECT N'a long string that runs on past the place the output is split at, "_s +
+        QString(600, u'x') + u"' AS s, 1.5e3 AS e -- a line comment\n/* and a block "_s + QString(700, u'y') +
+        u" comment */\nGO 2\n"_s;
+    std::vector<QString> outputs = {input};
+    for (SQLFormatStyle style : allSQLFormatStyles) {
+        FormatOptions options;
+        options.style = style;
+        const auto out = SQLFormatter::format(input, options);
+        ASSERT_TRUE(out.has_value()) << qPrintable(displayName(style));
+        outputs.push_back(*out);
+    }
+    const QString formatted = outputs[1];
+    for (qsizetype at = 700; at < formatted.size(); at += 997) {
+        outputs.push_back(formatted.first(at) + u"x"_s + formatted.sliced(at));
+        outputs.push_back(formatted.first(at) + formatted.sliced(at + 1));
+    }
+    for (qsizetype at = 700; at < input.size(); at += 997)
+        outputs.push_back(input.first(at) + u"\n"_s + input.sliced(at + 1));
+    for (const QString& output : outputs) {
+        const bool whole = SQLFormatter::quicklySameMeaning(input, output);
+        for (qsizetype first = 513; first < output.size(); first += 13)
+            EXPECT_EQ(SQLFormatter::quicklySameMeaning(input, output, first), whole) << first << " of\n"
+                                                                                     << qPrintable(output);
+    }
+    // Not a test of nothing: the copy and the layouts are proven, and the copy with a unit taken out is
+    // not.
+    EXPECT_TRUE(SQLFormatter::quicklySameMeaning(input, outputs[0]));
+    EXPECT_TRUE(SQLFormatter::quicklySameMeaning(input, formatted));
+    EXPECT_FALSE(SQLFormatter::quicklySameMeaning(input, outputs.back()));
 }
