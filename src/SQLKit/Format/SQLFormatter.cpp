@@ -703,8 +703,10 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
         qsizetype length = sliceLength;
         qsizetype to = sliceEnd(text, from + length);
         while (true) {
+            // Lexed at offset 0 and placed at the slice's start below, as the line breaks are
+            // squeezed out: the lexer's own shift would be a pass of its own over the slice's tokens.
             const LexState end =
-                Lexer::tokenizeWithoutSpacesInto(text.sliced(from, to - from), LexState::normal(), out, from);
+                Lexer::tokenizeWithoutSpacesInto(text.sliced(from, to - from), LexState::normal(), out, 0);
             if (end.isNormal() || to == text.size()) break;
             out.resize(kept);
             length *= 2;
@@ -717,7 +719,7 @@ std::vector<Token> SQLFormatter::significantTokens(QStringView text) {
             // The lexer lists no spaces here: line breaks are the one blank to drop.
             if (read->kind == TokenKind::newline) continue;
             // Copied even onto itself: a test for that cost more than the copy.
-            *write++ = *read;
+            *write++ = Token{read->kind, read->range.shifted(from)};
         }
         out.resize(size_t(write - out.data()));
         from = to;
