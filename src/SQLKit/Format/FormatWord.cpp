@@ -347,6 +347,14 @@ constexpr auto countedWords = [] {
     std::memcpy(bytes + sizeof low, &high, sizeof high);
 }
 
+// `n` entries of -1, set as bytes (-1 is every bit set): a fill of the value, out of line where the
+// value is not seen, stored the entries one at a time.
+std::vector<std::int32_t> noneFor(size_t n) {
+    std::vector<std::int32_t> out(n);
+    std::memset(out.data(), 0xFF, n * sizeof(std::int32_t));
+    return out;
+}
+
 template <bool keepFacts>
 void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, TokenReading& r,
                        BatchWatch watch) {
@@ -356,13 +364,13 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
     // cost a test of the room and a store of the list's end, which cost more than the fill.
     if constexpr (keepFacts) r.facts.resize(n);
     // Filled with a value rather than value-initialised by resize(): a byte-wide fill becomes one
-    // memset, where resize() set the entries one at a time.
+    // memset, where resize() set the entries one at a time. The shapes are left unset until then.
     r.words.assign(n, SqlWord::other);
-    r.shapes.assign(n, TokenShape{});
+    r.shapes.resize(n);
     WordFacts* const factsOut = r.facts.data();
     SqlWord* const wordsOut = r.words.data();
     TokenShape* const shapesOut = r.shapes.data();
-    r.match.assign(n, -1);
+    r.match = noneFor(n);
     std::vector<std::int32_t> parens;
     std::vector<std::int32_t> blocks;
     // A BEGIN opens a block unless the token after it makes it BEGIN TRAN: it waits for that token.

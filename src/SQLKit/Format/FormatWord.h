@@ -5,6 +5,9 @@
 
 #include <QStringView>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orvek {
@@ -87,12 +90,31 @@ struct TokenShape {
     bool upperSpelled = false;
 };
 
+// An allocator whose lists leave the entries they add unset, for lists of plain values that a walk
+// then writes one by one: setting each entry first was a pass of its own over fresh memory.
+template <typename T>
+struct UnsetEntries : std::allocator<T> {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    using value_type = T;
+    UnsetEntries() = default;
+    template <typename U>
+    UnsetEntries(const UnsetEntries<U>&) noexcept {}
+    template <typename U>
+    void construct(U*) noexcept {}
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        std::construct_at(at, std::forward<Args>(args)...);
+    }
+};
+// One shape per token, each written by the walk that reads the tokens.
+using TokenShapes = std::vector<TokenShape, UnsetEntries<TokenShape>>;
+
 // Everything the formatter reads of each token of a list of significant tokens (no blanks), one entry
 // per token, found in one walk over the list with each word looked up once.
 struct TokenReading {
     std::vector<WordFacts> facts; // wordFacts of each word; empty facts for any other token
     std::vector<SqlWord> words;   // each token's word for the statement splitter (StatementSplitter::words)
-    std::vector<TokenShape> shapes;
+    TokenShapes shapes;
     // The ")" of each "(" and the END of each CASE and of each BEGIN but BEGIN TRAN, TRANSACTION or
     // DISTRIBUTED (the very next token); -1 for every other token and for openers left open.
     std::vector<std::int32_t> match;

@@ -125,7 +125,7 @@ std::vector<std::uint8_t> KeywordCasing::tokenFlagBytes(const std::vector<Token>
 }
 
 std::vector<std::uint8_t> KeywordCasing::tokenFlagBytes(const TokenReading& reading) {
-    const std::vector<TokenShape>& shapes = reading.shapes;
+    const TokenShapes& shapes = reading.shapes;
     const std::vector<WordFacts>& facts = reading.facts;
     return casingFlags<std::vector<std::uint8_t>>(
         shapes.size(), [&](size_t at) { return shapes[at].kind; },

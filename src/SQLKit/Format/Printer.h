@@ -245,7 +245,7 @@ private:
         labelColonFlag = TokenShape::labelColonFlag,
         doubleColonFlag = TokenShape::doubleColonFlag,
     };
-    const std::vector<TokenShape>& m_shape;
+    const TokenShapes& m_shape;
     const std::vector<std::uint8_t>& m_cased;
     // The ")" of each "(" and the END of each block BEGIN or CASE; -1 for every other token and
     // for openers left open.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace orvek {
@@ -18,7 +19,10 @@ class BlockJumpReader {
 public:
     explicit BlockJumpReader(StatementSplitter::BlockJumps& out, size_t n)
         : m_out(out) {
-        m_out.slot.assign(n, -1);
+        // -1 (every bit set) in each entry, set as bytes: the fill of a value, out of line where the
+        // value is not seen, stored the entries one at a time.
+        m_out.slot = std::vector<std::int32_t>(n);
+        std::memset(m_out.slot.data(), 0xFF, n * sizeof(std::int32_t));
     }
 
     // The code token k (no comment or blank), its kind and its word. Inlined: a walk calls it for
