@@ -1,5 +1,6 @@
 #pragma once
 #include "SQLKit/Format/FormatText.h"
+#include "SQLKit/Format/HugePages.h"
 
 #include <QString>
 #include <QStringView>
@@ -160,6 +161,7 @@ private:
         m_string.resize(capacity);
         m_data = reinterpret_cast<char16_t*>(m_string.data());
         m_capacity = capacity;
+        adviseHugePages(m_data + m_size, size_t(capacity - m_size) * sizeof(char16_t));
     }
 
     QString m_string;

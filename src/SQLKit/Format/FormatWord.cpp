@@ -1,4 +1,5 @@
 #include "SQLKit/Format/FormatWord.h"
+#include "SQLKit/Format/HugePages.h"
 
 #include "SQLKit/Format/KeywordCasingWindow.h"
 #include "SQLKit/Lexing/Keywords.h"
@@ -350,7 +351,9 @@ constexpr auto countedWords = [] {
 // `n` entries of -1, set as bytes (-1 is every bit set): a fill of the value, out of line where the
 // value is not seen, stored the entries one at a time.
 std::vector<std::int32_t> noneFor(size_t n) {
-    std::vector<std::int32_t> out(n);
+    std::vector<std::int32_t> out;
+    reserveWithHugePages(out, n);
+    out.resize(n);
     std::memset(out.data(), 0xFF, n * sizeof(std::int32_t));
     return out;
 }
@@ -365,8 +368,12 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
     if constexpr (keepFacts) r.facts.resize(n);
     // Filled with a value rather than value-initialised by resize(): a byte-wide fill becomes one
     // memset, where resize() set the entries one at a time. The shapes are left unset until then.
+    reserveWithHugePages(r.words, n);
     r.words.assign(n, SqlWord::other);
+    reserveWithHugePages(r.shapes, n);
     r.shapes.resize(n);
+    // The blocks' reader sets its entries in this room.
+    reserveWithHugePages(r.jumps.slot, n);
     WordFacts* const factsOut = r.facts.data();
     SqlWord* const wordsOut = r.words.data();
     TokenShape* const shapesOut = r.shapes.data();
@@ -414,6 +421,7 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
     // Whether the reader or a BEGIN waits for a token: jumpsWaiting, depthBegin or pendingBegin.
     bool waiting = false;
 
+    reserveWithHugePages(r.cased, n);
     r.cased.assign(n, 0);
     keyword_casing::CasingWindow casingWindow;
     keyword_casing::CasingStream casing(casingWindow, r.cased.data());

@@ -3,6 +3,7 @@
 #include "SQLKit/Format/FormatText.h"
 
 #include "SQLKit/Format/FormatWord.h"
+#include "SQLKit/Format/HugePages.h"
 #include "SQLKit/Format/KeywordCasing.h"
 #include "SQLKit/Format/Printer.h"
 #include "SQLKit/Lexing/Lexer.h"
@@ -15,7 +16,6 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <sys/mman.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -659,19 +659,10 @@ std::vector<std::uint8_t> casedTokens(const std::vector<Token>& significant, QSt
 // afresh on every call, and the kernel zeroes each page of it again as the tokens are written; a
 // smaller block is taken from the memory the call before freed. `n` is an upper bound (a token per
 // three units), so the tokens of a script of several megabytes still fit, and a longer list grows
-// past the room as any vector does. A large buffer asks for transparent huge pages: the formatter's
-// token lists are written once front to back, and on kernels that fault memory in 4 KB pages (virtual
-// machines especially) those first-touch faults otherwise cost more than the lexing itself.
+// past the room as any vector does.
 void reserveTokens(std::vector<Token>& tokens, size_t n) {
     constexpr size_t heapLimit = (31u << 20) / sizeof(Token);
-    tokens.reserve(std::min(n, heapLimit));
-    constexpr std::uintptr_t huge = 2 * 1024 * 1024;
-    const auto begin = reinterpret_cast<std::uintptr_t>(tokens.data());
-    const std::uintptr_t end = begin + tokens.capacity() * sizeof(Token);
-    const std::uintptr_t alignedBegin = (begin + huge - 1) & ~(huge - 1);
-    const std::uintptr_t alignedEnd = end & ~(huge - 1);
-    if (alignedEnd > alignedBegin)
-        madvise(reinterpret_cast<void*>(alignedBegin), alignedEnd - alignedBegin, MADV_HUGEPAGE);
+    reserveWithHugePages(tokens, std::min(n, heapLimit));
 }
 
 // Where a slice that should end near `at` ends: just after the next line feed, or the text's end.

@@ -21,7 +21,9 @@ public:
         : m_out(out) {
         // -1 (every bit set) in each entry, set as bytes: the fill of a value, out of line where the
         // value is not seen, stored the entries one at a time.
-        m_out.slot = std::vector<std::int32_t>(n);
+        // Set in the room the list has (a caller may have asked huge pages for it).
+        m_out.slot.clear();
+        m_out.slot.resize(n);
         std::memset(m_out.slot.data(), 0xFF, n * sizeof(std::int32_t));
     }
 
