@@ -843,12 +843,18 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         // too deep to lay out: the walk then reads on, and the whole text is refused below. The guard
         // then reads the output so far, while it is at hand.
         bool tooDeep = false;
+        constexpr qsizetype guardStep = 16 * 1024;
+        qsizetype guardAsked = 0;
         auto batchRead = [&](std::int32_t separator, int deepest, int deepestBlocks) {
             tooDeep = tooDeep || deepestBlocks > maxBlockNesting || deepest > maxNesting;
             if (tooDeep) return;
             batch(separator);
-            if (verdict == QuickGuard::Verdict::partway && joined.size() > QuickGuard::pauseMargin)
+            // Once a few pages of output wait: read at every short batch, the guard's stops cost more
+            // than the caches saved.
+            if (verdict == QuickGuard::Verdict::partway && joined.size() - guardAsked > guardStep) {
+                guardAsked = joined.size();
                 verdict = guard.read(joined.view(), joined.size() - QuickGuard::pauseMargin);
+            }
         };
         readTokensForPrinting(significant, text, reading, BatchWatch::of(batchRead));
 
