@@ -354,7 +354,8 @@ std::vector<std::int32_t> noneFor(size_t n) {
     std::vector<std::int32_t> out;
     reserveWithHugePages(out, n);
     out.resize(n);
-    std::memset(out.data(), 0xFF, n * sizeof(std::int32_t));
+    if (n > 0) // an empty vector's data() may be null, which memset may not be given
+        std::memset(out.data(), 0xFF, n * sizeof(std::int32_t));
     return out;
 }
 

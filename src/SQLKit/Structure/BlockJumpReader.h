@@ -24,7 +24,8 @@ public:
         // Set in the room the list has (a caller may have asked huge pages for it).
         m_out.slot.clear();
         m_out.slot.resize(n);
-        std::memset(m_out.slot.data(), 0xFF, n * sizeof(std::int32_t));
+        if (n > 0) // an empty vector's data() may be null, which memset may not be given
+            std::memset(m_out.slot.data(), 0xFF, n * sizeof(std::int32_t));
     }
 
     // The code token k (no comment or blank), its kind and its word. Inlined: a walk calls it for
