@@ -402,6 +402,8 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
         maxDepth = std::max(maxDepth, depthParens.size() + depthOthers.size());
         r.deepestBlocks = std::max(r.deepestBlocks, openBlocks);
     };
+    // The deepest nesting so far, as TokenReading::deepest holds it.
+    const auto deepest = [&] { return int(std::min<size_t>(maxDepth, size_t(1) << 30)); };
     auto settleBegin = [&](FormatWord next) {
         depthBegin = false;
         if (!isTranWordAfterBegin(next)) {
@@ -571,12 +573,11 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
         }
         waiting = jumpsWaiting || depthBegin || pendingBegin >= 0;
         if (t.kind == TokenKind::batchSeparator && watch.read) [[unlikely]]
-            watch.read(watch.context, std::int32_t(k), int(std::min<size_t>(maxDepth, size_t(1) << 30)),
-                       r.deepestBlocks);
+            watch.read(watch.context, std::int32_t(k), deepest(), r.deepestBlocks);
     }
     casing.finish();
     if (depthBegin) settleBegin(FormatWord::other);
-    r.deepest = int(std::min<size_t>(maxDepth, size_t(1) << 30));
+    r.deepest = deepest();
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 // The keyword-casing decision of KeywordCasing, shared by its passes over token lists and by
@@ -28,27 +27,12 @@ public:
         : m_bits(std::uint64_t(ch) | std::uint64_t(word) << 16 |
                  std::uint64_t(doubleColon ? TokenShape::doubleColonFlag : 0) << 24 |
                  std::uint64_t(kind) << 32 | std::uint64_t(classes) << 48) {}
-    // The token of `shape`, whose word's WordFacts::classes are `classes`.
-    static Code of(const TokenShape& shape, std::uint8_t classes) {
-        static_assert(offsetof(TokenShape, ch) == 0 && offsetof(TokenShape, word) == 2 &&
-                      offsetof(TokenShape, flags) == 3);
-        std::uint32_t low;
-        std::memcpy(&low, &shape, sizeof low);
-        return of(low, shape.kind, classes);
-    }
     // The token of the walk's shape word: a TokenShape's bytes as they lie in memory and the word's
     // classes above them, as this word holds them; the shape's last byte and the top byte, which the
     // window does not read, ride along.
     static Code ofShape(std::uint64_t shape) {
         Code c;
         c.m_bits = shape;
-        return c;
-    }
-    // The token whose shape begins with the four bytes `low` (its character, word and flags as they
-    // lie in memory), of kind `kind`.
-    static Code of(std::uint32_t low, TokenKind kind, std::uint8_t classes) {
-        Code c;
-        c.m_bits = low | std::uint64_t(kind) << 32 | std::uint64_t(classes) << 48;
         return c;
     }
 

@@ -4,7 +4,7 @@
 
 #include "SQLKit/Format/FormatWord.h"
 #include "SQLKit/Format/HugePages.h"
-#include "SQLKit/Format/KeywordCasing.h"
+#include "SQLKit/Format/KeywordCase.h"
 #include "SQLKit/Format/Printer.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
@@ -335,28 +335,6 @@ bool readsAs(const Token& a, QStringView text, QStringView input, QStringView ou
     }
 }
 
-// The indices of the comments among `significant`, for QuickGuard when no token reading gave them.
-std::vector<std::int32_t> commentIndices(const std::vector<Token>& significant) {
-    std::vector<std::int32_t> out;
-    for (size_t k = 0; k < significant.size(); ++k)
-        if (significant[k].kind == TokenKind::comment) out.push_back(std::int32_t(k));
-    return out;
-}
-
-// The indices of the GO lines and the words GO among `significant` (TokenReading::goTokens), for
-// QuickGuard when no token reading gave them.
-std::vector<std::int32_t> goIndices(const std::vector<Token>& significant, QStringView text) {
-    std::vector<std::int32_t> out;
-    for (size_t k = 0; k < significant.size(); ++k) {
-        const Token& t = significant[k];
-        const QStringView s = tokenText(t, text);
-        const bool goWord = (t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) &&
-                            s.size() == 2 && (s[0] == u'G' || s[0] == u'g') && (s[1] == u'O' || s[1] == u'o');
-        if (goWord || t.kind == TokenKind::batchSeparator) out.push_back(std::int32_t(k));
-    }
-    return out;
-}
-
 // The meaning guard without lexing the output: the output is read against the input's tokens it must
 // hold, in order. At each token's place the output must spell the token the guard expects next, and
 // the characters around it must be ones after which the lexer ends that token where the input's ended
@@ -366,10 +344,10 @@ std::vector<std::int32_t> goIndices(const std::vector<Token>& significant, QStri
 // and asks the full guard, so that answer never refuses a text by itself.
 //
 // MeaningGuard's answers, with its cursors kept in registers while it reads: the next input code token
-// is found from the last one matched, and the next input comment from `comments` (the indices of the
-// input's comments), so the input's tokens are read once rather than once for the code and once again
-// for the comments. A comment's place is the count of code tokens before it, its index less the
-// comments before it. `gos` lists the GO lines and words GO (TokenReading::goTokens), where runs stop.
+// is found from the last one matched, and the next input comment from the reading's list of comments,
+// so the input's tokens are read once rather than once for the code and once again for the comments.
+// A comment's place is the count of code tokens before it, its index less the comments before it.
+// Runs stop at the GO lines and words GO (TokenReading::goTokens).
 //
 // The formatter reads each batch's output as soon as the batch is laid out, while the batch's tokens,
 // its text and the output are still in the processor's caches, and the rest once the output is whole.
@@ -383,14 +361,13 @@ class QuickGuard {
 public:
     enum class Verdict { same, notProven, partway };
 
-    QuickGuard(QStringView input, const std::vector<Token>& significant,
-               const std::vector<std::uint8_t>& cased, const std::vector<std::int32_t>& comments,
-               const std::vector<std::int32_t>& gos)
+    // `reading`: the walk's reading of `significant`, which may still be under way (see above).
+    QuickGuard(QStringView input, const std::vector<Token>& significant, const TokenReading& reading)
         : m_input(input)
         , m_significant(significant)
-        , m_cased(cased)
-        , m_comments(comments)
-        , m_gos(gos) {}
+        , m_cased(reading.cased)
+        , m_comments(reading.comments)
+        , m_gos(reading.goTokens) {}
 
     // How far short of the output written so far a partway read stops: past what a step looks at
     // beyond the point it stops at (a run's compare of up to 256 units, the units after a token).
@@ -433,6 +410,9 @@ QuickGuard::Verdict QuickGuard::read(QStringView output, qsizetype pauseAt) {
     qsizetype p = m_p;
     bool lineStart = m_lineStart;
     size_t passed = m_passed;
+    // The next GO line or word GO at or past the next code token, or `count`.
+    size_t go = m_go;
+    size_t nextGo = go < gos.size() ? size_t(gos[go]) : count;
     // Stops here, to go on at the next call; everything up to `p` is read.
     const auto pause = [&] {
         m_code = code;
@@ -442,6 +422,7 @@ QuickGuard::Verdict QuickGuard::read(QStringView output, qsizetype pauseAt) {
         m_p = p;
         m_lineStart = lineStart;
         m_passed = passed;
+        m_go = go;
         return Verdict::partway;
     };
     // The index of the next input comment the code tokens pass over, or `count`.
@@ -452,9 +433,6 @@ QuickGuard::Verdict QuickGuard::read(QStringView output, qsizetype pauseAt) {
         return comment < count ? tokens[comment].range.start : input.size();
     };
     qsizetype nextCommentStart = startOf(nextComment);
-    // The next GO line or word GO at or past the next code token, or `count`.
-    size_t go = m_go;
-    size_t nextGo = go < gos.size() ? size_t(gos[go]) : count;
     while (true) {
         // Blanks and line breaks, as the lexer passes over them: most often one blank.
         if (p + 1 < n && s[p] == u' ' && s[p + 1] > u' ')
@@ -474,7 +452,6 @@ QuickGuard::Verdict QuickGuard::read(QStringView output, qsizetype pauseAt) {
                 ++p;
             }
         if (partway && p >= pauseAt) {
-            m_go = go;
             return pause();
         }
         if (p >= n) {
@@ -506,7 +483,6 @@ QuickGuard::Verdict QuickGuard::read(QStringView output, qsizetype pauseAt) {
             }
             // A comment that runs near the end of the output read so far is read with the rest.
             if (partway && q > pauseAt) {
-                m_go = go;
                 return pause();
             }
             outPrevEnd = q;
@@ -542,7 +518,6 @@ QuickGuard::Verdict QuickGuard::read(QStringView output, qsizetype pauseAt) {
             const qsizetype length = text.size();
             // A token that runs near the end of the output read so far is read with the rest.
             if (partway && length > pauseAt - p) {
-                m_go = go;
                 return pause();
             }
             if (length == 0 || length > n - p) return Verdict::notProven;
@@ -587,7 +562,6 @@ QuickGuard::Verdict QuickGuard::read(QStringView output, qsizetype pauseAt) {
                     p = pAt;
                     outCode = outCodeAt;
                     outPrevEnd = outPrevEndAt;
-                    m_go = go;
                     return pause();
                 }
                 if (!(outAt < n && inAt < input.size() && s[outAt] == in[inAt])) break;
@@ -640,19 +614,6 @@ QuickGuard::Verdict QuickGuard::read(QStringView output, qsizetype pauseAt) {
         }
         lineStart = false;
     }
-}
-
-// The facts of each word token's word (nothing for other tokens).
-std::vector<WordFacts> factsOf(const std::vector<Token>& tokens, QStringView text) {
-    std::vector<WordFacts> facts(tokens.size());
-    wordFactsOf(tokens, text, facts);
-    return facts;
-}
-
-// One flag per token of `significant`: whether it is written in keyword case (comments never are).
-std::vector<std::uint8_t> casedTokens(const std::vector<Token>& significant, QStringView text,
-                                      const std::vector<WordFacts>& facts) {
-    return KeywordCasing::tokenFlagBytes(significant, text, facts);
 }
 
 // Reserves room for `n` tokens, but for no more than 31 MB of them. glibc maps a block of over 32 MB
@@ -726,21 +687,16 @@ SQLFormatter::Nesting SQLFormatter::nesting(QStringView text) {
 
 bool SQLFormatter::sameMeaning(QStringView input, QStringView output) {
     const std::vector<Token> significant = significantTokens(input);
-    const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
-    const std::vector<std::int32_t> comments = commentIndices(significant);
-    const std::vector<std::int32_t> gos = goIndices(significant, input);
-    if (QuickGuard(input, significant, cased, comments, gos).read(output) == QuickGuard::Verdict::same)
-        return true;
-    MeaningGuard guard(input, significant, cased);
+    const TokenReading reading = readTokensForPrinting(significant, input);
+    if (QuickGuard(input, significant, reading).read(output) == QuickGuard::Verdict::same) return true;
+    MeaningGuard guard(input, significant, reading.cased);
     return guardMeaning(guard, output, {});
 }
 
 bool SQLFormatter::quicklySameMeaning(QStringView input, QStringView output, qsizetype readFirst) {
     const std::vector<Token> significant = significantTokens(input);
-    const std::vector<std::uint8_t> cased = casedTokens(significant, input, factsOf(significant, input));
-    const std::vector<std::int32_t> comments = commentIndices(significant);
-    const std::vector<std::int32_t> gos = goIndices(significant, input);
-    QuickGuard guard(input, significant, cased, comments, gos);
+    const TokenReading reading = readTokensForPrinting(significant, input);
+    QuickGuard guard(input, significant, reading);
     if (readFirst > QuickGuard::pauseMargin && readFirst < output.size()) {
         // A copy, so that a read past its end is one past a block of its own.
         const QString first = output.first(readFirst).toString();
@@ -759,7 +715,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
     const std::vector<std::uint8_t>& cased = reading.cased;
     // The output is read against the input's tokens; only when that cannot prove it the same is it
     // lexed and compared in full.
-    QuickGuard guard(text, significant, cased, reading.comments, reading.goTokens);
+    QuickGuard guard(text, significant, reading);
     QuickGuard::Verdict verdict = QuickGuard::Verdict::partway;
 
     // Room for the text and its new indentation, so the output is not copied as it grows.

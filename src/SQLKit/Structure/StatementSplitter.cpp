@@ -291,9 +291,7 @@ private:
             }
             beforeLast = last;
             last = i;
-            do
-                ++i;
-            while (i < end && tokens[size_t(i)].isTrivia());
+            i = nextCodeFrom(i + 1);
             if (i == end) {
                 textWord = SqlWord::other;
                 break;

@@ -258,7 +258,7 @@ int ResultsTabStrip::leftOf(int index) const {
 std::optional<int> ResultsTabStrip::indexAt(QPoint point) const {
     if (!rect().contains(point) || count() == 0) return std::nullopt;
     const int x = point.x() + m_offset;
-    contentWidth();
+    contentWidth(); // places every result tab's left edge
     // The last result tab whose left edge is at or before x, else one of the pane's own tabs.
     const auto after = std::upper_bound(m_lefts.begin(), m_lefts.end(), x);
     int index = int(after - m_lefts.begin()) - 1;
