@@ -3,7 +3,7 @@
 #include "SQLKit/Analysis/AnalysisContext.h"
 #include "SQLKit/Text/Regex.h"
 
-#include <QElapsedTimer>
+#include <time.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,12 +22,21 @@ bool positionSensitive(const QString& pattern) {
     return false;
 }
 
+// The processor time this thread has used. A rule's budget counts the work its pattern costs, not
+// the wall clock: on a machine busy with a build, a pattern that is cheap still runs to its end.
+std::chrono::nanoseconds threadTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
 // The clock of one rule, shared by all its searches.
 struct RuleClock {
-    QElapsedTimer started;
+    std::chrono::nanoseconds started{threadTime()};
     std::chrono::nanoseconds budget;
     quint64 callbacks = 0;
     bool timedOut = false;
+    bool overBudget() const { return threadTime() - started > budget; }
 };
 
 std::vector<TextRange> matches(const Regex& pattern, QStringView text, TextRange range, bool first,
@@ -35,8 +44,7 @@ std::vector<TextRange> matches(const Regex& pattern, QStringView text, TextRange
     std::vector<TextRange> out;
     pattern.enumerate(text, range, [&](const RegexMatch* match) {
         ++clock.callbacks;
-        if (clock.callbacks % 1024 == 0 &&
-            std::chrono::nanoseconds(clock.started.nsecsElapsed()) > clock.budget) {
+        if (clock.callbacks % 1024 == 0 && clock.overBudget()) {
             clock.timedOut = true;
             return false;
         }
@@ -100,8 +108,7 @@ CustomRuleOutcome CustomRuleRunner::run(const std::vector<CustomRuleSpec>& rules
         if (rule->unless && !rule->unless->isEmpty())
             if (auto u = Regex::compile(*rule->unless, options)) unless = std::move(*u);
         const AnalysisSeverity severity = effective(*rule);
-        RuleClock clock{{}, budget};
-        clock.started.start();
+        RuleClock clock{threadTime(), budget};
 
         const bool perScope = positionSensitive(rule->match);
         std::vector<TextRange> whole;
