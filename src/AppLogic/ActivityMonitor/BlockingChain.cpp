@@ -72,10 +72,9 @@ struct Builder {
 std::vector<BlockingNode> build(const std::vector<Pair>& pairs) {
     std::map<int, int> blockedBy;
     for (const auto& [session, blocker] : pairs) {
-        if (blocker && *blocker > 0 && *blocker != session)
-            blockedBy[session] = *blocker;
-        else
-            blockedBy.erase(session);
+        // A session with several requests comes once per request, most of them unblocked: only a
+        // pair naming a real blocker may replace what an earlier pair recorded.
+        if (blocker && *blocker > 0 && *blocker != session) blockedBy[session] = *blocker;
     }
     if (blockedBy.empty()) return {};
     std::map<int, std::vector<int>> children;

@@ -95,7 +95,9 @@ bool AnalysisSuppressions::suppresses(QStringView ruleID, qsizetype offset, qsiz
     for (const Ids& ids : file)
         if (!ids || ids->contains(id)) return true;
     const auto it = nextLine.constFind(lineIndex);
-    if (it != nextLine.constEnd()) return !it.value() || it.value()->contains(id);
+    // A next-line directive for other rules only adds to what silences the line: a region that
+    // covers it still applies.
+    if (it != nextLine.constEnd() && (!it.value() || it.value()->contains(id))) return true;
     for (const Region& r : regions)
         if (r.range.start <= offset && offset < r.range.end && (!r.ids || r.ids->contains(id))) return true;
     return false;

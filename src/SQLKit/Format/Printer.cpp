@@ -17,6 +17,11 @@ bool isTranWord(FormatWord w) {
     return w == FormatWord::TRAN || w == FormatWord::TRANSACTION || w == FormatWord::DISTRIBUTED;
 }
 
+bool isJoinLead(FormatWord w) {
+    return w == FormatWord::INNER || w == FormatWord::LEFT || w == FormatWord::RIGHT ||
+           w == FormatWord::FULL || w == FormatWord::CROSS || w == FormatWord::OUTER;
+}
+
 bool isDmlHead(FormatWord w) {
     return w == FormatWord::SELECT || w == FormatWord::WITH || w == FormatWord::INSERT ||
            w == FormatWord::UPDATE || w == FormatWord::DELETE || w == FormatWord::MERGE;
@@ -167,6 +172,59 @@ struct Printer::BreakPlaces {
     int lowest() const { return ranks ? std::countr_zero(ranks) : 64; }
 };
 
+bool Printer::keptWithPrevious(const TokenShape& ps, const TokenShape& ts, qsizetype prev, qsizetype prev2,
+                               qsizetype k, qsizetype after) const {
+    using W = FormatWord;
+    const W w = ts.word; // `other` for any token but a word
+    auto isNull = [&] {
+        return ts.kind == TokenKind::keyword && view(k).compare(u"NULL", Qt::CaseInsensitive) == 0;
+    };
+    switch (ps.word) {
+    case W::INNER:
+    case W::LEFT:
+    case W::RIGHT:
+    case W::FULL:
+    case W::CROSS:
+    case W::OUTER:
+        // A join hint may stand between the words: INNER LOOP JOIN.
+        return w == W::JOIN || w == W::OUTER || w == W::APPLY ||
+               ((ts.flags & wordFlag) && after >= 0 && wordIs(after, W::JOIN));
+    case W::GROUP:
+    case W::ORDER:
+    case W::PARTITION:
+        return w == W::BY;
+    case W::UNION:
+        return w == W::ALL;
+    case W::BEGIN:
+    case W::END:
+        return w == W::TRY || w == W::CATCH || isTranWord(w);
+    case W::COMMIT:
+    case W::ROLLBACK:
+    case W::SAVE:
+    case W::DISTRIBUTED:
+        return isTranWord(w);
+    case W::IS:
+        return w == W::NOT || isNull();
+    case W::NOT:
+        return w == W::IN || w == W::EXISTS || w == W::LIKE || w == W::BETWEEN || isNull();
+    case W::WAITFOR:
+        return w == W::DELAY || w == W::TIME;
+    case W::EXEC:
+    case W::EXECUTE:
+    case W::SET:
+    case W::DECLARE:
+        // The procedure EXEC runs, the variable SET or DECLARE names: one phrase with the word.
+        return true;
+    default:
+        break;
+    }
+    if (w == W::JOIN) return (ps.flags & wordFlag) && prev2 >= 0 && isJoinLead(word(prev2));
+    // "@name = value", in a procedure's arguments as in SET and SELECT: "+=" and the like too.
+    if (ps.kind == TokenKind::variable) return ts.kind == TokenKind::operatorSymbol && view(k).endsWith(u'=');
+    return ps.kind == TokenKind::operatorSymbol && prev2 >= 0 &&
+           m_shape[size_t(prev2)].kind == TokenKind::variable && view(prev).endsWith(u'=');
+}
+
 // What stands between token k, of shape `ts`, and the token before it, of shape `ps` (`prev2`: the
 // token before that, or -1).
 inline Printer::Gap Printer::gapBefore(const TokenShape& ps, const TokenShape& ts, qsizetype prev2,
@@ -307,10 +365,12 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, 
             }
             const std::uint8_t tf = ts.flags;
             // A line is broken where a blank would stand, but never before a comment or a GO, nor
-            // between an alias and its AS.
-            auto mayBreak = [&] {
-                return blank && !(tf & TokenShape::noBreakFlag) && ps.word != FormatWord::AS;
-            };
+            // between an alias and its AS, nor inside a keyword of several words or a pair that reads
+            // as one (EXEC and its procedure, "@name =" and its value).
+            const bool breakable =
+                blank && !(tf & TokenShape::noBreakFlag) && ps.word != FormatWord::AS &&
+                !keptWithPrevious(ps, ts, prev, prev2, k, next(s, k) < s.e ? next(s, k) : -1);
+            auto mayBreak = [&] { return blank && breakable; };
             auto rank = [&] {
                 return BreakPlaces::rank(depth, ps.ch == u',' || (tf & TokenShape::goodBreakFlag));
             };

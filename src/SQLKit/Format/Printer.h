@@ -96,6 +96,13 @@ private:
     bool isLineComment(qsizetype k) const { return flags(k) & lineCommentFlag; }
     bool isUnaryAfter(qsizetype k) const;
     struct BreakPlaces;
+    // Whether token k, a blank after token `prev` (shapes `ts` and `ps`; `prev2` the token before
+    // `prev` or -1, `after` the token after k or -1), must stay on the line of `prev`: the words of one
+    // keyword (INNER JOIN, LEFT OUTER JOIN, GROUP BY, UNION ALL, IS NOT NULL, BEGIN TRAN), EXEC and the
+    // procedure it runs, SET or DECLARE and the name after it, and a variable, the "=" that gives it a
+    // value and that value.
+    bool keptWithPrevious(const TokenShape& ps, const TokenShape& ts, qsizetype prev, qsizetype prev2,
+                          qsizetype k, qsizetype after) const;
     void breakToFit(FormatBuffer& out, BreakPlaces& places, qsizetype length, qsizetype width, int indent,
                     bool here, bool& blank, int rank) const;
     // Whether a line break stands between token k and the one before it.

@@ -774,6 +774,46 @@ qsizetype rootStart(QStringView text, qsizetype* afterDeclaration) {
     return i;
 }
 
+// The namespace the server writes its plans in.
+constexpr char16_t showPlanNamespace[] = u"http://schemas.microsoft.com/sqlserver/2004/07/showplan";
+
+// Whether `rest`, which begins with the root's "<", is a ShowPlanXML root written with a prefix
+// ("<ns0:ShowPlanXML xmlns:ns0=...", as some XML tools save a plan back): it is when the prefix
+// stands for the showplan namespace. Only the root itself can declare its prefix, so the start
+// tag alone is read, by the full XML reader, which also expands any entity in the declaration.
+bool isPrefixedShowPlanRoot(QStringView rest) {
+    qsizetype nameEnd = 1;
+    while (nameEnd < rest.size() && !rest[nameEnd].isSpace() && rest[nameEnd] != u'>' &&
+           rest[nameEnd] != u'/')
+        ++nameEnd;
+    const QStringView name = rest.mid(1, nameEnd - 1);
+    const qsizetype colon = name.indexOf(u':');
+    if (colon <= 0 || name.mid(colon + 1) != u"ShowPlanXML") return false;
+    // The tag ends at its first ">" outside a quoted value.
+    char16_t quote = 0;
+    qsizetype end = nameEnd;
+    for (; end < rest.size(); ++end) {
+        const char16_t c = rest[end].unicode();
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'>') {
+            break;
+        }
+    }
+    if (end == rest.size()) return false;
+    QXmlStreamReader reader(rest.left(end + 1).toString());
+    reader.setNamespaceProcessing(true);
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            return reader.name() == u"ShowPlanXML" && reader.namespaceUri() == QStringView(showPlanNamespace);
+        if (token == QXmlStreamReader::Invalid) return false;
+    }
+    return false;
+}
+
 // The statements read, with their cost shares; or why there are none. `readerError` is the
 // reader's complaint, if it had one.
 std::expected<std::vector<PlanStatement>, ShowPlanError> finished(PlanParserDelegate& handler,
@@ -807,7 +847,7 @@ bool isShowPlanXML(QStringView text) {
     const qsizetype i = rootStart(text, &afterDeclaration);
     if (i < 0) return false;
     const QStringView rest = text.mid(i);
-    if (!rest.startsWith(u"<ShowPlanXML")) return false;
+    if (!rest.startsWith(u"<ShowPlanXML")) return rest.startsWith(u'<') && isPrefixedShowPlanRoot(rest);
     if (rest.size() == 12) return true;
     const QChar next = rest[12];
     return next == u'>' || next == u'/' || next.isSpace();

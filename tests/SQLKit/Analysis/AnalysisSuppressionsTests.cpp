@@ -122,3 +122,22 @@ TEST(AnalysisSuppressions, FileDirectivesAndStringsThatOnlyLookLikeThem) {
     const AnalysisSuppressions none;
     EXPECT_FALSE(none.suppresses(u"OV001", 0, 0));
 }
+
+TEST(AnalysisSuppressions, NextLineForOtherRulesLeavesRegionsAndFileDirectivesInForce) {
+    struct Case {
+        QString text;
+        QString id;
+        bool silenced;
+    };
+    const QString inRegion =
+        u"-- orvek-disable OV001\n-- orvek-disable-next-line OV002\nSELECT 1\n-- orvek-enable\nSELECT 2"_s;
+    const QString inAllRegion = u"/* orvek-disable */\n-- orvek-disable-next-line OV002\nSELECT 1"_s;
+    const QString inFile = u"-- orvek-disable-file OV001\n-- orvek-disable-next-line OV002\nSELECT 1"_s;
+    const Case cases[] = {
+        {inRegion, u"OV001"_s, true},    {inRegion, u"OV002"_s, true}, {inRegion, u"OV003"_s, false},
+        {inAllRegion, u"OV003"_s, true}, {inFile, u"OV001"_s, true},   {inFile, u"OV003"_s, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(silenced(c.text, c.id, lineStart(c.text, 2)), c.silenced)
+            << c.text.toStdString() << " " << c.id.toStdString();
+}

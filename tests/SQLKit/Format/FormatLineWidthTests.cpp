@@ -227,3 +227,127 @@ TEST(FormatLineWidth, OwnLineCommentsInListsKeepTheirLines) {
         EXPECT_EQ(twice->toStdString(), once->toStdString()) << rawValue(c.style).toStdString();
     }
 }
+
+namespace {
+
+// Procedure statements as long as real ones get: conditions on subqueries with joins (an IF or WHILE
+// is laid out as one run of tokens, broken where it outgrows the width), procedure calls with many
+// named arguments, assignments of long expressions, transactions.
+const char* const longProcedures[] = {
+    "CREATE OR ALTER PROCEDURE dbo.usp_ArchiveClosedOrders @CutoffDate datetime2 = NULL, @BatchSize int = "
+    "5000, @DryRun bit = 0\nAS\nBEGIN\n    SET NOCOUNT ON;\n"
+    "    IF EXISTS (SELECT 1 FROM dbo.Orders AS o INNER JOIN dbo.Customers AS c ON c.CustomerID = "
+    "o.CustomerID "
+    "LEFT OUTER JOIN dbo.OrderNotes AS n ON n.OrderID = o.OrderID WHERE o.ClosedAt IS NOT NULL AND "
+    "o.ClosedAt < @CutoffDate AND c.Region NOT IN (N'EU', N'UK') AND n.NoteID IS NULL GROUP BY o.CustomerID "
+    "HAVING COUNT(*) > 10) EXEC dbo.usp_WriteAuditEntry @Source = N'archive', @Message = N'closed orders "
+    "found', @Severity = 1, @RaiseAlert = 0;\n"
+    "    WHILE EXISTS (SELECT TOP (1) 1 FROM dbo.Orders AS o CROSS APPLY dbo.fn_OrderTotals(o.OrderID) AS t "
+    "OUTER APPLY (SELECT TOP (1) s.ShippedAt FROM dbo.Shipments AS s WHERE s.OrderID = o.OrderID ORDER BY "
+    "s.ShippedAt DESC) AS last WHERE o.ClosedAt < @CutoffDate AND t.Total NOT BETWEEN 0 AND 10 AND "
+    "o.Reference NOT LIKE N'TEST%')\n"
+    "    BEGIN\n"
+    "        BEGIN TRANSACTION;\n"
+    "        EXECUTE dbo.usp_MoveOrdersToArchive @CutoffDate = @CutoffDate, @BatchSize = @BatchSize, "
+    "@MovedCount = @Moved OUTPUT, @DryRun = @DryRun, @CallerName = N'usp_ArchiveClosedOrders';\n"
+    "        SET @TotalMoved += @Moved; SET @Message = N'moved ' + CAST(@TotalMoved AS nvarchar(20)) + N' "
+    "orders so far, the last batch of ' + CAST(@Moved AS nvarchar(20)) + N' rows';\n"
+    "        IF @Moved = 0 OR @DryRun = 1 OR @TotalMoved >= @BatchSize * 100 BEGIN ROLLBACK TRANSACTION; "
+    "BREAK; END\n"
+    "        COMMIT TRANSACTION;\n"
+    "    END\n"
+    "END\n",
+    "CREATE PROCEDURE dbo.usp_RebuildReport @ReportDate date, @ServerName sysname = @@SERVERNAME\nAS\n"
+    "    IF NOT EXISTS (SELECT 1 FROM dbo.ReportRuns AS r INNER LOOP JOIN dbo.Reports AS p ON p.ReportID = "
+    "r.ReportID FULL OUTER JOIN dbo.ReportOwners AS w ON w.OwnerID = p.OwnerID WHERE r.RunDate = "
+    "@ReportDate AND w.OwnerID IS NOT NULL AND p.Kind NOT IN (1, 2, 3) UNION ALL SELECT 1 FROM "
+    "dbo.ReportQueue AS q RIGHT OUTER JOIN dbo.Reports AS p2 ON p2.ReportID = q.ReportID WHERE q.Day = "
+    "@ReportDate)\n"
+    "        EXEC dbo.usp_QueueReportRun @ReportDate = @ReportDate, @ServerName = @ServerName, @Priority = "
+    "5, "
+    "@RequestedBy = N'scheduler', @Notify = 1, @NotifyAddress = N'dba-team@example.org';\n"
+    "    IF (SELECT COUNT(*) FROM (SELECT ROW_NUMBER() OVER (PARTITION BY r.ReportID ORDER BY r.RunDate "
+    "DESC) "
+    "AS rn FROM dbo.ReportRuns AS r LEFT JOIN dbo.Reports AS p ON p.ReportID = r.ReportID) AS x WHERE x.rn "
+    "> 30) > 0 EXECUTE dbo.usp_PruneReportRuns @KeepLast = 30, @ReportDate = @ReportDate, @ServerName = "
+    "@ServerName;\n"
+    "    DECLARE @ArchiveSql nvarchar(max) = N'INSERT INTO archive.Orders (OrderID, CustomerID, ClosedAt) "
+    "SELECT "
+    "OrderID, CustomerID, ClosedAt FROM dbo.Orders WHERE ClosedAt < @CutoffDate';\n"
+    "    SET @ArchiveSql = N'DELETE FROM dbo.Orders WHERE ClosedAt < @CutoffDate AND OrderID IN (SELECT "
+    "OrderID "
+    "FROM archive.Orders)';\n"
+    "    WAITFOR DELAY '00:00:05'; BEGIN DISTRIBUTED TRANSACTION; SAVE TRANSACTION BeforeUpdate; UPDATE "
+    "dbo.Reports SET LastRun = @ReportDate WHERE ReportID IN (SELECT ReportID FROM dbo.ReportRuns); "
+    "COMMIT TRAN;\n",
+};
+
+// The words that never end a line (the first of a keyword of several words, or EXEC), and the pairs
+// whose words must share one.
+const char* const neverLast[] = {"INNER",   "LEFT",    "RIGHT",     "FULL",   "CROSS", "OUTER",
+                                 "GROUP",   "ORDER",   "PARTITION", "UNION",  "IS",    "EXEC",
+                                 "EXECUTE", "WAITFOR", "SET",       "DECLARE"};
+const std::pair<const char*, const char*> onOneLine[] = {
+    {"NOT", "IN"},
+    {"NOT", "EXISTS"},
+    {"NOT", "LIKE"},
+    {"NOT", "BETWEEN"},
+    {"NOT", "NULL"},
+    {"BEGIN", "TRAN"},
+    {"BEGIN", "TRANSACTION"},
+    {"BEGIN", "DISTRIBUTED"},
+    {"DISTRIBUTED", "TRANSACTION"},
+    {"COMMIT", "TRAN"},
+    {"COMMIT", "TRANSACTION"},
+    {"ROLLBACK", "TRANSACTION"},
+    {"SAVE", "TRANSACTION"},
+    {"LOOP", "JOIN"},
+};
+
+// Where `text` breaks a line inside a keyword, after EXEC or inside "@name = value"; empty when
+// nowhere.
+std::string splitKeyword(const QString& text) {
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        const QStringList here = lines[i].split(u' ', Qt::SkipEmptyParts);
+        const QStringList there = lines[i + 1].split(u' ', Qt::SkipEmptyParts);
+        if (here.isEmpty() || there.isEmpty()) continue;
+        const QString last = here.last().toUpper();
+        const QString first = there.first().toUpper();
+        const std::string at = "\n" + lines[i].toStdString() + "\n" + lines[i + 1].toStdString();
+        for (const char* word : neverLast)
+            if (last == QLatin1StringView(word)) return "ends in " + std::string(word) + at;
+        for (const auto& [a, b] : onOneLine)
+            if (last == QLatin1StringView(a) && first == QLatin1StringView(b))
+                return std::string(a) + " " + b + " split" + at;
+        const bool variableLast = last.startsWith(u'@');
+        const bool assignLast =
+            here.size() >= 2 && last.endsWith(u'=') && here[here.size() - 2].startsWith(u'@');
+        if ((variableLast && first.startsWith(u'=')) || assignLast) return "\"@name = value\" split" + at;
+    }
+    return {};
+}
+
+} // namespace
+
+// Where a line outgrows the width it is broken as a DBA would break it: between clauses, list items
+// or operands, never inside a keyword of several words, after EXEC or inside "@name = value".
+TEST(FormatLineWidth, BreaksNeverSplitKeywordsCallsOrAssignments) {
+    const int widths[] = {40, 60, 80, 100};
+    for (const char* procedure : longProcedures) {
+        const QString text = QString::fromUtf8(procedure);
+        for (int width : widths) {
+            for (SQLFormatStyle style : allSQLFormatStyles) {
+                const std::string label = text.left(40).toStdString() + " / " + std::to_string(width) +
+                                          " / " + rawValue(style).toStdString();
+                const auto once = SQLFormatter::format(text, widthOptions(style, width));
+                ASSERT_TRUE(once.has_value()) << label << ": " << once.error().description().toStdString();
+                EXPECT_TRUE(SQLFormatter::sameMeaning(text, *once)) << label;
+                EXPECT_EQ(splitKeyword(*once), "") << label << "\n" << once->toStdString();
+                const auto twice = SQLFormatter::format(*once, widthOptions(style, width));
+                ASSERT_TRUE(twice.has_value()) << label;
+                EXPECT_EQ(twice->toStdString(), once->toStdString()) << label;
+            }
+        }
+    }
+}

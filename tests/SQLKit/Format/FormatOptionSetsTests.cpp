@@ -3,7 +3,8 @@
 // gave before its passes over the tokens were fused and its printer wrote tokens without a call per
 // copy. Each case holds the output's length and SHA-1, taken from that earlier formatter and taken
 // again when long expressions came to be broken at the line width and comments on lines of their own
-// in lists came to keep them.
+// in lists came to keep them, and when those breaks came to keep keywords of several words, EXEC and
+// "@name = value" whole.
 #include "SQLKit/Format/BlockTestScripts.h"
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Structure/SplitterTestScripts.h"
@@ -139,26 +140,26 @@ TEST(FormatOptionSets, LongScriptsStayByteForByte) {
     };
     const Known cases[] = {
         {0, 0, 59311, "5d99282eb4224e68d6efef0f8a6dc1c1fb5e7534"},
-        {0, 1, 56399, "c34e713ad6d9c8645be1cbac415b3a7f964a1fae"},
+        {0, 1, 56399, "de8af49304b759721ccd0162b700abfdefa08649"},
         {0, 2, 57751, "47bd93ddf386aa67cbacb795803931bfcc3ee446"},
-        {0, 3, 53157, "9b4f589385ce5385f9708d30d770a9cce09d5de3"},
+        {0, 3, 53157, "7ddcf1adaa890ed58b2bc3014e52c5877af31c63"},
         {0, 4, 85175, "9961330ca1fe5c91c07245f080c1aa5665a68136"},
         {0, 5, 54275, "9822b19667e4ae9a0584ad7ba94493ab8d0081fe"},
-        {0, 6, 60173, "e1d259f1344e05ff4d8be963ee6af17175717ad5"},
+        {0, 6, 60125, "17a0a90c43632af3fcee1ef03c09c2a7b36cb6cf"},
         {1, 0, 17368, "037039901d5f590ebff9d373b339461e0c901dab"},
-        {1, 1, 16388, "2eff0da6537139354da9721193c9485e79ec8be0"},
+        {1, 1, 16388, "9d41e974414228a21e7475964a1a332770422361"},
         {1, 2, 16844, "5b824850240da068d213ea8f835f25d3e53184b4"},
-        {1, 3, 15305, "7a8e6f44eb8ce1952cc8d4ec00638cbd8be25126"},
+        {1, 3, 15305, "429efce1c9574c5cb7d54a938c10b448e1b20636"},
         {1, 4, 26140, "0870a56ce1c17ce18440da3037b37536b025184f"},
         {1, 5, 15676, "e88a33c8e1cb361f18b1013d174455880ac51fa0"},
-        {1, 6, 17669, "3d8310df0eaa37efda4cfe7eecad3455c365d96f"},
+        {1, 6, 17649, "6c78c2902310993415652c058bcf017483f04b13"},
         {2, 0, 3988, "047f421c7d136b944f2c3fb40ecf9c1792fa42ae"},
         {2, 1, 3222, "a1b805b935348ba484eb164425d908a5fc50d4a8"},
         {2, 2, 3499, "10e87bcec1d6a9b7e6beceeabff63ef3364b926f"},
-        {2, 3, 2370, "2fc96c8b6222b299ff24d23a32255373b2131711"},
+        {2, 3, 2370, "19bb90265228003085c88275713e011e618444b9"},
         {2, 4, 10616, "0445f88b2dc9783319f0d84f443d2cf6a624b288"},
         {2, 5, 2797, "e172a7d22427e299382937ad8faa9e9c3267155c"},
-        {2, 6, 3594, "e2693fe7ae58790a4908759dbf0984964303d405"},
+        {2, 6, 3554, "5619fc7a41a59fbea5d6519fe863479024c164a6"},
         {3, 0, 14273, "5cc678a9a1fe90169403c189889e18c6f5e57830"},
         {3, 1, 12869, "796c39783fe21cf2d52d8f2cb99783f44889e55c"},
         {3, 2, 13619, "ce7aa27412f8a3292997d9fe4366917905100587"},

@@ -140,6 +140,11 @@ TEST(PlanExplanationTexts, SayWhatTheOperatorDid) {
         // No execution on any thread: it read nothing, and never "all" of the index.
         {"never_ran_scan.sqlplan", 0, 3,
          u"Index Scan: never ran, so it read nothing from index [IX_B] on [dbo].[B]."_s, u"Never ran"_s},
+        // An operator but a scan that never ran says so in its summary too.
+        {"never_ran.sqlplan", 0, 2,
+         u"Clustered Index Seek: jumps straight to the matching rows of [dbo].[Lines] using its clustered "
+         u"index [PK_Lines]. It never ran."_s,
+         u"Never ran"_s},
         // Its filter doesn't bring the estimate back as a count.
         {"never_ran_scan.sqlplan", 1, 2,
          u"Table Scan: never ran, so it read nothing from [dbo].[B]. Predicate: [b].[AID]=[a].[AID] AND "

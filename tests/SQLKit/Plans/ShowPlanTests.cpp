@@ -23,11 +23,63 @@ TEST(ShowPlan, RecognisesShowplanText) {
         {u"<?xml version=\"1.0\"<ShowPlanXML/>"_s, false},
         {u"<?xml version=\"1.0\"?>\uFEFF<ShowPlanXML/>"_s, false},
         {u"<p:ShowPlanXML xmlns:p=\"x\"/>"_s, false},
+        {u"<p:ShowPlanXML xmlns:p=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\"/>"_s, true},
+        {u"<?xml version=\"1.0\"?>\n<ns0:ShowPlanXML Version='1.5' "
+         u"xmlns:ns0='http://schemas.microsoft.com/sqlserver/2004/07/&#x73;howplan'>"_s,
+         true},
+        {u"<p:ShowPlanXML a=\">\" xmlns:p=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\">"_s,
+         true},
+        {u"<p:ShowPlanXML xmlns:q=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\"/>"_s, false},
+        {u"<p:ShowPlanXML xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\"/>"_s, false},
+        {u"<p:ShowPlanXMLFoo xmlns:p=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\"/>"_s, false},
+        {u"<p:q:ShowPlanXML xmlns:p=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\"/>"_s, false},
+        {u"<:ShowPlanXML/>"_s, false},
+        {u"<p:ShowPlanXML xmlns:p=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\""_s, false},
         {u"<!DOCTYPE x><ShowPlanXML/>"_s, false},
         {u""_s, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ShowPlan::isShowPlanXML(c.text), c.isPlan) << c.text.toStdString();
+}
+
+namespace {
+
+// `plan` with every element written with the prefix `prefix`, bound where the default namespace was.
+QString planWithPrefix(const QString& plan, const QString& prefix) {
+    QString out;
+    out.reserve(plan.size() * 2);
+    for (qsizetype i = 0; i < plan.size(); ++i) {
+        out += plan[i];
+        if (plan[i] != u'<' || i + 1 >= plan.size()) continue;
+        if (plan[i + 1] == u'/') out += plan[++i];
+        if (plan[i + 1].isLetter()) out += prefix + u':';
+    }
+    return out.replace(u"xmlns=\""_s, u"xmlns:"_s + prefix + u"=\""_s);
+}
+
+} // namespace
+
+TEST(ShowPlan, APrefixedPlanReadsAsTheSamePlanInTheDefaultNamespace) {
+    for (const char* name :
+         {"batch_seek_lookup.sqlplan", "actual_parallel.sqlplan", "two_statements.sqlplan"}) {
+        const QString plain = PlanFixtures::load(name);
+        ASSERT_TRUE(plain.contains(u"xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\""_s))
+            << name;
+        const QString prefixed = planWithPrefix(plain, u"ns0"_s);
+        ASSERT_TRUE(prefixed.contains(u"<ns0:ShowPlanXML xmlns:ns0="_s)) << name;
+        const auto expected = ShowPlan::parse(plain);
+        const auto parsed = ShowPlan::parse(prefixed);
+        ASSERT_TRUE(expected) << name;
+        ASSERT_TRUE(parsed) << name << ": " << parsed.error().description().toStdString();
+        EXPECT_FALSE(parsed->empty()) << name;
+        EXPECT_TRUE(*parsed == *expected) << name;
+    }
+    // The prefix must stand for the plan namespace: another one is no plan.
+    const QString foreign = planWithPrefix(PlanFixtures::load("batch_seek_lookup.sqlplan"), u"ns0"_s)
+                                .replace(u"2004/07/showplan"_s, u"2004/07/other"_s);
+    const auto refused = ShowPlan::parse(foreign);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), ShowPlanError::notAPlan());
 }
 
 TEST(ShowPlan, FailuresAreErrorsWithTheirTexts) {
