@@ -2,11 +2,14 @@
 
 #include "Persistence/AppIdentity.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,16 +71,31 @@ SingleInstance::~SingleInstance() {
 }
 
 std::expected<SingleInstance::Role, QString> SingleInstance::claim(const InstanceMessage& message,
-                                                                   int waitMilliseconds) {
-    if (m_path.isEmpty()) return Role::primary;
-    QLocalSocket socket;
-    socket.connectToServer(m_path);
-    if (socket.waitForConnected(waitMilliseconds)) {
-        socket.write(InstanceMessages::encode(message));
-        socket.waitForBytesWritten(waitMilliseconds);
-        if (socket.waitForReadyRead(waitMilliseconds) && socket.read(1) == QByteArray(1, acknowledgement))
-            return Role::handedOver;
-        return std::unexpected(u"Orvek Riva Dovero is already running but did not answer."_s);
+                                                                   int waitMilliseconds, Folder folder) {
+    const QString notAnswering = u"Orvek Riva Dovero is already running but does not answer."_s;
+    if (m_path.isEmpty()) {
+        if (folder == Folder::heldByAnother)
+            return std::unexpected(u"Orvek Riva Dovero is already running, and this start cannot reach it "
+                                   "to hand over what it was asked to open."_s);
+        return Role::primary;
+    }
+    const QDeadlineTimer deadline(std::max(waitMilliseconds, 0));
+    const auto remaining = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), 0)); };
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(m_path);
+        if (socket.waitForConnected(remaining())) {
+            socket.write(InstanceMessages::encode(message));
+            socket.waitForBytesWritten(remaining());
+            if (socket.waitForReadyRead(remaining()) && socket.read(1) == QByteArray(1, acknowledgement))
+                return Role::handedOver;
+            return std::unexpected(notAnswering);
+        }
+        if (folder == Folder::ours) break;
+        // The folder's holder is alive: it may not be listening yet, or be too busy to accept. Its
+        // socket is never taken from it.
+        if (deadline.hasExpired()) return std::unexpected(notAnswering);
+        QThread::msleep(static_cast<unsigned long>(std::min(remaining(), 50)));
     }
     // Nobody answered: a socket file left by an instance that ended abruptly goes now.
     QLocalServer::removeServer(m_path);

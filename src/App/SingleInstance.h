@@ -32,10 +32,19 @@ public:
     explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Hands `message` to the instance already running and answers handedOver; when none answers,
-    // takes over a stale socket and becomes the primary instance. Blocks for at most about
-    // `waitMilliseconds` (called before the window exists). Without a path: primary, listening on nothing.
-    std::expected<Role, QString> claim(const InstanceMessage& message, int waitMilliseconds = 2000);
+    // Who holds the support folder's lock (SupportFolderLock): this start, or another process that
+    // still runs, however busy or stopped it is.
+    enum class Folder { ours, heldByAnother };
+
+    // Hands `message` to the instance already running and answers handedOver. When none answers
+    // and the support folder is ours, takes over a stale socket and becomes the primary instance.
+    // When another process holds the folder, only that process may run on it: this start asks it
+    // until `waitMilliseconds` are over (it may still be starting up) and, given no answer, fails
+    // with the text to tell the user, leaving its socket alone. Blocks for at most about
+    // `waitMilliseconds` (called before the window exists). Without a path: primary, listening on
+    // nothing, unless the folder is another's.
+    std::expected<Role, QString> claim(const InstanceMessage& message, int waitMilliseconds = 2000,
+                                       Folder folder = Folder::ours);
 
 Q_SIGNALS:
     void messageReceived(const orvek::InstanceMessage& message);

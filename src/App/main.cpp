@@ -1,10 +1,14 @@
-// The process entry: FreeTDS's and the JavaScript engine's environment before any thread exists,
-// one running instance per user, then the studio's windows.
+// The process entry: the support folder's lock before anything touches the folder, FreeTDS's and
+// the JavaScript engine's environment before any thread exists, one running instance per user, then
+// the studio's windows.
 #include "App/DesktopEntry.h"
+#include "App/InstanceStart.h"
 #include "App/SingleInstance.h"
 #include "App/Studio.h"
+#include "App/SupportFolderLock.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "Persistence/AppIdentity.h"
+#include "Persistence/AppPaths.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLClient/LibraryLocale.h"
 #include "SQLKit/Analysis/JavaScriptRuleRunner.h"
@@ -70,6 +74,15 @@ int main(int argc, char** argv) {
         std::fputs(DesktopEntry::mimeInfo().toUtf8().constData(), stdout);
         return 0;
     }
+    // Held for the process's life: only the instance holding it reads or writes the support folder
+    // (its session, settings and logins). A folder whose lock file cannot be opened is one this user
+    // cannot write either, so nothing is lost by running without it.
+    const auto lock = SupportFolderLock::take(AppPaths::supportDirectory());
+    if (!lock)
+        std::fprintf(stderr, "Running without the support folder's lock: %s\n", qPrintable(lock.error()));
+    const auto folder =
+        lock && !lock->held() ? SingleInstance::Folder::heldByAnother : SingleInstance::Folder::ours;
+
     FreeTDSEnvironment::setUp();
     JavaScriptRuleRunner::setUpEngine();
 
@@ -85,12 +98,14 @@ int main(int argc, char** argv) {
     InstanceMessage message;
     message.arguments = InstanceMessages::normalisedArguments(app.arguments().mid(1), QDir::currentPath());
     message.activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
-    const auto role = instance.claim(message);
-    if (!role) {
-        std::fprintf(stderr, "%s\n", qPrintable(role.error()));
+    switch (InstanceStart::claim(instance, message, folder)) {
+    case InstanceStart::Outcome::refused:
         return 1;
+    case InstanceStart::Outcome::handedOver:
+        return 0;
+    case InstanceStart::Outcome::primary:
+        break;
     }
-    if (*role == SingleInstance::Role::handedOver) return 0;
 
     Studio studio;
 

@@ -85,4 +85,30 @@ TEST_F(SecondStartTests, ASecondStartHandsItsLinkToTheFirstAndEndsWithZero) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// Killed, the instance leaves its lock file and its socket behind but not its lock: the next start
+// takes the folder and the socket over and runs, and the start after it hands over to that one.
+TEST_F(SecondStartTests, AStartAfterTheInstanceWasKilledTakesTheFolderOver) {
+    first.setProcessEnvironment(env);
+    first.start(QString::fromUtf8(ORVEK_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(firstSays(u"orvek-startup-idle"_s)) << output.toStdString();
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(10000));
+    EXPECT_TRUE(QFile::exists(home.filePath(u"support/instance.lock"_s)));
+    // The socket it left (a socket is a "system" entry to QDir).
+    EXPECT_FALSE(QDir(home.filePath(u"run"_s)).entryList(QDir::System | QDir::NoDotAndDotDot).isEmpty());
+
+    output.clear();
+    first.start(QString::fromUtf8(ORVEK_BINARY), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(firstSays(u"orvek-startup-idle"_s)) << output.toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QString::fromUtf8(ORVEK_BINARY), {u"orvek://query?sql=SELECT%207%20AS%20after"_s});
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(firstSays(u"orvek-tab-opened SELECT 7 AS after"_s)) << output.toStdString();
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "SQLClient/FreeTDSDecoding.h"
 #include "SQLClient/FreeTDSRowReader.h"
 
+#include <QJsonDocument>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -709,4 +710,45 @@ TEST_F(DecodingTest, ExactNumbersAndDatesThroughTheClient) {
             EXPECT_EQ(v.kind(), SQLValue::Kind::string);
         }
     }
+}
+
+// A script file's values as the client reads them: the test server's JSON reader keeps the seven
+// fraction digits of the time types up to their largest value, and the 64-bit integers' ends.
+TEST_F(DecodingTest, ScriptedValuesKeepEveryDigitThroughTheClient) {
+    struct Column {
+        const char* column; // the script's column object, past its name
+        const char* value;  // the script's value, as JSON
+        SQLValue expected;
+    };
+    const Column columns[] = {
+        {R"("type": "time", "scale": 7)", R"("23:59:59.9999999")",
+         SQLValue::fromString(u"23:59:59.9999999"_s)},
+        {R"("type": "datetime2", "scale": 7)", R"("9999-12-31 23:59:59.9999999")",
+         SQLValue::fromString(u"9999-12-31 23:59:59.9999999"_s)},
+        {R"("type": "datetimeoffset", "scale": 7)", R"("9999-12-31T23:59:59.9999999+00:00")",
+         SQLValue::fromString(u"9999-12-31 23:59:59.9999999 +00:00"_s)},
+        {R"("type": "datetimeoffset")", R"("2023-01-03 08:15:00.1234567 +05:30")",
+         SQLValue::fromString(u"2023-01-03 08:15:00.1234567 +05:30"_s)},
+        {R"("type": "bigint")", "9223372036854775807", SQLValue::fromInt(INT64_MAX)},
+        {R"("type": "bigint", "nullable": false)", "-9223372036854775808", SQLValue::fromInt(INT64_MIN)},
+        {R"("type": "bigint")", R"("-9223372036854775808")", SQLValue::fromInt(INT64_MIN)},
+    };
+    QStringList columnTexts, values;
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+        columnTexts << uR"({"name": "c%1", %2})"_s.arg(i).arg(QString::fromUtf8(columns[i].column));
+        values << QString::fromUtf8(columns[i].value);
+    }
+    const QString json =
+        uR"({"pattern": "scripted", "actions": [{"resultSet": {"columns": [%1], "rows": [[%2]]}}]})"_s.arg(
+            columnTexts.join(u", "_s), values.join(u", "_s));
+    QString error;
+    auto scripted = TdsTestServer::ruleFromJson(QJsonDocument::fromJson(json.toUtf8()).object(), &error);
+    ASSERT_TRUE(scripted) << error.toStdString();
+    server->addRule(std::move(*scripted));
+    auto connection = connect();
+    const auto rows = QCoro::waitFor(connection->query(u"scripted"_s));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    ASSERT_EQ(rows->size(), 1u);
+    for (std::size_t i = 0; i < std::size(columns); ++i)
+        EXPECT_EQ((*rows)[0].values[i], columns[i].expected) << columns[i].column << " " << columns[i].value;
 }

@@ -1,10 +1,18 @@
 // The JSON form of a rule, as the standalone server's script files write it (see README.md).
+#include "support/TdsEncoding.h"
 #include "support/TdsTestServer.h"
 
 #include <QDate>
 #include <QJsonArray>
 #include <QTime>
 #include <QUuid>
+
+#include <charconv>
+#include <cmath>
+#include <expected>
+#include <limits>
+#include <string>
+#include <utility>
 
 namespace orvek::test {
 
@@ -70,15 +78,61 @@ std::optional<TdsColumn> columnFromJson(const QJsonObject& o, QString* error) {
     return column;
 }
 
-QVariant cellFromJson(const QJsonValue& v, const TdsColumn& column) {
-    if (v.isNull() || v.isUndefined()) return {};
+// A whole number exactly as written: JSON numbers Qt read as 64-bit integers, and decimal text
+// (checked strictly, so "12abc" or "1e3" is an error rather than 0 or a rounded value).
+std::optional<qlonglong> integerFromJson(const QJsonValue& v) {
+    if (v.isString()) {
+        const QByteArray digits = v.toString().toLatin1();
+        qlonglong value = 0;
+        const char* end = digits.constData() + digits.size();
+        const auto [ptr, ec] = std::from_chars(digits.constData(), end, value);
+        if (ec != std::errc() || ptr != end || digits.isEmpty()) return std::nullopt;
+        return value;
+    }
+    if (!v.isDouble()) return std::nullopt;
+    // Integers that fit 64 bits are kept as such by the parser. What it read as a double (written
+    // with a fraction or an exponent, or out of range) counts only when it is a whole number a double
+    // holds exactly: 9223372036854775808 reads as 2^63, which is not what was written. (Qt turns a
+    // whole double that fits back into an integer, so a number just below the smallest arrives as the
+    // smallest; written as text it is refused.)
+    const QVariant number = v.toVariant();
+    if (number.typeId() == QMetaType::LongLong) return number.toLongLong();
+    const double d = v.toDouble();
+    if (d != std::trunc(d) || std::fabs(d) > 0x1p53) return std::nullopt;
+    return static_cast<qlonglong>(d);
+}
+
+std::pair<qlonglong, qlonglong> integerRange(TdsType type) {
+    switch (type) {
+    case TdsType::Int:
+        return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+    case TdsType::SmallInt:
+        return {std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max()};
+    case TdsType::TinyInt:
+        return {0, 255};
+    default:
+        return {std::numeric_limits<qlonglong>::min(), std::numeric_limits<qlonglong>::max()};
+    }
+}
+
+std::expected<QVariant, QString> cellFromJson(const QJsonValue& v, const TdsColumn& column) {
+    if (v.isNull() || v.isUndefined()) return QVariant();
     const QString text = v.isString() ? v.toString() : QString();
+    const auto unreadable = [&](const char* what) {
+        const QString written = v.isString() ? text : v.toVariant().toString();
+        return std::unexpected(
+            QStringLiteral("column %1: %2 is not %3").arg(column.name, written, QString::fromLatin1(what)));
+    };
     switch (column.type) {
     case TdsType::Int:
     case TdsType::BigInt:
     case TdsType::SmallInt:
-    case TdsType::TinyInt:
-        return v.isString() ? QVariant(text.toLongLong()) : QVariant(static_cast<qlonglong>(v.toDouble()));
+    case TdsType::TinyInt: {
+        const auto value = integerFromJson(v);
+        const auto [low, high] = integerRange(column.type);
+        if (!value || *value < low || *value > high) return unreadable("an integer of the column's type");
+        return QVariant(*value);
+    }
     case TdsType::Bit:
         return v.isBool() ? v.toBool() : v.toInt() != 0;
     case TdsType::Real:
@@ -96,11 +150,14 @@ QVariant cellFromJson(const QJsonValue& v, const TdsColumn& column) {
     case TdsType::Date:
         return QDate::fromString(text, Qt::ISODate);
     case TdsType::Time:
-        return QTime::fromString(text, Qt::ISODateWithMs);
-    case TdsType::DateTime:
-    case TdsType::SmallDateTime:
     case TdsType::DateTime2:
     case TdsType::DateTimeOffset:
+        // Kept as text: the encoder reads its seven fraction digits, which QTime (milliseconds)
+        // would round away, and takes a datetimeoffset without a zone at UTC, not local time.
+        if (!v.isString()) return unreadable("ISO 8601 text");
+        return text;
+    case TdsType::DateTime:
+    case TdsType::SmallDateTime:
         return QDateTime::fromString(text, Qt::ISODateWithMs);
     case TdsType::UniqueIdentifier:
         return QUuid::fromString(text);
@@ -141,8 +198,22 @@ std::optional<TdsRule> TdsTestServer::ruleFromJson(const QJsonObject& object, QS
                     return std::nullopt;
                 }
                 TdsRow row;
-                for (qsizetype i = 0; i < cells.size(); ++i)
-                    row.push_back(cellFromJson(cells[i], set.columns[static_cast<std::size_t>(i)]));
+                for (qsizetype i = 0; i < cells.size(); ++i) {
+                    auto cell = cellFromJson(cells[i], set.columns[static_cast<std::size_t>(i)]);
+                    if (!cell) {
+                        setError(error, QStringLiteral("rule \"%1\": %2").arg(rule.pattern, cell.error()));
+                        return std::nullopt;
+                    }
+                    row.push_back(std::move(*cell));
+                }
+                // A value the column cannot carry is the script's mistake: said now, not as a
+                // session closed in the middle of an answer.
+                std::string scratch;
+                QString why;
+                if (!TdsEncoding::putRow(scratch, set.columns, row, &why)) {
+                    setError(error, QStringLiteral("rule \"%1\": %2").arg(rule.pattern, why));
+                    return std::nullopt;
+                }
                 set.rows.push_back(std::move(row));
             }
             set.delayBetweenRows =

@@ -3,6 +3,7 @@
 #include "QuerySectionsServer.h"
 
 #include <QAbstractButton>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QSignalSpy>
 
@@ -81,8 +82,8 @@ TEST_F(ExpensiveQueriesSectionTest, TheTopStatementsByCPUWithTheirFigures) {
     EXPECT_EQ(rowTexts(table, 2)[3], u"0"_s); // 50 ms over 1200 executions, truncated
     // One line in the cell, the whole statement with its lines in the tooltip.
     EXPECT_EQ(table.rows().data(table.rows().index(1, 0), Qt::ToolTipRole).toString(), customerQuery);
-    EXPECT_TRUE(
-        QFontInfo(table.rows().data(table.rows().index(1, 0), Qt::FontRole).value<QFont>()).fixedPitch());
+    EXPECT_EQ(table.rows().data(table.rows().index(1, 0), Qt::FontRole).value<QFont>().family(),
+              QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     // The list order is the measure's: the headers don't sort.
     EXPECT_FALSE(table.horizontalHeader()->sectionsClickable());
     EXPECT_GE(table.columnWidth(0), 260);

@@ -9,6 +9,7 @@
 #include "StudioUI/Trace/TraceSegmentedControl.h"
 #include "TracePanelFixture.h"
 
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -190,7 +191,7 @@ TEST_F(EventDetailsPaneTest, TheStatementIsColouredByKindAsPlainCharacters) {
     EXPECT_EQ(view->toPlainText(), QString(text).replace(u"\r\n"_s, u"\n"_s));
     EXPECT_EQ(view->document()->blockCount(), 2);
     EXPECT_TRUE(view->isReadOnly());
-    EXPECT_TRUE(QFontInfo(view->font()).fixedPitch());
+    EXPECT_EQ(view->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
 
     const QPalette palette = view->palette();
     const auto colourAt = [&](const QString& needle) {
@@ -284,7 +285,8 @@ TEST_F(EventDetailsPaneTest, ADeadlockShowsItsGraphThenItsXMLAndParsesAgainOnThe
     ASSERT_NE(details->xmlView(), nullptr);
     EXPECT_EQ(details->xmlView()->toPlainText(), tracePanelDeadlockXML); // as received
     EXPECT_TRUE(details->xmlView()->isReadOnly());
-    EXPECT_TRUE(QFontInfo(details->xmlView()->font()).fixedPitch());
+    EXPECT_EQ(details->xmlView()->font().family(),
+              QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
 
     // The same event again keeps the details as they are, XML chosen.
     pane->setEvent(deadlock);

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -122,7 +123,8 @@ TEST_F(QueryGroupsTableTest, OneRowPerShapeWithItsExecutionsAndTotals) {
     // The shape in the monospaced font, whole in its tooltip; the errors in red, and still as a number.
     const QModelIndex shape = table->table()->model()->index(orders, 0);
     EXPECT_EQ(shape.data(Qt::ToolTipRole).toString(), table->rows()[size_t(orders)].fingerprint);
-    EXPECT_TRUE(QFontInfo(shape.data(Qt::FontRole).value<QFont>()).fixedPitch());
+    EXPECT_EQ(shape.data(Qt::FontRole).value<QFont>().family(),
+              QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     const QModelIndex errors = table->table()->model()->index(failed, QueryGroupsTable::errors);
     EXPECT_EQ(errors.data(Qt::ForegroundRole).value<QBrush>().color(),
               ExplorerColors::errorText(table->table()->palette()));

@@ -3,6 +3,7 @@
 #include "FreeTdsClient.h"
 #include "support/TdsTestServer.h"
 
+#include <QJsonDocument>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -257,6 +258,68 @@ TEST_F(DbLibrary, EveryTypeDecodesAtItsLimitsAndAsNull) {
             }
         }
         EXPECT_TRUE(set.rows[2][0].isNull);
+    }
+    EXPECT_TRUE(takeDbErrors().empty());
+}
+
+// A script's values travel with every digit it wrote: seven fraction digits of the time types up to
+// their largest value, and the 64-bit integers at both ends, written as numbers or as text.
+TEST_F(DbLibrary, ScriptValuesArriveWithEveryDigit) {
+    struct Case {
+        const char* column; // the script's column object, past its name
+        const char* value;  // the script's value, as JSON
+        int dbType;
+        const char* expected; // cracked for dates and times, else the converted text
+    };
+    const Case cases[] = {
+        {R"("type": "time", "scale": 7)", R"("23:59:59.9999999")", SYBMSTIME,
+         "1900-1-1 23:59:59.999999900 0"},
+        {R"("type": "time")", R"("08:15:00.1234567")", SYBMSTIME, "1900-1-1 8:15:0.123456700 0"},
+        {R"("type": "time", "precision": 16, "scale": 7)", R"("00:00:00.0000001")", SYBMSTIME,
+         "1900-1-1 0:0:0.100 0"},
+        {R"("type": "datetime2", "scale": 7)", R"("9999-12-31 23:59:59.9999999")", SYBMSDATETIME2,
+         "9999-12-31 23:59:59.999999900 0"},
+        {R"("type": "datetime2")", R"("2024-02-29T13:14:15.1234567")", SYBMSDATETIME2,
+         "2024-2-29 13:14:15.123456700 0"},
+        {R"("type": "datetimeoffset", "scale": 7)", R"("9999-12-31 23:59:59.9999999")", SYBMSDATETIMEOFFSET,
+         "9999-12-31 23:59:59.999999900 0"},
+        {R"("type": "datetimeoffset")", R"("9999-12-31T23:59:59.9999999+00:00")", SYBMSDATETIMEOFFSET,
+         "9999-12-31 23:59:59.999999900 0"},
+        {R"("type": "datetimeoffset")", R"("2023-01-03T08:15:00.1234567-08:00")", SYBMSDATETIMEOFFSET,
+         "2023-1-3 8:15:0.123456700 -480"},
+        {R"("type": "bigint")", "9223372036854775807", SYBINT8, "9223372036854775807"},
+        {R"("type": "bigint")", "-9223372036854775808", SYBINT8, "-9223372036854775808"},
+        {R"("type": "bigint", "nullable": false)", R"("9223372036854775807")", SYBINT8,
+         "9223372036854775807"},
+        {R"("type": "bigint")", "9007199254740993", SYBINT8, "9007199254740993"}, // past a double's digits
+        {R"("type": "int")", "-2147483648", SYBINT4, "-2147483648"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString query = QStringLiteral("SELECT script%1").arg(++n);
+        const QByteArray json = QStringLiteral(R"({"pattern": "%1", "actions": [{"resultSet": {)"
+                                               R"("columns": [{"name": "v", %2}], "rows": [[%3]]}}]})")
+                                    .arg(query, QString::fromUtf8(c.column), QString::fromUtf8(c.value))
+                                    .toUtf8();
+        QString error;
+        auto scripted = TdsTestServer::ruleFromJson(QJsonDocument::fromJson(json).object(), &error);
+        ASSERT_TRUE(scripted.has_value()) << json.constData() << ": " << error.toStdString();
+        server.addRule(std::move(*scripted));
+    }
+    DbConnection connection = connect();
+    n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.column) + " " + c.value);
+        bool ok = false;
+        const auto results = connection.run(QStringLiteral("SELECT script%1").arg(++n), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(results.size(), 1u);
+        ASSERT_EQ(results[0].rows.size(), 1u);
+        EXPECT_EQ(results[0].columns[0].type, c.dbType);
+        const DbCell& cell = results[0].rows[0][0];
+        ASSERT_FALSE(cell.isNull);
+        EXPECT_EQ(c.dbType == SYBINT8 || c.dbType == SYBINT4 ? cell.text : cracked(connection.handle(), cell),
+                  QString::fromUtf8(c.expected));
     }
     EXPECT_TRUE(takeDbErrors().empty());
 }

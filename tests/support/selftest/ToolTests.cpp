@@ -228,4 +228,42 @@ TEST(RuleJson, ReadsEveryActionAndRejectsUnknownOnes) {
     }
 }
 
+// A value its column cannot carry exactly is refused when the script is read, naming the rule and
+// the column, instead of going out wrapped, rounded or as a session closed mid-answer.
+TEST(RuleJson, RefusesValuesTheirColumnsCannotCarry) {
+    struct Case {
+        const char* type;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"bigint", "9223372036854775808"},       // one past the largest
+        {"bigint", R"("-9223372036854775809")"}, // one below the smallest
+        {"bigint", R"("9223372036854775808")"},
+        {"bigint", "1.5"},
+        {"bigint", R"("12abc")"},
+        {"bigint", R"("")"},
+        {"int", "2147483648"},
+        {"smallint", "-32769"},
+        {"tinyint", "256"},
+        {"time", R"("08:15:00.12345678")"}, // eight fraction digits
+        {"time", R"("24:00:00")"},
+        {"time", "8"},
+        {"datetime2", R"("2024-02-30T00:00:00")"},
+        {"datetimeoffset", R"("9999-12-31T23:59:59.9999999-00:01")"}, // past the last moment in UTC
+        {"datetimeoffset", R"("2024-01-01T00:00:00+14:01")"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray json =
+            QStringLiteral(R"({"pattern": "x", "actions": [{"resultSet": {)"
+                           R"("columns": [{"name": "col", "type": "%1"}], "rows": [[%2]]}}]})")
+                .arg(QString::fromUtf8(c.type), QString::fromUtf8(c.value))
+                .toUtf8();
+        QString error;
+        EXPECT_FALSE(TdsTestServer::ruleFromJson(QJsonDocument::fromJson(json).object(), &error).has_value())
+            << json.constData();
+        EXPECT_TRUE(error.contains(QStringLiteral("\"x\"")) && error.contains(QStringLiteral("col")))
+            << json.constData() << ": " << error.toStdString();
+    }
+}
+
 } // namespace
