@@ -49,8 +49,15 @@ enum XlsxStyle {
     xlsxDateTimeFraction = 4,
     xlsxTime = 6,
     xlsxFormulaLook = 7,
-    xlsxBigInteger = 8
+    xlsxBigInteger = 8,
+    // Decimal and money cells: style xlsxScaled + s shows s digits after the point ("0.00" for 2),
+    // so -12.50 reads -12.50 and not -12.5. Scales run from 1 to the server's largest, 38.
+    xlsxScaled = 8
 };
+constexpr int xlsxMaxScale = 38;
+constexpr int xlsxScaledFormats = 168; // numFmtId of scale s: xlsxScaledFormats + s
+// A double holds any decimal of this many significant digits and gives the same digits back.
+constexpr int xlsxExactDigits = 15;
 
 int xlsxDateStyle(XLSXDateKind kind) {
     switch (kind) {
@@ -89,6 +96,37 @@ qsizetype utf8Length(QStringView text) {
             n += 3;
     }
     return n;
+}
+
+// The significant digits of a decimal's text (an optional "-", digits, an optional "." and digits):
+// from its first non-zero digit to its last, so 0.0000000001 has one and 1000.00 has one.
+int significantDigits(QLatin1StringView text) {
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i].toLatin1();
+        if (c < '1' || c > '9') continue;
+        if (first < 0) first = i;
+        last = i;
+    }
+    if (first < 0) return 0;
+    const qsizetype point = text.indexOf(u'.');
+    const bool spansPoint = point > first && point < last;
+    return int(last - first + 1 - (spansPoint ? 1 : 0));
+}
+
+// The digits after the point.
+int scaleOf(QLatin1StringView text) {
+    const qsizetype point = text.indexOf(u'.');
+    return point < 0 ? 0 : int(text.size() - point - 1);
+}
+
+// The digits before the point, leading zeros not counted.
+qsizetype integerDigits(QLatin1StringView text) {
+    qsizetype i = text.startsWith(u'-') ? 1 : 0;
+    while (i < text.size() && text[i] == u'0')
+        ++i;
+    const qsizetype point = text.indexOf(u'.');
+    return std::max<qsizetype>((point < 0 ? text.size() : point) - i, 0);
 }
 
 // A serial number as the shortest text that reads back as the same double, an integral one with a
@@ -223,8 +261,9 @@ private:
         out += m_rowNumber;
         out += '"';
         if (style != xlsxPlain) {
+            char buf[8];
             out += " s=\"";
-            out += char('0' + style);
+            out.append(buf, std::to_chars(buf, buf + sizeof buf, style).ptr - buf);
             out += '"';
         }
     }
@@ -260,6 +299,19 @@ private:
         out += "><v>";
         out += digits;
         out += "</v></c>";
+    }
+
+    // A decimal or money value: a number cell that shows the value's scale, as long as a double
+    // holds its digits; past that every reader would show other digits, so the cell is text.
+    void exactNumber(size_t column, QLatin1StringView digits) {
+        if (significantDigits(digits) > xlsxExactDigits)
+            return text(column, QString(digits), xlsxPlain, true);
+        const int scale = std::min(scaleOf(digits), xlsxMaxScale);
+        // Whole numbers follow the integers' rule: the "0" format once General would turn to E+.
+        const int style = scale > 0                    ? xlsxScaled + scale
+                          : integerDigits(digits) > 11 ? xlsxBigInteger
+                                                       : xlsxPlain;
+        number(column, QByteArrayView(digits.data(), digits.size()), style);
     }
 
     // A date column's text as the serial number of a spreadsheet date, when it reads as one.
@@ -318,6 +370,8 @@ private:
             return text(column, QString::fromLatin1(buf, length), xlsxPlain, true);
         }
         case SQLValue::Kind::double_: {
+            if (const QLatin1StringView exact = v.exactText(); !exact.isEmpty())
+                return exactNumber(column, exact);
             if (!std::isfinite(v.toDouble())) return text(column, ResultCopy::text(v), xlsxPlain, true);
             m_number.resize(0);
             ResultCopy::appendUtf8(v, m_number);
@@ -407,11 +461,16 @@ QByteArray xlsxWorkbookRels(qsizetype sheetCount) {
 QByteArray xlsxStyles() {
     QByteArray out = xlsxDeclaration;
     out += QByteArray("<styleSheet xmlns=\"") + xlsxMainNamespace + "\">";
-    out += "<numFmts count=\"5\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
+    out += "<numFmts count=\"" + QByteArray::number(5 + xlsxMaxScale) +
+           "\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
            "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/>"
            "<numFmt numFmtId=\"166\" formatCode=\"yyyy-mm-dd hh:mm:ss.000\"/>"
            "<numFmt numFmtId=\"167\" formatCode=\"hh:mm:ss\"/>"
-           "<numFmt numFmtId=\"168\" formatCode=\"hh:mm:ss.000\"/></numFmts>"
+           "<numFmt numFmtId=\"168\" formatCode=\"hh:mm:ss.000\"/>";
+    for (int scale = 1; scale <= xlsxMaxScale; ++scale)
+        out += "<numFmt numFmtId=\"" + QByteArray::number(xlsxScaledFormats + scale) + "\" formatCode=\"0." +
+               QByteArray(scale, '0') + "\"/>";
+    out += "</numFmts>"
            "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
            "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
            "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
@@ -419,7 +478,8 @@ QByteArray xlsxStyles() {
            "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
            "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
            "borderId=\"0\"/></cellStyleXfs>"
-           "<cellXfs count=\"9\">";
+           "<cellXfs count=\"" +
+           QByteArray::number(9 + xlsxMaxScale) + "\">";
     struct Xf {
         const char* numFmt;
         const char* font;
@@ -439,6 +499,9 @@ QByteArray xlsxStyles() {
     for (const Xf& xf : xfs)
         out += QByteArray("<xf numFmtId=\"") + xf.numFmt + "\" fontId=\"" + xf.font +
                "\" fillId=\"0\" borderId=\"0\" xfId=\"0\"" + xf.extra + "/>";
+    for (int scale = 1; scale <= xlsxMaxScale; ++scale)
+        out += "<xf numFmtId=\"" + QByteArray::number(xlsxScaledFormats + scale) +
+               "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
     out += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
            "</cellStyles></styleSheet>";
     return out;

@@ -1,8 +1,9 @@
 #pragma once
 // Result sets as an XLSX workbook (Office Open XML, ECMA-376), one worksheet per set, written
 // without a spreadsheet library: a bold frozen header, numbers as the shortest text that reads back
-// as the same double, date texts of date-typed columns as spreadsheet dates, everything else as
-// inline text. Each worksheet streams through the deflater into the sink as its rows are read, so
+// as the same double, decimals and money with the server's digits and a format showing their scale
+// (as text when a double cannot hold their digits), date texts of date-typed columns as spreadsheet
+// dates, everything else as inline text. Each worksheet streams through the deflater into the sink as its rows are read, so
 // memory stays flat however many rows there are.
 
 #include "Persistence/ExportSink.h"

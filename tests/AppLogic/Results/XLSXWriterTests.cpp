@@ -48,6 +48,17 @@ struct Book {
         }
         return {};
     }
+    // The number format code a cell shows its value with: "General" for the built-in 0, "0" for 1,
+    // else the styles part's own.
+    QString formatOf(int n, const QString& ref) const {
+        const QString id =
+            QRegularExpression(QStringLiteral("numFmtId=\"(\\d+)\"")).match(xfOf(n, ref)).captured(1);
+        if (id == u"0") return QStringLiteral("General");
+        if (id == u"1") return QStringLiteral("0");
+        return QRegularExpression(QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"([^\"]*)\"/>").arg(id))
+            .match(styles())
+            .captured(1);
+    }
 };
 
 Book read(const std::vector<ResultSheet>& sheets) {
@@ -229,6 +240,58 @@ TEST(XLSXWriter, CellsReadBackAsTheValuesWritten) {
         << row.sheet(1).toStdString();
 }
 
+TEST(XLSXWriter, DecimalsKeepTheirDigitsAndTheirScale) {
+    // Decimal and money values as the server sends them: a number cell while a double gives the
+    // same digits back (15 significant digits), shown at the value's scale; past that, text with
+    // the exact digits.
+    struct Case {
+        const char* type;
+        const char* digits;
+        bool number;        // a number cell (else a text cell of the digits)
+        const char* format; // the number format shown
+    };
+    const Case cases[] = {
+        {"decimal", "-12.50", true, "0.00"},
+        {"decimal", "0.00", true, "0.00"},
+        {"decimal", "1.5", true, "0.0"},
+        {"money", "19.9900", true, "0.0000"},
+        {"money", "-922337203685477.5808", false, "General"},
+        {"money", "922337203685477.5807", false, "General"},
+        {"decimal", "0.0000000001", true, "0.0000000000"},
+        {"decimal", "12345678901234567890", false, "General"},
+        {"decimal", "1234567890.12345", true, "0.00000"},   // 15 digits
+        {"decimal", "1234567890.123456", false, "General"}, // 16
+        {"decimal", "100000000000000000000.00", true, "0.00"},
+        {"decimal", "42", true, "General"},
+        {"decimal", "123456789012", true, "0"}, // General would show 1.23457E+11
+        {"numeric", "0.00000000000000000000000000000000000001", true,
+         "0.00000000000000000000000000000000000000"},
+    };
+    std::vector<ResultColumn> columns;
+    ResultRow row;
+    for (const Case& c : cases) {
+        columns.push_back({Q(c.digits), Q(c.type)});
+        row.push_back(X(c.digits));
+    }
+    const Book book = read({{Q("S"), columns, ResultRows{row}}});
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const QString ref = QString::fromLatin1(XLSXWriter::columnLetters(std::int64_t(i))) + Q("2");
+        const QString cell = book.cell(1, ref);
+        if (c.number) {
+            const QString v = QRegularExpression(Q("<v>(.*)</v>")).match(cell).captured(1);
+            EXPECT_EQ(v, Q(c.digits)) << cell.toStdString();
+            EXPECT_FALSE(cell.contains(Q("inlineStr"))) << cell.toStdString();
+        } else {
+            EXPECT_TRUE(cell.contains(Q("t=\"inlineStr\"><is><t>") + Q(c.digits) + Q("</t>")))
+                << cell.toStdString();
+        }
+        EXPECT_EQ(book.formatOf(1, ref), Q(c.format)) << c.digits << " " << cell.toStdString();
+    }
+    // A negative text reads as a formula to a spreadsheet: it is marked as text.
+    EXPECT_TRUE(book.xfOf(1, Q("E2")).contains(Q("quotePrefix=\"1\"")));
+}
+
 TEST(XLSXWriter, PartsAreTheWorkbookASpreadsheetReads) {
     const Book book = read({{Q("A&B"), typedColumns({{"x", "int"}}), ResultRows{{I(1)}}}});
     EXPECT_EQ(book.parts.keys(),
@@ -240,7 +303,9 @@ TEST(XLSXWriter, PartsAreTheWorkbookASpreadsheetReads) {
                                 "officeDocument/2006/relationships/styles\" Target=\"styles.xml\"/>")));
     EXPECT_TRUE(QString::fromUtf8(book.parts.value(Q("[Content_Types].xml")))
                     .contains(Q("<Override PartName=\"/xl/worksheets/sheet1.xml\"")));
-    EXPECT_TRUE(book.styles().contains(Q("<cellXfs count=\"9\">")));
+    // The fixed styles, then one a decimal scale from 1 to 38.
+    EXPECT_TRUE(book.styles().contains(Q("<cellXfs count=\"47\">")));
+    EXPECT_EQ(book.styles().count(Q("<xf ")), 47 + 1) << "the cell formats and the one cell style format";
     for (const QByteArray& part : book.parts)
         EXPECT_TRUE(part.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><"));
     EXPECT_TRUE(book.sheet(1).contains(Q("<dimension ref=\"A1:A2\"/>")));
