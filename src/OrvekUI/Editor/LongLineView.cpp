@@ -257,17 +257,38 @@ void LongLineView::moveCaret(qsizetype to, bool extend) {
     if (onSelectionChange) onSelectionChange(selection());
 }
 
+void LongLineView::copySelection() const {
+    const TextRange s = selection();
+    if (!s.isEmpty()) QApplication::clipboard()->setText(m_text.mid(s.start, s.length()));
+}
+
+void LongLineView::selectAll() {
+    m_anchor = 0;
+    m_caret = m_text.size();
+    viewport()->update();
+    if (onSelectionChange) onSelectionChange(selection());
+}
+
+bool LongLineView::performEdit(EditCommand command) {
+    switch (command) {
+    case EditCommand::copy:
+        copySelection();
+        return true;
+    case EditCommand::selectAll:
+        selectAll();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void LongLineView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
-        const TextRange s = selection();
-        if (!s.isEmpty()) QApplication::clipboard()->setText(m_text.mid(s.start, s.length()));
+        copySelection();
         return;
     }
     if (event->matches(QKeySequence::SelectAll)) {
-        m_anchor = 0;
-        m_caret = m_text.size();
-        viewport()->update();
-        if (onSelectionChange) onSelectionChange(selection());
+        selectAll();
         return;
     }
     const bool extend = event->modifiers() & Qt::ShiftModifier;

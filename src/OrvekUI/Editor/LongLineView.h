@@ -6,6 +6,7 @@
 // width holds and only the rows on screen are drawn, uncoloured and read-only; a note above says so
 // and offers to edit the text anyway. Selecting, copying and scrolling work as in the editor.
 
+#include "OrvekUI/Commands/EditCommand.h"
 #include "OrvekUI/Editor/LongLineRows.h"
 #include "SQLKit/Text/TextRange.h"
 
@@ -19,7 +20,7 @@ class QPushButton;
 
 namespace orvek {
 
-class LongLineView : public QAbstractScrollArea {
+class LongLineView : public QAbstractScrollArea, public EditCommandTarget {
     Q_OBJECT
 public:
     explicit LongLineView(QWidget* parent = nullptr);
@@ -41,6 +42,12 @@ public:
     int visibleRows() const;
     // The offset under a point of the viewport.
     qsizetype offsetAt(QPoint viewportPoint) const;
+
+    // The selected text to the clipboard (nothing when the selection is empty).
+    void copySelection() const;
+    void selectAll();
+    // Copy and Select All; the rows are read-only, so nothing else.
+    bool performEdit(EditCommand command) override;
 
     QLabel* note() const { return m_note; }
     QPushButton* editAnywayButton() const { return m_editAnyway; }

@@ -16,6 +16,27 @@
 
 namespace orvek {
 
+namespace {
+
+// Where a caret at `caret` of `before` lands in `after`, the same text laid out anew: after as many
+// characters other than white space as stood before it. A caret that stood on a word (or a sign)
+// stays on it, before any white space the layout put in front of it; one that stood before white
+// space stays at the end of what preceded it.
+qsizetype caretThroughLayout(QStringView before, qsizetype caret, QStringView after) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < caret; ++i)
+        if (!before.at(i).isSpace()) ++count;
+    qsizetype at = 0;
+    for (; at < after.size() && count > 0; ++at)
+        if (!after.at(at).isSpace()) --count;
+    if (caret < before.size() && !before.at(caret).isSpace())
+        while (at < after.size() && after.at(at).isSpace())
+            ++at;
+    return at;
+}
+
+} // namespace
+
 void SQLEditorController::replaceAll(const QString& newText, TextRange select) {
     const QString& old = text();
     const qsizetype shorter = qMin(old.size(), newText.size());
@@ -47,7 +68,8 @@ void SQLEditorController::toggleComment() {
 
 std::expected<void, FormatError> SQLEditorController::format(const FormatOptions& options) {
     const QString& t = text();
-    TextRange range = selection();
+    const TextRange chosen = selection();
+    TextRange range = chosen;
     if (range.isEmpty()) {
         const auto tokens = Lexer::tokenize(t);
         const auto statement = StatementSplitter::statement(range.start, t, tokens);
@@ -58,16 +80,27 @@ std::expected<void, FormatError> SQLEditorController::format(const FormatOptions
     if (!formatted) return std::unexpected(formatted.error());
     QString out = std::move(*formatted);
     if (out.endsWith(u'\n') && !piece.endsWith(u'\n')) out.chop(1);
+    // A selection formatted stays selected. A caret keeps its place in the text, so that the next
+    // key typed goes where it went before and doesn't replace the whole statement.
+    TextRange select{range.start, range.start + out.size()};
+    if (chosen.isEmpty()) {
+        qsizetype caret = chosen.start;
+        if (caret > range.end)
+            caret += out.size() - range.length();
+        else if (caret >= range.start)
+            caret = range.start + caretThroughLayout(piece, caret - range.start, out);
+        select = {caret, caret};
+    }
     if (m_longLines) {
-        formatUnderRows(range, out);
+        formatUnderRows(range, out, select);
         return {};
     }
     if (!editBytes(range, out)) return {};
-    setSelection({range.start, range.start + out.size()});
+    setSelection(select);
     return {};
 }
 
-void SQLEditorController::formatUnderRows(TextRange range, const QString& out) {
+void SQLEditorController::formatUnderRows(TextRange range, const QString& out, TextRange select) {
     // Formatting is how a script written on one line is made readable, so it passes the rows'
     // read-only guard (not one the owner set); the rows go once no line is too long.
     if (m_view->isReadOnlyAsSet() || isLoading()) return;
@@ -83,7 +116,7 @@ void SQLEditorController::formatUnderRows(TextRange range, const QString& out) {
         else
             pane->uncoverLongLines();
     }
-    setSelection({range.start, range.start + out.size()});
+    setSelection(select);
 }
 
 std::expected<void, MarkupIssue> SQLEditorController::formatMarkup() {

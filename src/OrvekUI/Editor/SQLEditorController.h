@@ -216,6 +216,8 @@ public:
     // Editing commands.
     void replaceAll(const QString& text, TextRange select);
     void toggleComment();
+    // Formats the selection, or with none the statement at the caret (the whole text outside any),
+    // as one undo step; a selection stays on the formatted text, a caret keeps its place in it.
     std::expected<void, FormatError> format(const FormatOptions& options);
     std::expected<void, MarkupIssue> formatMarkup();
     std::optional<MarkupIssue> validateMarkup();
@@ -406,7 +408,7 @@ private:
     void coverLongLines(const QString& text);
     void uncoverLongLines();
     // Puts a formatted statement in place while the rows of a long line cover the text.
-    void formatUnderRows(TextRange range, const QString& out);
+    void formatUnderRows(TextRange range, const QString& out, TextRange select);
     // Selects in Scintilla without scrolling it to the caret, which lays out the caret's line.
     void selectQuietly(qsizetype anchor, qsizetype caret);
     void shiftTabStops(TextRange edited, qsizetype delta);

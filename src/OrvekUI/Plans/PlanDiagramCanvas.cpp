@@ -345,8 +345,11 @@ bool PlanDiagramCanvas::event(QEvent* event) {
         return true;
     }
     case QEvent::ShortcutOverride:
-        // The zoom chords belong to the focused canvas before any window shortcut.
-        if (zoomChord(static_cast<QKeyEvent*>(event))) {
+        // The zoom chords belong to the focused canvas before any window shortcut, and so does
+        // Ctrl+C while an operator is selected: the window's Copy item has the same chord, and two
+        // shortcuts on one chord run neither.
+        if (zoomChord(static_cast<QKeyEvent*>(event)) ||
+            (m_copy->isEnabled() && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy))) {
             event->accept();
             return true;
         }
@@ -450,9 +453,19 @@ void PlanDiagramCanvas::panTo(QPointF target) {
     v->setValue(qRound(to.y()));
 }
 
+bool PlanDiagramCanvas::performEdit(EditCommand command) {
+    if (command != EditCommand::copy) return false;
+    copySelection(QGuiApplication::clipboard());
+    return true;
+}
+
 void PlanDiagramCanvas::keyPressEvent(QKeyEvent* event) {
     if (const auto chord = zoomChord(event)) {
         if (m_onZoom) m_onZoom(*chord);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection(QGuiApplication::clipboard());
         return;
     }
     QScrollArea* area = enclosingScrollArea();

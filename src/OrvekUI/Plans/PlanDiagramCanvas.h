@@ -4,6 +4,7 @@
 // host gives it, selects on click, pans on drag, Space-drag and arrow keys, turns Ctrl chords,
 // Ctrl+wheel and pinches into zoom requests for the host, and copies the selected operator.
 
+#include "OrvekUI/Commands/EditCommand.h"
 #include "OrvekUI/Plans/PlanDiagramText.h"
 #include "SQLKit/Plans/NodeExplanation.h"
 #include "SQLKit/Plans/PlanDiagram.h"
@@ -32,7 +33,7 @@ namespace orvek {
 
 class PlanScroller;
 
-class PlanDiagramCanvas : public QWidget {
+class PlanDiagramCanvas : public QWidget, public EditCommandTarget {
     Q_OBJECT
 public:
     struct ZoomCommand {
@@ -84,6 +85,8 @@ public:
     std::optional<QString> tooltip(QPointF viewPoint) const;
     // Writes the selected operator's text; false (clipboard untouched) without one.
     bool copySelection(QClipboard* clipboard) const;
+    // Copy: the selected operator's text; the diagram has no other Edit command.
+    bool performEdit(EditCommand command) override;
     QSize sizeHint() const override;
 
 protected:

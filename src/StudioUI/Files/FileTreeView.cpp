@@ -193,6 +193,25 @@ QRect FileTreeView::rowRect(const QString& id) const {
     return r < 0 ? QRect() : visualRect(m_rows->index(r));
 }
 
+bool FileTreeView::performEdit(EditCommand command) {
+    if (!m_files || m_files->tree().edit()) return false;
+    switch (command) {
+    case EditCommand::undo:
+        FilesCommands::undo(*m_files);
+        return true;
+    case EditCommand::selectAll: {
+        QSet<QString> ids;
+        for (int r = 0; r < m_rows->rowCount(); ++r)
+            if (const FileTreeRow& row = m_rows->row(r); row.kind == FileTreeRow::Kind::entry)
+                ids.insert(row.id);
+        m_files->tree().setSelection(std::move(ids));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool FileTreeView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && m_files) {
         // The window's Ctrl+N, Ctrl+Z and Delete would take the pane's keys first.

@@ -4,7 +4,10 @@
 // folder), a double click opens a file, and the pane's keys act while the list has the keyboard
 // and no name is being typed. Drags out carry file URLs; drops land in the folder under the
 // pointer (a file's row: its folder; empty space: the open folder). The name field of a new or
-// renamed item lies over its row. Main thread.
+// renamed item lies over its row. Of the Edit commands, Undo undoes the last file operation (as
+// Ctrl+Z in the list) and Select All selects every item shown. Main thread.
+
+#include "OrvekUI/Commands/EditCommand.h"
 
 #include <QListView>
 #include <QPointer>
@@ -17,7 +20,7 @@ class FileRowsModel;
 class FileTreeRowDelegate;
 class InlineNameField;
 
-class FileTreeView : public QListView {
+class FileTreeView : public QListView, public EditCommandTarget {
     Q_OBJECT
 public:
     explicit FileTreeView(FilesHub& files, QWidget* parent = nullptr);
@@ -32,6 +35,8 @@ public:
     // the row alone; nothing for empty space (-1) or a row that isn't an item.
     QSet<QString> menuIDs(int row) const;
     QRect rowRect(const QString& id) const;
+
+    bool performEdit(EditCommand command) override;
 
 Q_SIGNALS:
     void contextMenuRequested(const QSet<QString>& ids, const QPoint& globalPos);

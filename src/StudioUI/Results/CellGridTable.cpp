@@ -148,6 +148,15 @@ void CellGridTable::selectAll() {
     if (m_selector) m_selector->selectAll();
 }
 
+bool CellGridTable::performEdit(EditCommand command) {
+    if (!takesKeys() || !m_selector) return false;
+    if (command == EditCommand::selectAll) {
+        selectAll();
+        return true;
+    }
+    return gridEdit(command);
+}
+
 bool CellGridTable::takes(const QKeyEvent& event) const {
     if (!m_selector) return false;
     if (isCellMove(event)) return true;

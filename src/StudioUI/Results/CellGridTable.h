@@ -5,7 +5,10 @@
 // move the active cell as in a spreadsheet (Shift extends), Ctrl+A and the corner button select
 // everything, moving a column clears the selection, and the grid's own keys win over the window's shortcuts
 // while the table has the focus. What a right press, a double click, the context menu and the grid's own keys
-// do is the grid's: subclasses say it through the hooks below.
+// do is the grid's: subclasses say it through the hooks below. Of the Edit commands every grid takes
+// Select All; the others are each grid's own.
+
+#include "OrvekUI/Commands/EditCommand.h"
 
 #include <QTableView>
 
@@ -17,7 +20,7 @@ namespace orvek {
 
 class GridCellSelector;
 
-class CellGridTable : public QTableView {
+class CellGridTable : public QTableView, public EditCommandTarget {
     Q_OBJECT
 public:
     explicit CellGridTable(QWidget* parent = nullptr);
@@ -41,6 +44,8 @@ public:
     // The rows a page key moves: the rows the viewport shows whole, at least one.
     static int pageRows(const QTableView& table);
 
+    bool performEdit(EditCommand command) override;
+
 public Q_SLOTS:
     void selectAll() override;
 
@@ -51,6 +56,8 @@ protected:
     // The grid's own keys beyond the cell moves and Ctrl+A, and what they do.
     virtual bool isGridKey(const QKeyEvent& event) const = 0;
     virtual void gridKey(const QKeyEvent& event) = 0;
+    // An Edit command other than Select All, while the grid takes keys; false: the grid has none.
+    virtual bool gridEdit(EditCommand command) = 0;
     // A left press at a viewport point; by default the selector's.
     virtual void pressCell(QPoint point, Qt::KeyboardModifiers modifiers);
     // A right press on a cell (row and column may be -1 outside the cells).

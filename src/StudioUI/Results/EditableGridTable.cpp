@@ -88,6 +88,26 @@ void EditableGridTable::gridKey(const QKeyEvent& event) {
     }
 }
 
+bool EditableGridTable::gridEdit(EditCommand command) {
+    if (!m_grid) return false;
+    switch (command) {
+    case EditCommand::undo:
+        m_grid->undo();
+        return true;
+    case EditCommand::redo:
+        m_grid->redo();
+        return true;
+    case EditCommand::copy:
+        m_grid->copyRows(false);
+        return true;
+    case EditCommand::paste:
+        m_grid->paste();
+        return true;
+    default:
+        return false; // rows are deleted with their own chord, never cut
+    }
+}
+
 void EditableGridTable::pressCell(QPoint p, Qt::KeyboardModifiers modifiers) {
     if (state() == EditingState) setFocus(); // ends the in-place edit, which commits
     CellGridTable::pressCell(p, modifiers);

@@ -3,8 +3,8 @@
 // (CellGridTable). Its own keys: Return or Enter edits the current cell, Space toggles a bit cell,
 // Ctrl+Backspace or Ctrl+Delete marks the selected rows deleted, and the chords Ctrl+S (apply),
 // Ctrl+0 (NULL), Ctrl+Z, Ctrl+Shift+Z, Ctrl+C, Ctrl+Shift+C and Ctrl+V; none while the in-place
-// editor is open. Double clicks edit, a click on a check box toggles it, a right click opens the
-// grid's menu.
+// editor is open. The Edit menu's Undo, Redo, Copy and Paste do what their chords do. Double
+// clicks edit, a click on a check box toggles it, a right click opens the grid's menu.
 
 #include "StudioUI/Results/CellGridTable.h"
 
@@ -23,6 +23,7 @@ protected:
     bool takesKeys() const override;
     bool isGridKey(const QKeyEvent& event) const override;
     void gridKey(const QKeyEvent& event) override;
+    bool gridEdit(EditCommand command) override;
     void pressCell(QPoint point, Qt::KeyboardModifiers modifiers) override;
     void cellDoubleClicked(int row, int column) override;
     QMenu* menuFor(int row, int column) override;

@@ -117,18 +117,34 @@ QRect MessagesList::declareRect(int row) const {
     return delegate->layout(visualRect(m_model->index(row)), *m, font()).declare;
 }
 
+void MessagesList::copySelection() {
+    QModelIndexList rows = selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList lines;
+    for (const QModelIndex& index : rows)
+        if (const RunMessage* m = m_model->message(index.row())) lines.append(m->text);
+    if (lines.isEmpty()) return;
+    QApplication::clipboard()->clear();
+    QApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+bool MessagesList::performEdit(EditCommand command) {
+    switch (command) {
+    case EditCommand::copy:
+        copySelection();
+        return true;
+    case EditCommand::selectAll:
+        selectAll();
+        return true;
+    default:
+        return false; // the lines are the run's, not the user's to change
+    }
+}
+
 void MessagesList::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
-        QModelIndexList rows = selectionModel()->selectedRows();
-        std::sort(rows.begin(), rows.end(),
-                  [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-        QStringList lines;
-        for (const QModelIndex& index : rows)
-            if (const RunMessage* m = m_model->message(index.row())) lines.append(m->text);
-        if (!lines.isEmpty()) {
-            QApplication::clipboard()->clear();
-            QApplication::clipboard()->setText(lines.join(u'\n'));
-        }
+        copySelection();
         event->accept();
         return;
     }

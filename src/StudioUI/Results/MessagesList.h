@@ -2,10 +2,11 @@
 // The Messages tab of a results pane: one line per message of the run, marked by its kind, errors
 // in red; a server error that names an editor line links to it ("Go to line N"), an error about an
 // undeclared variable offers "Declare @name". Lines are drawn only as they scroll into view, so a
-// run of a hundred thousand lines shows at once. A double click selects text inside a line; Ctrl+C
-// copies the selected lines.
+// run of a hundred thousand lines shows at once. A double click selects text inside a line; Copy
+// (Ctrl+C) copies the selected lines, Select All selects every line.
 
 #include "AppLogic/Query/RunMessage.h"
+#include "OrvekUI/Commands/EditCommand.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -43,7 +44,7 @@ private:
     std::int64_t m_lastID = -1;
 };
 
-class MessagesList : public QListView {
+class MessagesList : public QListView, public EditCommandTarget {
     Q_OBJECT
 public:
     explicit MessagesList(QWidget* parent = nullptr);
@@ -64,6 +65,11 @@ public:
     // Where a row's links are drawn (viewport coordinates); empty when the row has none.
     QRect goToLineRect(int row) const;
     QRect declareRect(int row) const;
+
+    // The selected lines' texts, one line each, in list order; the clipboard is left alone when
+    // no line is selected.
+    void copySelection();
+    bool performEdit(EditCommand command) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -29,6 +29,13 @@ void ResultTableView::gridKey(const QKeyEvent& event) {
                                                                        : CopyFormat::tsv);
 }
 
+bool ResultTableView::gridEdit(EditCommand command) {
+    // The grid is read-only: it copies, and nothing else.
+    if (command != EditCommand::copy || !m_grid) return false;
+    m_grid->copyRows(CopyFormat::tsv);
+    return true;
+}
+
 void ResultTableView::rightPressed(int row, int column) {
     if (m_grid) m_grid->setClicked(row, column);
 }

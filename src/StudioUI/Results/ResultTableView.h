@@ -1,6 +1,6 @@
 #pragma once
 // The table of a result grid: the cells, row numbers, cell keys and Ctrl+A of every cell grid
-// (CellGridTable); Ctrl+C and Shift+Ctrl+C copy, Ctrl+F asks the host for its find bar, a double
+// (CellGridTable); Ctrl+C (and Copy) and Shift+Ctrl+C copy, Ctrl+F asks the host for its find bar, a double
 // click opens the cell's whole value and a right click opens the grid's menu.
 
 #include "StudioUI/Results/CellGridTable.h"
@@ -19,6 +19,7 @@ public:
 protected:
     bool isGridKey(const QKeyEvent& event) const override;
     void gridKey(const QKeyEvent& event) override;
+    bool gridEdit(EditCommand command) override;
     void rightPressed(int row, int column) override;
     void cellDoubleClicked(int row, int column) override;
     QMenu* menuFor(int row, int column) override;

@@ -4,6 +4,7 @@
 #include "StudioUI/Sidebar/ExplorerRowView.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QHeaderView>
@@ -232,6 +233,29 @@ QStringList ExplorerTreeView::selectedIDs() const {
     for (int r : rowsSelected)
         ids << m_rows->row(r).id;
     return ids;
+}
+
+QString ExplorerTreeView::copyText() const {
+    QStringList names;
+    for (const QString& id : selectedIDs())
+        if (const QString name = m_rows->dragText(id); !name.isEmpty()) names << name;
+    return names.join(u", "_s);
+}
+
+bool ExplorerTreeView::performEdit(EditCommand command) {
+    switch (command) {
+    case EditCommand::copy:
+        if (const QString text = copyText(); !text.isEmpty()) {
+            QApplication::clipboard()->clear();
+            QApplication::clipboard()->setText(text);
+        }
+        return true;
+    case EditCommand::selectAll:
+        selectAll();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void ExplorerTreeView::selectOnly(const QString& id) {

@@ -4,9 +4,12 @@
 // than a tree view: its rows are placed by the vertical header, which changes of the rows leave at
 // one height each, so a filter over hundreds of thousands of rows lays out none of them again. Keys go to
 // `keyHandler` first; what it declines goes on to the list. Return and double clicks ask for the
-// primary action, a right click for the context menu of the ids it is opened for.
+// primary action, a right click for the context menu of the ids it is opened for. Copy puts the
+// selected nodes' names on the clipboard as a drag carries them: an object's quoted name, any other
+// node's title, joined by ", ".
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "OrvekUI/Commands/EditCommand.h"
 
 #include <QPointer>
 #include <QTableView>
@@ -19,7 +22,7 @@ namespace orvek {
 
 class ExplorerRowModel;
 
-class ExplorerTreeView : public QTableView {
+class ExplorerTreeView : public QTableView, public EditCommandTarget {
     Q_OBJECT
 public:
     ExplorerTreeView(ObjectExplorerModel* explorer, QWidget* parent = nullptr);
@@ -35,6 +38,9 @@ public:
     double pulseOpacity() const { return m_pulse; }
     // Every row has the one row height: no error line shows.
     bool uniformRowHeights() const { return m_uniform; }
+    // The selected nodes' names as Copy puts them on the clipboard; empty when no node is selected.
+    QString copyText() const;
+    bool performEdit(EditCommand command) override;
 
     std::function<bool(QKeyEvent*)> keyHandler;
     std::function<void(const ExplorerNode&)> onRetry;

@@ -258,6 +258,24 @@ QMenu* HistorySidebar::contextMenu(QTreeWidgetItem* item) {
     return nullptr;
 }
 
+std::optional<QString> HistorySidebar::sqlOf(const QTreeWidgetItem* item) const {
+    if (!item) return std::nullopt;
+    const int kind = item->data(0, kindRole).toInt();
+    const auto index = std::size_t(item->data(0, indexRole).toInt());
+    if (kind == favoriteRow && index < m_favorites.size()) return m_favorites[index].sql;
+    if (kind == historyRow && index < m_entries.size()) return m_entries[index].sql;
+    return std::nullopt;
+}
+
+bool HistorySidebar::performEdit(EditCommand command) {
+    if (command != EditCommand::copy) return false;
+    if (const auto sql = sqlOf(m_list->currentItem())) {
+        QApplication::clipboard()->clear();
+        QApplication::clipboard()->setText(*sql);
+    }
+    return true;
+}
+
 void HistorySidebar::openInNewTab(const QString& sql) {
     if (!m_model) return;
     EditorWindowModel& model = *m_model;

@@ -3,10 +3,12 @@
 // searched as the user types, to open in a new tab, insert at the cursor, copy, save as a named
 // favourite, or (favourites) delete. The history is read only; favourites are written through
 // their store, and a favourites file that can't be read is set aside (and the user told) before a
-// new list replaces it. Runs recorded anywhere show within one poll of the history's counter.
+// new list replaces it. Runs recorded anywhere show within one poll of the history's counter. Copy
+// (Ctrl+C) in the list copies the SQL of the row the keyboard is on, as its menu's "Copy" does.
 
 #include "AppLogic/Query/QueryHistoryEntry.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
+#include "OrvekUI/Commands/EditCommand.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -26,7 +28,7 @@ namespace orvek {
 
 class EditorWindowModel;
 
-class HistorySidebar : public QWidget {
+class HistorySidebar : public QWidget, public EditCommandTarget {
     Q_OBJECT
 public:
     static constexpr int limit = 300;
@@ -55,6 +57,10 @@ public:
     static QString metaText(const QueryHistoryEntry& entry);
     // The name proposed for a favourite: the first non-empty line, at most 40 characters.
     static QString proposedName(const QString& sql);
+    // The SQL of a favourite's or history entry's row; none for headers and the hint.
+    std::optional<QString> sqlOf(const QTreeWidgetItem* item) const;
+    // Copy of the list: the SQL of its current row. The search field takes its own commands.
+    bool performEdit(EditCommand command) override;
 
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 

@@ -1,15 +1,14 @@
 #include "StudioUI/Window/StudioCommands.h"
 
+#include "OrvekUI/Commands/EditCommands.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Trace/TraceFileCommands.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMetaObject>
 #include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,25 +29,16 @@ QAction* action(const QString& text, const QKeySequence& keys, StudioCommandActi
     return a;
 }
 
-// Edit items call the focused widget's own slot when it has one (line edits, text edits, the
-// code editor), so they work in whichever field has the focus; any other widget (a result grid,
-// a tree) gets the key itself, as if no menu had claimed it.
-QAction* editAction(const QString& text, QKeySequence::StandardKey key, const char* slot, QObject* parent) {
+// Edit items act on the focused widget: its own command when it has one (a list, a grid, the
+// explorer), else its slot of that name (line edits, text edits, the code editor). A widget with
+// neither is left alone: the item never sends its chord on, which the window's shortcuts would take
+// for this item again.
+QAction* editAction(const QString& text, QKeySequence::StandardKey key, EditCommand command,
+                    QObject* parent) {
     auto* a = new QAction(text, parent);
     a->setShortcut(key);
-    QObject::connect(a, &QAction::triggered, parent, [a, slot] {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus) return;
-        const QByteArray signature = QByteArray(slot) + "()";
-        if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0) {
-            QMetaObject::invokeMethod(focus, slot, Qt::DirectConnection);
-            return;
-        }
-        if (a->shortcut().isEmpty()) return;
-        const QKeyCombination keys = a->shortcut()[0];
-        QKeyEvent press(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
-        QCoreApplication::sendEvent(focus, &press);
-    });
+    QObject::connect(a, &QAction::triggered, parent,
+                     [command] { EditCommands::perform(command, QApplication::focusWidget()); });
     return a;
 }
 
@@ -93,12 +83,12 @@ QAction* quitAction(const StudioCommandHooks& hooks, QObject* parent) {
 }
 
 QList<QAction*> editActions(QObject* parent) {
-    return {editAction(QObject::tr("Undo"), QKeySequence::Undo, "undo", parent),
-            editAction(QObject::tr("Redo"), QKeySequence::Redo, "redo", parent),
-            editAction(QObject::tr("Cut"), QKeySequence::Cut, "cut", parent),
-            editAction(QObject::tr("Copy"), QKeySequence::Copy, "copy", parent),
-            editAction(QObject::tr("Paste"), QKeySequence::Paste, "paste", parent),
-            editAction(QObject::tr("Select All"), QKeySequence::SelectAll, "selectAll", parent)};
+    return {editAction(QObject::tr("Undo"), QKeySequence::Undo, EditCommand::undo, parent),
+            editAction(QObject::tr("Redo"), QKeySequence::Redo, EditCommand::redo, parent),
+            editAction(QObject::tr("Cut"), QKeySequence::Cut, EditCommand::cut, parent),
+            editAction(QObject::tr("Copy"), QKeySequence::Copy, EditCommand::copy, parent),
+            editAction(QObject::tr("Paste"), QKeySequence::Paste, EditCommand::paste, parent),
+            editAction(QObject::tr("Select All"), QKeySequence::SelectAll, EditCommand::selectAll, parent)};
 }
 
 QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent) {

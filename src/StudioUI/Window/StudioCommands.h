@@ -50,7 +50,7 @@ namespace StudioCommands {
 
 QAction* settingsAction(const StudioCommandHooks& hooks, QObject* parent);
 QAction* quitAction(const StudioCommandHooks& hooks, QObject* parent);
-// Undo, Redo, Cut, Copy, Paste, Select All: sent to the focused widget.
+// Undo, Redo, Cut, Copy, Paste, Select All: done by the focused widget when it has them.
 QList<QAction*> editActions(QObject* parent);
 // About, then "Check for Updates…" only when the build offers it.
 QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent);

@@ -237,6 +237,12 @@ QString StatisticsView::summary() const {
     return m_summary->text();
 }
 
+bool StatisticsView::performEdit(EditCommand command) {
+    if (command != EditCommand::copy) return false;
+    m_copy->click();
+    return true;
+}
+
 QList<QStringList> StatisticsView::timeTexts() const {
     QList<QStringList> out;
     if (!m_times) return out;

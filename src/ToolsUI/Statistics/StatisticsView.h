@@ -1,8 +1,10 @@
 #pragma once
 // The SET STATISTICS IO and TIME results of one run: a summary line with Copy, the I/O per table
 // with a bar for each table's share of the logical reads, the compile and execution times, and the
-// I/O and time of each statement under a disclosure. The view only reads the report.
+// I/O and time of each statement under a disclosure. The view only reads the report. The Edit menu's
+// Copy, with the focus anywhere in the view, does what its Copy button does.
 
+#include "OrvekUI/Commands/EditCommand.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
 
 #include <QWidget>
@@ -15,7 +17,7 @@ class QToolButton;
 
 namespace orvek {
 
-class StatisticsView : public QWidget {
+class StatisticsView : public QWidget, public EditCommandTarget {
     Q_OBJECT
 public:
     // Under this role the "Logical reads" cells hold their share (0...1) for the bar.
@@ -36,6 +38,8 @@ public:
     QList<QStringList> timeTexts() const;
     // Each statement block's lines, in report order.
     QList<QStringList> statementTexts() const;
+
+    bool performEdit(EditCommand command) override;
 
 private:
     void buildTable(const StatisticsReport& report);

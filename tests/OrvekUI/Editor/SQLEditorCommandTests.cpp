@@ -11,9 +11,63 @@ TEST_F(EditorTest, FormatTakesTheStatementAtTheCaretOrTheWholeText) {
     const QString& t = editor->text();
     EXPECT_TRUE(t.endsWith(QStringLiteral("\n\nselect c from u;"))) << t.toStdString();
     EXPECT_FALSE(t.startsWith(QStringLiteral("select a,b"))) << t.toStdString();
-    EXPECT_EQ(editor->selection().start, 0);
-    EXPECT_EQ(t.mid(editor->selection().start, editor->selection().length()).endsWith(u';'), true);
+    // The caret stays inside the keyword it was in.
+    EXPECT_EQ(editor->selection(), (TextRange{3, 3}));
     EXPECT_EQ(undoSteps(), 1);
+}
+
+namespace {
+
+// What is not white space before the caret, upper-cased (formatting may change a keyword's case).
+QString inkBefore(const QString& text, qsizetype caret) {
+    QString ink;
+    for (QChar c : QStringView(text).first(caret))
+        if (!c.isSpace()) ink += c.toUpper();
+    return ink;
+}
+
+} // namespace
+
+TEST_F(EditorTest, FormatKeepsTheCaretWhereItStoodInTheTextAndASelectionSelected) {
+    const QString script = QStringLiteral("select a,b from t where x=1;\n\nselect c   from u;");
+    struct Case {
+        qsizetype caret;
+        const char* before; // the word the caret stands just before, if any
+    };
+    const Case cases[] = {
+        {0, "select"},                                        // the start
+        {3, nullptr},                                         // inside a keyword
+        {9, "b"},                                             // after a comma, before a word
+        {11, "from"},                                         // after a space, before a word
+        {28, nullptr},                                        // at the statement's end
+        {script.indexOf(QStringLiteral("   from")), nullptr}, // after a word, before spaces
+        {script.indexOf(QStringLiteral("from u")), "from"},   // the second statement
+        {script.size(), nullptr},                             // the text's end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caret);
+        editor->setText(script);
+        caret(c.caret);
+        ASSERT_TRUE(editor->format(FormatOptions{}).has_value());
+        const QString& t = editor->text();
+        const TextRange at = editor->selection();
+        EXPECT_TRUE(at.isEmpty());
+        EXPECT_EQ(inkBefore(t, at.start), inkBefore(script, c.caret)) << t.toStdString();
+        if (c.before) {
+            EXPECT_TRUE(t.mid(at.start).startsWith(QLatin1StringView(c.before), Qt::CaseInsensitive))
+                << t.toStdString();
+        }
+        EXPECT_EQ(undoSteps(), 1);
+        EXPECT_EQ(editor->text(), script);
+    }
+    // A selection formatted stays selected.
+    editor->setText(script);
+    editor->setSelection({0, 28});
+    ASSERT_TRUE(editor->format(FormatOptions{}).has_value());
+    const TextRange selected = editor->selection();
+    EXPECT_EQ(selected.start, 0);
+    EXPECT_TRUE(editor->text().mid(selected.start, selected.length()).endsWith(u';'));
+    EXPECT_TRUE(editor->text().mid(selected.end).startsWith(QStringLiteral("\n\nselect c")));
 }
 
 TEST_F(EditorTest, ToggleCommentTwiceRestoresTextAndSelection) {
