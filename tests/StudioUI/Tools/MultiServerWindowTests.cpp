@@ -309,6 +309,8 @@ TEST_F(MultiServerWindowTest, AnOutcomeLineShowsTheRowsADeleteChanged) {
     servers[0]->addRule(rule);
     MultiServerWindow& w = open();
     tick(0)->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.chosen().size(), 1);
     QTest::keyClicks(w.scriptEditor(), rule.pattern);
     ASSERT_TRUE(w.runButton()->isEnabled());
     QTest::keyClick(w.scriptEditor(), Qt::Key_Return, Qt::ControlModifier);
