@@ -42,7 +42,8 @@ MergedGrid MergedGrid::merge(int targetCount, const std::map<int, std::vector<Ta
             grid.rows.push_back(std::move(out));
         }
         grid.outcomes.push_back({QUuid::createUuid(), result->server, result->database,
-                                 qint64(result->rows.size()), result->error, result->elapsedMs});
+                                 qint64(result->rows.size()), result->error, result->elapsedMs,
+                                 result->rowsAffected});
     }
     return grid;
 }

@@ -22,6 +22,9 @@ struct TargetResult {
     std::vector<std::vector<SQLValue>> rows;
     std::optional<QString> error;
     qint64 elapsedMs = 0;
+    // The counts of the statements that returned no rows (DELETE, UPDATE, INSERT...), summed; none
+    // when no such statement reported one (SET NOCOUNT ON, or only queries ran).
+    std::optional<qint64> rowsAffected;
     bool operator==(const TargetResult&) const = default;
 };
 
@@ -32,6 +35,7 @@ struct MultiServerOutcome {
     qint64 rowCount = 0; // rows that came back
     std::optional<QString> error;
     qint64 elapsedMs = 0;
+    std::optional<qint64> rowsAffected; // as the target's result says
     bool operator==(const MultiServerOutcome&) const = default;
 };
 

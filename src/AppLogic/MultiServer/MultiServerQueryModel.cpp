@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <mutex>
+#include <utility>
 
 namespace orvek {
 
@@ -68,6 +70,42 @@ std::vector<MultiServerQueryModel::RunBatch> splitBatches(const QString& script)
 QString cancelledText() {
     return QStringLiteral("Cancelled.");
 }
+
+// How many rows a streamed batch hands over at a time.
+constexpr int harvestChunk = 1000;
+
+// What one batch returned, gathered from its stream on the connection's thread and read once the
+// stream has ended: the first result set with columns, as a plain query keeps it, and the counts of
+// the statements that returned no result set. A set's own count (a SELECT's) follows the set and
+// is not added.
+struct BatchHarvest {
+    QStringList columns;
+    std::vector<std::vector<SQLValue>> rows;
+    std::optional<qint64> rowsAffected;
+    bool sawSet = false;
+    bool inFirstSet = false;
+    bool countBelongsToSet = false;
+
+    void take(StreamEvent&& event) {
+        if (auto* set = std::get_if<StreamEvents::ResultSet>(&event)) {
+            inFirstSet = !sawSet;
+            sawSet = true;
+            countBelongsToSet = true;
+            if (inFirstSet)
+                for (const ResultColumn& column : set->columns)
+                    columns.append(column.name);
+        } else if (auto* block = std::get_if<StreamEvents::Rows>(&event)) {
+            if (!inFirstSet) return;
+            if (rows.empty())
+                rows = std::move(block->rows);
+            else
+                std::move(block->rows.begin(), block->rows.end(), std::back_inserter(rows));
+        } else if (auto* affected = std::get_if<StreamEvents::RowsAffected>(&event)) {
+            if (std::exchange(countBelongsToSet, false)) return;
+            rowsAffected = rowsAffected.value_or(0) + qint64(affected->count);
+        }
+    }
+};
 
 } // namespace
 
@@ -395,14 +433,22 @@ QCoro::Task<TargetResult> MultiServerQueryModel::runInDatabase(
     for (const RunBatch& batch : batches) {
         for (qint64 repetition = 0; repetition < batch.repeatCount; ++repetition) {
             if (state->isStopped()) co_return failed(cancelledText());
-            RowsResult rows = co_await connection->query(batch.text);
-            if (!rows) co_return failed(state->isStopped() ? cancelledText() : userMessage(rows.error()));
-            // The first batch that returns rows fills the grid, as a single batch would.
-            if (result.rows.empty() && !rows->empty()) {
-                result.columns = rows->front().columns;
-                for (SQLRow& row : *rows)
-                    result.rows.push_back(std::move(row.values));
+            // Streamed rather than queried: a DELETE's count arrives only as a stream event.
+            auto harvest = std::make_shared<BatchHarvest>();
+            StreamEventHandler onEvent = [harvest](StreamEvent&& event) { harvest->take(std::move(event)); };
+            auto streaming = connection->stream(batch.text, harvestChunk, std::move(onEvent));
+            const StreamResult streamed = co_await streaming;
+            if (!streamed) {
+                const SQLError* error = std::get_if<SQLError>(&streamed.error());
+                co_return failed(state->isStopped() || !error ? cancelledText() : userMessage(*error));
             }
+            // The first batch that returns rows fills the grid, as a single batch would.
+            if (result.rows.empty() && !harvest->rows.empty()) {
+                result.columns = std::move(harvest->columns);
+                result.rows = std::move(harvest->rows);
+            }
+            if (harvest->rowsAffected)
+                result.rowsAffected = result.rowsAffected.value_or(0) + *harvest->rowsAffected;
         }
     }
     if (!database) {

@@ -12,6 +12,9 @@
 #include <QElapsedTimer>
 #include <QUuid>
 
+#include <utility>
+#include <variant>
+
 namespace orvek {
 
 namespace {
@@ -162,10 +165,16 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
     RunTotals totals;
     self->m_cancelRequested = false;
     self->m_stop = std::stop_source();
+    self->m_openResult.reset();
 
     const TaskOutcome outcome = co_await self->runTask(std::move(pieces), &totals);
     if (!self) co_return;
     if (outcome.end == TaskEnd::cancelled) {
+        if (const auto open = std::exchange(self->m_openResult, std::nullopt);
+            open && *open < self->m_results.size()) {
+            self->m_results[*open].cutByCancel = true;
+            Q_EMIT self->resultsChanged();
+        }
         self->m_connectedDatabase.reset();
         totals.failure = QStringLiteral("Cancelled");
         self->add(RunMessage::Kind::info, QStringLiteral("Query cancelled."));
@@ -287,6 +296,11 @@ QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQ
 
 void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& totals,
                           std::int64_t uncopiedRows) {
+    // A set ends with its count, or at the next set or the batch's end when no count comes.
+    if (std::holds_alternative<StreamEvents::ResultSet>(event) ||
+        std::holds_alternative<StreamEvents::RowsAffected>(event) ||
+        std::holds_alternative<StreamEvents::BatchDone>(event))
+        m_openResult.reset();
     if (capturePlanEvent(event)) return;
     if (auto* set = std::get_if<StreamEvents::ResultSet>(&event)) {
         ResultSetModel model;
@@ -296,6 +310,7 @@ void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& tot
         model.batchIndex = m_batchResults++;
         model.runFacts.errorBeforeResultInBatch = m_errorInBatch;
         m_results.push_back(std::move(model));
+        m_openResult = m_results.size() - 1;
         Q_EMIT resultsChanged();
     } else if (auto* block = std::get_if<StreamEvents::Rows>(&event)) {
         if (m_results.empty()) return;

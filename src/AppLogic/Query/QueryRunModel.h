@@ -204,6 +204,9 @@ private:
     QMap<std::int64_t, ResultEditorState> m_resultEditors;
     int m_batchResults = 0;
     bool m_errorInBatch = false;
+    // The position in m_results of the set still streaming: from its columns to its count or the
+    // batch's end. A cancel while one is open cut it short.
+    std::optional<std::size_t> m_openResult;
     std::vector<RunMessage> m_messages;
     bool m_isRunning = false;
     std::optional<std::chrono::milliseconds> m_elapsed;

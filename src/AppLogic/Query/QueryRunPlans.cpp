@@ -139,8 +139,10 @@ bool QueryRunModel::capturePlanEvent(StreamEvent& event) {
             keepPlans(block->rows);
             return true;
         }
-        // Named like a plan but holding something else: shown as an ordinary grid.
+        // Named like a plan but holding something else: shown as an ordinary grid, its rows still
+        // coming.
         appendCandidateResult(std::move(current->columns));
+        m_openResult = m_results.size() - 1;
         current.reset();
         return false;
     }

@@ -24,6 +24,8 @@ struct ResultSetModel {
     std::optional<std::int64_t> derivedFrom;
     // What the editability check needs to know of the run around this set.
     ResultRunFacts runFacts;
+    // A cancel stopped the set before its end: the rows are only those that came before it.
+    bool cutByCancel = false;
 
     bool isCapped() const { return std::int64_t(rows.size()) < totalRows; }
     bool isDerived() const { return derivedFrom.has_value(); }
@@ -31,7 +33,7 @@ struct ResultSetModel {
     bool operator==(const ResultSetModel& o) const {
         return id == o.id && columns == o.columns && rows == o.rows && totalRows == o.totalRows &&
                sourceSQL == o.sourceSQL && batchIndex == o.batchIndex && title == o.title &&
-               derivedFrom == o.derivedFrom &&
+               derivedFrom == o.derivedFrom && cutByCancel == o.cutByCancel &&
                runFacts.errorBeforeResultInBatch == o.runFacts.errorBeforeResultInBatch;
     }
 };

@@ -152,7 +152,9 @@ std::vector<OrvekRules::NamedRef> OrvekRules::tableRefs(const AnalysisContext& c
 }
 
 std::vector<AnalysisFinding> OrvekRules::detectOV007(const AnalysisContext& c) {
-    static const QSet<QString> skipped = wordSet({"GRANT", "REVOKE", "DENY", "CREATE", "ALTER", "DROP"});
+    // RESTORE and BACKUP name devices after FROM and TO (FROM DISK = ...), never tables.
+    static const QSet<QString> skipped =
+        wordSet({"GRANT", "REVOKE", "DENY", "CREATE", "ALTER", "DROP", "RESTORE", "BACKUP"});
     std::vector<AnalysisFinding> out;
     const auto& schema = c.schema();
     for (const AnalysisUnit& u : c.units()) {

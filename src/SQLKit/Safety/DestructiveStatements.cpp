@@ -143,6 +143,38 @@ public:
         return false;
     }
 
+    // Whether the RESTORE at `k` lists REPLACE among its WITH options, up to the statement's end.
+    // Strings and comments are no words, and REPLACE followed by "(" is the string function.
+    bool restoresWithReplace(qsizetype k) const {
+        qsizetype depth = 0;
+        bool inOptions = false;
+        for (qsizetype i = k + 1; i < size(); ++i) {
+            if (token(i).kind == TokenKind::batchSeparator) return false;
+            const QStringView s = text(i);
+            if (s == u"(") {
+                ++depth;
+                continue;
+            }
+            if (s == u")") {
+                if (--depth < 0) return false;
+                continue;
+            }
+            if (depth > 0) continue;
+            if (s == u";") return false;
+            const QString& w = word(i);
+            if (w == u"WITH") {
+                if (inOptions) return false; // a second WITH begins a common table expression
+                inOptions = true;
+                continue;
+            }
+            if (w == u"RESTORE" || nextStatementWords().contains(w)) return false;
+            if (inOptions && w == u"REPLACE" && (word(i - 1) == u"WITH" || text(i - 1) == u",") &&
+                (i + 1 >= size() || text(i + 1) != u"("))
+                return true;
+        }
+        return false;
+    }
+
 private:
     const QString& m_text;
     std::vector<Token> m_tokens;
@@ -161,6 +193,11 @@ QString DestructiveStatement::description() const {
         return QStringLiteral("TRUNCATE TABLE ") + joined;
     case Kind::Case::dropColumn:
         return QStringLiteral("ALTER TABLE ") + joined + QStringLiteral(" DROP COLUMN");
+    case Kind::Case::restoreOver: {
+        QString text = QStringLiteral("RESTORE ") + kind.type;
+        if (!joined.isEmpty()) text += u' ' + joined;
+        return text + QStringLiteral(" WITH REPLACE");
+    }
     }
     return {};
 }
@@ -217,6 +254,14 @@ std::vector<DestructiveStatement> DestructiveStatements::find(const QString& tex
                 const QStringList names = b.nameList(k + 2);
                 if (!names.isEmpty() && !isTemporary(names.front()))
                     out.push_back({DestructiveStatement::Kind::truncate(), {names.front()}});
+            } else if (b.word(k) == u"RESTORE" && (b.word(k + 1) == u"DATABASE" || b.word(k + 1) == u"LOG")) {
+                // REPLACE overwrites whatever database holds the name, however the script came to
+                // be written. A variable names a real database here, so no temporary-name filter.
+                if (b.restoresWithReplace(k + 1)) {
+                    const QStringList names = b.nameList(k + 2);
+                    out.push_back({DestructiveStatement::Kind::restoreOver(b.word(k + 1)),
+                                   names.isEmpty() ? QStringList() : QStringList{names.front()}});
+                }
             }
         }
     }

@@ -9,20 +9,23 @@ namespace orvek {
 // A statement that destroys objects or data, as the guard names it to the user.
 struct DestructiveStatement {
     struct Kind {
-        enum class Case { drop, truncate, dropColumn };
+        enum class Case { drop, truncate, dropColumn, restoreOver };
         Case kind = Case::drop;
-        QString type; // drop only: the object-type word after DROP, upper-cased
+        // drop: the object-type word after DROP; restoreOver: DATABASE or LOG; upper-cased.
+        QString type;
 
         static Kind drop(QString type) { return {Case::drop, std::move(type)}; }
         static Kind truncate() { return {Case::truncate, {}}; }
         static Kind dropColumn() { return {Case::dropColumn, {}}; }
+        static Kind restoreOver(QString type) { return {Case::restoreOver, std::move(type)}; }
         bool operator==(const Kind&) const = default;
     };
 
     Kind kind;
     QStringList objects; // names as written, in order
 
-    // "DROP TABLE a, b", "TRUNCATE TABLE a", "ALTER TABLE a DROP COLUMN".
+    // "DROP TABLE a, b", "TRUNCATE TABLE a", "ALTER TABLE a DROP COLUMN",
+    // "RESTORE DATABASE a WITH REPLACE".
     QString description() const;
     bool operator==(const DestructiveStatement&) const = default;
 };
@@ -32,7 +35,8 @@ namespace DestructiveStatements {
 
 // The object types whose DROP is reported.
 const QSet<QString>& droppedTypes();
-// DROP, TRUNCATE TABLE and ALTER TABLE ... DROP COLUMN findings in text order.
+// DROP, TRUNCATE TABLE, ALTER TABLE ... DROP COLUMN and RESTORE DATABASE or LOG ... WITH REPLACE
+// findings in text order.
 std::vector<DestructiveStatement> find(const QString& text);
 // Whether an UPDATE or DELETE has no WHERE clause.
 bool hasUnfilteredWrite(const QString& text);

@@ -463,7 +463,8 @@ void RestoreDatabaseSheet::refresh() {
             if (m.selectedSet() == sets[std::size_t(row)].position) m_sets->selectRow(row);
     }
     if (m_target->text() != m.targetName()) m_target->setText(m.targetName());
-    m_targetWarning->setVisible(m.targetExists());
+    // Once Overwrite is ticked the warning has been heeded; the question before Restore still asks.
+    m_targetWarning->setVisible(m.targetExists() && !m.replace());
     m_targetWarning->setText(u"A database named \u201C"_s + m.targetName() +
                              u"\u201D already exists. Tick Overwrite (REPLACE) to restore over it."_s);
     {

@@ -4,6 +4,7 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "OrvekUI/Plans/PlanView.h"
+#include "SQLKit/Text/CountText.h"
 #include "StudioUI/Panes/PaneIconButton.h"
 #include "StudioUI/Panes/PaneOptionsMenu.h"
 #include "StudioUI/Panes/PinMenuItems.h"
@@ -359,10 +360,11 @@ QString ResultsPane::status() const {
     const QLocale locale;
     if (namesResult(m_tab)) {
         const ResultSetModel& r = m_run->results()[size_t(m_tab)];
-        QString text = r.isCapped() ? u"Showing first "_s + locale.toString(qlonglong(r.rows.size())) +
-                                          u" of "_s + locale.toString(qlonglong(r.totalRows))
-                                    : locale.toString(qlonglong(r.totalRows));
-        text += u" rows"_s;
+        QString text = CountText::rows(locale.toString(qlonglong(r.totalRows)), r.totalRows);
+        if (r.isCapped())
+            text = u"Showing first "_s + locale.toString(qlonglong(r.rows.size())) + u" of "_s + text;
+        // Rows cut short by a cancel must not pass for the whole result.
+        if (r.cutByCancel) text += u", cancelled"_s;
         if (const auto elapsed = m_run->elapsed()) text += u" · "_s + elapsedText(*elapsed);
         return text;
     }

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
+#include "SQLKit/Text/CountText.h"
 #include "StudioUI/Sidebar/RelativeTime.h"
 
 #include <QApplication>
@@ -145,8 +146,8 @@ HistorySidebar::HistorySidebar(EditorWindowModel& model, std::function<void(cons
 QString HistorySidebar::metaText(const QueryHistoryEntry& e) {
     QString text = e.connectionName;
     if (e.database) text += u" \u00B7 "_s + *e.database;
-    text += u" \u00B7 "_s + QString::number(e.rows) + u" rows \u00B7 "_s + QString::number(e.durationMs) +
-            u" ms"_s;
+    text += u" \u00B7 "_s + CountText::rows(QString::number(e.rows), e.rows) + u" \u00B7 "_s +
+            QString::number(e.durationMs) + u" ms"_s;
     return text;
 }
 

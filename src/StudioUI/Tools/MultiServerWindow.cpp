@@ -9,6 +9,7 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
+#include "SQLKit/Text/CountText.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Results/ResultGridView.h"
@@ -455,8 +456,13 @@ void MultiServerWindow::published() {
 QString MultiServerWindow::outcomeDetail(const MultiServerOutcome& o) {
     if (o.error) return *o.error;
     const QLocale locale;
-    return locale.toString(o.rowCount) + (o.rowCount == 1 ? u" row"_s : u" rows"_s) + u" \u00B7 "_s +
-           locale.toString(o.elapsedMs) + u" ms"_s;
+    const auto rows = [&](qint64 n) { return CountText::rows(locale.toString(n), n); };
+    // A DELETE or UPDATE returns no rows: its count is what the user ran it for.
+    QStringList parts;
+    if (!o.rowsAffected || o.rowCount > 0) parts << rows(o.rowCount);
+    if (o.rowsAffected) parts << rows(*o.rowsAffected) + u" affected"_s;
+    parts << locale.toString(o.elapsedMs) + u" ms"_s;
+    return parts.join(u" \u00B7 "_s);
 }
 
 QStringList MultiServerWindow::outcomeTexts() const {

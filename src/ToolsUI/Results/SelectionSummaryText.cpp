@@ -1,5 +1,7 @@
 #include "ToolsUI/Results/SelectionSummaryText.h"
 
+#include "SQLKit/Text/CountText.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::SelectionSummaryText {
@@ -12,7 +14,7 @@ std::optional<QString> text(const ResultSetModel& result, const GridSelection& s
     rows.reserve(selection.rows.size());
     for (std::int64_t row : selection.rows)
         if (row >= 0 && row < held) rows.push_back(row);
-    const QString rowsPart = rows.empty() ? u"All "_s + QString::number(held) + u" rows"_s
+    const QString rowsPart = rows.empty() ? u"All "_s + CountText::rows(QString::number(held), held)
                                           : QString::number(rows.size()) + u" selected row"_s +
                                                 (rows.size() == 1 ? QString() : u"s"_s);
     return result.columns[std::size_t(*column)].name + u" \u2014 "_s + rowsPart + u": "_s +

@@ -295,3 +295,35 @@ TEST_F(MultiServerRunTest, GoCountRepeatsTheBatchInALoopUntilCancelled) {
     EXPECT_EQ(model.outcomes()[0].error, QStringLiteral("Cancelled."));
     EXPECT_FALSE(model.isRunning());
 }
+
+// A DELETE returns no rows but says how many it changed; each outcome keeps that count apart from
+// the rows that came back, and a query's own count is not taken for a change.
+TEST_F(MultiServerRunTest, OutcomesCountTheRowsEachServerChanged) {
+    const QString script = QStringLiteral("DELETE FROM stock WHERE qty = 0");
+    addRule(east, script, {TdsDone{7}});
+    addRule(slow, script, {TdsDone{1}, stockRows({{"gear", 1}})});
+    addRule(east, QStringLiteral("SET NOCOUNT ON; DELETE FROM stock WHERE qty = 0"), {TdsDone{}});
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
+
+    struct Case {
+        std::vector<SavedConnection> targets;
+        QString script;
+        std::vector<std::pair<qint64, std::optional<qint64>>> counts; // rows back, rows changed
+    };
+    const Case cases[] = {
+        {{servers[0], servers[2]}, script, {{0, 7}, {1, 1}}},
+        {{servers[0]}, QStringLiteral("SET NOCOUNT ON; ") + script, {{0, std::nullopt}}},
+        {{servers[0]}, QStringLiteral("SELECT name, qty FROM stock"), {{2, std::nullopt}}},
+    };
+    for (const Case& c : cases) {
+        model.setServers(c.targets);
+        QCoro::waitFor(model.run(c.script));
+        const auto& outcomes = model.outcomes();
+        ASSERT_EQ(outcomes.size(), c.counts.size()) << c.script.toStdString();
+        for (std::size_t i = 0; i < outcomes.size(); ++i) {
+            EXPECT_EQ(outcomes[i].error, std::nullopt) << c.script.toStdString();
+            EXPECT_EQ(outcomes[i].rowCount, c.counts[i].first) << c.script.toStdString() << " #" << i;
+            EXPECT_EQ(outcomes[i].rowsAffected, c.counts[i].second) << c.script.toStdString() << " #" << i;
+        }
+    }
+}

@@ -1,5 +1,8 @@
 #include "SQLKit/Maintenance/RestoreScript.h"
 
+#include "SQLKit/Analysis/CodeAnalyzer.h"
+#include "SQLKit/Diagnostics/SQLDiagnostics.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -116,5 +119,45 @@ TEST(RestoreMessage, Progress) {
         const RestoreMessage m = RestoreMessage::read(QString::fromUtf16(c.text));
         EXPECT_EQ(m.percent, c.percent) << QString::fromUtf16(c.text).toStdString();
         EXPECT_EQ(m.text, QString::fromUtf16(c.text).trimmed());
+    }
+}
+
+// The script the Restore sheet opens in a tab is read by the editor's code analysis and local checks
+// like any other: it must not come with findings of its own, in any of its shapes.
+TEST(RestoreScript, PassesTheCodeAnalysis) {
+    struct Case {
+        bool replace;
+        bool closeConnections;
+        bool recovery;
+        std::optional<int> stats;
+    };
+    const Case cases[] = {
+        {false, false, true, 10},
+        {true, false, true, 5},
+        {true, true, false, std::nullopt},
+        {false, true, true, 100},
+    };
+    // A tab on a connection analyses with the server's schema at hand, which turns more rules on.
+    SchemaSnapshot schema;
+    schema.defaultSchema = u"dbo"_s;
+    schema.schemas = {u"dbo"_s};
+    JavaScriptRuleSession session;
+    for (const Case& c : cases) {
+        auto o = RestoreOptions::make(u"/var/opt/mssql/backup/Shop.bak"_s, 2, u"Shop"_s,
+                                      {{u"Shop"_s, u"/var/opt/mssql/data/Shop.mdf"_s},
+                                       {u"Shop_log"_s, u"/var/opt/mssql/data/Shop_log.ldf"_s}});
+        o.replace = c.replace;
+        o.closeConnections = c.closeConnections;
+        o.recovery = c.recovery;
+        o.stats = c.stats;
+        const QString script = RestoreScript::script(o);
+        QStringList found;
+        std::vector<SQLDiagnostic> all = CodeAnalyzer::analyze(script, schema, {}, u"master"_s, session);
+        for (SQLDiagnostic& d : SQLDiagnostics::local(script, schema))
+            all.push_back(std::move(d));
+        for (const SQLDiagnostic& d : all)
+            found << d.ruleID.value_or(u"-"_s) + u": "_s + script.mid(d.range.start, d.range.length()) +
+                         u" \u2014 "_s + d.message;
+        EXPECT_TRUE(found.isEmpty()) << script.toStdString() << "\n" << found.join(u"\n"_s).toStdString();
     }
 }

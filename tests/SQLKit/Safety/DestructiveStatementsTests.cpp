@@ -95,3 +95,44 @@ TEST(DestructiveStatements, TemporaryNames) {
     for (const char* n : {"dbo.t", "[t#]", "", "t"})
         EXPECT_FALSE(DestructiveStatements::isTemporary(QString::fromUtf8(n))) << n;
 }
+
+// A restore with REPLACE overwrites the database of that name, whoever wrote the script: it is
+// reported like a DROP. Without REPLACE a restore refuses to overwrite, and is not reported.
+TEST(DestructiveStatements, RestoreWithReplace) {
+    struct Case {
+        const char* text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"RESTORE DATABASE Sales FROM DISK = N'/b/s.bak' WITH REPLACE",
+         {u"RESTORE DATABASE Sales WITH REPLACE"_s}},
+        {"USE [master];\nRESTORE DATABASE [Sales]\nFROM DISK = N'/var/opt/mssql/backup/s.bak'\n"
+         "WITH FILE = 1,\n    MOVE N'Sales' TO N'/d/Sales.mdf',\n    MOVE N'Sales_log' TO "
+         "N'/d/Sales_log.ldf',\n"
+         "    RECOVERY,\n    REPLACE,\n    STATS = 5;",
+         {u"RESTORE DATABASE [Sales] WITH REPLACE"_s}},
+        {"restore log Sales from disk = 'l.trn' with norecovery, replace",
+         {u"RESTORE LOG Sales WITH REPLACE"_s}},
+        {"RESTORE DATABASE @db FROM DISK = @path WITH REPLACE", {u"RESTORE DATABASE @db WITH REPLACE"_s}},
+        {"RESTORE DATABASE Sales FROM DISK = N'/b/s.bak' WITH MOVE 'a' TO 'b', RECOVERY, STATS = 5", {}},
+        {"RESTORE DATABASE Sales FROM DISK = N'/b/REPLACE.bak' WITH MOVE N'REPLACE' TO N'/d/x.mdf'", {}},
+        {"RESTORE DATABASE Sales FROM DISK = N'/b/s.bak' WITH RECOVERY -- , REPLACE\n/* REPLACE */", {}},
+        {"RESTORE DATABASE Sales FROM DISK = N'/b/s.bak' WITH RECOVERY\nSELECT a, REPLACE(b, 'x', 'y') FROM "
+         "t",
+         {}},
+        {"RESTORE DATABASE Sales FROM DISK = N'/b/s.bak'; WITH r AS (SELECT 1 AS REPLACE) SELECT * FROM r",
+         {}},
+        {"SELECT REPLACE(name, 'a', 'b') FROM sys.databases", {}},
+        {"RESTORE HEADERONLY FROM DISK = N'/b/s.bak' WITH REPLACE", {}},
+        {"RESTORE FILELISTONLY FROM DISK = N'/b/s.bak' WITH FILE = 1", {}},
+        {"CREATE PROCEDURE p AS RESTORE DATABASE Sales FROM DISK = N'/b/s.bak' WITH REPLACE", {}},
+        {"RESTORE DATABASE Sales FROM DISK = N'/b/s.bak' WITH REPLACE\nGO\nDROP TABLE t",
+         {u"RESTORE DATABASE Sales WITH REPLACE"_s, u"DROP TABLE t"_s}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(descriptions(c.text), c.expected) << c.text;
+    const auto found = DestructiveStatements::find(u"RESTORE LOG [Sales] FROM DISK = N'x' WITH REPLACE"_s);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0],
+              (DestructiveStatement{DestructiveStatement::Kind::restoreOver(u"LOG"_s), {u"[Sales]"_s}}));
+}

@@ -121,6 +121,11 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
     EXPECT_TRUE(sheet->scriptButton()->isEnabled());
     clickToggle(sheet->replaceToggle());
     EXPECT_TRUE(sheet->restoreButton()->isEnabled());
+    EXPECT_FALSE(sheet->targetWarning()->isVisible()); // heeded
+    clickToggle(sheet->replaceToggle());
+    EXPECT_TRUE(sheet->targetWarning()->isVisible());
+    EXPECT_FALSE(sheet->restoreButton()->isEnabled());
+    clickToggle(sheet->replaceToggle());
 
     // A path of the user's own, then cleared: the proposal comes back.
     QLineEdit* data = sheet->restoreAsField(0);
@@ -159,7 +164,7 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
     EXPECT_TRUE(sheet->successLabel()->isVisible());
     EXPECT_EQ(sheet->successLabel()->text(), u"Restored shop."_s);
     EXPECT_EQ(sheet->cancelButton()->text(), u"Close"_s);
-    EXPECT_TRUE(sheet->targetWarning()->isVisible());
+    EXPECT_FALSE(sheet->targetWarning()->isVisible());
     EXPECT_TRUE(sheet->status()->logBox()->toPlainText().endsWith(
         u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s));
     EXPECT_FALSE(sheet->status()->logBox()->toPlainText().contains(u"percent processed"_s));
@@ -169,7 +174,7 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
 }
 
 // On a production connection restoring over an existing database waits for its name typed, as the
-// guard asks before a DROP there; Cancel or a wrong name send nothing, and the warning stays up.
+// guard asks before a DROP there; Cancel or a wrong name send nothing, and the form stays as it was.
 TEST_F(RestoreSheetTest, ReplacingAProductionDatabaseWaitsForItsNameTyped) {
     saved.colorTag = ConnectionColorTag::production;
     ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
@@ -188,7 +193,7 @@ TEST_F(RestoreSheetTest, ReplacingAProductionDatabaseWaitsForItsNameTyped) {
     settle();
     clickToggle(sheet->replaceToggle());
     ASSERT_TRUE(sheet->restoreButton()->isEnabled());
-    EXPECT_TRUE(sheet->targetWarning()->isVisible());
+    EXPECT_FALSE(sheet->targetWarning()->isVisible());
 
     struct Case {
         ModalAnswer answer;
@@ -218,7 +223,8 @@ TEST_F(RestoreSheetTest, ReplacingAProductionDatabaseWaitsForItsNameTyped) {
             settle();
             EXPECT_FALSE(sheet->isDone());
             EXPECT_TRUE(restoresSent().isEmpty());
-            EXPECT_TRUE(sheet->targetWarning()->isVisible());
+            EXPECT_TRUE(sheet->restoreButton()->isEnabled());
+            EXPECT_FALSE(sheet->targetWarning()->isVisible());
         }
     }
 }

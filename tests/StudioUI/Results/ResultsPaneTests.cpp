@@ -48,13 +48,13 @@ TEST_F(ResultsPaneRun, AFirstResultSetSelectsItsTabAndTheStatusCountsItsRows) {
     EXPECT_TRUE(p.status().startsWith(u"Completed in "_s));
 }
 
-TEST_F(ResultsPaneRun, OneRowSaysRowsAndTwoSetsAreNumbered) {
+TEST_F(ResultsPaneRun, OneRowSaysRowAndTwoSetsAreNumbered) {
     TdsResultSet one = intRows(1);
     addRule(u"SELECT one"_s, {one, intRows(3, u"m"_s)});
     auto& p = makePane();
     runScript(*model, u"SELECT one"_s);
     EXPECT_EQ(titles(p), (std::vector<QString>{u"Result 1"_s, u"Result 2"_s, u"Messages"_s}));
-    EXPECT_TRUE(p.status().startsWith(u"1 rows · "_s)) << p.status().toStdString();
+    EXPECT_TRUE(p.status().startsWith(u"1 row · "_s)) << p.status().toStdString();
     p.setTab(1);
     EXPECT_TRUE(p.status().startsWith(u"3 rows"_s));
 }
@@ -196,7 +196,7 @@ TEST_F(ResultsPaneRun, ThousandsOfResultSetsEachGetATabInARowThatKeepsThePaneIts
     EXPECT_TRUE(strip->rect().contains(*strip->tabRect(1999)));
     EXPECT_FALSE(strip->rect().intersects(*strip->tabRect(0)));
     EXPECT_EQ(strip->current(), 1999);
-    EXPECT_TRUE(p.status().startsWith(u"1 rows"_s)) << p.status().toStdString();
+    EXPECT_TRUE(p.status().startsWith(u"1 row · "_s)) << p.status().toStdString();
     const QImage drawn = tabImage(p, 1999);
     const QImage plain = tabImage(p, 1998);
     EXPECT_NE(drawn.pixelColor(2, drawn.height() / 2), plain.pixelColor(2, plain.height() / 2));

@@ -275,23 +275,51 @@ TEST_F(MultiServerWindowTest, OutcomeLinesCountRowsInTheUsersLocale) {
         qint64 rows;
         qint64 ms;
         QString text;
+        std::optional<qint64> affected = std::nullopt;
     };
     const QLocale l;
     const Case cases[] = {
         {1, 37, u"1 row \u00B7 37 ms"_s},
         {0, 5, u"0 rows \u00B7 5 ms"_s},
         {1204, 1500, l.toString(1204) + u" rows \u00B7 "_s + l.toString(1500) + u" ms"_s},
+        {0, 12, u"7 rows affected \u00B7 12 ms"_s, 7},
+        {0, 12, u"1 row affected \u00B7 12 ms"_s, 1},
+        {0, 12, u"0 rows affected \u00B7 12 ms"_s, 0},
+        {2, 12, u"2 rows \u00B7 7 rows affected \u00B7 12 ms"_s, 7},
     };
     for (const Case& c : cases) {
         MultiServerOutcome o;
         o.server = u"Dev"_s;
         o.rowCount = c.rows;
         o.elapsedMs = c.ms;
+        o.rowsAffected = c.affected;
         EXPECT_EQ(MultiServerWindow::outcomeDetail(o), c.text);
     }
     MultiServerOutcome failed;
     failed.error = u"Login failed for user 'sa'."_s;
     EXPECT_EQ(MultiServerWindow::outcomeDetail(failed), u"Login failed for user 'sa'."_s);
+}
+
+// A DELETE run from the window: its line says how many rows the server changed, as an editor tab's
+// "(7 rows affected)" does, not "0 rows".
+TEST_F(MultiServerWindowTest, AnOutcomeLineShowsTheRowsADeleteChanged) {
+    TdsRule rule;
+    rule.pattern = u"DELETE FROM stock WHERE qty = 0"_s;
+    rule.actions = {TdsDone{7}};
+    servers[0]->addRule(rule);
+    MultiServerWindow& w = open();
+    tick(0)->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w.chosen().size(), 1);
+    QTest::keyClicks(w.scriptEditor(), rule.pattern);
+    ASSERT_TRUE(w.runButton()->isEnabled());
+    QTest::keyClick(w.scriptEditor(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(
+        orvek::test::waitUntil([&] { return w.model().outcomes().size() == 1 && !w.model().isRunning(); }));
+    EXPECT_TRUE(Modal::shown().empty());
+    const QStringList lines = w.outcomeTexts();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].startsWith(u"Dev \u2014 7 rows affected \u00B7 "_s)) << lines[0].toStdString();
 }
 
 TEST_F(MultiServerWindowTest, OpensOnTheCurrentTabsSelectionServerAndDatabase) {

@@ -54,6 +54,9 @@ TEST_F(HistorySidebarTest, SectionsMetaAndSearch) {
     EXPECT_EQ(HistorySidebar::metaText(view->entries()[0]), u"Dev \u00B7 12 rows \u00B7 34 ms"_s);
     EXPECT_EQ(HistorySidebar::metaText(view->entries()[1]),
               u"Prod \u00B7 Sales \u00B7 12 rows \u00B7 34 ms"_s);
+    QueryHistoryEntry one = view->entries()[0];
+    one.rows = 1;
+    EXPECT_EQ(HistorySidebar::metaText(one), u"Dev \u00B7 1 row \u00B7 34 ms"_s);
     view->searchField()->setText(u"SALES"_s);
     ASSERT_EQ(view->entries().size(), 1u);
     EXPECT_EQ(view->entries().front().connectionName, u"Prod"_s);

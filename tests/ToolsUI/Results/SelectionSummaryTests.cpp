@@ -73,11 +73,11 @@ TEST(SelectionSummaryLine, RowsPartColumnChoiceAndStatistics) {
         EXPECT_EQ(SelectionSummaryText::text(orders, c.selection), c.line) << c.line.toStdString();
 }
 
-TEST(SelectionSummaryLine, OneRowReadsAllOneRowsAndOneOneOneAreThreeValues) {
+TEST(SelectionSummaryLine, OneRowReadsAllOneRowAndOneOneOneAreThreeValues) {
     const ResultSetModel one = summaryResult({{u"n"_s, u"int"_s}}, {{sInt(5)}});
     EXPECT_EQ(
         SelectionSummaryText::text(one, {}),
-        u"n \u2014 All 1 rows: 1 value \u00B7 1 distinct \u00B7 Sum 5 \u00B7 Avg 5 \u00B7 Min 5 \u00B7 Max 5"_s);
+        u"n \u2014 All 1 row: 1 value \u00B7 1 distinct \u00B7 Sum 5 \u00B7 Avg 5 \u00B7 Min 5 \u00B7 Max 5"_s);
     const ResultSetModel ones = summaryResult({{u"v"_s, u"sql_variant"_s}},
                                               {{sInt(1)}, {SQLValue::fromDouble(1.0)}, {sText(u"1"_s)}});
     EXPECT_EQ(
