@@ -325,7 +325,8 @@ void HistorySidebar::saveFavorite(const QString& sql) {
     reload();
 }
 
-void HistorySidebar::deleteFavorite(const QUuid& id) {
+void HistorySidebar::deleteFavorite(const QUuid& favorite) {
+    const QUuid id = favorite; // a copy: the caller's may live in the list erased from
     std::erase_if(m_favorites, [&](const Favorite& f) { return f.id == id; });
     rebuild();
     auto list = writableFavorites();

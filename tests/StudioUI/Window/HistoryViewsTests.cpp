@@ -142,8 +142,13 @@ TEST_F(HistorySidebarTest, AFavouriteThatCannotBeReadLeavesTheOthersListed) {
             return alert && alert->text == u"Some favourites couldn\u2019t be read"_s;
         });
     };
+    // Deleting by the listed favourite's own id: the right one goes from the store too.
     view->deleteFavorite(view->favorites().front().id);
     EXPECT_EQ(told(), 1);
+    auto stored = model->favorites()->load();
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ(stored->front().name, u"Stock"_s);
     view->deleteFavorite(view->favorites().front().id);
     EXPECT_EQ(told(), 1);
     EXPECT_EQ(model->favorites()->load(), std::vector<Favorite>{});
