@@ -4,6 +4,7 @@
 // `static std::expected<T, QString> fromJson(const QJsonValue&)`.
 
 #include "Persistence/JsonFileIO.h"
+#include "Persistence/ReadableEntries.h"
 #include "Persistence/StoreError.h"
 
 #include <QJsonArray>
@@ -44,25 +45,13 @@ struct JSONFile {
         if (!array) return std::unexpected(array.error());
         Loaded loaded;
         if (!*array) return loaded;
-        loaded.records.reserve(size_t((*array)->size()));
-        QJsonArray readable;
-        qsizetype unreadable = 0;
-        QString firstReason;
-        qsizetype index = 0;
-        for (const QJsonValue& element : **array) {
-            ++index;
-            auto record = T::fromJson(element);
-            if (!record) {
-                if (unreadable++ == 0)
-                    firstReason = QStringLiteral("entry %1: %2").arg(index).arg(record.error());
-                continue;
-            }
-            readable.append(element);
-            loaded.records.push_back(std::move(*record));
-        }
-        if (unreadable == 0) return loaded;
-        if (loaded.records.empty()) return std::unexpected(JsonFileIO::setAside(path, firstReason));
-        loaded.setAside = JsonFileIO::keepReadable(path, readable, unreadable, firstReason);
+        auto entries =
+            readableEntries<T>(**array, [](const QJsonValue& element) { return T::fromJson(element); });
+        loaded.records = std::move(entries.records);
+        if (entries.unreadable == 0) return loaded;
+        if (loaded.records.empty()) return std::unexpected(JsonFileIO::setAside(path, entries.firstReason));
+        loaded.setAside =
+            JsonFileIO::keepReadable(path, entries.readable, entries.unreadable, entries.firstReason);
         return loaded;
     }
 

@@ -37,8 +37,24 @@ bool exists(const QString& path) {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
+std::expected<QString, QString> moveAside(const QString& path) {
+    const QString target = freeAsideTarget(QFileInfo(path));
+    if (target.isEmpty()) return std::unexpected(QStringLiteral("no free name was found beside it"));
+    // rename(2) within the folder: the content is kept byte for byte.
+    QFile file(path);
+    if (!file.rename(target)) return std::unexpected(file.errorString());
+    return target;
+}
+
 StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,
                         const QString& firstReason) {
+    return keepReadable(
+        path, readable, unreadable, firstReason, [&path] { return moveAside(path); },
+        [&path](const QJsonArray& array) { return writeArray(path, array); });
+}
+
+StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,
+                        const QString& firstReason, const AsideMove& move, const ArrayWrite& write) {
     const QFileInfo info(path);
     const QString lead = unreadable == 1
                              ? QStringLiteral("1 entry of “%1” could not be read and was left out (%2).")
@@ -48,36 +64,35 @@ StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizety
     const StoreError kept{StoreError::Kind::decode,
                           lead + QStringLiteral(" The file was not changed and will not be replaced until it "
                                                 "is repaired or removed.")};
-    const QString target = freeAsideTarget(info);
-    // rename(2) within the folder: every entry, the unreadable ones too, is kept byte for byte.
-    if (target.isEmpty() || !QFile::rename(path, target)) return kept;
-    const QFileInfo aside(target);
+    // Every entry, the unreadable ones too, is kept in the file moved aside.
+    const auto target = move();
+    if (!target) return kept;
+    const QFileInfo aside(*target);
     const StoreError setAside{StoreError::Kind::decode,
                               lead +
                                   QStringLiteral(" The file as it was is kept as “%1” in %2.")
                                       .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath())),
-                              0, target};
+                              0, *target};
     // Without the readable entries in place the next start would find no file at all: the whole file
     // goes back rather than that.
-    if (!writeArray(path, readable) && QFile::rename(target, path)) return kept;
+    if (!write(readable) && QFile::rename(*target, path)) return kept;
     return setAside;
 }
 
 StoreError setAside(const QString& path, const QString& reason) {
+    return setAside(path, reason, [&path] { return moveAside(path); });
+}
+
+StoreError setAside(const QString& path, const QString& reason, const AsideMove& move) {
     const QFileInfo info(path);
     const QString prefix =
         QStringLiteral("The file “%1” could not be read: %2.").arg(info.fileName(), reason);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString name = asideName(info, attempt);
-        const QString target = info.absolutePath() + QLatin1Char('/') + name;
-        if (exists(target)) continue;
-        // rename(2) within the folder: the content is kept byte for byte.
-        if (QFile::rename(path, target))
-            return {StoreError::Kind::decode,
-                    prefix + QStringLiteral(" It was kept as “%1” in %2 and a new one is started.")
-                                 .arg(name, QDir::toNativeSeparators(info.absolutePath())),
-                    0, target};
-        break;
+    if (const auto target = move()) {
+        const QFileInfo aside(*target);
+        return {StoreError::Kind::decode,
+                prefix + QStringLiteral(" It was kept as “%1” in %2 and a new one is started.")
+                             .arg(aside.fileName(), QDir::toNativeSeparators(aside.absolutePath())),
+                0, *target};
     }
     return {StoreError::Kind::decode,
             prefix +
@@ -86,6 +101,10 @@ StoreError setAside(const QString& path, const QString& reason) {
 }
 
 std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path) {
+    return readArray(path, [&path] { return moveAside(path); });
+}
+
+std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path, const AsideMove& move) {
     if (!exists(path)) return std::optional<QJsonArray>();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -102,11 +121,13 @@ std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& pa
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return std::unexpected(setAside(path, QStringLiteral("it is not valid JSON (%1 at offset %2)")
-                                                  .arg(parseError.errorString())
-                                                  .arg(parseError.offset)));
+        return std::unexpected(setAside(path,
+                                        QStringLiteral("it is not valid JSON (%1 at offset %2)")
+                                            .arg(parseError.errorString())
+                                            .arg(parseError.offset),
+                                        move));
     if (!document.isArray())
-        return std::unexpected(setAside(path, QStringLiteral("it does not hold a list")));
+        return std::unexpected(setAside(path, QStringLiteral("it does not hold a list"), move));
     return std::optional<QJsonArray>(document.array());
 }
 

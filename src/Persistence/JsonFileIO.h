@@ -8,18 +8,33 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace orvek::JsonFileIO {
 
+// How a store moves its file aside: the path it went to, or why it could not be moved. Stores whose
+// set-aside files carry names of their own give their own; moveAside below is the default.
+using AsideMove = std::function<std::expected<QString, QString>()>;
+// How a store writes a list in its own form (compact or pretty, its file's access).
+using ArrayWrite = std::function<std::expected<void, StoreError>(const QJsonArray&)>;
+
+// Moves the file at path to a free name beside it that carries the current time in UTC, e.g.
+// "connections.unreadable-20261213-183000.json"; the new path. The content is kept byte for byte.
+std::expected<QString, QString> moveAside(const QString& path);
+
 // Absent when no file exists. A file whose content is not one JSON array is set aside (see
 // setAside) and reported as a Decode error; a file that can't be read is left where it is.
 std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path);
+// The same with the store's own way of moving the file.
+std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path, const AsideMove& move);
 
 // Moves the file at path to a name beside it that carries the current time, e.g.
 // "connections.unreadable-20261213-183000.json", and returns the Decode error to show, which tells
 // the reason and the new name (or that the file could not be moved); its `setAsideAs` is the new path.
 StoreError setAside(const QString& path, const QString& reason);
+// The same with the store's own way of moving the file.
+StoreError setAside(const QString& path, const QString& reason, const AsideMove& move);
 
 // For a file some of whose entries could not be read while others could: moves the file aside as
 // setAside does, so that the unreadable entries are kept there whole, and writes the `readable` ones
@@ -29,6 +44,9 @@ StoreError setAside(const QString& path, const QString& reason);
 // back, the file is left (or put back) as it was and `setAsideAs` is empty: it must not be saved over.
 StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,
                         const QString& firstReason);
+// The same with the store's own way of moving the file and of writing the readable entries back.
+StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,
+                        const QString& firstReason, const AsideMove& move, const ArrayWrite& write);
 
 // Whether a file exists at path.
 bool exists(const QString& path);

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QSettings;
 
@@ -53,6 +54,8 @@ public:
 
     // What went wrong with the file on opening, for the user to be told.
     const std::optional<StoreError>& problem() const { return m_problem; }
+    // The problem once, for the one who tells the user: later calls give none.
+    std::optional<StoreError> takeProblem() { return std::exchange(m_problem, std::nullopt); }
 
 private:
     std::optional<StoreError> m_problem;

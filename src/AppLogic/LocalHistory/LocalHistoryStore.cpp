@@ -80,6 +80,9 @@ QDateTime fromReferenceSeconds(double seconds) {
 struct Document {
     QString key;
     std::vector<LocalHistoryVersion> versions;
+    // Versions of the file that could not be read and were left out of `versions`: the file must
+    // not be written over as it stands, or they would be lost.
+    qsizetype unreadable = 0;
 };
 
 void appendHistoryJsonString(QByteArray& out, const QString& text) {
@@ -152,26 +155,34 @@ QByteArray encodeDocument(const Document& document) {
     return out;
 }
 
+std::optional<LocalHistoryVersion> decodeVersion(const QJsonValue& item) {
+    if (!item.isObject()) return std::nullopt;
+    const QJsonObject o = item.toObject();
+    const QJsonValue id = o.value(u"id"_s), date = o.value(u"date"_s), reason = o.value(u"reason"_s),
+                     hash = o.value(u"hash"_s), lines = o.value(u"linesChanged"_s);
+    if (!id.isString() || !date.isDouble() || !reason.isString() || !hash.isString() || !lines.isDouble())
+        return std::nullopt;
+    const QUuid uuid = QUuid::fromString(id.toString());
+    const auto why = LocalHistoryReasons::fromRawValue(reason.toString());
+    const double count = lines.toDouble();
+    if (uuid.isNull() || !why || count != std::floor(count)) return std::nullopt;
+    return LocalHistoryVersion{uuid, fromReferenceSeconds(date.toDouble()), *why, hash.toString(),
+                               qint64(count)};
+}
+
 std::optional<Document> decodeDocument(const QByteArray& bytes) {
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !json.isObject()) return std::nullopt;
     const QJsonObject root = json.object();
     if (!root.value(u"key"_s).isString() || !root.value(u"versions"_s).isArray()) return std::nullopt;
-    Document document{root.value(u"key"_s).toString(), {}};
+    Document document{root.value(u"key"_s).toString(), {}, 0};
+    // One version that can't be read costs only itself: the others are still listed.
     for (const QJsonValue& item : root.value(u"versions"_s).toArray()) {
-        if (!item.isObject()) return std::nullopt;
-        const QJsonObject o = item.toObject();
-        const QJsonValue id = o.value(u"id"_s), date = o.value(u"date"_s), reason = o.value(u"reason"_s),
-                         hash = o.value(u"hash"_s), lines = o.value(u"linesChanged"_s);
-        if (!id.isString() || !date.isDouble() || !reason.isString() || !hash.isString() || !lines.isDouble())
-            return std::nullopt;
-        const QUuid uuid = QUuid::fromString(id.toString());
-        const auto why = LocalHistoryReasons::fromRawValue(reason.toString());
-        const double count = lines.toDouble();
-        if (uuid.isNull() || !why || count != std::floor(count)) return std::nullopt;
-        document.versions.push_back(
-            {uuid, fromReferenceSeconds(date.toDouble()), *why, hash.toString(), qint64(count)});
+        if (auto version = decodeVersion(item))
+            document.versions.push_back(std::move(*version));
+        else
+            ++document.unreadable;
     }
     return document;
 }
@@ -244,16 +255,17 @@ struct LocalHistoryStore::Core {
         std::lock_guard guard(lock);
         const QByteArray utf8 = text.toUtf8();
         const QString hash = sha256(utf8);
-        // An index that can't be read is set aside (its versions' texts stay, and the sweep keeps
-        // them while it lies there) before a new one is started; one that can't even be moved is
-        // never written over.
+        // An index that can't be read, or some of whose versions can't, is set aside (its versions'
+        // texts stay, and the sweep keeps them while it lies there) before a new one is started with
+        // the versions that could be read; one that can't even be moved is never written over.
         const QString path = docPath(key);
         std::optional<Document> loaded = load(path);
-        if (!loaded && QFileInfo::exists(path) &&
+        if ((!loaded || loaded->unreadable > 0) && QFileInfo::exists(path) &&
             JsonFileIO::setAside(path, QStringLiteral("its versions can't be read")).setAsideAs.isEmpty())
             return std::nullopt;
-        Document document = std::move(loaded).value_or(Document{key, {}});
+        Document document = std::move(loaded).value_or(Document{key, {}, 0});
         document.key = key;
+        document.unreadable = 0;
         if (!document.versions.empty() && document.versions.back().hash == hash) return std::nullopt;
         const QString blob = blobPath(hash);
         if (!QFileInfo::exists(blob)) {
@@ -281,7 +293,9 @@ struct LocalHistoryStore::Core {
         const QStringList names =
             QDir(docsFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
         for (const QString& name : names) {
-            if (auto document = load(docsFolder() + u'/' + name))
+            // A file with versions that can't be read is left as it is, like one that can't be read
+            // at all: pruning would write it over without them.
+            if (auto document = load(docsFolder() + u'/' + name); document && document->unreadable == 0)
                 documents.push_back(std::move(*document));
             else
                 allLoaded = false;

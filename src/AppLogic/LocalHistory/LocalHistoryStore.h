@@ -3,7 +3,8 @@
 // on this computer. One compact JSON file per document lists its versions; one LZFSE file per
 // distinct text holds the text, named by its SHA-256. Limited by age and by the size of the texts
 // still referenced. Writes run on the process's history queue; reads wait for the writes queued
-// before them. Nothing is reported: a file failure leaves an empty history or an unrecorded version.
+// before them. Nothing is reported: a file failure leaves an empty history or an unrecorded version,
+// and a version that can't be read is left out while the others of its document are listed.
 
 #include <QDateTime>
 #include <QHash>

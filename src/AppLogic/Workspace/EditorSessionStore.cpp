@@ -1,7 +1,9 @@
 #include "AppLogic/Workspace/EditorSessionStore.h"
 
 #include "Persistence/AtomicFile.h"
+#include "Persistence/JsonFileIO.h"
 #include "Persistence/JsonWriter.h"
+#include "Persistence/ReadableEntries.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,6 +43,19 @@ std::expected<void, QString> writeFile(const QString& path, const QByteArray& by
     return {};
 }
 
+// The session file's list of records; an empty one when there is no file.
+std::expected<QJsonArray, QString> readSession(const QString& path) {
+    if (!QFileInfo::exists(path)) return QJsonArray();
+    auto bytes = readFile(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::unexpected(QStringLiteral("The file isn't JSON: %1.").arg(error.errorString()));
+    if (!doc.isArray()) return std::unexpected(QStringLiteral("The file doesn't hold a list of tabs."));
+    return doc.array();
+}
+
 } // namespace
 
 EditorSessionStore::EditorSessionStore(QString directory)
@@ -58,22 +73,33 @@ std::expected<void, QString> EditorSessionStore::save(const std::vector<EditorTa
 }
 
 std::expected<std::vector<EditorTabState>, QString> EditorSessionStore::load() const {
-    if (!QFileInfo::exists(url())) return std::vector<EditorTabState>{};
-    auto bytes = readFile(url());
-    if (!bytes) return std::unexpected(bytes.error());
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::unexpected(QStringLiteral("The file isn't JSON: %1.").arg(error.errorString()));
-    if (!doc.isArray()) return std::unexpected(QStringLiteral("The file doesn't hold a list of tabs."));
+    auto array = readSession(url());
+    if (!array) return std::unexpected(array.error());
     std::vector<EditorTabState> out;
-    const QJsonArray array = doc.array();
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        auto state = EditorTabState::fromJson(array.at(i));
+    for (qsizetype i = 0; i < array->size(); ++i) {
+        auto state = EditorTabState::fromJson(array->at(i));
         if (!state) return std::unexpected(QStringLiteral("Saved tab %1: %2").arg(i + 1).arg(state.error()));
         out.push_back(std::move(*state));
     }
     return out;
+}
+
+std::expected<EditorSessionStore::Loaded, QString>
+EditorSessionStore::loadKeepingReadable(const QDateTime& now) const {
+    auto array = readSession(url());
+    if (!array) return std::unexpected(array.error());
+    auto entries = readableEntries<EditorTabState>(*array, EditorTabState::fromJson);
+    if (entries.unreadable == 0) return Loaded{std::move(entries.records), std::nullopt};
+    // Not one tab to keep: the whole file is damaged, as load() says.
+    if (entries.records.empty()) return std::unexpected(load().error());
+    const QString path = url();
+    const StoreError notice = JsonFileIO::keepReadable(
+        path, entries.readable, entries.unreadable, entries.firstReason,
+        [this, &now] { return moveAside(now); },
+        [&path](const QJsonArray& readable) {
+            return AtomicFile::write(path, JsonWriter::compact(readable), AtomicFile::Access::ownerOnly);
+        });
+    return Loaded{std::move(entries.records), notice};
 }
 
 std::expected<QString, QString> EditorSessionStore::moveAside(const QDateTime& now) const {

@@ -5,6 +5,7 @@
 
 #include "AppLogic/Workspace/EditorLayoutState.h"
 #include "AppLogic/Workspace/EditorTabState.h"
+#include "Persistence/StoreError.h"
 
 #include <QDateTime>
 #include <QString>
@@ -27,6 +28,17 @@ public:
     std::expected<void, QString> save(const std::vector<EditorTabState>& tabs) const;
     // A missing file is no tab; an unreadable file, or one bad record, fails the whole read.
     std::expected<std::vector<EditorTabState>, QString> load() const;
+
+    struct Loaded {
+        std::vector<EditorTabState> tabs;
+        // Some records couldn't be read: what the user is told. Its `setAsideAs` is where the file as
+        // it was went; empty when it couldn't be moved, and then the file must not be saved over.
+        std::optional<StoreError> setAside;
+    };
+    // As load(), but a file only some of whose records can be read gives those: the file as it was
+    // is moved aside (moveAside, at `now`) with the bad records still in it, and the readable ones
+    // are written back in its place. A file none of whose records can be read fails as load() does.
+    std::expected<Loaded, QString> loadKeepingReadable(const QDateTime& now) const;
     // Moves the session file to "editor-session.corrupt-<yyyyMMdd-HHmmss>[-n].json" beside it
     // (local time), never over another file; answers the new path.
     std::expected<QString, QString> moveAside(const QDateTime& now) const;

@@ -183,6 +183,11 @@ public:
     // Reads the saved connections and gives, once, the text telling what the store had to set aside
     // (a damaged file, or entries it could not read) and where it went; none when all could be read.
     std::optional<QString> takeConnectionsNotice() const;
+    // The same for the settings file, favourites and snippets: each store is read here first, so
+    // that what it set aside at launch is told then, once.
+    std::optional<QString> takeSettingsNotice() const;
+    std::optional<QString> takeFavoritesNotice() const;
+    std::optional<QString> takeSnippetsNotice() const;
     // Attaches the saved connection and a new run model (or detaches, when the connection is none or
     // gone), once an open transaction of the tab's run model is settled through
     // `settleTransaction`; false when it stays.

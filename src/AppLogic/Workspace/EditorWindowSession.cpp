@@ -41,7 +41,7 @@ void EditorWindowModel::restoreSession() {
     if (m_sessionRestored) return;
     m_sessionRestored = true;
     if (!m_sessionStore) return;
-    auto loaded = m_sessionStore->load();
+    auto loaded = m_sessionStore->loadKeepingReadable(now());
     if (!loaded) {
         auto moved = m_sessionStore->moveAside(now());
         if (moved) {
@@ -59,7 +59,14 @@ void EditorWindowModel::restoreSession() {
         }
         return;
     }
-    if (loaded->empty()) return;
+    // Tabs that couldn't be read are left out; the others come back. The file as it was, bad records
+    // included, went aside; when it couldn't, it is never saved over.
+    std::optional<QString> partial;
+    if (loaded->setAside) {
+        partial = loaded->setAside->text;
+        if (loaded->setAside->setAsideAs.isEmpty()) m_sessionSaveBlocked = true;
+    }
+    if (loaded->tabs.empty()) return;
 
     const std::optional<QUuid> previousSelection = selectedTabID();
     std::vector<QUuid> old = tabIDs();
@@ -71,7 +78,7 @@ void EditorWindowModel::restoreSession() {
         earlierIDs.insert(t->id());
 
     QStringList unopened;
-    for (EditorTabState& record : *loaded) {
+    for (EditorTabState& record : loaded->tabs) {
         if (earlierIDs.contains(record.id)) continue;
         // A clean file tab's text is read from its file, as it is now.
         if (record.textOnDisk) {
@@ -108,9 +115,12 @@ void EditorWindowModel::restoreSession() {
     if (auto layout = m_sessionStore->loadLayout()) applyLayout(*layout);
     if (previousSelection) setSelectedTabID(previousSelection);
     if (!selectedTabID() && !m_tabs.empty()) setSelectedTabID(m_tabs.front()->id());
+    QStringList notices;
+    if (partial) notices << *partial;
     if (!unopened.isEmpty())
-        setSessionNotice(u"These files couldn\u2019t be opened again, so their tabs were left out: "_s +
-                         unopened.join(u", "_s) + u'.');
+        notices << u"These files couldn\u2019t be opened again, so their tabs were left out: "_s +
+                       unopened.join(u", "_s) + u'.';
+    if (!notices.isEmpty()) setSessionNotice(notices.join(u"\n\n"_s));
 }
 
 std::expected<void, QString> EditorWindowModel::saveSession() {

@@ -1,7 +1,9 @@
 #include "AppLogic/Workspace/FavoritesStore.h"
 
 #include "Persistence/AtomicFile.h"
+#include "Persistence/JsonFileIO.h"
 #include "Persistence/JsonWriter.h"
+#include "Persistence/ReadableEntries.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -25,39 +27,79 @@ QString joined(const QString& directory, const QString& name) {
     return directory.endsWith(u'/') ? directory + name : directory + u'/' + name;
 }
 
-// None when no file exists; the array otherwise.
-std::expected<std::optional<QJsonArray>, QString> readArray(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly)) return std::unexpected(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::unexpected(file.errorString());
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        return std::unexpected(QStringLiteral("“%1” isn't valid JSON: %2.").arg(path, error.errorString()));
-    if (!document.isArray()) return std::unexpected(QStringLiteral("“%1” doesn't hold a list.").arg(path));
-    return document.array();
+std::expected<void, StoreError> writeArray(const QString& path, const QJsonArray& array) {
+    return AtomicFile::write(path, JsonWriter::compact(array));
 }
 
-std::expected<void, QString> writeArray(const QString& path, const QJsonArray& array) {
-    if (auto written = AtomicFile::write(path, JsonWriter::compact(array)); !written)
-        return std::unexpected(written.error().description());
+template <typename T>
+struct ListRead {
+    std::vector<T> records;
+    std::optional<StoreError> setAside; // some entries were left out
+};
+
+// The readable entries of a list file: a damaged file, or the entries of one that can't be read, are
+// set aside with `move` (JsonFileIO::readArray, keepReadable), the readable entries written back.
+template <typename T, typename Decode>
+std::expected<ListRead<T>, StoreError> readList(const QString& path, Decode&& decode,
+                                                const JsonFileIO::AsideMove& move) {
+    auto array = JsonFileIO::readArray(path, move);
+    if (!array) return std::unexpected(array.error());
+    if (!*array) return ListRead<T>{};
+    auto entries = readableEntries<T>(**array, std::forward<Decode>(decode));
+    if (entries.unreadable == 0) return ListRead<T>{std::move(entries.records), std::nullopt};
+    if (entries.records.empty())
+        return std::unexpected(JsonFileIO::setAside(path, entries.firstReason, move));
+    const StoreError notice =
+        JsonFileIO::keepReadable(path, entries.readable, entries.unreadable, entries.firstReason, move,
+                                 [&path](const QJsonArray& readable) { return writeArray(path, readable); });
+    return ListRead<T>{std::move(entries.records), notice};
+}
+
+// A read that keeps what the user must be told of in `notice`: entries set aside, or a damaged file
+// set aside (a new list starts empty) or left where it is (the read fails).
+template <typename T>
+std::expected<std::vector<T>, QString> keepingNotice(std::expected<ListRead<T>, StoreError> read,
+                                                     std::optional<QString>& notice) {
+    if (!read) {
+        if (read.error().kind != StoreError::Kind::decode) return std::unexpected(read.error().text);
+        notice = read.error().text;
+        if (read.error().setAsideAs.isEmpty()) return std::unexpected(read.error().text);
+        return std::vector<T>{};
+    }
+    if (read->setAside) notice = read->setAside->text;
+    return std::move(read->records);
+}
+
+// Before a list file is replaced: one still on disk that can't be read, or whose unreadable entries
+// couldn't be set aside, stays as it is.
+template <typename T>
+std::expected<void, QString> mayReplace(const QString& path,
+                                        const std::expected<ListRead<T>, StoreError>& current) {
+    if (!current && JsonFileIO::exists(path))
+        return std::unexpected(JsonFileIO::refusedSave(path, current.error()).text);
+    if (current && current->setAside && current->setAside->setAsideAs.isEmpty())
+        return std::unexpected(JsonFileIO::refusedSave(path, *current->setAside).text);
     return {};
 }
 
-std::expected<std::vector<Snippet>, QString> readSnippets(const QString& path) {
-    auto array = readArray(path);
-    if (!array) return std::unexpected(array.error());
-    std::vector<Snippet> out;
-    if (!*array) return out;
-    for (qsizetype i = 0; i < (*array)->size(); ++i) {
-        auto snippet = Snippet::fromJson((*array)->at(i));
-        if (!snippet)
-            return std::unexpected(QStringLiteral("Snippet %1 in “%2” can't be read.").arg(i + 1).arg(path));
-        out.push_back(std::move(*snippet));
-    }
-    return out;
+std::expected<Favorite, QString> decodeFavorite(const QJsonValue& value) {
+    if (auto favorite = Favorite::fromJson(value)) return std::move(*favorite);
+    return std::unexpected(QStringLiteral("it isn’t a favourite with an id, a name and its SQL"));
+}
+
+std::expected<Snippet, QString> decodeSnippet(const QJsonValue& value) {
+    auto snippet = Snippet::fromJson(value);
+    if (!snippet) return std::unexpected(snippet.error().message);
+    return std::move(*snippet);
+}
+
+std::expected<ListRead<Snippet>, StoreError> readSnippets(const QString& path) {
+    return readList<Snippet>(path, decodeSnippet, [&path] { return JsonFileIO::moveAside(path); });
+}
+
+std::expected<ListRead<Favorite>, StoreError> readFavorites(const FavoritesStore& store) {
+    return readList<Favorite>(store.url(), decodeFavorite,
+                              [&store] { return store.moveAside(QDateTime::currentDateTime()); });
 }
 
 } // namespace
@@ -94,41 +136,47 @@ FavoritesStore::FavoritesStore(const QString& directory)
     : m_url(joined(directory, QStringLiteral("favorites.json"))) {}
 
 std::expected<std::vector<Favorite>, QString> FavoritesStore::load() const {
-    auto array = readArray(m_url);
-    if (!array) return std::unexpected(array.error());
-    std::vector<Favorite> out;
-    if (!*array) return out;
-    for (qsizetype i = 0; i < (*array)->size(); ++i) {
-        auto favorite = Favorite::fromJson((*array)->at(i));
-        if (!favorite)
-            return std::unexpected(
-                QStringLiteral("Favourite %1 in “%2” can't be read.").arg(i + 1).arg(m_url));
-        out.push_back(std::move(*favorite));
-    }
-    return out;
+    return keepingNotice(readFavorites(*this), m_notice);
 }
 
 std::expected<void, QString> FavoritesStore::save(const std::vector<Favorite>& favorites) const {
+    if (JsonFileIO::exists(m_url)) {
+        auto current = readFavorites(*this);
+        auto allowed = mayReplace(m_url, current);
+        // A file spoiled since it was last read is told of, set aside or not.
+        (void)keepingNotice(std::move(current), m_notice);
+        if (!allowed) return allowed;
+    }
     QJsonArray array;
     for (const Favorite& favorite : favorites)
         array.append(favorite.toJson());
-    return writeArray(m_url, array);
+    if (auto written = writeArray(m_url, array); !written)
+        return std::unexpected(written.error().description());
+    return {};
 }
 
 SnippetStore::SnippetStore(const QString& directory)
     : m_url(joined(directory, QStringLiteral("snippets.json"))) {}
 
 std::expected<std::vector<Snippet>, QString> SnippetStore::user() const {
-    return readSnippets(m_url);
+    return keepingNotice(readSnippets(m_url), m_notice);
 }
 
 std::expected<void, QString> SnippetStore::saveUser(const std::vector<Snippet>& snippets) const {
+    if (JsonFileIO::exists(m_url)) {
+        auto current = readSnippets(m_url);
+        auto allowed = mayReplace(m_url, current);
+        (void)keepingNotice(std::move(current), m_notice);
+        if (!allowed) return allowed;
+    }
     QJsonArray array;
     for (Snippet copy : snippets) {
         copy.isBuiltIn = false;
         array.append(copy.toJson());
     }
-    return writeArray(m_url, array);
+    if (auto written = writeArray(m_url, array); !written)
+        return std::unexpected(written.error().description());
+    return {};
 }
 
 std::expected<void, QString> SnippetStore::add(const Snippet& snippet) const {

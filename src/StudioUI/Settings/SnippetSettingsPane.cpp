@@ -1,6 +1,5 @@
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 
-#include "Persistence/JsonFileIO.h"
 #include "StudioUI/SettingsPanes/SettingsText.h"
 #include "StudioUI/Tabs/SnippetSheetState.h"
 
@@ -126,13 +125,10 @@ void SnippetSettingsPane::showEvent(QShowEvent* event) {
 
 void SnippetSettingsPane::reload() {
     auto all = m_store.all();
-    if (all) {
-        m_snippets = std::move(*all);
-        m_unreadable.reset();
-    } else {
-        m_snippets = Snippets::builtIn();
-        m_unreadable = all.error();
-    }
+    m_snippets = all ? std::move(*all) : Snippets::builtIn();
+    // What the read set aside (a damaged file, or entries it couldn't read), or found damaged and had
+    // to leave in place, the error line says, unless the window said it already.
+    if (const auto notice = m_store.takeSetAsideNotice()) m_error = *notice;
     refreshList();
 }
 
@@ -180,13 +176,7 @@ void SnippetSettingsPane::changed() {
 }
 
 void SnippetSettingsPane::save() {
-    if (m_unreadable && JsonFileIO::exists(m_store.url())) {
-        // The user's file is there but unreadable: keep it under another name before writing.
-        const StoreError aside = JsonFileIO::setAside(m_store.url(), *m_unreadable);
-        m_error = aside.text;
-        if (aside.setAsideAs.isEmpty()) return; // not moved: never written over
-    }
-    m_unreadable.reset();
+    // A file that can't be read and couldn't be set aside is never written over: the store refuses.
     std::vector<Snippet> own;
     for (Snippet snippet : m_snippets)
         if (!snippet.isBuiltIn) {

@@ -1,9 +1,9 @@
 #pragma once
 // The Snippets tab: the built-in snippets and the user's own, listed together; the user's can be
 // added, edited and deleted, and editing a built-in's body makes it the user's. The pane edits a
-// working copy and saves the user's part after every change the user makes. Loading never writes:
-// an unreadable snippets.json is only set aside (its new name said in the pane's error line) right
-// before the first save, never written over.
+// working copy and saves the user's part after every change the user makes. Reading sets a damaged
+// snippets.json, or the entries it can't read, aside (SnippetStore) and the error line says where it
+// went; a file that couldn't be set aside is never written over.
 
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "SQLKit/Snippets/Snippets.h"
@@ -59,9 +59,6 @@ private:
     std::vector<Snippet> m_snippets;
     std::optional<QString> m_selection;
     std::optional<QString> m_error;
-    // The file's load error while snippets.json is there but unreadable: it is set aside before
-    // the first save.
-    std::optional<QString> m_unreadable;
 
     QTreeWidget* m_list = nullptr;
     QStackedWidget* m_editorStack = nullptr;

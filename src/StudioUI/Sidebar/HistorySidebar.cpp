@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +25,18 @@ namespace {
 
 enum Role { kindRole = Qt::UserRole + 1, indexRole };
 enum Kind { favoriteRow = 1, historyRow = 2, hintRow = 3 };
+
+// A save the store refuses (a file it could neither read nor set aside) or can't write is said.
+bool saveFavorites(FavoritesStore& store, const std::vector<Favorite>& favorites, QWidget* window) {
+    const auto saved = store.save(favorites);
+    if (saved) return true;
+    ModalAlert alert;
+    alert.text = u"Couldn't save the favourites"_s;
+    alert.informativeText = saved.error();
+    alert.buttons = {u"OK"_s};
+    Modal::run(alert, window);
+    return false;
+}
 
 QString firstLines(const QString& text, int count) {
     QStringList lines = text.split(u'\n');
@@ -293,29 +304,26 @@ void HistorySidebar::openInNewTab(const QString& sql) {
 std::optional<std::vector<Favorite>> HistorySidebar::writableFavorites() {
     FavoritesStore* store = m_model ? m_model->favorites() : nullptr;
     if (!store) return std::nullopt;
+    // The store sets a damaged file, or the entries it can't read, aside as it reads; what it did is
+    // told here unless the window told it already.
     auto loaded = store->load();
-    if (loaded) return std::move(*loaded);
-    // Never write over a list that can't be read: set it aside first, as the session file is.
-    auto moved = store->moveAside(now());
+    const std::optional<QString> notice = store->takeSetAsideNotice();
     ModalAlert alert;
-    if (!moved) {
+    alert.buttons = {u"OK"_s};
+    if (!loaded) {
+        // Unreadable and still in place: never written over.
         alert.text = u"Couldn't save the favourites"_s;
-        alert.informativeText =
-            u"favorites.json can't be read and couldn't be moved aside, so it was left as it is. ("_s +
-            loaded.error() + u"; "_s + moved.error() + u")"_s;
-        alert.buttons = {u"OK"_s};
+        alert.informativeText = loaded.error();
         Modal::run(alert, window());
         return std::nullopt;
     }
-    const QFileInfo info(*moved);
-    alert.style = ModalAlert::Style::informational;
-    alert.text = u"Favourites set aside"_s;
-    alert.informativeText = u"The saved favourites couldn't be read, so they were moved to "_s +
-                            info.fileName() + u" in "_s + info.absolutePath() +
-                            u" and a new list was started. ("_s + loaded.error() + u")"_s;
-    alert.buttons = {u"OK"_s};
-    Modal::run(alert, window());
-    return std::vector<Favorite>{};
+    if (notice) {
+        alert.style = ModalAlert::Style::informational;
+        alert.text = u"Some favourites couldn\u2019t be read"_s;
+        alert.informativeText = *notice;
+        Modal::run(alert, window());
+    }
+    return std::move(*loaded);
 }
 
 void HistorySidebar::saveFavorite(const QString& sql) {
@@ -332,17 +340,21 @@ void HistorySidebar::saveFavorite(const QString& sql) {
     if (!list) return;
     list->push_back(Favorite{QUuid::createUuid(), answer.text.isEmpty() ? u"Untitled"_s : answer.text, sql,
                              std::nullopt});
-    (void)m_model->favorites()->save(*list);
+    (void)saveFavorites(*m_model->favorites(), *list, window());
     reload();
 }
 
-void HistorySidebar::deleteFavorite(const QUuid& id) {
+void HistorySidebar::deleteFavorite(const QUuid& favorite) {
+    const QUuid id = favorite; // a copy: the caller's may live in the list erased from
     std::erase_if(m_favorites, [&](const Favorite& f) { return f.id == id; });
     rebuild();
     auto list = writableFavorites();
-    if (!list) return;
+    if (!list) {
+        reload(); // not changed: the list shows what is stored
+        return;
+    }
     std::erase_if(*list, [&](const Favorite& f) { return f.id == id; });
-    (void)m_model->favorites()->save(*list);
+    if (!saveFavorites(*m_model->favorites(), *list, window())) reload();
 }
 
 } // namespace orvek

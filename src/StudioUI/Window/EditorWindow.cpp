@@ -47,6 +47,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -372,7 +375,7 @@ void EditorWindow::appear() {
     // The explorer restores on its own; the window doesn't wait for it.
     if (m_options.explorer) restoreExplorer(m_options.explorer);
     showSessionNotice();
-    showConnectionsNotice();
+    showStoreNotices();
     askLeftovers();
 }
 
@@ -402,15 +405,24 @@ void EditorWindow::showSessionNotice() {
     showAlert(this, alert);
 }
 
-void EditorWindow::showConnectionsNotice() {
+void EditorWindow::showStoreNotices() {
     if (!m_appeared || !m_hub) return;
-    const auto notice = model().takeConnectionsNotice();
-    if (!notice) return;
-    ModalAlert alert;
-    alert.text = u"Some saved connections couldn\u2019t be read"_s;
-    alert.informativeText = *notice;
-    alert.buttons = {u"OK"_s};
-    showAlert(this, alert);
+    const EditorWindowModel& stores = model();
+    // One alert per store that had to set a file or entries aside, in the order the user meets them.
+    const std::pair<QString, std::optional<QString>> notices[] = {
+        {u"Settings couldn\u2019t be read"_s, stores.takeSettingsNotice()},
+        {u"Some saved connections couldn\u2019t be read"_s, stores.takeConnectionsNotice()},
+        {u"Some favourites couldn\u2019t be read"_s, stores.takeFavoritesNotice()},
+        {u"Some snippets couldn\u2019t be read"_s, stores.takeSnippetsNotice()},
+    };
+    for (const auto& [title, notice] : notices) {
+        if (!notice) continue;
+        ModalAlert alert;
+        alert.text = title;
+        alert.informativeText = *notice;
+        alert.buttons = {u"OK"_s};
+        showAlert(this, alert);
+    }
 }
 
 void EditorWindow::askLeftovers() {

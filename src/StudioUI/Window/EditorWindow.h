@@ -152,7 +152,7 @@ private:
     void updateTitle();
     void watchSelectedTab();
     void showSessionNotice();
-    void showConnectionsNotice();
+    void showStoreNotices();
     void askLeftovers();
 
     QPointer<EditorHub> m_hub;

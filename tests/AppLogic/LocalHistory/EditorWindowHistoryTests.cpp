@@ -3,6 +3,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <qcoro/qcorotask.h>
 
@@ -192,6 +195,44 @@ TEST_F(WindowHistory, LargeRestoredTabsAreMarkedOverSeveralTicks) {
             EXPECT_FALSE(mark.editedSince);
         }
     }
+}
+
+// A file tab's versions are those of its file and of the tab: one of the file's that can't be read
+// leaves out only itself.
+TEST_F(WindowHistory, AVersionThatCannotBeReadLeavesTheOthersListed) {
+    QFile file(ws.file(u"kept.sql"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"as a tab"_s);
+    window->recordLocalHistory(*tab, LocalHistoryReason::auto_);
+    tab->setFileURL(ws.file(u"kept.sql"_s));
+    for (const QString& text : {u"saved once"_s, u"saved twice"_s, u"saved thrice"_s}) {
+        ws.clock = ws.clock.addSecs(60);
+        tab->setText(text);
+        window->recordLocalHistory(*tab, LocalHistoryReason::saved);
+    }
+    const auto before = window->localVersions(*tab);
+    ASSERT_EQ(before.size(), 4u);
+
+    // The file's middle version names a reason this system doesn't know.
+    const QString key = EditorWindowModel::historyKeys(*tab).front();
+    QFile doc(ws.dir.path() + u"/history-local/docs/"_s + LocalHistoryStore::sha256(key.toUtf8()) +
+              u".json"_s);
+    ASSERT_TRUE(doc.open(QIODevice::ReadWrite));
+    QJsonObject root = QJsonDocument::fromJson(doc.readAll()).object();
+    QJsonArray versions = root.value(u"versions"_s).toArray();
+    ASSERT_EQ(versions.size(), 3);
+    QJsonObject spoiled = versions[1].toObject();
+    spoiled.insert(u"reason"_s, u"someday"_s);
+    versions[1] = spoiled;
+    root.insert(u"versions"_s, versions);
+    doc.resize(0);
+    doc.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
+    doc.close();
+
+    EXPECT_EQ(window->localVersions(*tab),
+              (std::vector<LocalHistoryVersion>{before[0], before[2], before[3]}));
+    EXPECT_EQ(store->text(before[0]), u"saved thrice"_s);
 }
 
 TEST_F(WindowHistory, RevertKeepsTheCurrentTextAndOpenAsNewTabTitlesIt) {

@@ -161,6 +161,72 @@ TEST_F(LocalHistory, DamagedDocumentListsNothingAndIsReplacedAndBlocksTheSweep) 
     EXPECT_EQ(store->text(*first), u"one\ntwo"_s);
 }
 
+TEST_F(LocalHistory, AVersionThatCannotBeReadCostsOnlyItself) {
+    // Each way one version of three can't be read; the other two are listed and carried on.
+    struct Case {
+        const char* name;
+        QByteArray from;
+        QByteArray to;
+    };
+    const Case cases[] = {
+        {"unknown reason", "\"reason\":\"beforeRun\"", "\"reason\":\"someday\""},
+        {"id not a UUID", "\"id\":\"", "\"id\":\"x"},
+        {"lines not a count", ",\"linesChanged\":", ",\"linesChanged\":\"many\",\"was\":"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seconds += 10;
+        const QString key = u"file:/tmp/"_s + QString::fromUtf8(c.name) + u".sql"_s;
+        auto store = make();
+        const auto first = store->record(u"one"_s, key, LocalHistoryReason::saved);
+        ++seconds;
+        const auto middle = store->record(u"two"_s, key, LocalHistoryReason::beforeRun);
+        ++seconds;
+        const auto last = store->record(u"three"_s, key, LocalHistoryReason::auto_);
+        ASSERT_TRUE(first && middle && last);
+        QFile doc(docPath(key));
+        ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+        QByteArray json = doc.readAll();
+        doc.close();
+        // Spoil the middle version only.
+        const qsizetype at = json.indexOf(middle->id.toString(QUuid::WithoutBraces).toUpper().toLatin1());
+        ASSERT_GT(at, 0);
+        const qsizetype start = json.lastIndexOf('{', at);
+        const qsizetype end = json.indexOf('}', at);
+        const QByteArray entry = json.mid(start, end - start + 1);
+        const QByteArray original = json;
+        ASSERT_TRUE(entry.contains(c.from));
+        json.replace(start, entry.size(), QByteArray(entry).replace(c.from, c.to));
+        ASSERT_TRUE(doc.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        doc.write(json);
+        doc.close();
+
+        EXPECT_EQ(store->versions(key), (std::vector<LocalHistoryVersion>{*last, *first}));
+        EXPECT_EQ(store->latestHash(key), last->hash);
+
+        // A prune leaves the file as it is and sweeps nothing while it holds a version it can't read.
+        store->prune();
+        EXPECT_EQ(QFile(docPath(key)).size(), json.size());
+        EXPECT_EQ(store->text(*middle), u"two"_s);
+
+        // The next record keeps the readable versions, and the file as it was is set aside.
+        ++seconds;
+        const auto next = store->record(u"four"_s, key, LocalHistoryReason::saved);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(store->versions(key), (std::vector<LocalHistoryVersion>{*next, *last, *first}));
+        const QString name = QFileInfo(docPath(key)).fileName();
+        QStringList aside;
+        for (const QString& d : docs())
+            if (d != name && d.startsWith(name.chopped(5))) aside << d;
+        ASSERT_EQ(aside.size(), 1) << docs().join(u", "_s).toStdString();
+        QFile kept(root() + u"/docs/"_s + aside.front());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), json);
+        EXPECT_NE(json, original);
+        EXPECT_EQ(store->text(*middle), u"two"_s); // its text stays while the set-aside file lies there
+    }
+}
+
 TEST_F(LocalHistory, AgeLimitDropsOldVersionsDocumentsAndObjects) {
     auto store = make(100);
     ASSERT_TRUE(store->record(u"old A"_s, u"tab:A"_s, LocalHistoryReason::saved));

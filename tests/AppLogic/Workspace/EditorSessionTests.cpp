@@ -299,8 +299,7 @@ TEST(EditorSession, ADamagedFileIsSetAsideOwnerOnlyAndANewSessionStarts) {
         "",
         "{}",
         "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A", ",\"language\":\"cobol\"") + "]",
-        "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A") +
-            ",{\"id\":\"nope\",\"title\":\"B\",\"text\":\"\",\"cursor\":0}]",
+        "[{\"id\":\"nope\",\"title\":\"B\",\"text\":\"\",\"cursor\":0}]",
         "[{\"id\":\"6F9619FF-8B86-D011-B42D-00CF4FC964FF\",\"title\":null,\"text\":\"\",\"cursor\":0}]",
         "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A", ",\"isDirty\":\"yes\"") + "]",
         "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A", ",\"encoding\":\"UTF8\"") + "]",
@@ -334,6 +333,82 @@ TEST(EditorSession, ADamagedFileIsSetAsideOwnerOnlyAndANewSessionStarts) {
         ASSERT_TRUE(window->saveSession().has_value());
         EXPECT_EQ(sessionArray(ws).size(), 1);
     }
+}
+
+// One record that can't be read costs only its own tab: the others come back, the file as it was is
+// kept aside with the bad record in it, and the user is told once.
+TEST(EditorSession, ATabThatCannotBeReadIsLeftOutAndTheOthersComeBack) {
+    const QByteArray bad[] = {
+        "{\"id\":\"nope\",\"title\":\"B\",\"text\":\"\",\"cursor\":0}",
+        record("7A9619FF-8B86-D011-B42D-00CF4FC964FF", "B", ",\"language\":\"cobol\""),
+        "{\"id\":\"7A9619FF-8B86-D011-B42D-00CF4FC964FF\",\"title\":null,\"text\":\"\",\"cursor\":0}",
+        record("7A9619FF-8B86-D011-B42D-00CF4FC964FF", "B", ",\"isDirty\":\"yes\""),
+        "42",
+    };
+    const QByteArray first = record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "Query 4");
+    const QByteArray last = record("8B9619FF-8B86-D011-B42D-00CF4FC964FF", "Report");
+    for (const QByteArray& entry : bad) {
+        SCOPED_TRACE(entry.toStdString());
+        Workspace ws;
+        const QString session = ws.file(QStringLiteral("editor-session.json"));
+        const QByteArray content = "[" + first + "," + entry + "," + last + "]";
+        writeAll(session, content);
+        auto window = ws.window();
+        QSignalSpy notice(window.get(), &EditorWindowModel::sessionNoticeChanged);
+        window->restoreSession();
+        ASSERT_EQ(window->tabs().size(), 2u);
+        EXPECT_EQ(window->tabs()[0]->title(), QStringLiteral("Query 4"));
+        EXPECT_EQ(window->tabs()[1]->title(), QStringLiteral("Report"));
+        EXPECT_EQ(window->newTab({}, {}, {})->title(), QStringLiteral("Query 5"));
+
+        const QString aside = ws.file(QStringLiteral("editor-session.corrupt-20260304-050607.json"));
+        EXPECT_EQ(readAll(aside), content);
+        EXPECT_EQ(mode(aside), 0600u);
+        EXPECT_EQ(QJsonDocument::fromJson(readAll(session)),
+                  QJsonDocument::fromJson("[" + first + "," + last + "]"));
+        EXPECT_EQ(mode(session), 0600u);
+        ASSERT_TRUE(window->sessionNotice().has_value());
+        EXPECT_TRUE(window->sessionNotice()->startsWith(
+            QStringLiteral("1 entry of \u201Ceditor-session.json\u201D could not be read and was left out "
+                           "(entry 2: ")))
+            << window->sessionNotice()->toStdString();
+        EXPECT_TRUE(window->sessionNotice()->contains(
+            QStringLiteral("editor-session.corrupt-20260304-050607.json\u201D in ")))
+            << window->sessionNotice()->toStdString();
+        EXPECT_EQ(notice.count(), 1);
+        EXPECT_FALSE(window->sessionSaveBlocked());
+        ASSERT_TRUE(window->saveSession().has_value());
+        EXPECT_EQ(sessionArray(ws).size(), 3);
+        EXPECT_EQ(readAll(aside), content);
+    }
+}
+
+TEST(EditorSession, ATabThatCannotBeReadInAFileThatCannotBeMovedKeepsSavingOff) {
+    // The session file's path fits, its set-aside name does not: the move fails, even for root.
+    Workspace ws;
+    QString deep = QDir::cleanPath(ws.dir.path());
+    const qsizetype length = 4060;
+    while (deep.size() < length) {
+        const qsizetype left = length - deep.size() - 1;
+        deep += u'/' + QString(std::min<qsizetype>(left, 200), QLatin1Char('d'));
+    }
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString session = deep + QStringLiteral("/editor-session.json");
+    const QByteArray content = "[" + record("6F9619FF-8B86-D011-B42D-00CF4FC964FF", "A") + ",[]]";
+    writeAll(session, content);
+    EditorWindowServices services = ws.services();
+    services.sessionStore = std::make_shared<EditorSessionStore>(deep);
+    EditorWindowModel window(std::move(services));
+    window.restoreSession();
+    ASSERT_EQ(window.tabs().size(), 1u);
+    EXPECT_EQ(window.tabs()[0]->title(), QStringLiteral("A"));
+    ASSERT_TRUE(window.sessionNotice().has_value());
+    EXPECT_TRUE(window.sessionNotice()->contains(QStringLiteral("will not be replaced until it is repaired")))
+        << window.sessionNotice()->toStdString();
+    EXPECT_TRUE(window.sessionSaveBlocked());
+    window.newTab({}, {}, QStringLiteral("SELECT 1"));
+    EXPECT_TRUE(window.saveSession().has_value());
+    EXPECT_EQ(readAll(session), content);
 }
 
 TEST(EditorSession, ASecondFailureInTheSameSecondIsNumbered) {

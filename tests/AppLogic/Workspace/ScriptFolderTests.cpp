@@ -153,8 +153,10 @@ TEST(FavoritesStore, SavesACompactArrayAndReadsItBack) {
     EXPECT_EQ(array[0].toObject().value(QStringLiteral("id")).toString(),
               plain.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(*store.load(), (std::vector<Favorite>{plain, named}));
+    // Nothing in it can be read: it is set aside and the list starts afresh (ListStoreDamageTests).
     writeFileAt(store.url(), R"([{"id":"x","name":"a","sql":"b"}])");
-    EXPECT_FALSE(store.load());
+    EXPECT_EQ(store.load(), std::vector<Favorite>{});
+    EXPECT_TRUE(store.takeSetAsideNotice().has_value());
 }
 
 TEST(SnippetStore, UserSnippetsReplaceBuiltInsAndFollowThem) {
@@ -186,10 +188,15 @@ TEST(SnippetStore, UserSnippetsReplaceBuiltInsAndFollowThem) {
     EXPECT_EQ(user[0].id, QStringLiteral("zz"));
     EXPECT_EQ(user[1].body, QStringLiteral("newer"));
 
+    // A file that can't be read is set aside before an add writes, never written over.
     writeFileAt(store.url(), R"([{"id":"a","body":"b","description":"c"}])");
-    EXPECT_FALSE(store.add({QStringLiteral("q"), {}, {}, false}));
-    EXPECT_EQ(fileContents(store.url()), QByteArray(R"([{"id":"a","body":"b","description":"c"}])"));
-    EXPECT_FALSE(store.all());
+    EXPECT_TRUE(store.add({QStringLiteral("q"), {}, {}, false}));
+    ASSERT_EQ(store.user()->size(), 1u);
+    EXPECT_EQ(store.user()->front().id, QStringLiteral("q"));
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("snippets.unreadable-*.json")});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(fileContents(dir.path() + u'/' + aside.front()),
+              QByteArray(R"([{"id":"a","body":"b","description":"c"}])"));
 }
 
 TEST(FormatterSettings, DefaultsUntilSavedThenTheSavedOptions) {

@@ -94,32 +94,48 @@ TEST_F(SnippetSettingsPaneTests, EditingABuiltInsBodyMakesItTheUsersAndDeletingB
     EXPECT_EQ(badge(again, u"ssf"_s), u"built-in"_s);
 }
 
-TEST_F(SnippetSettingsPaneTests, AnUnreadableFileIsSetAsideBeforeTheFirstSaveNeverWrittenOver) {
-    QFile damaged(file());
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("[{\"id\": \"mine\", \"body\": \"SELECT 1\"");
-    damaged.close();
-    const QByteArray original = fileBytes();
+TEST_F(SnippetSettingsPaneTests, AnUnreadableFileOrEntryIsSetAsideWhenReadNeverWrittenOver) {
+    // Nothing in the file can be read, or one entry of two can't: what can be read is listed, the
+    // file as it was is kept under a name with the time, and the error line says where it went.
+    struct Case {
+        QByteArray original;
+        QStringList yours;
+    };
+    const Case cases[] = {
+        {"[{\"id\": \"mine\", \"body\": \"SELECT 1\"", {}},
+        {R"([{"id":"kept","body":"SELECT 1","description":"d","isBuiltIn":false},{"id":"lost","body":"SELECT 2"}])",
+         {u"kept"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.original.toStdString());
+        for (const QString& old : QDir(dir.path()).entryList({u"snippets*"_s}, QDir::Files))
+            QFile::remove(dir.filePath(old));
+        QFile damaged(file());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(c.original);
+        damaged.close();
 
-    SnippetSettingsPane pane(dir.path());
-    pane.reload();
-    EXPECT_EQ(pane.snippets().size(), Snippets::builtIn().size()); // built-ins alone, no message
-    EXPECT_FALSE(pane.error().has_value());
-    EXPECT_EQ(fileBytes(), original); // the load's own save writes nothing
+        SnippetSettingsPane pane(dir.path());
+        pane.reload();
+        EXPECT_EQ(pane.snippets().size(), Snippets::builtIn().size() + size_t(c.yours.size()));
+        for (const QString& id : c.yours)
+            EXPECT_EQ(badge(pane, id), u"yours"_s);
+        const QStringList aside = QDir(dir.path()).entryList({u"snippets.unreadable-*"_s}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        QFile kept(dir.filePath(aside.front()));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.original);
+        ASSERT_TRUE(pane.error().has_value());
+        EXPECT_TRUE(pane.error()->contains(aside.front())); // the error line says where it went
+        EXPECT_TRUE(pane.errorLabel()->isVisibleTo(&pane));
 
-    pane.addButton()->click(); // the user's first change
-    const QStringList aside = QDir(dir.path()).entryList({u"snippets.unreadable-*"_s}, QDir::Files);
-    ASSERT_EQ(aside.size(), 1);
-    QFile kept(dir.filePath(aside.front()));
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), original);
-    ASSERT_TRUE(pane.error().has_value());
-    EXPECT_TRUE(pane.error()->contains(aside.front())); // the error line says where it went
-    EXPECT_TRUE(pane.errorLabel()->isVisibleTo(&pane));
-    EXPECT_TRUE(fileBytes().contains("my1"));
-
-    pane.addButton()->click(); // later saves write as usual, nothing more is set aside
-    EXPECT_EQ(QDir(dir.path()).entryList({u"snippets.unreadable-*"_s}, QDir::Files).size(), 1);
+        pane.addButton()->click(); // the user's first change
+        EXPECT_TRUE(fileBytes().contains("my1"));
+        for (const QString& id : c.yours)
+            EXPECT_TRUE(fileBytes().contains(id.toUtf8()));
+        pane.addButton()->click(); // later saves write as usual, nothing more is set aside
+        EXPECT_EQ(QDir(dir.path()).entryList({u"snippets.unreadable-*"_s}, QDir::Files).size(), 1);
+    }
 }
 
 TEST_F(SnippetSettingsPaneTests, AFailedSaveShowsItsTextAndKeepsTheChange) {

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -126,6 +127,33 @@ TEST_F(LocalHistoryPanelTest, TheNewestVersionIsSelectedAndComparedWithTheTab) {
     // Choosing the older version compares that one.
     p.select(p.versions().back().id);
     EXPECT_EQ(p.leftCaption()->text(), u"Saved version"_s);
+    EXPECT_EQ(p.editors().left().text(), u"SELECT 1;\n"_s);
+}
+
+TEST_F(LocalHistoryPanelTest, AVersionThatCannotBeReadIsLeftOutAndTheOthersListed) {
+    keep(u"SELECT 1;\n"_s, LocalHistoryReason::saved);
+    keep(u"SELECT 2;\n"_s, LocalHistoryReason::reloaded);
+    keep(u"SELECT 1;\nSELECT 2;\n"_s, LocalHistoryReason::beforeRun);
+    ASSERT_EQ(model->localVersions(*tab).size(), 3u); // every record has landed
+    // The middle version of the tab's history names a reason this system doesn't know.
+    const QString key = EditorWindowModel::historyKey(*tab);
+    QFile doc(dir.path() + u"/history-local/docs/"_s + LocalHistoryStore::sha256(key.toUtf8()) + u".json"_s);
+    ASSERT_TRUE(doc.open(QIODevice::ReadWrite));
+    QByteArray json = doc.readAll();
+    ASSERT_EQ(json.count("\"reloaded\""), 1);
+    json.replace("\"reloaded\"", "\"someday\"");
+    doc.resize(0);
+    doc.write(json);
+    doc.close();
+
+    LocalHistoryPanel& p = open();
+    ASSERT_EQ(p.list()->count(), 2);
+    ASSERT_EQ(p.versions().size(), 2u);
+    EXPECT_EQ(p.versions()[0].reason, LocalHistoryReason::beforeRun);
+    EXPECT_EQ(p.versions()[1].reason, LocalHistoryReason::saved);
+    EXPECT_TRUE(p.list()->item(1)->data(Qt::AccessibleTextRole).toString().contains(u"Saved \u00B7 "_s));
+    EXPECT_EQ(p.editors().left().text(), u"SELECT 1;\nSELECT 2;\n"_s); // the newest, selected
+    p.select(p.versions().back().id);
     EXPECT_EQ(p.editors().left().text(), u"SELECT 1;\n"_s);
 }
 

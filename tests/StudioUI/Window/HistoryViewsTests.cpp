@@ -19,6 +19,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace orvek::testing {
 namespace {
 
@@ -110,12 +112,52 @@ TEST_F(HistorySidebarTest, AnUnreadableFavouritesFileIsSetAsideBeforeTheFirstWri
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("[{\"id\": \"broken\""));
     ASSERT_EQ(Modal::shown().size(), 2u);
-    EXPECT_EQ(std::get<ModalAlert>(Modal::shown()[1]).text, u"Favourites set aside"_s);
+    EXPECT_EQ(std::get<ModalAlert>(Modal::shown()[1]).text, u"Some favourites couldn\u2019t be read"_s);
     EXPECT_TRUE(std::get<ModalAlert>(Modal::shown()[1]).informativeText.contains(aside.front()));
     auto stored = model->favorites()->load();
     ASSERT_TRUE(stored.has_value());
     ASSERT_EQ(stored->size(), 1u);
     EXPECT_EQ((*stored)[0].name, u"Mine"_s);
+}
+
+TEST_F(HistorySidebarTest, AFavouriteThatCannotBeReadLeavesTheOthersListed) {
+    const QByteArray original =
+        R"([{"id":"6F9619FF-8B86-D011-B42D-00CF4FC964FF","name":"Totals","sql":"SELECT 1"},)"
+        R"({"id":"later","name":"Later","sql":"SELECT 3"},)"
+        R"({"id":"7A9619FF-8B86-D011-B42D-00CF4FC964FF","name":"Stock","sql":"SELECT 2"}])";
+    QFile file(favoritesPath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(original);
+    file.close();
+    auto view = sidebar();
+    ASSERT_EQ(view->favorites().size(), 2u);
+    EXPECT_EQ(view->favorites()[0].name, u"Totals"_s);
+    EXPECT_EQ(view->favorites()[1].name, u"Stock"_s);
+    EXPECT_EQ(view->favoritesSection()->childCount(), 2);
+    const QStringList aside = QDir(dir.path()).entryList({u"favorites.corrupt-*.json"_s});
+    ASSERT_EQ(aside.size(), 1);
+
+    // The first change says what was set aside (no window said it yet), once; the entry that
+    // couldn't be read stays in the file set aside.
+    const auto told = [] {
+        return std::count_if(Modal::shown().begin(), Modal::shown().end(), [](const auto& shown) {
+            const auto* alert = std::get_if<ModalAlert>(&shown);
+            return alert && alert->text == u"Some favourites couldn\u2019t be read"_s;
+        });
+    };
+    // Deleting by the listed favourite's own id: the right one goes from the store too.
+    view->deleteFavorite(view->favorites().front().id);
+    EXPECT_EQ(told(), 1);
+    auto stored = model->favorites()->load();
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->size(), 1u);
+    EXPECT_EQ(stored->front().name, u"Stock"_s);
+    view->deleteFavorite(view->favorites().front().id);
+    EXPECT_EQ(told(), 1);
+    EXPECT_EQ(model->favorites()->load(), std::vector<Favorite>{});
+    QFile kept(dir.path() + u'/' + aside.front());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), original);
 }
 
 TEST_F(HistorySidebarTest, RowsOpenInsertAndCopy) {

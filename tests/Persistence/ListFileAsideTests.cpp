@@ -1,0 +1,135 @@
+// Setting a list file, or the entries of it that can't be read, aside through a store's own ways of
+// moving and writing the file; and the settings file's problem told once.
+
+#include "Persistence/JsonFileIO.h"
+#include "Persistence/ReadableEntries.h"
+#include "Persistence/UserDefaults.h"
+
+#include "TestFiles.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace orvek;
+using namespace orvek::testing;
+
+namespace {
+
+std::expected<int, QString> readNumber(const QJsonValue& value) {
+    if (!value.isDouble()) return std::unexpected(QStringLiteral("not a number"));
+    return value.toInt();
+}
+
+} // namespace
+
+TEST(ReadableEntries, KeepsTheReadableInOrderAndNamesTheFirstThatIsNot) {
+    struct Case {
+        const char* array;
+        std::vector<int> records;
+        qsizetype unreadable;
+        const char* firstReason;
+    };
+    const Case cases[] = {
+        {"[1,2,3]", {1, 2, 3}, 0, ""},
+        {"[1,\"x\",3,null]", {1, 3}, 2, "entry 2: not a number"},
+        {"[\"x\"]", {}, 1, "entry 1: not a number"},
+        {"[]", {}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.array);
+        const auto entries = readableEntries<int>(QJsonDocument::fromJson(c.array).array(), readNumber);
+        EXPECT_EQ(entries.records, c.records);
+        EXPECT_EQ(entries.readable.size(), qsizetype(c.records.size()));
+        EXPECT_EQ(entries.unreadable, c.unreadable);
+        EXPECT_EQ(entries.firstReason, QString::fromUtf8(c.firstReason));
+    }
+}
+
+// The store's mover names the file set aside and its writer puts the readable entries back; when
+// either fails, the file is as it was and the notice says it won't be replaced.
+TEST(JsonFileIO, KeepReadableGoesThroughTheStoresOwnMoverAndWriter) {
+    struct Case {
+        const char* name;
+        bool moves;
+        bool writes;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"moved and written back", true, true, true},
+        {"not moved", false, true, false},
+        {"moved but not written back", true, false, false},
+    };
+    const QByteArray original = "[1,\"x\",3]";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const QString path = temp.path() + QStringLiteral("/list.json");
+        const QString target = temp.path() + QStringLiteral("/list.damaged-1.json");
+        writeBytes(path, original);
+        int writes = 0;
+        const StoreError notice = JsonFileIO::keepReadable(
+            path, QJsonArray{1, 3}, 1, QStringLiteral("entry 2: not a number"),
+            [&]() -> std::expected<QString, QString> {
+                if (!c.moves) return std::unexpected(QStringLiteral("no room"));
+                if (!QFile::rename(path, target)) return std::unexpected(QStringLiteral("rename failed"));
+                return target;
+            },
+            [&](const QJsonArray& readable) -> std::expected<void, StoreError> {
+                ++writes;
+                if (!c.writes)
+                    return std::unexpected(StoreError{StoreError::Kind::write, QStringLiteral("full")});
+                writeBytes(path, QJsonDocument(readable).toJson(QJsonDocument::Compact));
+                return {};
+            });
+        EXPECT_EQ(notice.kind, StoreError::Kind::decode);
+        EXPECT_TRUE(notice.text.startsWith(QStringLiteral(
+            "1 entry of \u201Clist.json\u201D could not be read and was left out (entry 2: not a number).")))
+            << notice.text.toStdString();
+        EXPECT_EQ(writes, c.moves ? 1 : 0);
+        if (c.setAside) {
+            EXPECT_EQ(notice.setAsideAs, target);
+            EXPECT_TRUE(notice.text.contains(QStringLiteral("kept as \u201Clist.damaged-1.json\u201D")))
+                << notice.text.toStdString();
+            EXPECT_EQ(readBytes(target), original);
+            EXPECT_EQ(readBytes(path), "[1,3]");
+        } else {
+            EXPECT_TRUE(notice.setAsideAs.isEmpty());
+            EXPECT_TRUE(notice.text.contains(QStringLiteral("will not be replaced")))
+                << notice.text.toStdString();
+            EXPECT_EQ(readBytes(path), original);
+            EXPECT_EQ(entries(temp.path()), QStringList{QStringLiteral("list.json")});
+        }
+    }
+}
+
+TEST(JsonFileIO, AFileThatIsNoListIsSetAsideThroughTheStoresOwnMover) {
+    QTemporaryDir temp;
+    const QString path = temp.path() + QStringLiteral("/list.json");
+    const QString target = temp.path() + QStringLiteral("/list.damaged-1.json");
+    writeBytes(path, "{}");
+    const auto read = JsonFileIO::readArray(path, [&]() -> std::expected<QString, QString> {
+        if (!QFile::rename(path, target)) return std::unexpected(QStringLiteral("rename failed"));
+        return target;
+    });
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error().kind, StoreError::Kind::decode);
+    EXPECT_EQ(read.error().setAsideAs, target);
+    EXPECT_TRUE(read.error().text.contains(QStringLiteral("\u201Clist.damaged-1.json\u201D")))
+        << read.error().text.toStdString();
+    EXPECT_EQ(readBytes(target), "{}");
+}
+
+TEST(UserDefaults, TheProblemOfADamagedFileIsTakenOnce) {
+    QTemporaryDir temp;
+    const QString path = temp.path() + QStringLiteral("/defaults.json");
+    writeBytes(path, "{\"a\": ");
+    UserDefaults defaults(path);
+    const auto problem = defaults.takeProblem();
+    ASSERT_TRUE(problem.has_value());
+    EXPECT_TRUE(problem->text.contains(QStringLiteral("defaults.unreadable-")))
+        << problem->text.toStdString();
+    EXPECT_EQ(defaults.takeProblem(), std::nullopt);
+    EXPECT_EQ(defaults.problem(), std::nullopt);
+}
