@@ -376,7 +376,9 @@ TEST_F(ExplorerModelTest, ACheckFindsAServerThatWentAwayWithoutWaitingForARead) 
         QCoro::waitFor(model->checkServers());
         const ConnectionState now = model->connectionState(saved.id);
         EXPECT_EQ(now.kind, round.state) << now.message.toStdString();
-        if (now.kind == ConnectionState::Kind::failed) EXPECT_FALSE(now.message.isEmpty());
+        if (now.kind == ConnectionState::Kind::failed) {
+            EXPECT_FALSE(now.message.isEmpty());
+        }
     }
     // Lost once and found once: a check that finds what the last one found says nothing.
     EXPECT_EQ(states.count(), 2);

@@ -247,11 +247,15 @@ TEST_F(MonitorScenesTest, WithNoServerUpInTheExplorerEverySavedConnectionIsOffer
                 .has_value());
         QTemporaryDir remembered;
         auto servers = std::make_shared<ConnectedServersStore>(remembered.path());
-        if (c.remembered) ASSERT_TRUE(servers->save({local.id}).has_value());
+        if (c.remembered) {
+            ASSERT_TRUE(servers->save({local.id}).has_value());
+        }
         ObjectExplorerModel explorer(env, servers, defaults.get());
         QCoro::waitFor(explorer.restore());
         ASSERT_EQ(explorer.servers().size(), c.remembered ? 1u : 0u);
-        if (c.remembered) ASSERT_TRUE(explorer.servers().front().error.has_value());
+        if (c.remembered) {
+            ASSERT_TRUE(explorer.servers().front().error.has_value());
+        }
 
         MonitorActions::MonitorServices services;
         services.explorer = &explorer;

@@ -120,7 +120,9 @@ TEST_F(DataCompareViewTest, TheHeaderShowsBothTablesWholeAtAnyWidth) {
         SCOPED_TRACE(w.width);
         v.resize(w.width, 600);
         settleTools(3);
-        if (w.below) EXPECT_EQ(header->subtitleBelow(), *w.below);
+        if (w.below) {
+            EXPECT_EQ(header->subtitleBelow(), *w.below);
+        }
         // The text's bounding rect, wrapped as the label wraps it, fits the label, and the label lies
         // inside the header, clear of the buttons.
         const QRect inside = subtitle->contentsRect();
