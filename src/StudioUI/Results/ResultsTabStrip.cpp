@@ -364,8 +364,9 @@ void ResultsTabStrip::paintEvent(QPaintEvent*) {
             QPainterPath path;
             path.addRoundedRect(QRectF(r), 5, 5);
             p.fillPath(path, band);
-            if (hasFocus()) {
-                // Where the keys act: the selected tab, outlined while the row has the focus.
+            if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                // Where the keys act: the selected tab, outlined while the row has the focus the
+                // keyboard brought (not the focus a window hands its first widget as it opens).
                 p.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
                 p.setBrush(Qt::NoBrush);
                 p.drawRoundedRect(QRectF(r).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);

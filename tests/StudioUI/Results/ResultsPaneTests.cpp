@@ -271,7 +271,9 @@ TEST_F(ResultsPaneRun, TheRowsKeysAndItsListReachEverySetAndMessages) {
     EXPECT_EQ(button.right(), strip->rect().right());
     for (int tag = 0; tag < 400; ++tag) {
         const QRect r = *strip->tabRect(tag);
-        if (r.right() >= 0 && r.left() < strip->width()) EXPECT_LT(r.left(), button.left()) << tag;
+        if (r.right() >= 0 && r.left() < strip->width()) {
+            EXPECT_LT(r.left(), button.left()) << tag;
+        }
     }
     EXPECT_FALSE(strip->indexAt(button.center()).has_value());
 
@@ -296,17 +298,18 @@ TEST_F(ResultsPaneRun, TheRowsKeysAndItsListReachEverySetAndMessages) {
     };
     for (const auto& k : keys) {
         QTest::keyClick(strip, k.key, k.mods);
+        QApplication::processEvents(); // the row's neighbours follow the tab shown
         ASSERT_EQ(p.tab(), k.tab) << "key " << k.key;
         EXPECT_EQ(strip->current(), k.tab);
         const QRect r = *strip->tabRect(k.tab);
         EXPECT_GE(r.left(), 0) << k.tab;
-        EXPECT_LE(r.right(), button.left()) << k.tab;
+        EXPECT_LE(r.right(), strip->listButtonRect().left()) << k.tab;
     }
     EXPECT_EQ(p.content(), p.grid());
 
     // The button lists every tab, the selected one highlighted; the filter narrows it and Return
     // goes to the tab picked.
-    QTest::mouseClick(strip, Qt::LeftButton, {}, button.center());
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->listButtonRect().center());
     QPointer<ResultsTabList> list = strip->openedList();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
