@@ -135,6 +135,7 @@ void Studio::makeExplorer() {
     } else {
         m_explorer = &ObjectExplorerHub::model();
     }
+    m_explorer->setServerCheckInterval(m_options.serverCheck);
     // Lives as long as the hub whose plan tabs it checks.
     (new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared(), m_hub.get()))->install(*m_hub);
     m_connections = std::make_unique<ConnectionsViewModel>(m_env);

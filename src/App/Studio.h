@@ -77,6 +77,9 @@ struct StudioOptions {
     std::chrono::milliseconds tick = std::chrono::seconds(2);
     // The clock of those versions; none: the current time.
     std::function<QDateTime()> now;
+    // How often the explorer asks its connected servers whether they still answer, so that its
+    // status dots follow a server that went away.
+    std::chrono::milliseconds serverCheck = std::chrono::seconds(30);
     // The quiet time after typing before a tab's text is checked on its server; none: the editor's.
     std::optional<std::chrono::milliseconds> validationDebounce;
     // What ends the process once the quit questions say yes (after the session is saved); none: the

@@ -6,10 +6,12 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioTestHarness.h"
+#include "StudioUI/DatabaseMaintenance/DatabaseTools.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "ToolsUI/DataCompare/DataComparePicker.h"
+#include "support/TdsTestServer.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -69,6 +71,76 @@ TEST(StudioDataToolRoads, TestDataAndDataCompareOpenTheirToolTabs) {
     picker->cancelButton()->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(app.studio->model().selectedTab(), generator) << "Cancel opens nothing";
+}
+
+TEST(StudioDataToolRoads, TheDatabaseToolsAndTheDiagramTakeTheDatabaseOfAToolTabInFront) {
+    test::TdsTestServer server;
+    test::TdsRule probe;
+    probe.pattern = u"SERVERPROPERTY\\('ProductVersion'\\)"_s;
+    probe.regex = true;
+    probe.remainingUses = -1;
+    test::TdsResultSet version;
+    for (const QString& name :
+         {u"version"_s, u"edition"_s, u"engine"_s, u"agent"_s, u"ssisdb"_s, u"distributor"_s, u"login"_s})
+        version.columns.push_back(test::TdsColumn{name, test::TdsType::NVarChar, 128, 0, 0, true});
+    version.rows = {
+        {u"16.0.1000.6"_s, u"Developer Edition (64-bit)"_s, u"3"_s, u"1"_s, u"0"_s, u"0"_s, u"orvek"_s}};
+    probe.actions = {version};
+    server.addRule(probe);
+    ASSERT_TRUE(server.start()) << server.lastError().toStdString();
+    StudioHarness app;
+    const SavedConnection local(QUuid::createUuid(), u"Local"_s, u"127.0.0.1"_s, server.port(), u"orvek"_s,
+                                std::nullopt, false, false);
+    ASSERT_TRUE(app.connections->save({local}).has_value());
+    ASSERT_TRUE(app.passwords->setPassword(u"orvek-test-password"_s, local.id).has_value());
+    app.start();
+    EditorWindowModel& editor = app.model();
+    const DatabaseToolsContext context{&editor, &app.studio->explorer()};
+    const SchemaCompareEndpoint sales{local.id, u"Local"_s, u"Sales"_s};
+    DatabaseTools::open(context, DatabaseTools::Tool::queryStore, sales);
+    EditorTabModel* queryStore = editor.selectedTab();
+    ASSERT_NE(queryStore, nullptr);
+    ASSERT_EQ(queryStore->title(), u"Query Store: Sales"_s);
+    EditorTabModel* unconnected = editor.newTab(std::nullopt, std::nullopt, u"SELECT 1"_s);
+
+    const struct {
+        EditorTabModel* front;
+        QString item;
+        QString opened; // the title of the tab then in front; empty: an ER diagram
+        bool refused;
+    } cases[] = {
+        {queryStore, u"Index Maintenance\u2026"_s, u"Index Maintenance: Sales"_s, false},
+        {nullptr, u"Query Store\u2026"_s, u"Query Store: Sales"_s, false}, // from Index Maintenance's tab
+        {queryStore, u"ER Diagram"_s, QString(), false},
+        {unconnected, u"Index Maintenance\u2026"_s, u"SELECT 1"_s, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item.toStdString());
+        if (c.front) editor.setSelectedTabID(c.front->id());
+        EditorTabModel* before = editor.selectedTab();
+        Modal::clearShown();
+        QAction* item = app.menuItem(u"Tools"_s, c.item);
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        if (c.refused) {
+            ASSERT_TRUE(test::waitUntil([&] { return !Modal::shown().empty(); }));
+            const auto* alert = std::get_if<ModalAlert>(&Modal::shown().front());
+            ASSERT_NE(alert, nullptr);
+            EXPECT_EQ(alert->informativeText, DatabaseTools::noTabText());
+            EXPECT_EQ(editor.selectedTab(), before);
+            continue;
+        }
+        ASSERT_TRUE(
+            test::waitUntil([&] { return editor.selectedTab() != before || !Modal::shown().empty(); }));
+        EXPECT_TRUE(Modal::shown().empty());
+        EditorTabModel* opened = editor.selectedTab();
+        if (c.opened.isEmpty())
+            EXPECT_EQ(opened->kind(), EditorTabKind::erDiagram);
+        else
+            EXPECT_EQ(opened->title(), c.opened);
+    }
+    EXPECT_TRUE(app.studio->explorer().server(local.id).has_value());
+    Modal::clearShown();
 }
 
 } // namespace

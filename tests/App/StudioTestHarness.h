@@ -61,6 +61,7 @@ public:
         env.setupStore = std::make_shared<SetupStore>(m_folder);
         o.env = env;
         o.tick = std::chrono::hours(24);
+        o.serverCheck = std::chrono::hours(24); // a test asks the explorer's servers itself
         o.now = [this] { return clock; };
         o.validationDebounce = std::chrono::milliseconds(0);
         o.endProcess = [this] { ++ended; };

@@ -18,9 +18,11 @@ QCoro::Task<CatalogSession::Result<Script>> script(DBObjectName object, CatalogS
     const std::optional<ObjectLookup> lookup =
         DependencyQueries::decodeLookup(CatalogDependencyReader::strings(*rows), object.database);
     if (!lookup) co_return Script(std::nullopt);
-    QCoro::Task<Script> scripting = ObjectExplorerScripting::createScript(*lookup, connection);
-    Script text = co_await std::move(scripting);
-    co_return text;
+    QCoro::Task<CatalogResult<std::optional<QString>>> scripting =
+        ObjectExplorerScripting::createScript(*lookup, connection);
+    CatalogResult<std::optional<QString>> text = co_await std::move(scripting);
+    if (!text) co_return Script(std::unexpected(text.error()));
+    co_return Script(Found{lookup->typeCode, std::move(*text)});
 }
 
 } // namespace

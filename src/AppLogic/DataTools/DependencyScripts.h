@@ -15,8 +15,15 @@
 
 namespace orvek::DependencyScripts {
 
-// The script; none when the object isn't there.
-using Script = CatalogResult<std::optional<QString>>;
+// An object the lookup found: its catalog type code ("V", "X", "SQ") and its CREATE script; no
+// script when its type is not one the explorer scripts (an extended procedure, a queue).
+struct Found {
+    QString typeCode;
+    std::optional<QString> text;
+    bool operator==(const Found&) const = default;
+};
+// None when the object isn't there.
+using Script = CatalogResult<std::optional<Found>>;
 
 QCoro::Task<CatalogSession::Result<Script>> createOnExplorer(ExplorerSession session, QUuid serverID,
                                                              DBObjectName object);

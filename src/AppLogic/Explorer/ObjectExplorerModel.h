@@ -19,10 +19,12 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -79,6 +81,13 @@ public:
     QCoro::Task<> connectionsChanged(std::vector<SavedConnection> all);
     static bool sameTarget(const SavedConnection& a, const SavedConnection& b);
     static QString reconnectingText();
+    // How often each connected server is asked whether it still answers, so that a server that went
+    // away shows as lost before a read needs it; zero (the default) never asks.
+    void setServerCheckInterval(std::chrono::milliseconds interval);
+    std::chrono::milliseconds serverCheckInterval() const { return m_checkInterval; }
+    // Asks each connected server once, on its catalog session behind the reads queued there; what it
+    // finds shows in connectionState(). A check still running makes this one do nothing.
+    QCoro::Task<> checkServers();
 
     // --- Loading ---
     // Lists a catalog folder that is neither loaded nor loading; every outcome goes to states().
@@ -323,6 +332,10 @@ private:
     // The listing under way for each folder, so that only the latest listing of a folder lands.
     QHash<QString, quint64> m_listings;
     quint64 m_listingSerial = 0;
+
+    std::chrono::milliseconds m_checkInterval{0};
+    QTimer* m_checkTimer = nullptr;
+    bool m_checking = false;
 
     int m_changeInterval = 100;
     bool m_changePending = false;

@@ -144,6 +144,44 @@ ConnectionState ObjectExplorerModel::connectionState(const QUuid& id) const {
     return ConnectionState::failed(*s->error);
 }
 
+void ObjectExplorerModel::setServerCheckInterval(std::chrono::milliseconds interval) {
+    m_checkInterval = std::max(interval, std::chrono::milliseconds(0));
+    if (m_checkInterval.count() == 0) {
+        delete m_checkTimer;
+        m_checkTimer = nullptr;
+        return;
+    }
+    if (!m_checkTimer) {
+        m_checkTimer = new QTimer(this);
+        QObject::connect(m_checkTimer, &QTimer::timeout, this, [this] { checkServers(); });
+    }
+    m_checkTimer->start(m_checkInterval);
+}
+
+QCoro::Task<> ObjectExplorerModel::checkServers() {
+    if (m_checking) co_return;
+    QPointer<ObjectExplorerModel> self(this);
+    m_checking = true;
+    std::vector<QUuid> ids;
+    for (const ServerNode& s : m_servers)
+        if (!s.error && m_sessions.contains(s.id())) ids.push_back(s.id());
+    for (const QUuid& id : ids) {
+        // The session reconnects once when the connection died; only a server that can't be reached
+        // again leaves the session lost.
+        CatalogSession::Body<bool> ask =
+            [](CatalogSession::Connection connection) -> QCoro::Task<CatalogSession::Result<bool>> {
+            auto asking = connection->query(u"SELECT 1"_s);
+            RowsResult rows = co_await std::move(asking);
+            if (!rows) co_return std::unexpected(rows.error());
+            co_return true;
+        };
+        auto checking = self->withSession<bool>(id, std::move(ask));
+        co_await std::move(checking);
+        if (!self) co_return;
+    }
+    self->m_checking = false;
+}
+
 QCoro::Task<> ObjectExplorerModel::connectionsChanged(std::vector<SavedConnection> all) {
     QPointer<ObjectExplorerModel> self(this);
     const std::vector<ServerNode> before = m_servers;

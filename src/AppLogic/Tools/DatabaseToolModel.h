@@ -19,6 +19,7 @@ public:
     using Query = std::function<QCoro::Task<RowsResult>(QString sql)>;
 
     const SchemaCompareEndpoint& endpoint() const { return m_endpoint; }
+    std::optional<SchemaCompareEndpoint> workingDatabase() const override { return m_endpoint; }
     // "<tool>: <database>".
     QString title() const;
     // "<kind>:<SERVER UUID>/<database>": one tab per tool and database.

@@ -48,6 +48,11 @@ LongLineView::LongLineView(QWidget* parent)
     layout->setContentsMargins(10, 6, 10, 6);
     m_note = new QLabel(m_banner);
     m_note->setWordWrap(true);
+    // The note takes the width the button leaves and wraps in it: a wrapped label's own minimum is
+    // some eighty characters wide, which pushed the button past the view's right edge.
+    QSizePolicy wraps(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    wraps.setHeightForWidth(true);
+    m_note->setSizePolicy(wraps);
     m_editAnyway = new QPushButton(u"Edit Anyway"_s, m_banner);
     m_editAnyway->setToolTip(u"Shows the text in the editor: every paint and keystroke on the long line "
                              u"will hold the window"_s);

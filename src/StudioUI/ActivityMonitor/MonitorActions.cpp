@@ -83,11 +83,15 @@ QWidget* monitorAlertParent(const MonitorServices& services) {
 
 std::optional<SavedConnection> chooseServer(const MonitorServices& services, const QString& title,
                                             const QString& prompt, const QString& button) {
-    // Only servers the explorer holds without an error: the others can't be reached now.
+    // The servers the explorer holds without an error first: those answer now. With none of those
+    // (nothing connected, or every entry failed), every saved connection: the window opens its own
+    // connection and says so when the server can't be reached.
     std::vector<SavedConnection> candidates;
     if (services.explorer)
         for (const ExplorerServerNode& node : services.explorer->servers())
             if (!node.error) candidates.push_back(node.connection);
+    if (candidates.empty() && services.env.connectionStore)
+        if (auto stored = services.env.connectionStore->load()) candidates = std::move(*stored);
     if (candidates.empty()) {
         WindowOpener::alert(
             u"No saved connections"_s,

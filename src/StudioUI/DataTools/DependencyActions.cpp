@@ -12,6 +12,8 @@
 
 #include <QApplication>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -41,6 +43,37 @@ QString quotedName(const DBObjectName& object) {
 QString notFoundText(const DBObjectName& object) {
     return u"There is no "_s + object.displayName() + u" in the database "_s + object.database +
            u" now: it may have been dropped or renamed."_s;
+}
+
+// What an object of a catalog type code is, for one the explorer has no kind (and so no script) for.
+QString kindPhrase(const QString& typeCode) {
+    static const std::pair<const char16_t*, const char16_t*> phrases[] = {
+        {u"X", u"an extended stored procedure"},
+        {u"SQ", u"a Service Broker queue"},
+        {u"IT", u"an internal table"},
+        {u"S", u"a system table"},
+        {u"ET", u"an external table"},
+        {u"TT", u"a table type"},
+        {u"R", u"a rule"},
+        {u"D", u"a default constraint"},
+        {u"C", u"a check constraint"},
+        {u"F", u"a foreign key"},
+        {u"PK", u"a primary key"},
+        {u"UQ", u"a unique constraint"},
+        {u"EC", u"an edge constraint"},
+        {u"PG", u"a plan guide"},
+        {u"RF", u"a replication filter procedure"},
+    };
+    const QString code = typeCode.trimmed().toUpper();
+    for (const auto& [c, phrase] : phrases)
+        if (code == QStringView(c)) return QString::fromUtf16(phrase);
+    return u"an object of type "_s + code;
+}
+
+// The object is there, but its kind is not one the explorer writes a CREATE script for.
+QString noScriptText(const DBObjectName& object, const QString& typeCode) {
+    return object.displayName() + u" is "_s + kindPhrase(typeCode) +
+           u": there is no CREATE script of it to open."_s;
 }
 
 } // namespace
@@ -87,14 +120,15 @@ QCoro::Task<> DependencyActions::openDefinition(Context context, DBObjectName ob
         DependencyScripts::createOnExplorer(ExplorerSession(context.explorer), serverID, object);
     const CatalogSession::Result<DependencyScripts::Script> outcome = co_await std::move(running);
     if (!context.editor) co_return;
-    if (!outcome || !*outcome || !**outcome) {
-        const QString why = !outcome    ? outcome.error().description()
-                            : !*outcome ? outcome->error().description()
-                                        : notFoundText(object);
+    if (!outcome || !*outcome || !**outcome || !(**outcome)->text) {
+        const QString why = !outcome     ? outcome.error().description()
+                            : !*outcome  ? outcome->error().description()
+                            : !**outcome ? notFoundText(object)
+                                         : noScriptText(object, (**outcome)->typeCode);
         tell(u"Couldn't open "_s + quotedName(object), why);
         co_return;
     }
-    EditorTabModel* tab = context.editor->newTab(serverID, object.database, ***outcome);
+    EditorTabModel* tab = context.editor->newTab(serverID, object.database, *(**outcome)->text);
     if (!tab) co_return;
     tab->setTitle(object.displayName() + u" (definition)"_s);
     if (context.definitionOpened) context.definitionOpened(*tab);

@@ -8,6 +8,7 @@
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "AppLogic/Tools/QueryStoreModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/SelectedDatabase.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Tools/StudioTools.h"
 
@@ -39,15 +40,17 @@ SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid&
 QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
                                                                      QString title, QWidget* window) {
     QPointer<QWidget> parent(window);
-    EditorTabModel* tab = context.editor ? context.editor->selectedTab() : nullptr;
+    // A query tab's database, or the one a tool tab in front works on; read before the wait, as the
+    // tab may change or close meanwhile.
+    const std::optional<SelectedDatabase> front =
+        context.editor ? SelectedDatabase::of(*context.editor) : std::nullopt;
     const std::optional<SavedConnection> saved =
-        tab ? context.editor->connection(*tab) : std::optional<SavedConnection>();
+        front ? std::optional<SavedConnection>(front->connection) : std::nullopt;
     if (!saved || !context.explorer) {
         WindowOpener::alert(title, noTabText(), parent);
         co_return std::nullopt;
     }
-    // The tab's database, read before the wait: the tab may change or close meanwhile.
-    const std::optional<QString> tabDatabase = tab->database();
+    const std::optional<QString> tabDatabase = front->database;
     auto connected = [&context, &saved] {
         const auto node = context.explorer ? context.explorer->server(saved->id) : std::nullopt;
         return node && !node->error;

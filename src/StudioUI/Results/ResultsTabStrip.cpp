@@ -1,8 +1,11 @@
 #include "StudioUI/Results/ResultsTabStrip.h"
 
+#include "StudioUI/Results/ResultsTabList.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,8 +13,11 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QScreen>
+#include <QToolTip>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,6 +28,11 @@ namespace {
 constexpr int spacing = 4;
 constexpr int titleInset = 8;
 constexpr int badgeRoom = 10;
+constexpr int listButtonRoom = 6; // beside the arrow's square
+
+QString showListAction() {
+    return QAccessibleActionInterface::showMenuAction();
+}
 
 // One tab for screen readers: made when asked for, valid while the strip has a tab at its index.
 class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
@@ -56,7 +67,8 @@ public:
         s.selectable = true;
         s.selected = m_strip->tab(m_index).tag == m_strip->current();
         const auto r = m_strip->tabRect(m_strip->tab(m_index).tag);
-        s.offscreen = !r || !m_strip->rect().intersects(*r);
+        s.offscreen = !r || !m_strip->rect().intersects(*r) ||
+                      (m_strip->hasListButton() && r->left() >= m_strip->listButtonRect().left());
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -90,6 +102,14 @@ public:
     }
 
     int childCount() const override { return strip()->count(); }
+    // The list of every tab, as the row's "▾" button opens it.
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << showListAction(); }
+    void doAction(const QString& name) override {
+        if (name == showListAction())
+            strip()->openList();
+        else
+            QAccessibleWidget::doAction(name);
+    }
     QAccessibleInterface* child(int index) const override {
         if (index < 0 || index >= strip()->count()) return nullptr;
         if (const auto found = m_tabs.constFind(index); found != m_tabs.cend())
@@ -127,7 +147,9 @@ ResultsTabStrip::ResultsTabStrip(QWidget* parent)
     }();
     Q_UNUSED(accessible);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the row for its keys; a click selects a tab and leaves the focus where it was (the
+    // grid keeps it for copying and its own keys).
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(u"Result tabs"_s);
 }
 
@@ -256,7 +278,7 @@ int ResultsTabStrip::leftOf(int index) const {
 }
 
 std::optional<int> ResultsTabStrip::indexAt(QPoint point) const {
-    if (!rect().contains(point) || count() == 0) return std::nullopt;
+    if (!rect().contains(point) || point.x() >= tabsWidth() || count() == 0) return std::nullopt;
     const int x = point.x() + m_offset;
     contentWidth(); // places every result tab's left edge
     // The last result tab whose left edge is at or before x, else one of the pane's own tabs.
@@ -273,6 +295,16 @@ int ResultsTabStrip::tabHeight() const {
     return fontMetrics().height() + 6;
 }
 
+int ResultsTabStrip::tabsWidth() const {
+    return hasListButton() ? std::max(0, width() - (tabHeight() + listButtonRoom)) : width();
+}
+
+QRect ResultsTabStrip::listButtonRect() const {
+    if (!hasListButton()) return {};
+    const int w = tabHeight() + listButtonRoom;
+    return QRect(width() - w, 0, w, height());
+}
+
 void ResultsTabStrip::remeasure() {
     for (const Placed& p : m_results)
         p.width = -1;
@@ -283,7 +315,7 @@ void ResultsTabStrip::remeasure() {
 }
 
 void ResultsTabStrip::setOffset(int offset) {
-    const int most = std::max(0, contentWidth() - width());
+    const int most = std::max(0, contentWidth() - tabsWidth());
     offset = std::clamp(offset, 0, most);
     if (offset == m_offset) return;
     m_offset = offset;
@@ -291,13 +323,13 @@ void ResultsTabStrip::setOffset(int offset) {
 }
 
 void ResultsTabStrip::applyReveal() {
-    if (!m_reveal || width() <= 0) return;
+    if (!m_reveal || tabsWidth() <= 0) return;
     const auto r = tabRect(*m_reveal);
     if (!r) return;
     if (r->left() < 0)
         setOffset(m_offset + r->left());
-    else if (r->left() + r->width() > width())
-        setOffset(m_offset + r->left() + r->width() - width());
+    else if (r->left() + r->width() > tabsWidth())
+        setOffset(m_offset + r->left() + r->width() - tabsWidth());
 }
 
 void ResultsTabStrip::tabsChanged() {
@@ -315,12 +347,15 @@ void ResultsTabStrip::paintEvent(QPaintEvent*) {
     QColor band = palette().color(QPalette::Highlight);
     band.setAlphaF(0.18f);
     const QColor text = palette().color(QPalette::WindowText);
+    const int shownWidth = tabsWidth();
+    p.save();
+    p.setClipRect(QRect(0, 0, shownWidth, height()));
     // Only the tabs in sight are drawn: the first one is found among the placed left edges.
     contentWidth();
     const auto first = std::upper_bound(m_lefts.begin(), m_lefts.end(), m_offset);
     for (int i = std::max(0, int(first - m_lefts.begin()) - 1); i < n; ++i) {
         const int left = leftOf(i) - m_offset;
-        if (left >= width()) break;
+        if (left >= shownWidth) break;
         const int w = widthOf(i);
         if (left + w <= 0) continue;
         const Tab& tab = at(i).tab;
@@ -329,6 +364,13 @@ void ResultsTabStrip::paintEvent(QPaintEvent*) {
             QPainterPath path;
             path.addRoundedRect(QRectF(r), 5, 5);
             p.fillPath(path, band);
+            if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+                // Where the keys act: the selected tab, outlined while the row has the focus the
+                // keyboard brought (not the focus a window hands its first widget as it opens).
+                p.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+                p.setBrush(Qt::NoBrush);
+                p.drawRoundedRect(QRectF(r).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+            }
         }
         const int titleWidth = w - 2 * titleInset - (tab.badge ? badgeRoom : 0);
         p.setPen(text);
@@ -339,6 +381,17 @@ void ResultsTabStrip::paintEvent(QPaintEvent*) {
             p.setBrush(QColor(220, 50, 47));
             p.drawEllipse(QRectF(left + titleInset + titleWidth + 4, (height() - 6) / 2.0, 6, 6));
         }
+    }
+    p.restore();
+    if (hasListButton()) {
+        const QRect button = listButtonRect();
+        if (m_list) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(button.adjusted(2, 0, 0, 0)), 5, 5);
+            p.fillPath(path, band);
+        }
+        p.setPen(text);
+        p.drawText(button.adjusted(2, 0, 0, 0), Qt::AlignCenter, u"\u25BE"_s);
     }
 }
 
@@ -362,17 +415,137 @@ void ResultsTabStrip::wheelEvent(QWheelEvent* event) {
 
 void ResultsTabStrip::mousePressEvent(QMouseEvent* event) {
     m_pressed.reset();
+    m_buttonPressed = false;
     if (event->button() != Qt::LeftButton) return;
+    if (listButtonRect().contains(event->position().toPoint())) {
+        m_buttonPressed = true;
+        return;
+    }
     if (const auto index = indexAt(event->position().toPoint())) m_pressed = at(*index).tab.tag;
 }
 
 void ResultsTabStrip::mouseReleaseEvent(QMouseEvent* event) {
     const auto pressed = m_pressed;
     m_pressed.reset();
+    const bool buttonPressed = std::exchange(m_buttonPressed, false);
+    if (buttonPressed && event->button() == Qt::LeftButton &&
+        listButtonRect().contains(event->position().toPoint())) {
+        openList();
+        return;
+    }
     if (!pressed || event->button() != Qt::LeftButton) return;
     const auto index = indexAt(event->position().toPoint());
     if (!index || at(*index).tab.tag != *pressed) return;
     if (onClicked) onClicked(*pressed);
+}
+
+void ResultsTabStrip::step(int by) {
+    const int n = count();
+    if (n == 0) return;
+    const auto here = indexOf(m_current);
+    const int from = here ? *here : (by > 0 ? -1 : n);
+    choose(std::clamp(from + by, 0, n - 1));
+}
+
+void ResultsTabStrip::choose(int index) {
+    const int tag = at(index).tab.tag;
+    if (onClicked) onClicked(tag);
+    // The pane leaves a tab that was selected already where it is; the keys want it in sight.
+    reveal(tag);
+}
+
+ResultsTabList* ResultsTabStrip::openedList() const {
+    return m_list.data();
+}
+
+void ResultsTabStrip::openList() {
+    if (m_list || count() == 0) return;
+    QPointer<ResultsTabStrip> self(this);
+    m_list = new ResultsTabList(
+        tabs(), m_current,
+        [self](int tag) {
+            if (!self) return;
+            if (const auto index = self->indexOf(tag)) self->choose(*index);
+        },
+        this);
+    connect(m_list, &QObject::destroyed, this, [this] { update(); });
+    // Under the button, its right edge on the row's, kept on the screen.
+    const QRect anchor = hasListButton() ? listButtonRect() : rect();
+    QPoint place = mapToGlobal(QPoint(anchor.right() + 1 - m_list->width(), height()));
+    if (const QScreen* s = screen()) {
+        const QRect room = s->availableGeometry();
+        place.setX(
+            std::clamp(place.x(), room.left(), std::max(room.left(), room.right() + 1 - m_list->width())));
+        if (place.y() + m_list->height() > room.bottom() + 1)
+            place.setY(mapToGlobal(QPoint(0, 0)).y() - m_list->height());
+    }
+    m_list->move(place);
+    m_list->show();
+    m_list->filterField()->setFocus(Qt::PopupFocusReason);
+    update();
+}
+
+bool ResultsTabStrip::event(QEvent* event) {
+    // Ctrl+PgUp/PgDn switch the editor's tabs elsewhere; on the focused row they switch its tabs.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::ControlModifier && (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
+            event->accept();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (listButtonRect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), u"Go to a tab (Alt+Down on the tabs)"_s, this,
+                               listButtonRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void ResultsTabStrip::keyPressEvent(QKeyEvent* event) {
+    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (mods == Qt::NoModifier) {
+        switch (key) {
+        case Qt::Key_Left:
+            step(-1);
+            return;
+        case Qt::Key_Right:
+            step(1);
+            return;
+        case Qt::Key_Home:
+            if (count() > 0) choose(0);
+            return;
+        case Qt::Key_End:
+            if (count() > 0) choose(count() - 1);
+            return;
+        default:
+            break;
+        }
+    } else if (mods == Qt::ControlModifier && (key == Qt::Key_PageUp || key == Qt::Key_PageDown)) {
+        step(key == Qt::Key_PageUp ? -1 : 1);
+        return;
+    } else if (mods == Qt::AltModifier && key == Qt::Key_Down) {
+        openList();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ResultsTabStrip::focusInEvent(QFocusEvent* event) {
+    if (m_current != noTab) reveal(m_current);
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ResultsTabStrip::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 void ResultsTabStrip::changeEvent(QEvent* event) {

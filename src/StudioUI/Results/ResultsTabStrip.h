@@ -1,12 +1,16 @@
 #pragma once
 // The results pane's row of tabs: one per result set, then the pane's own tabs ("Messages",
 // "Execution plan", "Statistics"). One widget draws them all, as wide as the pane leaves it and
-// scrolled sideways by the wheel when they do not fit (the row never widens the window).
+// scrolled sideways by the wheel when they do not fit (the row never widens the window). When they do
+// not fit, a "▾" button at the row's end lists every tab to jump to. With keyboard focus (Tab reaches
+// it) the arrows, Home and End, and Ctrl+PgUp/PgDn select the neighbouring, first and last tabs, and
+// Alt+Down opens the list.
 //
 // A run can bring thousands of result sets, so a tab is a title and a width, never a widget: adding
 // one costs the same however many there are, and a paint draws only the tabs in sight. Screen
 // readers see a page tab list with a page tab for each, which they can press.
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +19,8 @@
 #include <vector>
 
 namespace orvek {
+
+class ResultsTabList;
 
 class ResultsTabStrip : public QWidget {
     Q_OBJECT
@@ -59,6 +65,12 @@ public:
     int scrollOffset() const { return m_offset; }
     // The width all the tabs need side by side.
     int contentWidth() const;
+    // The "▾" button that lists every tab: shown while the tabs do not all fit.
+    bool hasListButton() const { return contentWidth() > width(); }
+    QRect listButtonRect() const;
+    // Opens the list of every tab under the button; the open list, while it is open.
+    void openList();
+    ResultsTabList* openedList() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -69,6 +81,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -83,6 +99,11 @@ private:
     int leftOf(int index) const;
     int widthOf(int index) const;
     int tabHeight() const;
+    // The width the tabs are drawn in: the strip's, less the list button's when it shows.
+    int tabsWidth() const;
+    // Selects the tab `step` places from the selected one (or the first or last), as a click would.
+    void step(int by);
+    void choose(int index);
     void remeasure();
     void setOffset(int offset);
     void applyReveal();
@@ -96,7 +117,9 @@ private:
     int m_current = noTab;
     std::optional<int> m_reveal;
     std::optional<int> m_pressed;
+    bool m_buttonPressed = false;
     int m_offset = 0;
+    QPointer<ResultsTabList> m_list;
 };
 
 } // namespace orvek

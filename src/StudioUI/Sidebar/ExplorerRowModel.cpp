@@ -1,5 +1,7 @@
 #include "StudioUI/Sidebar/ExplorerRowModel.h"
 
+#include "StudioUI/Sidebar/ExplorerRowView.h"
+
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
@@ -51,7 +53,9 @@ QVariant ExplorerRowModel::data(const QModelIndex& index, int role) const {
         return r.id;
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        if (r.kind == ExplorerRow::Kind::node && r.node && m_explorer) return m_explorer->title(*r.node);
+        if (r.kind == ExplorerRow::Kind::node && r.node && m_explorer)
+            return role == Qt::AccessibleTextRole ? ExplorerRowView::spokenTitle(*m_explorer, *r.node)
+                                                  : m_explorer->title(*r.node);
         if (r.kind == ExplorerRow::Kind::error) return r.error;
         if (r.kind == ExplorerRow::Kind::loading) return u"Loading\u2026"_s;
         return u"None"_s;

@@ -185,6 +185,21 @@ std::optional<QString> subtitle(const ExplorerItem& item) {
     }
 }
 
+std::optional<QString> serverName(const ObjectExplorerModel& explorer, const ExplorerNode& node) {
+    if (!node.isServer()) return std::nullopt;
+    const auto server = explorer.server(node.serverID);
+    if (!server) return std::nullopt;
+    const QString name = server->connection.name.trimmed();
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+QString spokenTitle(const ObjectExplorerModel& explorer, const ExplorerNode& node) {
+    const QString title = explorer.title(node);
+    if (const auto name = serverName(explorer, node)) return *name + u", "_s + title;
+    return title;
+}
+
 QString titleTooltip(const ObjectExplorerModel& explorer, const ExplorerNode& node) {
     if (node.isServer()) {
         if (const auto server = explorer.server(node.serverID); server && server->error)
@@ -213,8 +228,12 @@ Geometry layout(const ObjectExplorerModel& explorer, const ExplorerRow& row, con
         }
         g.icon = QRectF(x, top + (h - 16) / 2, 16, 16);
         x += 16 + gap;
-        QString text = explorer.title(*node);
-        double width = QFontMetricsF(font).horizontalAdvance(text);
+        const QString text = explorer.title(*node);
+        double width = 0;
+        if (const auto name = serverName(explorer, *node))
+            width = QFontMetricsF(font).horizontalAdvance(*name) + caption.horizontalAdvance(u"  "_s + text);
+        else
+            width = QFontMetricsF(font).horizontalAdvance(text);
         if (const ExplorerItem* item = node->item())
             if (const auto sub = subtitle(*item)) width += caption.horizontalAdvance(u"  "_s + *sub);
         const double right = rect.right();
@@ -282,14 +301,20 @@ void paint(QPainter& p, const ObjectExplorerModel& explorer, const ExplorerRow& 
                      : (accent ? palette.color(QPalette::Highlight) : ExplorerColors::secondary(palette));
         ExplorerIcons::paint(p, g.icon, symbol(*node), iconColor);
         const QString title = explorer.title(*node);
+        const auto name = serverName(explorer, *node);
+        const QString lead = name ? *name : title;
         const QFontMetricsF fm(font);
         p.setFont(font);
         p.setPen(failed ? secondaryColor : primary);
-        const QString shown = fm.elidedText(title, Qt::ElideRight, g.title.width() + 1);
+        const QString shown = fm.elidedText(lead, Qt::ElideRight, g.title.width() + 1);
         p.drawText(g.title, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
-        if (const ExplorerItem* item = node->item()) {
-            if (const auto sub = subtitle(*item); sub && shown == title) {
-                const double x = g.title.left() + fm.horizontalAdvance(title);
+        // A server's title follows its name, as an object's subtitle follows its title.
+        std::optional<QString> after;
+        if (name) after = title;
+        if (const ExplorerItem* item = node->item()) after = subtitle(*item);
+        {
+            if (const auto& sub = after; sub && shown == lead) {
+                const double x = g.title.left() + fm.horizontalAdvance(lead);
                 p.setFont(caption);
                 p.setPen(secondaryColor);
                 p.drawText(QRectF(x, g.title.top(), g.title.right() - x + 1, g.title.height()),

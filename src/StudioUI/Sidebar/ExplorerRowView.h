@@ -29,6 +29,12 @@ QString symbol(ExplorerItemKind kind);
 // The secondary text of an item: a column's "(int, identity, not null)", a parameter's
 // "(int, output)", a running session's "running", a job activity's status.
 std::optional<QString> subtitle(const ExplorerItem& item);
+// The saved connection's name a server's line leads with, its title following in the secondary
+// style: two connections to one server and login have the same title, never the same name. None
+// for other nodes, a server the explorer doesn't hold, or an empty name.
+std::optional<QString> serverName(const ObjectExplorerModel& explorer, const ExplorerNode& node);
+// What a screen reader reads for a node's line: a server's name and title, else the title.
+QString spokenTitle(const ObjectExplorerModel& explorer, const ExplorerNode& node);
 // The tooltip of a node's title: the server's error, an item's display name, else the title.
 QString titleTooltip(const ObjectExplorerModel& explorer, const ExplorerNode& node);
 

@@ -3,6 +3,7 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Tools/SchemaCompareReader.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/SelectedDatabase.h"
 #include "StudioUI/Shell/WindowOpener.h"
 
 #include <QPointer>
@@ -50,8 +51,10 @@ QCoro::Task<> StudioTools::openDiagramForCurrentTab(EditorWindowModel& editor, O
               QPointer<ObjectExplorerModel> explorer,
               QPointer<QWidget> window) -> QCoro::Task<> {
         const QString title = u"ER Diagram"_s;
-        EditorTabModel* tab = editor ? editor->selectedTab() : nullptr;
-        const std::optional<SavedConnection> saved = tab ? editor->connection(*tab) : std::nullopt;
+        // A query tab's database, or the one a tool tab in front works on.
+        const std::optional<SelectedDatabase> front = editor ? SelectedDatabase::of(*editor) : std::nullopt;
+        const std::optional<SavedConnection> saved =
+            front ? std::optional<SavedConnection>(front->connection) : std::nullopt;
         if (!saved) {
             WindowOpener::alert(
                 title,
@@ -60,7 +63,7 @@ QCoro::Task<> StudioTools::openDiagramForCurrentTab(EditorWindowModel& editor, O
             co_return;
         }
         // Read before the wait, so a tab switched to meanwhile doesn't change what is drawn.
-        QString database = tab->database().value_or(QString());
+        QString database = front->database.value_or(QString());
         if (database.isEmpty()) database = saved->database.value_or(QString());
         if (database.isEmpty()) database = u"master"_s;
         if (!explorer) co_return;

@@ -26,6 +26,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -86,8 +87,11 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     m_filter = new QLineEdit(controls);
     m_filter->setPlaceholderText(u"Filter tables and indexes"_s);
     m_filter->setClearButtonEnabled(true);
-    m_filter->setMinimumWidth(140);
-    m_filter->setMaximumWidth(220);
+    // Wide enough for the whole placeholder beside the clear button's room, in any font.
+    const int placeholder = m_filter->fontMetrics().horizontalAdvance(m_filter->placeholderText());
+    const int whole = placeholder + m_filter->sizeHint().height() + 16;
+    m_filter->setMinimumWidth(whole);
+    m_filter->setMaximumWidth(std::max(220, whole + 40));
     row->addWidget(m_filter, 1);
     m_reorganize = thresholdStepper(u"Reorganize \u2265 "_s, u"%"_s, 1, 99, 1, controls);
     m_rebuild = thresholdStepper(u"Rebuild \u2265 "_s, u"%"_s, 1, 100, 5, controls);

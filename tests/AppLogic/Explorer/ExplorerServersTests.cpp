@@ -349,3 +349,44 @@ TEST_F(ExplorerModelTest, AServerThatWentAwayShowsItsSessionLost) {
         << model->states().value(databasesID()).error.toStdString();
     EXPECT_EQ(model->connectionState(saved.id), ConnectionState::connected());
 }
+
+TEST_F(ExplorerModelTest, ACheckFindsAServerThatWentAwayWithoutWaitingForARead) {
+    connectLocal();
+    QSignalSpy states(model.get(), &ObjectExplorerModel::connectionStatesChanged);
+    // Each check asks the server and reports what it found; nothing else is read.
+    const struct {
+        bool serverUp;
+        ConnectionState::Kind state;
+    } rounds[] = {
+        {true, ConnectionState::Kind::connected},
+        {false, ConnectionState::Kind::failed},
+        {false, ConnectionState::Kind::failed},
+        {true, ConnectionState::Kind::connected},
+    };
+    std::unique_ptr<TdsTestServer> restarted;
+    bool up = true;
+    for (const auto& round : rounds) {
+        TdsTestServer& current = restarted ? *restarted : *server;
+        if (!round.serverUp && up) current.stop();
+        if (round.serverUp && !up) {
+            restarted = restartOnTheSamePort(current);
+            ASSERT_TRUE(restarted);
+        }
+        up = round.serverUp;
+        QCoro::waitFor(model->checkServers());
+        const ConnectionState now = model->connectionState(saved.id);
+        EXPECT_EQ(now.kind, round.state) << now.message.toStdString();
+        if (now.kind == ConnectionState::Kind::failed) {
+            EXPECT_FALSE(now.message.isEmpty());
+        }
+    }
+    // Lost once and found once: a check that finds what the last one found says nothing.
+    EXPECT_EQ(states.count(), 2);
+
+    // The interval is the composition's to set; zero asks nothing.
+    EXPECT_EQ(model->serverCheckInterval(), 0ms);
+    model->setServerCheckInterval(30s);
+    EXPECT_EQ(model->serverCheckInterval(), 30s);
+    model->setServerCheckInterval(0ms);
+    EXPECT_EQ(model->serverCheckInterval(), 0ms);
+}

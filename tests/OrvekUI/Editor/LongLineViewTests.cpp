@@ -286,6 +286,20 @@ TEST_F(EditorTest, EditAnywayHandsALongLineToTheEditorInEveryPaneAndANewTextDeci
     EXPECT_EQ(second->longLineView()->text(), text);
     EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapNone);
 
+    // The note wraps beside the button, which stays whole inside the view at any width, its
+    // label unclipped.
+    for (const int width : {900, 620, 420}) {
+        SCOPED_TRACE(width);
+        editor->textView()->resize(width, 420);
+        settle();
+        LongLineView* view = editor->longLineView();
+        QPushButton* button = view->editAnywayButton();
+        const QRect shown(button->mapTo(view, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(view->rect().contains(shown)) << shown.x() << "," << shown.y() << " " << shown.width()
+                                                  << "x" << shown.height() << " in " << view->width();
+        EXPECT_LT(button->fontMetrics().horizontalAdvance(button->text()), button->width());
+        EXPECT_GE(button->height(), button->sizeHint().height());
+    }
     QTest::mouseClick(editor->longLineView()->editAnywayButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(editor->longLineView(), nullptr);

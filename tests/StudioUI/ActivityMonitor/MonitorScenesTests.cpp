@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -225,4 +226,54 @@ TEST_F(MonitorScenesTest, CtrlAltAAsksWhichServerAndOpensTheChosenOnesWindowOnce
     EXPECT_EQ(scenes->monitorWindow(ActivityMonitorRequest{second.id}), nullptr);
     QCoro::waitFor(explorer.disconnect(local().id));
     QCoro::waitFor(explorer.disconnect(second.id));
+}
+
+TEST_F(MonitorScenesTest, WithNoServerUpInTheExplorerEverySavedConnectionIsOffered) {
+    const struct {
+        const char* name;
+        bool remembered; // the explorer brings the server back at launch, and it fails
+        bool keepSaved;
+    } cases[] = {
+        {"explorer entry failed", true, true},
+        {"nothing in the explorer", false, true},
+        {"no saved connection", false, false},
+    };
+    const SavedConnection local = this->local();
+    server->stop(); // nothing answers: the explorer's entry fails
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(
+            store->save(c.keepSaved ? std::vector<SavedConnection>{local} : std::vector<SavedConnection>{})
+                .has_value());
+        QTemporaryDir remembered;
+        auto servers = std::make_shared<ConnectedServersStore>(remembered.path());
+        if (c.remembered) {
+            ASSERT_TRUE(servers->save({local.id}).has_value());
+        }
+        ObjectExplorerModel explorer(env, servers, defaults.get());
+        QCoro::waitFor(explorer.restore());
+        ASSERT_EQ(explorer.servers().size(), c.remembered ? 1u : 0u);
+        if (c.remembered) {
+            ASSERT_TRUE(explorer.servers().front().error.has_value());
+        }
+
+        MonitorActions::MonitorServices services;
+        services.explorer = &explorer;
+        services.editor = model.get();
+        services.env = env;
+        Modal::clearShown();
+        const auto chosen = MonitorActions::chooseServer(services, u"Activity Monitor"_s,
+                                                         u"Monitor which server?"_s, u"Open"_s);
+        if (c.keepSaved) {
+            ASSERT_TRUE(chosen.has_value());
+            EXPECT_EQ(chosen->id, local.id);
+            EXPECT_EQ(lastMonitorAlert(), nullptr);
+        } else {
+            EXPECT_FALSE(chosen.has_value());
+            const ModalAlert* told = lastMonitorAlert();
+            ASSERT_NE(told, nullptr);
+            EXPECT_EQ(told->text, u"No saved connections"_s);
+        }
+    }
+    Modal::clearShown();
 }

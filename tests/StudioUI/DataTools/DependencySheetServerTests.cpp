@@ -192,5 +192,47 @@ TEST_F(DependencySheetServerTest, OpeningConnectsTheExplorerFirstAndNamesAMissin
     Modal::clearShown();
 }
 
+TEST_F(DependencySheetServerTest, AnObjectOfAKindWithoutAScriptIsNamedForWhatItIs) {
+    const struct {
+        const char16_t* name;
+        const char16_t* type;
+        const char16_t* why;
+    } cases[] = {
+        {u"xp_stamp", u"X",
+         u"dbo.xp_stamp is an extended stored procedure: there is no CREATE script of it to open."},
+        {u"Inbox", u"SQ", u"dbo.Inbox is a Service Broker queue: there is no CREATE script of it to open."},
+        {u"Odd", u"ZZ", u"dbo.Odd is an object of type ZZ: there is no CREATE script of it to open."},
+    };
+    for (const auto& c : cases) {
+        TdsResultSet facts;
+        facts.columns = {nvarchar(u"s"_s),          nvarchar(u"n"_s),        nvarchar(u"t"_s),
+                         nvarchar(u"base"_s),       nvarchar(u"ps"_s),       nvarchar(u"pn"_s),
+                         nvarchar(u"created"_s),    nvarchar(u"modified"_s), {u"rows"_s, TdsType::BigInt},
+                         nvarchar(u"description"_s)};
+        const QVariant null;
+        facts.rows = {{u"dbo"_s, QString::fromUtf16(c.name), QString::fromUtf16(c.type), null, null, null,
+                       u"2026-11-07 14:30:00"_s, u"2026-11-08 09:00:00"_s, null, null}};
+        server->addRule(exactly(
+            ToolSQL::inDatabase(u"Shop"_s, DependencyQueries::lookup(u"dbo"_s, QString::fromUtf16(c.name))),
+            {facts}));
+    }
+    QCoro::waitFor(explorer->connect(saved));
+    ASSERT_TRUE(explorer->hasSession(saved.id));
+    const std::size_t tabs = editor->tabs().size();
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        Modal::clearShown();
+        QCoro::waitFor(DependencyActions::openDefinition(context(), {u"Shop"_s, u"dbo"_s, name}, saved.id));
+        EXPECT_EQ(editor->tabs().size(), tabs) << name.toStdString();
+        ASSERT_EQ(Modal::shown().size(), 1u) << name.toStdString();
+        const auto* told = std::get_if<ModalAlert>(&Modal::shown()[0]);
+        ASSERT_NE(told, nullptr);
+        EXPECT_EQ(told->text, u"Couldn't open \u201Cdbo."_s + name + u"\u201D"_s);
+        EXPECT_EQ(told->informativeText, QString::fromUtf16(c.why));
+    }
+    EXPECT_EQ(beeps, 0);
+    Modal::clearShown();
+}
+
 } // namespace
 } // namespace orvek::testing

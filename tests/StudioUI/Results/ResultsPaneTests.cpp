@@ -4,9 +4,11 @@
 #include "../Support/PaneServer.h"
 
 #include "StudioUI/Results/MessagesList.h"
+#include "StudioUI/Results/ResultsTabList.h"
 #include "ToolsUI/Results/SelectionSummaryBar.h"
 
 #include <QAccessible>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -249,6 +251,124 @@ TEST_F(ResultsPaneRun, ThousandsOfResultSetsEachGetATabInARowThatKeepsThePaneIts
     EXPECT_EQ(list->childCount(), 2);
     EXPECT_FALSE(last->isValid());
     EXPECT_EQ(strip->contentWidth(), strip->tabRect(ResultsPane::messagesTag)->right() + 1);
+}
+
+TEST_F(ResultsPaneRun, TheRowsKeysAndItsListReachEverySetAndMessages) {
+    std::vector<TdsAction> sets;
+    for (int i = 0; i < 400; ++i)
+        sets.push_back(intRows(1));
+    addRule(u"SELECT many"_s, std::move(sets));
+    auto& p = makePane();
+    runScript(*model, u"SELECT many"_s);
+    QApplication::processEvents();
+    ASSERT_EQ(model->results().size(), 400u);
+    ResultsTabStrip* strip = p.tabStrip();
+
+    // The tabs don't fit: the list button sits at the row's end and no tab is drawn under it.
+    ASSERT_TRUE(strip->hasListButton());
+    const QRect button = strip->listButtonRect();
+    EXPECT_TRUE(strip->rect().contains(button));
+    EXPECT_EQ(button.right(), strip->rect().right());
+    for (int tag = 0; tag < 400; ++tag) {
+        const QRect r = *strip->tabRect(tag);
+        if (r.right() >= 0 && r.left() < strip->width()) {
+            EXPECT_LT(r.left(), button.left()) << tag;
+        }
+    }
+    EXPECT_FALSE(strip->indexAt(button.center()).has_value());
+
+    // The row's own keys, with the focus on it; each step brings its tab into sight.
+    strip->setFocus(Qt::TabFocusReason);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int tab;
+    } keys[] = {
+        {Qt::Key_Right, Qt::NoModifier, 1},
+        {Qt::Key_Right, Qt::NoModifier, 2},
+        {Qt::Key_Left, Qt::NoModifier, 1},
+        {Qt::Key_End, Qt::NoModifier, ResultsPane::messagesTag},
+        {Qt::Key_Right, Qt::NoModifier, ResultsPane::messagesTag}, // stays at the end
+        {Qt::Key_Left, Qt::NoModifier, 399},
+        {Qt::Key_PageUp, Qt::ControlModifier, 398},
+        {Qt::Key_PageDown, Qt::ControlModifier, 399},
+        {Qt::Key_PageDown, Qt::ControlModifier, ResultsPane::messagesTag},
+        {Qt::Key_Home, Qt::NoModifier, 0},
+        {Qt::Key_Left, Qt::NoModifier, 0}, // stays at the start
+    };
+    for (const auto& k : keys) {
+        QTest::keyClick(strip, k.key, k.mods);
+        QApplication::processEvents(); // the row's neighbours follow the tab shown
+        ASSERT_EQ(p.tab(), k.tab) << "key " << k.key;
+        EXPECT_EQ(strip->current(), k.tab);
+        const QRect r = *strip->tabRect(k.tab);
+        EXPECT_GE(r.left(), 0) << k.tab;
+        EXPECT_LE(r.right(), strip->listButtonRect().left()) << k.tab;
+    }
+    EXPECT_EQ(p.content(), p.grid());
+
+    // The button lists every tab, the selected one highlighted; the filter narrows it and Return
+    // goes to the tab picked.
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->listButtonRect().center());
+    QPointer<ResultsTabList> list = strip->openedList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    ASSERT_EQ(list->shownTitles().size(), 401);
+    EXPECT_EQ(list->shownTitles().front(), u"Result 1"_s);
+    EXPECT_EQ(list->shownTitles().back(), u"Messages"_s);
+    EXPECT_EQ(list->highlighted(), 0);
+    QTest::keyClicks(list->filterField(), u"result 37"_s);
+    EXPECT_EQ(list->shownTitles(),
+              (QStringList{u"Result 37"_s, u"Result 370"_s, u"Result 371"_s, u"Result 372"_s, u"Result 373"_s,
+                           u"Result 374"_s, u"Result 375"_s, u"Result 376"_s, u"Result 377"_s,
+                           u"Result 378"_s, u"Result 379"_s}));
+    QTest::keyClick(list->filterField(), Qt::Key_Down);
+    EXPECT_EQ(list->highlighted(), 369);
+    QTest::keyClick(list->filterField(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(list.isNull());
+    EXPECT_EQ(p.tab(), 369);
+    EXPECT_TRUE(strip->rect().contains(*strip->tabRect(369)));
+
+    // Alt+Down opens it from the keyboard; Messages is a few letters away, and Escape changes nothing.
+    const struct {
+        QString typed;
+        Qt::Key ending;
+        int tab;
+    } picks[] = {
+        {u"mess"_s, Qt::Key_Escape, 369},
+        {u"mess"_s, Qt::Key_Return, ResultsPane::messagesTag},
+        {u"no such tab"_s, Qt::Key_Return, ResultsPane::messagesTag},
+    };
+    for (const auto& pick : picks) {
+        QTest::keyClick(strip, Qt::Key_Down, Qt::AltModifier);
+        list = strip->openedList();
+        ASSERT_NE(list, nullptr) << pick.typed.toStdString();
+        QTest::keyClicks(list->filterField(), pick.typed);
+        QTest::keyClick(list->filterField(), pick.ending);
+        QApplication::processEvents();
+        EXPECT_TRUE(pick.ending == Qt::Key_Escape ? list.isNull() : true);
+        if (list) list->close();
+        QApplication::processEvents();
+        EXPECT_EQ(p.tab(), pick.tab) << pick.typed.toStdString();
+    }
+    EXPECT_EQ(p.content(), p.messagesList());
+
+    // Screen readers open the same list from the row.
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(strip);
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->actionInterface()->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
+    row->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    ASSERT_NE(strip->openedList(), nullptr);
+    strip->openedList()->close();
+    QApplication::processEvents();
+
+    // A run whose tabs fit has no button.
+    addRule(u"SELECT one"_s, {intRows(1)});
+    runScript(*model, u"SELECT one"_s);
+    QApplication::processEvents();
+    EXPECT_FALSE(strip->hasListButton());
+    EXPECT_TRUE(strip->listButtonRect().isNull());
 }
 
 TEST(ResultsPaneText, ElapsedTimeLeavesZeroUnitsOut) {

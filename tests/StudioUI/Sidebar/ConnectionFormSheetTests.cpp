@@ -267,6 +267,8 @@ TEST_F(ConnectionFormSheetTest, theButtonsKeepTheirPlaceAndALongMessageShowsWhol
         ASSERT_TRUE(label->isVisible());
         EXPECT_EQ(label->text(), c.text);
         QScrollArea* area = sheet->statusArea();
+        // The status is drawn inside the sheet, never past its lower edge.
+        EXPECT_TRUE(sheet->rect().contains(QRect(area->mapTo(sheet, QPoint(0, 0)), area->size())));
         QScrollBar* bar = area->verticalScrollBar();
         if (c.scrolls) {
             // Scrolled to the end, the last line is in view.

@@ -133,3 +133,79 @@ TEST_F(ExplorerRowViewServer, aFailedLoadOffersRetryAndItsWholeMessageAsTooltip)
     EXPECT_LE(ExplorerRowView::height(longRow, 320, tree()->font()),
               int(3 * QFontMetricsF(ExplorerRowView::captionFont(tree()->font())).lineSpacing()) + 7);
 }
+
+namespace {
+
+// The row of a node as the tree draws it.
+QImage rowImage(ExplorerTreeView* tree, int row) {
+    return tree->viewport()->grab(tree->rowRect(row)).toImage();
+}
+
+} // namespace
+
+TEST_F(ExplorerRowViewServer, twoConnectionsToOneServerLeadWithTheirNamesAndTheDotFollowsALostServer) {
+    SavedConnection second = savedConnection(*server, u"Reporting"_s);
+    second.colorTag = ConnectionColorTag::development;
+    ASSERT_TRUE(filePasswords->setPassword(server->options().password, second.id).has_value());
+    ASSERT_TRUE(env.connectionStore->save({saved, second}).has_value());
+    makeView();
+    connectLocal();
+    QCoro::waitFor(explorer->connect(second));
+    settle(2);
+    const int local = rowOf(serverKey());
+    const int reporting = rowOf(ExplorerIds::server(second.id));
+    ASSERT_GE(local, 0);
+    ASSERT_GE(reporting, 0);
+
+    // The same title for both (host, port, version, login); each line leads with its saved name, and
+    // reads so to a screen reader.
+    const ExplorerNode localNode = node(serverKey());
+    const ExplorerNode reportingNode = node(ExplorerIds::server(second.id));
+    ASSERT_EQ(explorer->title(localNode), explorer->title(reportingNode));
+    const struct {
+        int row;
+        const ExplorerNode& node;
+        QString name;
+    } servers[] = {{local, localNode, u"Local"_s}, {reporting, reportingNode, u"Reporting"_s}};
+    const QFont font = tree()->font();
+    for (const auto& s : servers) {
+        EXPECT_EQ(ExplorerRowView::serverName(*explorer, s.node), s.name);
+        EXPECT_EQ(tree()->model()->index(s.row, 0).data(Qt::AccessibleTextRole).toString(),
+                  s.name + u", "_s + explorer->title(s.node));
+        EXPECT_EQ(tree()->model()->index(s.row, 0).data(Qt::DisplayRole).toString(), explorer->title(s.node));
+        // The title's room holds the name and then the title in the caption font.
+        const QRectF wide(0, 0, 900, 20);
+        const auto g = ExplorerRowView::layout(*explorer, tree()->rows()->row(s.row), wide, font);
+        EXPECT_GE(g.title.width() + 0.5, QFontMetricsF(font).horizontalAdvance(s.name) +
+                                             QFontMetricsF(ExplorerRowView::captionFont(font))
+                                                 .horizontalAdvance(u"  "_s + explorer->title(s.node)));
+    }
+    EXPECT_NE(rowImage(tree(), local), rowImage(tree(), reporting));
+    EXPECT_EQ(ExplorerRowView::serverName(*explorer, node(databasesID())), std::nullopt);
+
+    // The server goes away with no read under way: the explorer's check finds it, and the dot says so
+    // in its colour and its text.
+    const auto dotOf = [&](int row) {
+        const auto g =
+            ExplorerRowView::layout(*explorer, tree()->rows()->row(row), QRectF(tree()->rowRect(row)), font);
+        return g.status;
+    };
+    const QRectF dot = dotOf(local);
+    const QPointF dotCentre(dot.right() - ExplorerRowView::dotSize / 2, dot.center().y());
+    const auto dotColour = [&] {
+        return tree()->viewport()->grab().toImage().pixelColor(dotCentre.toPoint());
+    };
+    const QColor green = dotColour();
+    EXPECT_EQ(ExplorerRowView::tooltip(*explorer, tree()->rows()->row(local), QRectF(tree()->rowRect(local)),
+                                       font, dotCentre),
+              u"Connected"_s);
+    server->stop();
+    QCoro::waitFor(explorer->checkServers());
+    settle(2);
+    const QString said = ExplorerRowView::tooltip(*explorer, tree()->rows()->row(local),
+                                                  QRectF(tree()->rowRect(local)), font, dotCentre);
+    EXPECT_TRUE(said.startsWith(u"Can't connect: "_s)) << said.toStdString();
+    const QColor red = dotColour();
+    EXPECT_NE(red, green);
+    EXPECT_GT(red.red(), red.green());
+}

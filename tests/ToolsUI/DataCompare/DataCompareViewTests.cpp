@@ -105,6 +105,46 @@ TEST_F(DataCompareViewTest, ComparesOnceWhenShownAndListsEachKindWithItsCells) {
     grabTool(v, u"data-compare"_s);
 }
 
+TEST_F(DataCompareViewTest, TheHeaderShowsBothTablesWholeAtAnyWidth) {
+    rows.fill(rows.prod, {1, 2}, {});
+    DataCompareView& v = show();
+    ToolHeader* header = v.header();
+    ToolLabel* subtitle = header->subtitleLabel();
+    ASSERT_TRUE(subtitle->text().endsWith(u"Test \u2014 ShopCopy \u2014 dbo.Items"_s))
+        << subtitle->text().toStdString();
+    const struct {
+        int width;
+        std::optional<bool> below; // none: whichever the fonts make it
+    } widths[] = {{1600, false}, {900, std::nullopt}, {560, true}, {1600, false}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.width);
+        v.resize(w.width, 600);
+        settleTools(3);
+        if (w.below) {
+            EXPECT_EQ(header->subtitleBelow(), *w.below);
+        }
+        // The text's bounding rect, wrapped as the label wraps it, fits the label, and the label lies
+        // inside the header, clear of the buttons.
+        const QRect inside = subtitle->contentsRect();
+        const int flags = subtitle->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine;
+        const QRect needed = subtitle->fontMetrics().boundingRect(QRect(0, 0, inside.width(), 100000), flags,
+                                                                  subtitle->text());
+        EXPECT_LE(needed.width(), inside.width());
+        EXPECT_LE(needed.height(), inside.height());
+        const QRect label(subtitle->mapTo(header, QPoint(0, 0)), subtitle->size());
+        EXPECT_TRUE(header->rect().contains(label))
+            << label.x() << "," << label.y() << " " << label.width() << "x" << label.height();
+        for (QPushButton* b : header->findChildren<QPushButton*>()) {
+            if (!b->isVisible()) continue;
+            EXPECT_FALSE(QRect(b->mapTo(header, QPoint(0, 0)), b->size()).intersects(label))
+                << b->text().toStdString();
+        }
+    }
+    v.resize(560, 600);
+    settleTools(3);
+    grabTool(v, u"data-compare-narrow"_s);
+}
+
 TEST_F(DataCompareViewTest, EqualTablesSayTheyHoldTheSameRowsAndOfferNoScript) {
     rows.fill(rows.prod, {1, 2});
     rows.fill(rows.test, {1, 2});

@@ -15,7 +15,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTableView>
+#include <QToolButton>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -155,6 +158,16 @@ TEST_F(IndexMaintenanceViewTest, ListsEachIndexWithItsFiguresAndAction) {
     EXPECT_GE(v.summaryLabel()->height(), v.summaryLabel()->heightForWidth(v.summaryLabel()->width()));
     EXPECT_LE(v.summaryLabel()->fontMetrics().horizontalAdvance(v.summaryLabel()->text()),
               v.summaryLabel()->width());
+    // The filter's placeholder fits between the field's frame and the room of its clear button.
+    QLineEdit* filter = v.filterField();
+    QStyleOptionFrame frame;
+    frame.initFrom(filter);
+    frame.lineWidth = filter->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, filter);
+    int room = filter->style()->subElementRect(QStyle::SE_LineEditContents, &frame, filter).width() -
+               filter->textMargins().left() - filter->textMargins().right() - 4;
+    for (const QToolButton* side : filter->findChildren<QToolButton*>())
+        room -= side->width();
+    EXPECT_LE(filter->fontMetrics().horizontalAdvance(filter->placeholderText()), room);
     grabTool(v, u"index-maintenance-narrow"_s);
 }
 

@@ -1,0 +1,131 @@
+// The results pane's row of tabs in the composed window, over a run of many result sets from the
+// tds-test-server program: with the focus on the row, its keys move between the sets (Ctrl+PgUp/PgDn
+// too, which elsewhere switch the editor's tabs), and its list reaches any set and Messages.
+
+#include "../StudioUI/GrabPalette.h"
+#include "App/Studio.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "StudioScriptedServer.h"
+#include "StudioTestHarness.h"
+#include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Results/ResultsTabList.h"
+#include "StudioUI/Results/ResultsTabStrip.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+
+#include <QDir>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace orvek::apptest {
+namespace {
+
+// One rule answering the text with `count` result sets of one text row each.
+QJsonObject manySetsRule(const QString& text, int count) {
+    QJsonArray actions;
+    for (int i = 0; i < count; ++i)
+        actions.append(QJsonObject{
+            {u"resultSet"_s, QJsonObject{{u"columns"_s, QJsonArray{textColumnRule(u"n"_s)}},
+                                         {u"rows"_s, QJsonArray{QJsonArray{QString::number(i + 1)}}}}}});
+    return {{u"pattern"_s, text}, {u"regex"_s, false}, {u"uses"_s, -1}, {u"actions"_s, actions}};
+}
+
+class StudioResultTabs : public ::testing::Test {
+protected:
+    void SetUp() override { server.rules.append(versionProbeRule()); }
+
+    void start() {
+        ASSERT_TRUE(server.start()) << server.errors().toStdString();
+        saved = SavedConnection(QUuid::createUuid(), u"Local Test"_s, u"127.0.0.1"_s, server.port, u"orvek"_s,
+                                std::nullopt, false, false);
+        ASSERT_TRUE(app.connections->save({saved}).has_value());
+        ASSERT_TRUE(app.passwords->setPassword(u"orvek-test-password"_s, saved.id).has_value());
+        app.start().resize(1280, 900);
+        QCoreApplication::processEvents();
+    }
+    EditorTabView* view() {
+        EditorWindow* w = app.window();
+        return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
+    }
+    ResultsPane* pane() { return view() ? qobject_cast<ResultsPane*>(view()->results()) : nullptr; }
+
+    StudioHarness app;
+    StudioScriptedServer server{app.folder()};
+    SavedConnection saved;
+};
+
+TEST_F(StudioResultTabs, TheFocusedRowsKeysAndListReachEverySetWhileTheEditorKeepsItsTabKeys) {
+    server.rules.append(manySetsRule(u"SELECT many"_s, 150));
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    EditorTabModel* other = app.model().newTab(saved.id, std::nullopt, u"SELECT 1"_s);
+    EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, u"SELECT many"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }));
+    const auto chord = app.window()->hub().keys().chord(KeyCommand::runScript);
+    ASSERT_TRUE(chord && chord->qtKeyCombination());
+    SQLTextView* editor = view()->controller().textView();
+    editor->setFocus();
+    app.press(editor, *chord->qtKeyCombination());
+    QueryRunModel& run = *tab->runModel();
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && run.results().size() == 150; }))
+        << run.results().size() << " " << server.errors().toStdString();
+    ResultsPane* results = pane();
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return results->tabStrip()->resultCount() == 150; }));
+    ResultsTabStrip* strip = results->tabStrip();
+    ASSERT_TRUE(strip->hasListButton());
+
+    // Tab reaches the row from the grid; there the chords move between result sets, not editor tabs.
+    strip->setFocus(Qt::TabFocusReason);
+    const int first = results->tab();
+    const struct {
+        QKeyCombination keys;
+        int shown;
+    } steps[] = {
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), first + 1},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), first + 2},
+        {QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp), first + 1},
+        {QKeyCombination(Qt::Key_End), ResultsPane::messagesTag},
+        {QKeyCombination(Qt::Key_Home), 0},
+    };
+    for (const auto& step : steps) {
+        app.press(strip, step.keys);
+        EXPECT_EQ(results->tab(), step.shown);
+        EXPECT_EQ(app.model().selectedTab(), tab);
+    }
+
+    // The list: the 120th set by its number, then Messages.
+    app.press(strip, QKeyCombination(Qt::AltModifier, Qt::Key_Down));
+    QPointer<ResultsTabList> list = strip->openedList();
+    ASSERT_NE(list, nullptr);
+    QTest::keyClicks(list->filterField(), u"Result 120"_s);
+    if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
+        QDir().mkpath(out);
+        const QPalette before = QApplication::palette();
+        for (const auto& [look, palette] :
+             {std::pair{u"light"_s, before}, std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
+            QApplication::setPalette(palette);
+            QCoreApplication::processEvents();
+            app.window()->grab().save(out + u"/results-tab-row-"_s + look + u".png"_s);
+            list->grab().save(out + u"/results-tab-list-"_s + look + u".png"_s);
+        }
+        QApplication::setPalette(before);
+        QCoreApplication::processEvents();
+    }
+    QTest::keyClick(list->filterField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results->tab(), 119);
+    EXPECT_TRUE(strip->rect().contains(*strip->tabRect(119)));
+
+    // Away from the row, the same chord switches the editor's tab.
+    editor->setFocus();
+    app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp));
+    EXPECT_EQ(app.model().selectedTab(), other);
+}
+
+} // namespace
+} // namespace orvek::apptest
