@@ -145,6 +145,7 @@ TEST(PaneScrollBars, KeptBarsDrawWhatFusionDraws) {
         struct Grid : CellGridTable {
             bool isGridKey(const QKeyEvent&) const override { return false; }
             void gridKey(const QKeyEvent&) override {}
+            bool gridEdit(EditCommand) override { return false; }
             void cellDoubleClicked(int, int) override {}
             QMenu* menuFor(int, int) override { return nullptr; }
         };
