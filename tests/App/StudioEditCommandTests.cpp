@@ -139,7 +139,15 @@ protected:
         window = app.window();
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override { app.stop(); }
+    void TearDown() override {
+        // The sidebar's pane and the statistics switch are user settings the whole test process
+        // shares: the window tests after this one expect them as a first start leaves them.
+        if (app.studio) {
+            app.studio->sidebarContext().pane->setValue(u"explorer"_s);
+            app.model().statistics()->setIsOn(false);
+        }
+        app.stop();
+    }
 
     EditorTabView* tabView() const {
         return qobject_cast<EditorTabView*>(window->groupsArea()->groupView(0)->content());
