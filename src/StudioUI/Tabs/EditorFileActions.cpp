@@ -1,8 +1,10 @@
 #include "StudioUI/Tabs/EditorFileActions.h"
 
 #include "AppLogic/PlanFiles/PlanFiles.h"
+#include "AppLogic/Settings/LastFolder.h"
 #include "AppLogic/Workspace/TabNaming.h"
 #include "OrvekUI/Modal/Modal.h"
+#include "SQLKit/Language/EditorLanguage.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
@@ -79,6 +81,22 @@ QCoro::Task<> openPlansThenTexts(QPointer<EditorHub> hub, QStringList plans, QSt
     if (!texts.isEmpty()) openTexts(hub, texts);
 }
 
+// The chooser lists the tab's own kind of file first; any other name may still be typed or shown.
+QStringList saveFilters(EditorLanguage language) {
+    const QString all = u"All Files (*)"_s;
+    switch (language) {
+    case EditorLanguage::sql:
+        return {u"SQL Scripts (*.sql)"_s, all};
+    case EditorLanguage::xml:
+        return {u"XML Files (*.xml)"_s, all};
+    case EditorLanguage::json:
+        return {u"JSON Files (*.json)"_s, all};
+    case EditorLanguage::text:
+        return {u"Text Files (*.txt)"_s, all};
+    }
+    return {all};
+}
+
 } // namespace
 
 FileKind kind(const QString& path) {
@@ -91,9 +109,11 @@ void chooseAndOpen(EditorHub& hub) {
     ModalFileRequest request;
     request.kind = ModalFileRequest::Kind::openFiles;
     request.title = u"Open"_s;
-    request.directory = hub.model().folderRoot().value_or(QString());
+    request.directory = hub.model().folderRoot().value_or(LastFolder::startIn(hub.defaults()));
     const QStringList paths = Modal::choose(request, hub.window());
-    if (!paths.isEmpty()) open(hub, paths);
+    if (paths.isEmpty()) return;
+    LastFolder::remember(hub.defaults(), paths.front());
+    open(hub, paths);
 }
 
 void open(EditorHub& hub, const QStringList& paths) {
@@ -147,11 +167,13 @@ std::optional<QString> askWhere(EditorHub& hub, const EditorTabModel& tab) {
         request.directory = QFileInfo(*file).absolutePath();
     } else {
         request.suggestedName = TabNaming::suggestedFileName(tab.title(), tab.language());
-        request.directory = hub.model().folderRoot().value_or(QString());
+        request.directory = hub.model().folderRoot().value_or(LastFolder::startIn(hub.defaults()));
     }
     // Any type and no extension of the chooser's own: the proposed name carries it.
+    request.nameFilters = saveFilters(tab.language());
     const QStringList paths = Modal::choose(request, hub.window());
     if (paths.isEmpty()) return std::nullopt;
+    LastFolder::remember(hub.defaults(), paths.front());
     return paths.front();
 }
 

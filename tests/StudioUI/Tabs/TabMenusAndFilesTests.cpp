@@ -16,6 +16,7 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -215,12 +216,14 @@ TEST_F(TabMenus, SaveProposesANameFromTheTitleOrTheFile) {
         QString title;
         EditorLanguage language;
         QString proposed;
+        QString kind; // the chooser's first type; "All Files (*)" follows
     };
     const Case cases[] = {
-        {u"Query 7"_s, EditorLanguage::sql, u"Query 7.sql"_s},
-        {u"a/b:c"_s, EditorLanguage::sql, u"a-b-c.sql"_s},
-        {u"feed.JSON"_s, EditorLanguage::json, u"feed.JSON"_s},
-        {u"notes"_s, EditorLanguage::text, u"notes.txt"_s},
+        {u"Query 7"_s, EditorLanguage::sql, u"Query 7.sql"_s, u"SQL Scripts (*.sql)"_s},
+        {u"a/b:c"_s, EditorLanguage::sql, u"a-b-c.sql"_s, u"SQL Scripts (*.sql)"_s},
+        {u"feed.JSON"_s, EditorLanguage::json, u"feed.JSON"_s, u"JSON Files (*.json)"_s},
+        {u"notes"_s, EditorLanguage::text, u"notes.txt"_s, u"Text Files (*.txt)"_s},
+        {u"layout"_s, EditorLanguage::xml, u"layout.xml"_s, u"XML Files (*.xml)"_s},
     };
     for (const Case& c : cases) {
         EditorTabModel* tab = newTab(u"SELECT 1"_s);
@@ -229,8 +232,11 @@ TEST_F(TabMenus, SaveProposesANameFromTheTitleOrTheFile) {
         Modal::clearShown();
         EXPECT_FALSE(QCoro::waitFor(EditorFileActions::save(*hub, *tab, false))); // cancelled: false, silent
         ASSERT_EQ(Modal::shown().size(), 1u);
-        EXPECT_EQ(std::get<ModalFileRequest>(Modal::shown()[0]).suggestedName, c.proposed)
-            << c.title.toStdString();
+        const auto& asked = std::get<ModalFileRequest>(Modal::shown()[0]);
+        EXPECT_EQ(asked.suggestedName, c.proposed) << c.title.toStdString();
+        EXPECT_EQ(asked.nameFilters, (QStringList{c.kind, u"All Files (*)"_s})) << c.title.toStdString();
+        // No file, no open folder, nothing saved yet: the home folder, not where the program started.
+        EXPECT_EQ(asked.directory, QDir::homePath()) << c.title.toStdString();
     }
     // Save As on a file tab: its own name in its own folder; then written there.
     const QString path = writeFile(u"sub.sql"_s, "SELECT 1\n");
@@ -246,6 +252,23 @@ TEST_F(TabMenus, SaveProposesANameFromTheTitleOrTheFile) {
     EXPECT_EQ(request.directory, dir.path());
     EXPECT_EQ(file->fileURL(), copy);
     EXPECT_TRUE(alerts().empty());
+
+    // An untitled tab saved next starts in the folder the last file was saved to; a folder that
+    // has gone since is not offered.
+    const QString elsewhere = dir.filePath(u"elsewhere"_s);
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    EditorTabModel* untitled = newTab(u"SELECT 2"_s);
+    for (const auto& [chosen, next] : {std::pair{elsewhere + u"/one.sql"_s, elsewhere},
+                                       std::pair{dir.filePath(u"gone/two.sql"_s), QDir::homePath()}}) {
+        // Where the user chose to save it (not written here: "gone" is never made).
+        Modal::setChosenPaths({chosen});
+        Modal::queueAnswer(ModalAnswer::ok);
+        EXPECT_EQ(EditorFileActions::askWhere(*hub, *untitled), chosen);
+        Modal::clearShown();
+        EXPECT_FALSE(QCoro::waitFor(EditorFileActions::save(*hub, *untitled, false)));
+        ASSERT_EQ(Modal::shown().size(), 1u);
+        EXPECT_EQ(std::get<ModalFileRequest>(Modal::shown()[0]).directory, next) << chosen.toStdString();
+    }
 }
 
 // --- Renaming in place
