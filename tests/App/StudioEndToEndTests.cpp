@@ -11,7 +11,10 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Settings/AppDefaults.h"
+#include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Settings/LastFolder.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -34,7 +37,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -611,6 +616,112 @@ TEST_F(StudioEndToEnd, ExportCompleteClosesOnEscapeAndReturnOpensNothing) {
     });
     EXPECT_EQ(desktop.openedURLs, std::vector<QUrl>{QUrl::fromLocalFile(path)});
     EXPECT_TRUE(desktop.shownInFolder.isEmpty());
+}
+
+// A result cut at the grid's cap (100 rows kept of the 250 the query returned), exported from the
+// pane's Export menu: the user is told before choosing a file and again after, the file holds the
+// rows the grid kept, and nothing calls it complete. Cancel at the question writes nothing. The
+// next export's chooser starts in the folder the last file went to.
+TEST_F(StudioEndToEnd, ExportingACutResultSaysHowManyRowsTheFileHolds) {
+    QJsonObject many = textResultRule(u"SELECT n FROM many"_s, {u"n"_s}, {{u"7"_s}});
+    QJsonObject set = many[u"actions"_s].toArray()[0].toObject()[u"resultSet"_s].toObject();
+    set[u"generatedRowCount"_s] = 250;
+    many[u"actions"_s] = QJsonArray{QJsonObject{{u"resultSet"_s, set}}};
+    server.rules.append(many);
+    ASSERT_TRUE(server.start()) << server.errors().toStdString();
+    // The settings the tab's run reads its cap from; the test process shares them, so they go back.
+    UserDefaults& settings = AppDefaults::shared();
+    struct Restore {
+        UserDefaults& settings;
+        ~Restore() {
+            settings.remove(AppSettings::editorRowCapKey());
+            settings.remove(LastFolder::key());
+        }
+    } restore{settings};
+    settings.setInteger(AppSettings::editorRowCapKey(), 100);
+    settings.remove(LastFolder::key());
+    app.start();
+    addConnectionInTheForm();
+    ASSERT_FALSE(HasFatalFailure());
+    EditorTabModel& tab = newConnectedTab();
+    ASSERT_FALSE(HasFatalFailure());
+    typeText(u"SELECT n FROM many"_s);
+    press(KeyCommand::runSelectionOrScript);
+    QueryRunModel& run = *tab.runModel();
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->grid()->model()->rowCount() == 100; }));
+    EXPECT_TRUE(pane()->statusLabel()->text().startsWith(u"Showing first 100 of 250 rows"_s))
+        << pane()->statusLabel()->text().toStdString();
+
+    const auto exportItem = [&](const QString& title) -> QAction* {
+        QMenu* menu = pane()->exportButton()->menu();
+        return menu ? itemOf(*menu, title) : nullptr;
+    };
+    const auto alerts = [] {
+        std::vector<ModalAlert> out;
+        for (const auto& shown : Modal::shown())
+            if (const auto* a = std::get_if<ModalAlert>(&shown)) out.push_back(*a);
+        return out;
+    };
+    const auto choosers = [] {
+        std::vector<ModalFileRequest> out;
+        for (const auto& shown : Modal::shown())
+            if (const auto* r = std::get_if<ModalFileRequest>(&shown)) out.push_back(*r);
+        return out;
+    };
+    const QString question = u"The file will hold the first 100 of 250 rows."_s;
+    const QString folder = app.folder() + u"/exports"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + u"/many.csv"_s;
+    struct Case {
+        const char* what;
+        int answer;  // to the question
+        bool writes; // the chooser shown, answered with `path`, and the file written
+    };
+    const Case cases[] = {{"Cancel at the question", ModalAnswer::firstButton + 1, false},
+                          {"Export", ModalAnswer::firstButton, true}};
+    for (const Case& c : cases) {
+        Modal::clearShown();
+        Modal::clearAnswers();
+        Modal::queueAnswer(c.answer);
+        Modal::setChosenPaths({path});
+        Modal::queueAnswer(ModalAnswer::ok);
+        Modal::queueAnswer(ModalAnswer::firstButton + 2); // Done
+        QAction* csv = exportItem(u"Export as CSV…"_s);
+        ASSERT_NE(csv, nullptr);
+        csv->trigger();
+        ASSERT_TRUE(test::waitUntil([&] { return alerts().size() == (c.writes ? 2u : 1u); })) << c.what;
+        QCoreApplication::processEvents();
+        const auto shown = alerts();
+        EXPECT_EQ(shown[0].text, question) << c.what;
+        EXPECT_TRUE(shown[0].informativeText.contains(u"“Rows kept per result”"_s)) << c.what;
+        EXPECT_EQ(shown[0].buttons, (QStringList{u"Export"_s, u"Cancel"_s})) << c.what;
+        EXPECT_EQ(choosers().size(), c.writes ? 1u : 0u) << c.what;
+        EXPECT_EQ(QFileInfo::exists(path), c.writes) << c.what;
+        if (!c.writes) continue;
+        // Nothing remembered yet: the home folder, never the folder the program started in.
+        EXPECT_EQ(choosers()[0].directory, QDir::homePath());
+        EXPECT_EQ(shown[1].text, u"Export finished: the first 100 of 250 rows"_s);
+        EXPECT_EQ(shown[1].informativeText, u"Saved “many.csv” to "_s + folder + u"."_s);
+        EXPECT_TRUE(shown[1].checkBoxText.isEmpty()) << "a cut file is always told";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        EXPECT_EQ(lines.size(), 1 + 100 + 1) << "the header, the kept rows and the end of the last line";
+        EXPECT_EQ(lines[0], "\xEF\xBB\xBFn\r");
+    }
+    for (const ModalAlert& a : alerts())
+        EXPECT_FALSE(a.text.contains(u"complete"_s)) << a.text.toStdString();
+
+    // The next export starts where the last file went, and offers its own kind of file.
+    Modal::clearShown();
+    Modal::clearAnswers();
+    Modal::queueAnswer(ModalAnswer::firstButton); // Export; the chooser is then cancelled
+    exportItem(u"Export as Excel (.xlsx)…"_s)->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return choosers().size() == 1u; }));
+    EXPECT_EQ(choosers()[0].directory, folder);
+    EXPECT_EQ(choosers()[0].nameFilters, QStringList{u"Excel workbooks (*.xlsx)"_s});
+    EXPECT_EQ(choosers()[0].suggestedName, u"results.xlsx"_s);
 }
 
 // A completion list asked for while typing opens no more once the user moved on (Escape, a run),

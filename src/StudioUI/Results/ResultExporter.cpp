@@ -1,7 +1,10 @@
 #include "StudioUI/Results/ResultExporter.h"
 
+#include "AppLogic/Settings/AppDefaults.h"
+#include "AppLogic/Settings/LastFolder.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
+#include "SQLKit/Text/NumberText.h"
 #include "StudioUI/Shell/DesktopServices.h"
 
 #include <QCoreApplication>
@@ -37,6 +40,13 @@ QStringList nameFilters(ResultExport::Format format) {
         return {u"Excel workbooks (*.xlsx)"_s};
     }
     return {};
+}
+
+// "the first 100 of 250 rows"; without the count: "the first 100 rows (the result was cut)".
+QString firstRows(std::int64_t kept, std::optional<std::int64_t> returned) {
+    const QString first = u"the first "_s + NumberText::grouped(kept);
+    return returned ? first + u" of "_s + NumberText::grouped(*returned) + u" rows"_s
+                    : first + u" rows (the result was cut)"_s;
 }
 
 struct Outcome {
@@ -161,13 +171,63 @@ QString ResultExporter::rowsGoneText() {
     return u"The results were replaced by a new run before they were all written. The file was left as it was."_s;
 }
 
+std::optional<ResultExporter::Part> ResultExporter::part(ResultExport::Format format,
+                                                         const std::vector<ExportSheet>& sheets) {
+    const size_t written =
+        format == ResultExport::Format::xlsx ? sheets.size() : std::min<size_t>(sheets.size(), 1);
+    std::int64_t kept = 0;
+    std::int64_t returned = 0;
+    bool cut = false;
+    bool known = true;
+    QStringList cuts;
+    for (size_t i = 0; i < written; ++i) {
+        const ExportSheet& sheet = sheets[i];
+        kept += sheet.rowCount;
+        if (!sheet.cut) {
+            returned += sheet.rowCount;
+            continue;
+        }
+        cut = true;
+        if (sheet.returnedRows)
+            returned += *sheet.returnedRows;
+        else
+            known = false;
+        cuts << u"“"_s + sheet.name + u"”: "_s + firstRows(sheet.rowCount, sheet.returnedRows);
+    }
+    if (!cut) return std::nullopt;
+    if (written == 1) return Part{firstRows(kept, known ? std::optional(returned) : std::nullopt), {}};
+    // Several sheets, some whole: "first" would not be true of the file as a whole.
+    const QString rows =
+        known ? NumberText::grouped(kept) + u" of "_s + NumberText::grouped(returned) + u" rows"_s
+              : NumberText::grouped(kept) + u" rows (a result was cut)"_s;
+    return Part{rows, cuts};
+}
+
+ModalAlert ResultExporter::partPrompt(const Part& part) {
+    ModalAlert alert;
+    alert.text = u"The file will hold "_s + part.rows + u"."_s;
+    QString informative;
+    for (const QString& cut : part.cuts)
+        informative += cut + u".\n"_s;
+    if (!informative.isEmpty()) informative += u"\n"_s;
+    informative += u"The grid keeps only the first rows of a result (“Rows kept per result” in the Editor "
+                   u"settings). To export every row, raise that number and run the query again."_s;
+    alert.informativeText = informative;
+    alert.buttons = {u"Export"_s, u"Cancel"_s};
+    alert.style = ModalAlert::Style::warning;
+    return alert;
+}
+
 ExportSheet ExportSheet::owning(QString name, std::vector<ResultColumn> columns, ResultRows rows) {
     auto kept = std::make_shared<const ResultRows>(std::move(rows));
-    const auto count = std::int64_t(kept->size());
-    return ExportSheet{std::move(name), std::move(columns), count,
-                       [kept](std::int64_t i) -> const ResultRow* {
-                           return i >= 0 && i < std::int64_t(kept->size()) ? &(*kept)[size_t(i)] : nullptr;
-                       }};
+    ExportSheet sheet;
+    sheet.name = std::move(name);
+    sheet.columns = std::move(columns);
+    sheet.rowCount = std::int64_t(kept->size());
+    sheet.row = [kept](std::int64_t i) -> const ResultRow* {
+        return i >= 0 && i < std::int64_t(kept->size()) ? &(*kept)[size_t(i)] : nullptr;
+    };
+    return sheet;
 }
 
 void ResultExporter::exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets,
@@ -186,15 +246,25 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
         return written;
     };
     if (sheets.empty()) co_return finish(false);
+    // Rows the grid never kept can't be written: the user hears so before choosing a file.
+    const std::optional<Part> cut = part(format, sheets);
+    if (cut) {
+        QCoro::Task<ModalAnswer> asking = Modal::sheet(partPrompt(*cut), context.window);
+        const ModalAnswer go = co_await std::move(asking);
+        if (!go.isButton(0)) co_return finish(false);
+    }
+    UserDefaults& defaults = context.defaults ? *context.defaults : AppDefaults::shared();
     ModalFileRequest request;
     request.kind = ModalFileRequest::Kind::save;
     request.title = u"Export"_s;
+    request.directory = LastFolder::startIn(defaults);
     request.suggestedName = u"results."_s + ResultExport::fileExtension(format);
     request.nameFilters = nameFilters(format);
     request.defaultSuffix = ResultExport::fileExtension(format);
     const QStringList chosen = Modal::choose(request, context.window);
     if (chosen.isEmpty()) co_return finish(false);
     const QString path = chosen.front();
+    LastFolder::remember(defaults, path);
 
     auto feed = std::make_shared<RowFeed>(std::move(sheets));
     // Lives on the main thread for as long as the worker may ask for rows; the application's end
@@ -260,7 +330,9 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
         Q_UNUSED(dismissed);
         co_return finish(false);
     }
-    co_await ExportDoneDialog::show(path, context.window, context.defaults, context.desktop);
+    QCoro::Task<> telling =
+        ExportDoneDialog::show(path, context.window, context.defaults, context.desktop, cut);
+    co_await std::move(telling);
     co_return finish(true);
 }
 
@@ -268,22 +340,27 @@ QStringList ExportDoneDialog::buttonTitles() {
     return {u"Open"_s, u"Show in Folder"_s, u"Done"_s};
 }
 
+QString ExportDoneDialog::title(const std::optional<ResultExporter::Part>& part) {
+    return part ? u"Export finished: "_s + part->rows : u"Export complete"_s;
+}
+
 QCoro::Task<> ExportDoneDialog::show(QString path, QPointer<QWidget> window, UserDefaults* defaults,
-                                     DesktopServices* desktop) {
+                                     DesktopServices* desktop, std::optional<ResultExporter::Part> part) {
     std::unique_ptr<UserDefaults> standard;
     if (!defaults) {
         standard = std::make_unique<UserDefaults>(UserDefaults::standardPath());
         defaults = standard.get();
     }
     const QString key = QString::fromUtf16(suppressedKey);
-    if (defaults->boolean(key).value_or(false)) co_return;
+    if (!part && defaults->boolean(key).value_or(false)) co_return;
     ModalAlert alert;
-    alert.text = u"Export complete"_s;
+    alert.text = title(part);
     const QFileInfo info(path);
     alert.informativeText = u"Saved “"_s + info.fileName() + u"” to "_s + info.absolutePath() + u"."_s;
     alert.buttons = buttonTitles();
-    alert.checkBoxText = u"Don’t show this again"_s;
-    alert.style = ModalAlert::Style::informational;
+    // The switch silences the routine notice only; a file missing rows is always told.
+    if (!part) alert.checkBoxText = u"Don’t show this again"_s;
+    alert.style = part ? ModalAlert::Style::warning : ModalAlert::Style::informational;
     const ModalAnswer answer = co_await Modal::sheet(alert, window);
     if (answer.checkBoxChecked) defaults->setBoolean(key, true);
     const Choice choice = answer.isButton(0)   ? Choice::open

@@ -7,10 +7,12 @@
 
 #include "AppLogic/Results/ResultCopy.h"
 #include "AppLogic/Results/ResultExport.h"
+#include "OrvekUI/Modal/ModalAlert.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -35,6 +37,11 @@ struct ExportSheet {
     std::vector<ResultColumn> columns;
     std::int64_t rowCount = 0;
     std::function<const ResultRow*(std::int64_t)> row;
+    // The sheet holds only the first rows of its result, since the grid keeps no more than its cap:
+    // the export says so before and after. `returnedRows`: how many the query returned, when known
+    // (not while the rows are still coming).
+    bool cut = false;
+    std::optional<std::int64_t> returnedRows;
 
     // A sheet over rows of its own.
     static ExportSheet owning(QString name, std::vector<ResultColumn> columns, ResultRows rows);
@@ -55,10 +62,19 @@ struct ExportSheet {
             QObject::connect(owner, changed, owner, [raw = lease.get(), stillThere = std::move(stillThere)] {
                 if (!stillThere()) raw->replaced = true;
             });
-        return ExportSheet{std::move(name), std::move(columns), rowCount,
-                           [lease, row = std::move(row)](std::int64_t i) -> const ResultRow* {
-                               return lease->replaced ? nullptr : row(i);
-                           }};
+        ExportSheet sheet;
+        sheet.name = std::move(name);
+        sheet.columns = std::move(columns);
+        sheet.rowCount = rowCount;
+        sheet.row = [lease, row = std::move(row)](std::int64_t i) -> const ResultRow* {
+            return lease->replaced ? nullptr : row(i);
+        };
+        return sheet;
+    }
+    // Marks the sheet cut when its `kept` rows are fewer than the `returned` ones.
+    void markCut(std::int64_t kept, std::int64_t returned) {
+        cut = kept < returned;
+        returnedRows = cut ? std::optional<std::int64_t>(returned) : std::nullopt;
     }
 };
 
@@ -84,14 +100,27 @@ QCoro::Task<bool> run(ResultExport::Format format, std::vector<ExportSheet> shee
 QString failureTitle(const QString& path);
 // Why an export stopped when its rows went away while the file was written.
 QString rowsGoneText();
+// How much of the results the file holds when a sheet it writes is cut ("the first 100,000 of
+// 3,000,000 rows"); none when it holds every row. CSV and JSON write the first sheet only.
+struct Part {
+    QString rows;     // "the first 100 of 250 rows", "350 of 500 rows"
+    QStringList cuts; // several sheets: "“Result 2”: the first 100 of 250 rows", one a cut sheet
+};
+std::optional<Part> part(ResultExport::Format format, const std::vector<ExportSheet>& sheets);
+// The question asked before a cut export; "Export" goes on, anything else stops it.
+ModalAlert partPrompt(const Part& part);
 } // namespace ResultExporter
 
 namespace ExportDoneDialog {
 enum class Choice { open, showInFolder, done };
 inline constexpr const char16_t* suppressedKey = u"exportDoneDialogSuppressed";
 QStringList buttonTitles();
-// Nothing when the user switched the dialog off.
-QCoro::Task<> show(QString path, QPointer<QWidget> window, UserDefaults* defaults, DesktopServices* desktop);
+// Nothing when the user switched the dialog off. An export of part of the results (`part`: what it
+// holds) is never called complete, and is told even then: the switch is for the routine notice.
+QCoro::Task<> show(QString path, QPointer<QWidget> window, UserDefaults* defaults, DesktopServices* desktop,
+                   std::optional<ResultExporter::Part> part = std::nullopt);
+// The notice's title: "Export complete", or for part of the results "Export finished: 100 of 250 rows".
+QString title(const std::optional<ResultExporter::Part>& part);
 void perform(Choice choice, const QString& path, DesktopServices* desktop);
 } // namespace ExportDoneDialog
 

@@ -351,15 +351,21 @@ void ResultGridView::exportRows(ResultExport::Format format) {
     const auto there = [model, columns = r->columns] {
         return model && model->result() && model->result()->columns == columns;
     };
-    onExport(format, {ExportSheet::watching(u"Results"_s, r->columns, std::int64_t(order->size()), m_model,
-                                            &QAbstractItemModel::modelReset, there,
-                                            [model, order](std::int64_t i) -> const ResultRow* {
-                                                const ResultSetModel* now = model ? model->result() : nullptr;
-                                                const std::int64_t at = (*order)[size_t(i)];
-                                                if (!now || at < 0 || at >= std::int64_t(now->rows.size()))
-                                                    return nullptr;
-                                                return &now->rows[size_t(at)];
-                                            })});
+    ExportSheet sheet = ExportSheet::watching(
+        u"Results"_s, r->columns, std::int64_t(order->size()), m_model, &QAbstractItemModel::modelReset,
+        there, [model, order](std::int64_t i) -> const ResultRow* {
+            const ResultSetModel* now = model ? model->result() : nullptr;
+            const std::int64_t at = (*order)[size_t(i)];
+            if (!now || at < 0 || at >= std::int64_t(now->rows.size())) return nullptr;
+            return &now->rows[size_t(at)];
+        });
+    // All the rows the grid keeps, in any order: as cut as the result is. Rows the user narrowed
+    // down to are the ones asked for.
+    if (std::int64_t(order->size()) == std::int64_t(r->rows.size()))
+        sheet.markCut(sheet.rowCount, r->totalRows);
+    std::vector<ExportSheet> sheets;
+    sheets.push_back(std::move(sheet));
+    onExport(format, std::move(sheets));
 }
 
 void ResultGridView::buildMenu() {

@@ -465,13 +465,15 @@ ExportSheet ResultsPane::exportSheet(std::int64_t index) const {
                std::int64_t(run->results()[size_t(index)].rows.size()) >= count &&
                run->results()[size_t(index)].columns == columns;
     };
-    return ExportSheet::watching(sheetName(index), r.columns, count, m_run.data(),
-                                 &QueryRunModel::resultsChanged, there,
-                                 [run = m_run, index](std::int64_t i) -> const ResultRow* {
-                                     if (!run || size_t(index) >= run->results().size()) return nullptr;
-                                     const auto& rows = run->results()[size_t(index)].rows;
-                                     return i < std::int64_t(rows.size()) ? &rows[size_t(i)] : nullptr;
-                                 });
+    ExportSheet sheet = ExportSheet::watching(
+        sheetName(index), r.columns, count, m_run.data(), &QueryRunModel::resultsChanged, there,
+        [run = m_run, index](std::int64_t i) -> const ResultRow* {
+            if (!run || size_t(index) >= run->results().size()) return nullptr;
+            const auto& rows = run->results()[size_t(index)].rows;
+            return i < std::int64_t(rows.size()) ? &rows[size_t(i)] : nullptr;
+        });
+    sheet.markCut(count, r.totalRows);
+    return sheet;
 }
 
 std::optional<ExportSheet> ResultsPane::currentSheet() const {
@@ -500,6 +502,10 @@ void ResultsPane::exportAll() {
 }
 
 void ResultsPane::exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets) {
+    // While the query runs, its count of rows is only the count so far.
+    if (m_run && m_run->isRunning())
+        for (ExportSheet& sheet : sheets)
+            sheet.returnedRows.reset();
     ResultExportContext context = exportContext;
     if (!context.window) context.window = window();
     ResultExporter::exportSheets(format, std::move(sheets), std::move(context));

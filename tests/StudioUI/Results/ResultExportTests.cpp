@@ -5,6 +5,7 @@
 #include "../Support/PaneServer.h"
 #include "../Support/RecordingDesktop.h"
 
+#include "AppLogic/Settings/LastFolder.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
 
@@ -29,7 +30,8 @@ protected:
         Modal::clearShown();
         Modal::clearAnswers();
         ASSERT_TRUE(folder.isValid());
-        defaults = std::make_unique<UserDefaults>(folder.filePath(u"defaults.json"_s));
+        // Away from the exports' folder, which the tests list: the settings now keep the last one.
+        defaults = std::make_unique<UserDefaults>(settingsFolder.filePath(u"defaults.json"_s));
         makePane();
         runPeople();
         pane->exportContext.defaults = defaults.get();
@@ -58,6 +60,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    QTemporaryDir settingsFolder;
     std::unique_ptr<UserDefaults> defaults;
     RecordingDesktop desktop;
     std::vector<bool> finished;
@@ -270,6 +273,127 @@ TEST_F(ResultExportRun, TooManyRowsForExcelFailsWithTheWritersText) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].informativeText.startsWith(u"“Big” has 1,048,576 rows"_s))
         << shown[0].informativeText.toStdString();
+}
+
+// What a file holds when the grid kept only the first rows of a result: said before the chooser and
+// in the notice after, never "complete". CSV and JSON write the first sheet only.
+TEST(ResultExportPart, SaysHowManyRowsTheFileHoldsOfHowManyTheQueryReturned) {
+    struct Sheet {
+        const char* name;
+        std::int64_t rows;
+        bool cut;
+        std::optional<std::int64_t> returned;
+    };
+    struct Case {
+        ResultExport::Format format;
+        std::vector<Sheet> sheets;
+        const char* rows; // empty: the whole result, no part
+        QStringList cuts;
+    };
+    const Sheet whole{"A", 3, false, std::nullopt};
+    const Case cases[] = {
+        {ResultExport::Format::csv, {whole}, "", {}},
+        {ResultExport::Format::csv,
+         {{"A", 100'000, true, 3'000'000}},
+         "the first 100,000 of 3,000,000 rows",
+         {}},
+        {ResultExport::Format::json,
+         {{"A", 100, true, std::nullopt}},
+         "the first 100 rows (the result was cut)",
+         {}},
+        {ResultExport::Format::csv, {whole, {"B", 100, true, 250}}, "", {}},
+        {ResultExport::Format::xlsx, {{"A", 100, true, 250}}, "the first 100 of 250 rows", {}},
+        {ResultExport::Format::xlsx,
+         {whole, {"B", 100, true, 250}},
+         "103 of 253 rows",
+         {u"“B”: the first 100 of 250 rows"_s}},
+        {ResultExport::Format::xlsx,
+         {whole, {"B", 100, true, std::nullopt}, {"C", 1'000, true, 5'000}},
+         "1,103 rows (a result was cut)",
+         {u"“B”: the first 100 rows (the result was cut)"_s, u"“C”: the first 1,000 of 5,000 rows"_s}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ExportSheet> sheets;
+        for (const Sheet& s : c.sheets) {
+            ExportSheet sheet;
+            sheet.name = QString::fromUtf8(s.name);
+            sheet.rowCount = s.rows;
+            sheet.cut = s.cut;
+            sheet.returnedRows = s.returned;
+            sheets.push_back(std::move(sheet));
+        }
+        const auto part = ResultExporter::part(c.format, sheets);
+        const std::string what = c.rows;
+        if (!*c.rows) {
+            EXPECT_FALSE(part.has_value()) << part->rows.toStdString();
+            EXPECT_EQ(ExportDoneDialog::title(part), u"Export complete"_s);
+            continue;
+        }
+        ASSERT_TRUE(part.has_value()) << what;
+        EXPECT_EQ(part->rows, QString::fromUtf8(c.rows));
+        EXPECT_EQ(part->cuts, c.cuts) << what;
+        const ModalAlert prompt = ResultExporter::partPrompt(*part);
+        EXPECT_EQ(prompt.text, u"The file will hold "_s + QString::fromUtf8(c.rows) + u"."_s);
+        for (const QString& cut : c.cuts)
+            EXPECT_TRUE(prompt.informativeText.contains(cut + u"."_s)) << what;
+        EXPECT_EQ(prompt.buttons, (QStringList{u"Export"_s, u"Cancel"_s}));
+        EXPECT_EQ(ExportDoneDialog::title(part), u"Export finished: "_s + QString::fromUtf8(c.rows));
+    }
+}
+
+// The grid's own Export items over a result cut at the run's cap (2 rows kept of 4): the question
+// comes before the chooser, Cancel there writes nothing, Export writes the kept rows and the
+// notice says what the file holds.
+TEST_F(ResultExportRun, TheGridsExportOfACutResultAsksFirstAndSaysWhatItWrote) {
+    pane.reset();
+    model = makeModel(u"Sales"_s, 2);
+    makePane();
+    runPeople();
+    pane->exportContext.defaults = defaults.get();
+    pane->exportContext.desktop = &desktop;
+    pane->exportContext.onFinished = [this](bool written) { finished.push_back(written); };
+    ASSERT_EQ(grid().model()->rowCount(), 2);
+
+    const QString path = folder.filePath(u"cut.csv"_s);
+    struct Case {
+        int answer; // to the question
+        bool writes;
+    };
+    for (const Case c : {Case{ModalAnswer::firstButton + 1, false}, Case{ModalAnswer::firstButton, true}}) {
+        Modal::clearShown();
+        Modal::clearAnswers();
+        Modal::queueAnswer(c.answer);
+        answer(path);
+        const size_t before = finished.size();
+        grid().exportRows(ResultExport::Format::csv);
+        ASSERT_TRUE(waitFinished(before + 1));
+        EXPECT_EQ(finished.back(), c.writes);
+        const auto shown = alerts();
+        ASSERT_EQ(shown.size(), c.writes ? 2u : 1u);
+        EXPECT_EQ(shown[0].text, u"The file will hold the first 2 of 4 rows."_s);
+        EXPECT_EQ(Modal::shown().size(), c.writes ? 3u : 1u) << "no chooser after Cancel";
+        EXPECT_EQ(QFile::exists(path), c.writes);
+        if (!c.writes) continue;
+        EXPECT_EQ(shown[1].text, u"Export finished: the first 2 of 4 rows"_s);
+        EXPECT_EQ(read(path).count("\r\n"), 1 + 2);
+    }
+}
+
+// The chooser starts in the folder the last export went to, kept in the user's settings.
+TEST_F(ResultExportRun, TheChooserStartsWhereTheLastExportWent) {
+    QDir(folder.path()).mkpath(u"out"_s);
+    const QString path = folder.filePath(u"out/people.csv"_s);
+    answer(path);
+    pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished());
+    EXPECT_EQ(std::get<ModalFileRequest>(Modal::shown().front()).directory, QDir::homePath());
+    EXPECT_EQ(defaults->text(LastFolder::key()), folder.filePath(u"out"_s));
+    Modal::clearShown();
+    pane->exportCurrent(ResultExport::Format::json); // unanswered: cancelled
+    ASSERT_TRUE(waitFinished(2));
+    const auto& request = std::get<ModalFileRequest>(Modal::shown().front());
+    EXPECT_EQ(request.directory, folder.filePath(u"out"_s));
+    EXPECT_EQ(request.nameFilters, QStringList{u"JSON files (*.json)"_s});
 }
 
 } // namespace
