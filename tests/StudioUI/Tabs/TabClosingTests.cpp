@@ -204,7 +204,8 @@ TEST_F(TabClosing, AnUntitledQueryOffersSaveAsAndAnUneditedOneClosesWithoutAQues
     const auto& chooser = std::get<ModalFileRequest>(Modal::shown()[1]);
     EXPECT_EQ(chooser.kind, ModalFileRequest::Kind::save);
     EXPECT_EQ(chooser.suggestedName, u"Query 3.sql"_s);
-    EXPECT_TRUE(chooser.nameFilters.isEmpty());
+    // The tab's kind of file first, and any file besides: no type is imposed.
+    EXPECT_EQ(chooser.nameFilters, (QStringList{u"SQL Scripts (*.sql)"_s, u"All Files (*)"_s}));
     EXPECT_NE(model->tab(edited->id()), nullptr);
 
     // "Save As…" with a file chosen: written, then closed.
