@@ -139,7 +139,16 @@ protected:
         window = app.window();
         ASSERT_NE(window, nullptr);
     }
-    void TearDown() override { app.stop(); }
+    void TearDown() override {
+        // The user defaults outlive the studio: the next start shows the explorer, no assistant,
+        // and runs without statistics, as before.
+        if (app.studio) {
+            app.studio->sidebarContext().pane->setValue(u"explorer"_s);
+            app.model().statistics()->setIsOn(false);
+            if (window) window->panes().ai().setVisible(false);
+        }
+        app.stop();
+    }
 
     EditorTabView* tabView() const {
         return qobject_cast<EditorTabView*>(window->groupsArea()->groupView(0)->content());
