@@ -140,11 +140,12 @@ protected:
         ASSERT_NE(window, nullptr);
     }
     void TearDown() override {
-        // The sidebar's pane and the statistics switch are user settings the whole test process
-        // shares: the window tests after this one expect them as a first start leaves them.
+        // The user defaults outlive the studio: the next start shows the explorer, no assistant,
+        // and runs without statistics, as before.
         if (app.studio) {
             app.studio->sidebarContext().pane->setValue(u"explorer"_s);
             app.model().statistics()->setIsOn(false);
+            if (window) window->panes().ai().setVisible(false);
         }
         app.stop();
     }
