@@ -3,6 +3,7 @@
 // server: the object is looked up by name in its database first, since it may have gone since.
 
 #include "AppLogic/Catalog/CatalogError.h"
+#include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Explorer/ExplorerSession.h"
 #include "SQLKit/DataEdit/DBObjectName.h"
 

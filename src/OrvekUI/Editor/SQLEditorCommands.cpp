@@ -2,6 +2,7 @@
 // pipeline as typing.
 #include "OrvekUI/Editor/EditorKeyChord.h"
 #include "OrvekUI/Editor/LongLineView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Format/SQLFormatter.h"
@@ -104,9 +105,9 @@ void SQLEditorController::formatUnderRows(TextRange range, const QString& out, T
     // Formatting is how a script written on one line is made readable, so it passes the rows'
     // read-only guard (not one the owner set); the rows go once no line is too long.
     if (m_view->isReadOnlyAsSet() || isLoading()) return;
-    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    sci(m_view, QsciScintillaBase::SCI_SETREADONLY, 0);
     const bool edited = editBytes(range, out);
-    sci(m_view, Sci::SCI_SETREADONLY, 1);
+    sci(m_view, QsciScintillaBase::SCI_SETREADONLY, 1);
     if (!edited) return;
     const bool stillLong = LongLineRows::longestLine(text()) > longLineLimit;
     for (SQLEditorController* pane : m_document->controllers()) {

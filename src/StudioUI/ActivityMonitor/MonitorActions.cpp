@@ -12,6 +12,7 @@
 #include "StudioUI/Hubs/IndexAdviceHub.h"
 #include "StudioUI/Shell/WindowOpener.h"
 
+#include <QApplication>
 #include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
