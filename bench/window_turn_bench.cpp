@@ -1,249 +1,84 @@
-// The window's longest turn of the event loop on large inputs, offscreen: 2,000 one-row result sets
-// arriving from the TDS test server in a query tab's results pane; a 9 MB plan file of 50,000
-// operators read and parsed on the pool, then shown as the plan tab shows it; a 10 MB script on one
-// line opened in the editor (word wrap on, the window's default), shown, and read to its end and
-// back, once in ASCII and once with accented notes. A zero-interval timer
-// fires once a turn; the longest gap between two firings is the longest turn. Goal: no turn over
-// 50 ms. Stage timings of the plan (parse, layout, first paint) are printed beside it.
-// ORVEK_BENCH_ONLY=results|plan|script runs one of the three. Last line: "window longest turn ms: X".
-#include "large_inputs.h"
-
-#include "AppLogic/Async/OffMainThread.h"
-#include "AppLogic/PlanFiles/PlanFiles.h"
-#include "AppLogic/Query/PersistedToggle.h"
-#include "AppLogic/Query/QueryRunModel.h"
-#include "AppLogic/Settings/AppSettings.h"
-#include "OrvekUI/Editor/LongLineView.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
-#include "OrvekUI/Editor/SQLTextView.h"
-#include "OrvekUI/Plans/PlanDiagramArea.h"
-#include "OrvekUI/Plans/PlanView.h"
-#include "SQLClient/FreeTDSConnection.h"
+// The window's longest turn of the event loop on large and hostile inputs, offscreen: the roads a
+// user takes through the window as main composes it, against the TDS test server on loopback, and
+// the views driven directly beside them. Goal: no turn over 50 ms; where memory matters, the peak
+// within twice the input's size.
+// Each case runs in a fresh process (its memory figure counts only itself); ORVEK_BENCH_ONLY=<case>
+// runs one case in this process, for a profiler. Last line: "window longest turn ms: X".
 #include "SQLClient/FreeTDSEnvironment.h"
-#include "SQLKit/Plans/PlanLayout.h"
-#include "StudioUI/Results/ResultsPane.h"
-#include "support/TdsTestServer.h"
+#include "window_turn/Cases.h"
+#include "window_turn/TurnWatch.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QToolButton>
-
-#include <qcoro/qcorotask.h>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
-using namespace Qt::Literals::StringLiterals;
-using namespace orvek;
-using namespace orvek::test;
+using namespace orvek::bench;
 
 namespace {
 
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// The longest time between two turns of the event loop while it watches.
-class TurnWatch {
-public:
-    TurnWatch() {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, ms(m_since));
-            m_since.restart();
-        });
-    }
-    void start() {
-        m_longest = 0;
-        m_since.start();
-        m_timer.start();
-    }
-    // The turn in progress counts too.
-    double stop() {
-        m_timer.stop();
-        return std::max(m_longest, ms(m_since));
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    double m_longest = 0;
+struct Case {
+    const char* name;
+    double (*run)(TurnWatch&);
 };
 
-void settle(int turns) {
-    for (int i = 0; i < turns; ++i)
-        QApplication::processEvents();
-}
+constexpr Case cases[] = {
+    {"view-results", viewResultSets},
+    {"view-plan", viewLargePlan},
+    {"view-script", viewScripts},
+    {"run-sets", composedRunSets},
+};
 
-bool wanted(const char* part) {
-    const QByteArray only = qgetenv("ORVEK_BENCH_ONLY");
-    return only.isEmpty() || only == part;
-}
-
-double resultSets(TurnWatch& watch) {
-    TdsTestServer server;
-    server.addRule({QStringLiteral("^SET ANSI_NULLS ON;"), true, {}});
-    TdsResultSet spid;
-    spid.columns = {{QStringLiteral("spid"), TdsType::SmallInt}};
-    spid.rows = {{QVariant(qlonglong(51))}};
-    server.addRule({QStringLiteral("SELECT @@SPID AS spid"), false, {spid}});
-    std::vector<TdsAction> sets;
-    for (int i = 0; i < 2000; ++i) {
-        TdsResultSet one;
-        one.columns = {{QStringLiteral("n"), TdsType::Int}};
-        one.rows = {{QVariant(qlonglong(i))}};
-        sets.push_back(std::move(one));
+// Every case in a child process of its own; its output passes through.
+int runEach(const char* self) {
+    double longest = 0;
+    bool failed = false;
+    static const QRegularExpression turn(QStringLiteral("longest turn ms: ([0-9.]+)"));
+    for (const Case& c : cases) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ORVEK_BENCH_ONLY"), QString::fromLatin1(c.name));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QString::fromLocal8Bit(self), {});
+        child.waitForFinished(-1);
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        std::fputs(qPrintable(out), stdout);
+        std::fflush(stdout);
+        const auto match = turn.match(out);
+        if (child.exitCode() != 0 || !match.hasMatch()) {
+            std::printf("%s: did not finish (exit %d)\n", c.name, child.exitCode());
+            failed = true;
+            continue;
+        }
+        longest = std::max(longest, match.captured(1).toDouble());
     }
-    const QString query = QStringLiteral("EXEC dbo.EveryCheck");
-    server.addRule({query, false, std::move(sets)});
-    if (!server.start()) {
-        std::fprintf(stderr, "test server: %s\n", qPrintable(server.lastError()));
-        return -1;
-    }
-    PersistedToggle actualPlan(AppSettings::includeActualPlanKey(), nullptr, false,
-                               PersistedToggle::Reading::lenient);
-    PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
-    PersistedToggle dataBars(QStringLiteral("resultsDataBars"), nullptr, false);
-    const ConnectionConfig config(QStringLiteral("127.0.0.1"), server.port(), server.options().user,
-                                  server.options().password, std::nullopt, false, false,
-                                  QStringLiteral("window_turn_bench"));
-    QueryRunModel model([config]() { return FreeTDSConnection::connectFunction()(config); },
-                        QStringLiteral("bench"), std::nullopt, false, 100000, nullptr,
-                        [](QString) -> QCoro::Task<bool> { co_return true; }, &actualPlan,
-                        [] { return DMLGuard::off; }, &statistics, std::nullopt,
-                        [] { return DestructiveGuardLevels{}; });
-    QCoro::waitFor(model.ensureConnection());
-    ResultsPaneInputs inputs;
-    inputs.run = &model;
-    inputs.dataBars = &dataBars;
-    ResultsPane pane(std::move(inputs));
-    pane.resize(1280, 420);
-    pane.show();
-    settle(5);
-    QElapsedTimer whole;
-    whole.start();
-    watch.start();
-    QCoro::waitFor(model.run(query, std::nullopt, 0, RunMode::script));
-    settle(5);
-    const double longest = watch.stop();
-    const bool shown = model.results().size() == 2000 &&
-                       pane.tabStrip()->title(1999) == QStringLiteral("Result 2000") && pane.tab() == 0 &&
-                       pane.tabStrip()->current() == 0;
-    std::printf("2,000 one-row result sets: in %.0f ms, longest turn %.1f ms, every tab shown: %s\n",
-                ms(whole), longest, shown ? "yes" : "NO");
-    return longest;
-}
-
-double largePlan(TurnWatch& watch) {
-    QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/report.sqlplan");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return -1;
-        // ORVEK_PLAN_SHAPE=branches,joins: another shape of plan, for a profiler's run.
-        const QList<QByteArray> shape = qgetenv("ORVEK_PLAN_SHAPE").split(',');
-        file.write(QByteArray::fromStdString(shape.size() == 2
-                                                 ? LargeInputs::plan(shape[0].toInt(), shape[1].toInt())
-                                                 : LargeInputs::largePlan()));
-    }
-    QElapsedTimer t;
-    t.start();
-    const auto read = PlanFiles::read(path);
-    const double parse = ms(t);
-    if (!read) {
-        std::fprintf(stderr, "plan: %s\n", qPrintable(read.error().message));
-        return -1;
-    }
-    t.restart();
-    const PlanDiagram diagram = PlanLayout::layout(*read->statements[0].nodes);
-    const double layout = ms(t);
-    std::printf(
-        "plan of %.1f MB, %zu operators laid out: read and parse %.0f ms (on the pool), layout %.1f ms\n",
-        double(QFileInfo(path).size()) / 1e6, diagram.nodes.size(), parse, layout);
-
-    QElapsedTimer whole;
-    whole.start();
-    watch.start();
-    // As the window opens a plan file: read and parsed on the pool, then shown.
-    auto opening = [](QString file) -> QCoro::Task<std::expected<PlanDocument, PlanFileError>> {
-        auto reading = offMainThread([file] { return PlanFiles::read(file); });
-        co_return co_await reading;
-    };
-    auto document = QCoro::waitFor(opening(path));
-    if (!document) return -1;
-    PlanView::Inputs inputs;
-    inputs.documents = {std::move(*document)};
-    t.restart();
-    PlanView pane(std::move(inputs));
-    pane.resize(1280, 860);
-    pane.show();
-    settle(5);
-    // A long plan is laid out on the pool: shown means its diagram is drawn.
-    while (pane.diagramArea()->sections().front().shaping)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    settle(5);
-    pane.repaint();
-    const double shown = ms(t);
-    settle(5);
-    const double longest = watch.stop();
-    std::printf("50,000-operator plan: opened and painted in %.0f ms (shown %.0f ms), longest turn %.1f ms\n",
-                ms(whole), shown, longest);
-    return longest;
-}
-
-// `accented`: its notes in French, so that no position on the line is one byte a unit.
-double oneLineScript(TurnWatch& watch, bool accented) {
-    QString text = QString::fromStdString(LargeInputs::oneLineScript(180000));
-    if (accented) text.replace(u"a note about"_s, u"une note \u00e0 propos de l'\u00e9v\u00e9nement"_s);
-    SQLEditorController editor;
-    editor.setWordWrap(true);
-    editor.textView()->resize(900, 700);
-    editor.textView()->show();
-    settle(5);
-    QElapsedTimer whole;
-    whole.start();
-    watch.start();
-    editor.setText(text);
-    while (editor.isLoading())
-        QApplication::processEvents();
-    settle(5);
-    editor.textView()->repaint();
-    settle(5);
-    // Then to its end and back, as a reader would: only the rows on screen are drawn.
-    QWidget* shown = editor.longLineView() ? static_cast<QWidget*>(editor.longLineView()) : editor.textView();
-    QTest::keyClick(shown, Qt::Key_End, Qt::ControlModifier);
-    editor.textView()->repaint();
-    QTest::keyClick(shown, Qt::Key_Home, Qt::ControlModifier);
-    editor.textView()->repaint();
-    settle(5);
-    const double longest = watch.stop();
-    std::printf(
-        "%.1f MB script on one line: opened and painted in %.0f ms, longest turn %.1f ms, text whole: "
-        "%s, in the long-line view: %s\n",
-        double(text.size()) / 1e6, ms(whole), longest, editor.text() == text ? "yes" : "NO",
-        editor.longLineView() ? "yes" : "no");
-    return longest;
+    std::printf("window longest turn ms: %.1f (goal < 50)\n", longest);
+    return failed ? 1 : 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    FreeTDSEnvironment::setUp(); // before any thread
+    const QByteArray only = qgetenv("ORVEK_BENCH_ONLY");
+    if (only.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return runEach(argv[0]);
+    }
+    orvek::FreeTDSEnvironment::setUp(); // before any thread
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TurnWatch watch;
-    double longest = 0;
-    if (wanted("results")) longest = std::max(longest, resultSets(watch));
-    if (wanted("plan")) longest = std::max(longest, largePlan(watch));
-    if (wanted("script")) {
-        longest = std::max(longest, oneLineScript(watch, false));
-        longest = std::max(longest, oneLineScript(watch, true));
+    for (const Case& c : cases) {
+        if (only != c.name) continue;
+        TurnWatch watch;
+        const double longest = c.run(watch);
+        if (longest < 0) return 1;
+        std::printf("%s: longest turn ms: %.1f\n", c.name, longest);
+        return 0;
     }
-    std::printf("window longest turn ms: %.1f (goal < 50)\n", longest);
-    return 0;
+    std::fprintf(stderr, "no case named %s\n", only.constData());
+    return 2;
 }

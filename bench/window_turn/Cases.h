@@ -1,0 +1,18 @@
+#pragma once
+// The window-turn benchmark's cases. Each runs in a process of its own, prints what it saw and one
+// line "longest turn ms: N" (and, where memory matters, "peak MB above input: N"), and returns its
+// longest turn in milliseconds, or a negative number when it could not run.
+
+namespace orvek::bench {
+
+class TurnWatch;
+
+// The views driven directly.
+double viewResultSets(TurnWatch& watch);
+double viewLargePlan(TurnWatch& watch);
+double viewScripts(TurnWatch& watch);
+
+// Through the window as main composes it.
+double composedRunSets(TurnWatch& watch);
+
+} // namespace orvek::bench

@@ -1,0 +1,96 @@
+#pragma once
+// The application as main composes it (Studio, launched as main launches it), for the window-turn
+// benchmark: a temporary support folder with its own connection and password stores, the real
+// connection layer (FreeTDS), the application's keymap and its real tick. `addServer` saves a
+// connection to a TDS test server on loopback, which answers the version probe every login makes.
+
+#include "App/Studio.h"
+#include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "Persistence/ConnectionStore.h"
+#include "Persistence/FilePasswordStore.h"
+#include "Persistence/SavedConnection.h"
+#include "Persistence/SetupStore.h"
+#include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Studio/AppDelegate.h"
+#include "StudioUI/Studio/StudioScenes.h"
+#include "StudioUI/Window/EditorWindow.h"
+#include "support/TdsTestServer.h"
+
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+namespace orvek::bench {
+
+class ComposedWindow {
+public:
+    // `adjust` changes the options main's defaults are replaced with (a password store, a tick).
+    explicit ComposedWindow(std::function<void(StudioOptions&)> adjust = {})
+        : m_adjust(std::move(adjust)) {}
+    ~ComposedWindow() { studio.reset(); }
+
+    const QString& folder() const { return m_folder; }
+
+    EditorWindow& start() {
+        StudioOptions o;
+        o.supportDirectory = m_folder;
+        AppEnvironment env;
+        env.connect = FreeTDSConnection::connectFunction();
+        env.installID = QStringLiteral("WINDOW-TURN-BENCH");
+        env.passwords = passwords;
+        env.connectionStore = connections;
+        env.setupStore = std::make_shared<SetupStore>(m_folder);
+        o.env = env;
+        o.endProcess = [] {};
+        if (m_adjust) m_adjust(o);
+        studio = std::make_unique<Studio>(std::move(o));
+        studio->delegate().finishLaunching();
+        EditorWindow* w = window();
+        w->resize(1280, 900);
+        w->show();
+        return *w;
+    }
+    EditorWindow* window() const {
+        return studio ? qobject_cast<EditorWindow*>(studio->scenes().editorWindow()) : nullptr;
+    }
+    EditorWindowModel& model() const { return studio->model(); }
+
+    // A saved connection to `server` (its login and password), for tabs to run on.
+    SavedConnection addServer(const test::TdsTestServer& server) {
+        SavedConnection saved(QUuid::createUuid(), QStringLiteral("Bench Server"),
+                              QStringLiteral("127.0.0.1"), server.port(), server.options().user, std::nullopt,
+                              false, false);
+        std::vector<SavedConnection> all = connections->load().value_or(std::vector<SavedConnection>{});
+        all.push_back(saved);
+        (void)connections->save(all);
+        (void)passwords->setPassword(server.options().password, saved.id);
+        return saved;
+    }
+
+    // The version probe a login makes, as a server of today answers it.
+    static void answerVersionProbe(test::TdsTestServer& server) {
+        test::TdsResultSet set;
+        for (const char* name : {"version", "edition", "engine", "agent", "ssisdb", "distributor", "login"})
+            set.columns.push_back({QString::fromLatin1(name), test::TdsType::NVarChar, 400});
+        set.rows = {{QStringLiteral("16.0.1000.6"), QStringLiteral("Developer Edition (64-bit)"),
+                     QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("0"),
+                     server.options().user}};
+        server.addRule({QStringLiteral("SERVERPROPERTY\\('ProductVersion'\\)"), true, {std::move(set)}});
+    }
+
+    std::unique_ptr<Studio> studio;
+
+private:
+    std::function<void(StudioOptions&)> m_adjust;
+    QTemporaryDir m_dir;
+    QString m_folder = m_dir.path();
+
+public:
+    std::shared_ptr<FilePasswordStore> passwords = std::make_shared<FilePasswordStore>(m_folder);
+    std::shared_ptr<ConnectionStore> connections = std::make_shared<ConnectionStore>(m_folder);
+};
+
+} // namespace orvek::bench

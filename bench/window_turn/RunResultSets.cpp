@@ -1,0 +1,76 @@
+// A query tab of the composed window runs a procedure that answers with thousands of one-row result
+// sets: the run chord pressed in its editor, the sets arriving from the TDS test server, until the
+// run ends and the results pane has settled.
+#include "Cases.h"
+#include "ComposedWindow.h"
+#include "TurnWatch.h"
+
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Results/ResultsTabStrip.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+
+#include <QTest>
+
+#include <cstdio>
+
+namespace orvek::bench {
+
+namespace {
+
+double runSets(TurnWatch& watch, int count) {
+    test::TdsTestServer server;
+    ComposedWindow::answerVersionProbe(server);
+    std::vector<test::TdsAction> sets;
+    for (int i = 0; i < count; ++i) {
+        test::TdsResultSet one;
+        one.columns = {{QStringLiteral("n"), test::TdsType::Int}};
+        one.rows = {{QVariant(qlonglong(i))}};
+        sets.push_back(std::move(one));
+    }
+    const QString query = QStringLiteral("EXEC dbo.EveryCheck");
+    server.addRule({query, false, std::move(sets)});
+    if (!server.start()) {
+        std::fprintf(stderr, "test server: %s\n", qPrintable(server.lastError()));
+        return -1;
+    }
+    ComposedWindow app;
+    const SavedConnection saved = app.addServer(server);
+    EditorWindow& window = app.start();
+    EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, query);
+    auto view = [&] { return qobject_cast<EditorTabView*>(window.groupsArea()->groupView(0)->content()); };
+    if (!turnUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }, 60)) return -1;
+    settle(20);
+    const auto chord = window.hub().keys().chord(KeyCommand::runScript);
+    SQLTextView* editor = view()->controller().textView();
+    editor->setFocus();
+    QueryRunModel& run = *tab->runModel();
+    QElapsedTimer whole;
+    whole.start();
+    watch.start();
+    QTest::keyClick(editor, chord->qtKeyCombination()->key(), chord->qtKeyCombination()->keyboardModifiers());
+    const bool finished =
+        turnUntil([&] { return run.isRunning(); }, 60) && turnUntil([&] { return !run.isRunning(); });
+    settle(20);
+    const double longest = watch.stop();
+    auto* pane = qobject_cast<ResultsPane*>(view()->results());
+    std::printf("%d one-row result sets in the composed window: in %.0f ms, longest turn %.1f ms, sets "
+                "received %zu, tabs %d%s\n",
+                count, msSince(whole), longest, run.results().size(),
+                pane ? pane->tabStrip()->resultCount() : -1, finished ? "" : " (did not finish)");
+    return finished ? longest : -1;
+}
+
+} // namespace
+
+double composedRunSets(TurnWatch& watch) {
+    return runSets(watch, 2000);
+}
+
+} // namespace orvek::bench
