@@ -6,20 +6,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::ShortcutRules {
 
-namespace {
-
-// Lower case without accents: "Rés" and "res" fold alike. No locale.
-QString withoutAccents(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing) out.append(c);
-    return out.toCaseFolded();
-}
-
-} // namespace
-
 Verdict check(const KeyChord& chord, KeyCommand command, const Keymap& keymap) {
     if (KeyChord::reservedBySystem().contains(chord))
         return Verdict::refusedFor(chord.displayText() +
@@ -39,9 +25,9 @@ std::vector<KeyCommand> rows(const Keymap& keymap, QStringView query) {
         return {all.begin(), all.end()};
     }
     const QString plain = text.toString().toCaseFolded();
-    const QString bare = withoutAccents(text.toString());
+    const QString bare = Unicode::foldedWithoutAccents(text.toString());
     for (const KeyCommand command : allKeyCommands()) {
-        bool found = withoutAccents(title(command)).contains(bare) ||
+        bool found = Unicode::foldedWithoutAccents(title(command)).contains(bare) ||
                      rawValue(category(command)).toCaseFolded().contains(plain);
         if (!found) {
             if (const auto chord = keymap.chord(command))

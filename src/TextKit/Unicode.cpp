@@ -163,6 +163,15 @@ bool Unicode::canonicallyEqual(QStringView a, QStringView b) {
            b.toString().normalized(QString::NormalizationForm_C);
 }
 
+QString Unicode::foldedWithoutAccents(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing) out.append(c);
+    return out.toCaseFolded();
+}
+
 bool Unicode::codePointLess(QStringView a, QStringView b) {
     // UTF-16 order equals code point order once surrogates are moved above the rest of the BMP.
     auto weight = [](char16_t u) -> unsigned {

@@ -44,6 +44,10 @@ qsizetype graphemeBoundaryAtOrBefore(QStringView text, qsizetype offset);
 // Canonical equality: equal after normalisation to NFC ("é" precomposed equals "e" + U+0301).
 bool canonicallyEqual(QStringView a, QStringView b);
 
+// Folded for matching as people type: case folded, accents (non-spacing marks after canonical
+// decomposition) removed, no locale: "Rés" and "res" fold alike.
+QString foldedWithoutAccents(const QString& text);
+
 // Code point order on UTF-16 text: a surrogate pair sorts above every other BMP character.
 bool codePointLess(QStringView a, QStringView b);
 

@@ -1,6 +1,7 @@
 // The catalog statements of the folders below a database, unwrapped: they run inside the database.
 
 #include "AppLogic/Explorer/ExplorerFolder.h"
+#include "AppLogic/Explorer/QueryLines.h"
 
 #include <QStringList>
 
@@ -30,10 +31,6 @@ QString objects(const QString& table, const QString& filter, const QString& extr
     return QStringList{first, u"FROM "_s + table + u" o JOIN sys.schemas s ON s.schema_id = o.schema_id"_s,
                        u"WHERE "_s + filter + u" ORDER BY s.name, o.name"_s}
         .join(u'\n');
-}
-
-QString lines(std::initializer_list<QString> parts) {
-    return QStringList(parts).join(u'\n');
 }
 
 } // namespace
@@ -80,7 +77,7 @@ std::optional<QString> databaseSQL(ExplorerFolder folder, const ServerInfo& info
         return objects(u"sys.objects"_s, u"o.type = 'D' AND o.parent_object_id = 0"_s, {});
     case F::sequences:
         return objects(u"sys.sequences"_s, u"1 = 1"_s,
-                       lines({
+                       queryLines({
                            u"TYPE_NAME(o.user_type_id) AS data_type, o.precision, o.scale, CAST(o.start_value AS nvarchar(40)) AS start_value,"_s,
                            u"CAST(o.increment AS nvarchar(40)) AS increment, CAST(o.minimum_value AS nvarchar(40)) AS minimum_value,"_s,
                            u"CAST(o.maximum_value AS nvarchar(40)) AS maximum_value, o.is_cycling AS cycling, o.is_cached AS cached, o.cache_size,"_s,
@@ -93,14 +90,14 @@ std::optional<QString> databaseSQL(ExplorerFolder folder, const ServerInfo& info
         return objects(u"sys.security_policies"_s, u"1 = 1"_s,
                        u"o.is_enabled AS enabled, o.is_schema_bound AS schema_bound"_s);
     case F::databaseDiagrams:
-        return lines({
+        return queryLines({
             u"IF OBJECT_ID(N'dbo.sysdiagrams') IS NOT NULL"_s,
             u"    SELECT name AS n, diagram_id, USER_NAME(principal_id) AS owner, version FROM dbo.sysdiagrams ORDER BY name"_s,
             u"ELSE"_s,
             u"    SELECT CAST(NULL AS sysname) AS n WHERE 1 = 0"_s,
         });
     case F::systemTables:
-        return lines({
+        return queryLines({
             u"SELECT s.name AS s, o.name AS n, o.type_desc AS type, o.object_id, CONVERT(nvarchar(19), o.create_date, 120) AS created, CONVERT(nvarchar(19), o.modify_date, 120) AS modified"_s,
             u"FROM sys.all_objects o JOIN sys.schemas s ON s.schema_id = o.schema_id"_s,
             u"WHERE o.type = 'S' OR (o.type = 'U' AND (o.is_ms_shipped = 1 OR "_s + toolSupport() + u"))"_s,
@@ -117,7 +114,7 @@ std::optional<QString> databaseSQL(ExplorerFolder folder, const ServerInfo& info
     case F::systemDataTypes:
         return u"SELECT name AS n, max_length, precision, scale, is_nullable AS nullable FROM sys.types WHERE is_user_defined = 0 ORDER BY name"_s;
     case F::userDefinedDataTypes:
-        return lines({
+        return queryLines({
             u"SELECT s.name AS s, t.name AS n, TYPE_NAME(t.system_type_id) AS base_type, t.max_length, t.precision, t.scale, t.is_nullable AS nullable"_s,
             u"FROM sys.types t JOIN sys.schemas s ON s.schema_id = t.schema_id"_s,
             u"WHERE t.is_user_defined = 1 AND t.is_table_type = 0 AND t.is_assembly_type = 0 ORDER BY s.name, t.name"_s,
@@ -147,7 +144,7 @@ std::optional<QString> databaseSQL(ExplorerFolder folder, const ServerInfo& info
     case F::partitionSchemes:
         return u"SELECT ps.name AS n, pf.name AS function_name, ps.is_default FROM sys.partition_schemes ps JOIN sys.partition_functions pf ON pf.function_id = ps.function_id ORDER BY ps.name"_s;
     case F::partitionFunctions:
-        return lines({
+        return queryLines({
             u"SELECT pf.name AS n, pf.function_id, pf.type_desc AS type, pf.fanout, pf.boundary_value_on_right AS range_right,"_s,
             u"       TYPE_NAME(pp.user_type_id) AS data_type, pp.max_length, pp.precision, pp.scale, CONVERT(nvarchar(19), pf.create_date, 120) AS created"_s,
             u"FROM sys.partition_functions pf LEFT JOIN sys.partition_parameters pp ON pp.function_id = pf.function_id AND pp.parameter_id = 1"_s,
@@ -156,7 +153,7 @@ std::optional<QString> databaseSQL(ExplorerFolder folder, const ServerInfo& info
     case F::searchPropertyLists:
         return u"SELECT name AS n, USER_NAME(principal_id) AS owner, CONVERT(nvarchar(19), create_date, 120) AS created FROM sys.registered_search_property_lists ORDER BY name"_s;
     case F::users:
-        return lines({
+        return queryLines({
             u"SELECT p.name AS n, p.type_desc AS type, p.default_schema_name AS default_schema, SUSER_SNAME(p.sid) AS login,"_s,
             u"       p.authentication_type_desc AS authentication, CONVERT(nvarchar(19), p.create_date, 120) AS created, CONVERT(nvarchar(19), p.modify_date, 120) AS modified"_s,
             u"FROM sys.database_principals p WHERE p.type IN ('S', 'U', 'G', 'E', 'X', 'C', 'K') ORDER BY p.name"_s,

@@ -3,6 +3,7 @@
 
 #include "AppLogic/Catalog/SchemaLoader.h"
 #include "AppLogic/Explorer/ExplorerFolder.h"
+#include "AppLogic/Explorer/QueryLines.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 
 #include <QStringList>
@@ -14,10 +15,6 @@ namespace orvek::ExplorerFolders {
 namespace {
 
 using F = ExplorerFolder;
-
-QString queryLines(std::initializer_list<QString> parts) {
-    return QStringList(parts).join(u'\n');
-}
 
 const QString& dbColumns() {
     static const QString text = queryLines({

@@ -2,9 +2,11 @@
 
 #include "AppLogic/Catalog/SchemaLoader.h"
 #include "AppLogic/Explorer/ExplorerFolder.h"
+#include "AppLogic/Explorer/QueryLines.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Dependencies/DependencyObjectType.h"
+#include "SQLKit/Text/NumberText.h"
 
 #include <QStringList>
 
@@ -15,10 +17,6 @@ namespace orvek::ObjectExplorerScripting {
 namespace {
 
 using K = ExplorerItemKind;
-
-QString lines(std::initializer_list<QString> parts) {
-    return QStringList(parts).join(u'\n');
-}
 
 QString literal(const QString& text) {
     return ExplorerFolders::nLiteral(text);
@@ -39,16 +37,7 @@ std::vector<CatalogRow> strings(const std::vector<SQLRow>& rows) {
 std::optional<std::int64_t> strictNumber(const CatalogRow& row, const QString& key) {
     const auto it = row.constFind(key);
     if (it == row.constEnd()) return std::nullopt;
-    const QString& text = *it;
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
-    if (i == text.size()) return std::nullopt;
-    for (qsizetype j = i; j < text.size(); ++j)
-        if (text[j] < u'0' || text[j] > u'9') return std::nullopt;
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    if (!ok) return std::nullopt;
-    return value;
+    return NumberText::parseInt64AllowingPlus(*it);
 }
 
 QCoro::Task<CatalogResult<std::vector<SQLRow>>> send(std::shared_ptr<SQLConnection> connection, QString sql) {
@@ -64,15 +53,15 @@ std::optional<QString> firstText(const std::vector<SQLRow>& rows, QStringView co
 }
 
 QString jobStepsSQL(const QString& name) {
-    return lines({
+    return queryLines({
         u"SELECT s.step_id, s.step_name, s.subsystem, s.command, s.database_name, s.on_success_action, s.on_fail_action, s.retry_attempts, s.retry_interval"_s,
-        u"FROM msdb.dbo.sysjobsteps s JOIN msdb.dbo.sysjobs j ON j.job_id = s.job_id WHERE j.name = "_s + name +
-            u" ORDER BY s.step_id"_s,
+        u"FROM msdb.dbo.sysjobsteps s JOIN msdb.dbo.sysjobs j ON j.job_id = s.job_id WHERE j.name = "_s +
+            name + u" ORDER BY s.step_id"_s,
     });
 }
 
 QString jobSchedulesSQL(const QString& name) {
-    return lines({
+    return queryLines({
         u"SELECT sc.name, sc.enabled, sc.freq_type, sc.freq_interval, sc.freq_subday_type, sc.freq_subday_interval, sc.freq_relative_interval,"_s,
         u"       sc.freq_recurrence_factor, sc.active_start_date, sc.active_end_date, sc.active_start_time, sc.active_end_time"_s,
         u"FROM msdb.dbo.sysschedules sc JOIN msdb.dbo.sysjobschedules js ON js.schedule_id = sc.schedule_id"_s,
@@ -81,7 +70,7 @@ QString jobSchedulesSQL(const QString& name) {
 }
 
 QString assemblySQL(const QString& name) {
-    return lines({
+    return queryLines({
         u"SELECT CASE WHEN DATALENGTH(f.content) <= 65536 THEN CONVERT(varchar(max), f.content, 1) END AS hex, DATALENGTH(f.content) AS size"_s,
         u"FROM sys.assemblies a JOIN sys.assembly_files f ON f.assembly_id = a.assembly_id AND f.file_id = 1 WHERE a.name = "_s +
             name,
@@ -89,7 +78,7 @@ QString assemblySQL(const QString& name) {
 }
 
 QString tableTypeColumnsSQL(const QString& schema, const QString& name) {
-    return lines({
+    return queryLines({
         u"SELECT c.name AS n, TYPE_NAME(c.user_type_id) AS type, c.max_length, c.precision, c.scale, c.is_nullable AS nullable"_s,
         u"FROM sys.table_types tt JOIN sys.schemas s ON s.schema_id = tt.schema_id"_s,
         u"JOIN sys.columns c ON c.object_id = tt.type_table_object_id"_s,
@@ -98,14 +87,14 @@ QString tableTypeColumnsSQL(const QString& schema, const QString& name) {
 }
 
 QString xmlSchemaSQL(const QString& schema, const QString& name) {
-    return lines({
+    return queryLines({
         u"SET QUOTED_IDENTIFIER ON;"_s,
         u"SELECT CAST(XML_SCHEMA_NAMESPACE("_s + schema + u", "_s + name + u") AS nvarchar(max)) AS d"_s,
     });
 }
 
 QString filegroupsSQL(const QString& name) {
-    return lines({
+    return queryLines({
         u"SELECT f.name AS n FROM sys.partition_schemes ps"_s,
         u"JOIN sys.destination_data_spaces d ON d.partition_scheme_id = ps.data_space_id"_s,
         u"JOIN sys.filegroups f ON f.data_space_id = d.data_space_id"_s,
@@ -114,7 +103,7 @@ QString filegroupsSQL(const QString& name) {
 }
 
 QString boundariesSQL(const QString& name) {
-    return lines({
+    return queryLines({
         u"SELECT CASE WHEN CAST(SQL_VARIANT_PROPERTY(v.value, 'BaseType') AS sysname) IN (N'date', N'datetime', N'datetime2', N'smalldatetime')"_s,
         u"            THEN CONVERT(nvarchar(40), CAST(v.value AS datetime2(7)), 126)"_s,
         u"            WHEN CAST(SQL_VARIANT_PROPERTY(v.value, 'BaseType') AS sysname) = N'datetimeoffset'"_s,
@@ -126,11 +115,12 @@ QString boundariesSQL(const QString& name) {
 }
 
 QString statisticColumnsSQL(const QString& parent, const QString& name) {
-    return lines({
+    return queryLines({
         u"SELECT c.name AS n FROM sys.stats st"_s,
         u"JOIN sys.stats_columns sc ON sc.object_id = st.object_id AND sc.stats_id = st.stats_id"_s,
         u"JOIN sys.columns c ON c.object_id = sc.object_id AND c.column_id = sc.column_id"_s,
-        u"WHERE st.object_id = OBJECT_ID("_s + parent + u") AND st.name = "_s + name + u" ORDER BY sc.stats_column_id"_s,
+        u"WHERE st.object_id = OBJECT_ID("_s + parent + u") AND st.name = "_s + name +
+            u" ORDER BY sc.stats_column_id"_s,
     });
 }
 
@@ -153,7 +143,7 @@ bool isModuleKind(K kind) {
 } // namespace
 
 QString serverRoleMembersSQL(const QString& name) {
-    return lines({
+    return queryLines({
         u"SELECT m.name AS n FROM sys.server_role_members rm"_s,
         u"JOIN sys.server_principals r ON r.principal_id = rm.role_principal_id"_s,
         u"JOIN sys.server_principals m ON m.principal_id = rm.member_principal_id"_s,
@@ -162,7 +152,7 @@ QString serverRoleMembersSQL(const QString& name) {
 }
 
 QString databaseRoleMembersSQL(const QString& name) {
-    return lines({
+    return queryLines({
         u"SELECT m.name AS n FROM sys.database_role_members rm"_s,
         u"JOIN sys.database_principals r ON r.principal_id = rm.role_principal_id"_s,
         u"JOIN sys.database_principals m ON m.principal_id = rm.member_principal_id"_s,
@@ -170,7 +160,8 @@ QString databaseRoleMembersSQL(const QString& name) {
     });
 }
 
-QCoro::Task<CatalogResult<CatalogDefinition>> definition(ExplorerItem item, std::shared_ptr<SQLConnection> connection) {
+QCoro::Task<CatalogResult<CatalogDefinition>> definition(ExplorerItem item,
+                                                         std::shared_ptr<SQLConnection> connection) {
     CatalogDefinition result;
     const QString name = literal(item.name);
     const QString schemaLiteral = literal(item.schema.value_or(u"dbo"_s));
@@ -181,8 +172,8 @@ QCoro::Task<CatalogResult<CatalogDefinition>> definition(ExplorerItem item, std:
     const auto fetch = [&](const QString& sql) { return send(connection, sql); };
 
     if (item.kind == K::serverRole || item.kind == K::databaseRole) {
-        const QString sql =
-            item.kind == K::serverRole ? serverRoleMembersSQL(name) : inDatabase(databaseRoleMembersSQL(name));
+        const QString sql = item.kind == K::serverRole ? serverRoleMembersSQL(name)
+                                                       : inDatabase(databaseRoleMembersSQL(name));
         auto reading = fetch(sql);
         auto rows = co_await std::move(reading);
         if (!rows) co_return std::unexpected(rows.error());
@@ -193,8 +184,11 @@ QCoro::Task<CatalogResult<CatalogDefinition>> definition(ExplorerItem item, std:
     if (item.kind == K::serverTrigger || item.kind == K::databaseTrigger) {
         const QString sql =
             item.kind == K::serverTrigger
-                ? u"SELECT m.definition AS d FROM sys.server_sql_modules m JOIN sys.server_triggers t ON t.object_id = m.object_id WHERE t.name = "_s + name
-                : inDatabase(u"SELECT m.definition AS d FROM sys.sql_modules m JOIN sys.triggers t ON t.object_id = m.object_id WHERE t.parent_class = 0 AND t.name = "_s + name);
+                ? u"SELECT m.definition AS d FROM sys.server_sql_modules m JOIN sys.server_triggers t ON t.object_id = m.object_id WHERE t.name = "_s +
+                      name
+                : inDatabase(
+                      u"SELECT m.definition AS d FROM sys.sql_modules m JOIN sys.triggers t ON t.object_id = m.object_id WHERE t.parent_class = 0 AND t.name = "_s +
+                      name);
         auto reading = fetch(sql);
         auto rows = co_await std::move(reading);
         if (!rows) co_return std::unexpected(rows.error());
@@ -221,7 +215,8 @@ QCoro::Task<CatalogResult<CatalogDefinition>> definition(ExplorerItem item, std:
         result.table = std::move(*table);
         co_return result;
     }
-    if (item.kind == K::primaryKey || item.kind == K::uniqueKey || item.kind == K::foreignKey || item.kind == K::index) {
+    if (item.kind == K::primaryKey || item.kind == K::uniqueKey || item.kind == K::foreignKey ||
+        item.kind == K::index) {
         const auto parent = item.value(u"parent_name"_s);
         if (!item.database || !parent) co_return result;
         auto reading = CatalogReader::table(*connection, *item.database,
@@ -287,7 +282,8 @@ QCoro::Task<CatalogResult<CatalogDefinition>> definition(ExplorerItem item, std:
             if (row.contains(u"type"_s))
                 row.insert(u"data_type"_s,
                            SchemaLoader::typeText(row.value(u"type"_s), strictNumber(row, u"max_length"_s),
-                                                  strictNumber(row, u"precision"_s), strictNumber(row, u"scale"_s)));
+                                                  strictNumber(row, u"precision"_s),
+                                                  strictNumber(row, u"scale"_s)));
     result.sets.insert(set, std::move(maps));
     co_return result;
 }
@@ -301,7 +297,7 @@ std::optional<ExplorerItem> item(const ObjectLookup& lookup) {
 }
 
 QCoro::Task<CatalogResult<std::optional<QString>>> createScript(ObjectLookup lookup,
-                                                                 std::shared_ptr<SQLConnection> connection) {
+                                                                std::shared_ptr<SQLConnection> connection) {
     const auto made = item(lookup);
     if (!made) co_return std::optional<QString>();
     auto reading = definition(*made, std::move(connection));
@@ -362,7 +358,9 @@ std::optional<QString> renameScript(const ExplorerItem& item, const QString& new
         const auto parent = item.parentQuotedName();
         if (!parent) return std::nullopt;
         current = *parent + u'.' + ObjectScripter::quote(item.name);
-        argument = item.kind == K::column ? u"COLUMN"_s : item.kind == K::index ? u"INDEX"_s : u"STATISTICS"_s;
+        argument = item.kind == K::column  ? u"COLUMN"_s
+                   : item.kind == K::index ? u"INDEX"_s
+                                           : u"STATISTICS"_s;
     } else {
         current = ObjectScripter::qualified(schema, item.name);
         if (item.kind == K::userDefinedDataType || item.kind == K::userDefinedTableType)
@@ -389,7 +387,8 @@ std::optional<QString> renameScript(const ExplorerItem& item, const QString& new
                 kept.push_back(usage);
         }
         if (kept.empty()) {
-            out << u"-- Nothing in "_s + ObjectScripter::commentSafe(item.database.value_or(u"this database"_s)) +
+            out << u"-- Nothing in "_s +
+                       ObjectScripter::commentSafe(item.database.value_or(u"this database"_s)) +
                        u" was found that uses "_s + subject + u'.';
         } else {
             out << u"-- sp_rename doesn't change the objects that use it. These name "_s + subject +
@@ -400,8 +399,8 @@ std::optional<QString> renameScript(const ExplorerItem& item, const QString& new
                                           ? usage.object.displayName()
                                           : usage.object.qualifiedName();
                 out << u"--   "_s + ObjectScripter::commentSafe(shown) + u" ("_s +
-                           DependencyObjectTypes::singular(DependencyObjectTypes::fromCode(usage.typeCode)) + u", "_s +
-                           ObjectScripter::commentSafe(usage.how) + u')';
+                           DependencyObjectTypes::singular(DependencyObjectTypes::fromCode(usage.typeCode)) +
+                           u", "_s + ObjectScripter::commentSafe(usage.how) + u')';
             }
         }
     }

@@ -1,6 +1,9 @@
 #include "AppLogic/Explorer/ServerInfo.h"
 
-#include <QStringList>
+#include "AppLogic/Explorer/QueryLines.h"
+#include "SQLKit/Text/NumberText.h"
+
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -10,21 +13,16 @@ namespace {
 
 // Digits with an optional leading sign and nothing else; absent otherwise.
 std::optional<int> strictInt(QStringView text) {
-    qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
-    if (i == text.size()) return std::nullopt;
-    for (qsizetype j = i; j < text.size(); ++j)
-        if (text[j] < u'0' || text[j] > u'9') return std::nullopt;
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok) return std::nullopt;
-    return value;
+    const auto value = NumberText::parseInt64AllowingPlus(text);
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return int(*value);
 }
 
 } // namespace
 
 QString ServerInfo::query() {
-    static const QString text = QStringList{
+    static const QString text = queryLines({
         u"SELECT CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version,"_s,
         u"       CAST(SERVERPROPERTY('Edition') AS nvarchar(128)) AS edition,"_s,
         u"       CAST(SERVERPROPERTY('EngineEdition') AS int) AS engine,"_s,
@@ -33,7 +31,7 @@ QString ServerInfo::query() {
         u"       CASE WHEN DB_ID(N'SSISDB') IS NULL THEN 0 ELSE 1 END AS ssisdb,"_s,
         u"       (SELECT COUNT(*) FROM sys.servers WHERE is_distributor = 1) AS distributor,"_s,
         u"       SUSER_SNAME() AS login"_s,
-    }.join(u'\n');
+    });
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "AppLogic/Tools/ToolValues.h"
 #include "SQLClient/SQLValue.h"
 #include "SQLKit/Tools/ToolSQL.h"
+#include "TextKit/Unicode.h"
 
 #include <QPointer>
 
@@ -91,12 +92,12 @@ QCoro::Task<> IndexMaintenanceModel::load() {
 }
 
 std::vector<IndexFragment> IndexMaintenanceModel::rows() const {
-    const QString filter = ToolValues::folded(SQLValueText::trimSpacesAndTabs(m_nameFilter).toString());
+    const QString filter = Unicode::foldedWithoutAccents(SQLValueText::trimSpacesAndTabs(m_nameFilter).toString());
     std::vector<IndexFragment> out;
     for (const IndexFragment& f : m_fragments) {
         if (m_show == Show::needingWork && !action(f).needsWork()) continue;
         if (!filter.isEmpty() &&
-            !ToolValues::folded(f.schema + u'.' + f.table + u'.' + f.index).contains(filter))
+            !Unicode::foldedWithoutAccents(f.schema + u'.' + f.table + u'.' + f.index).contains(filter))
             continue;
         out.push_back(f);
     }

@@ -30,13 +30,4 @@ std::optional<double> doubleValue(const SQLValue& value) {
     }
 }
 
-QString folded(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing) out.append(c);
-    return out.toCaseFolded();
-}
-
 } // namespace orvek::ToolValues

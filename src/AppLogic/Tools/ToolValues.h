@@ -12,7 +12,5 @@ namespace orvek::ToolValues {
 // An integer or a double as a double; a text (trimmed of spaces and tabs) parsed whole in the C
 // locale; anything else none.
 std::optional<double> doubleValue(const SQLValue& value);
-// The text with its letters folded for matching: lower case, diacritics removed.
-QString folded(const QString& text);
 
 } // namespace orvek::ToolValues

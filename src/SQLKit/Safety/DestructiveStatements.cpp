@@ -5,6 +5,7 @@
 #include "SQLKit/Text/WordSet.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -107,9 +108,12 @@ public:
         return std::nullopt;
     }
 
-    bool hasWhere(qsizetype from, bool isUpdate) const {
-        qsizetype depth = 0, caseDepth = 0;
-        bool sawSet = false;
+    // Walks the statement from `from` at its top level (outside parentheses) until it ends: at ";",
+    // a batch separator or a closing parenthesis it did not open. `visit` returns the verdict to stop
+    // with, or none to go on; a statement that ends first is false.
+    template <class Visit>
+    bool walkTopLevel(qsizetype from, Visit visit) const {
+        qsizetype depth = 0;
         for (qsizetype i = from; i < size(); ++i) {
             if (token(i).kind == TokenKind::batchSeparator) return false;
             const QStringView s = text(i);
@@ -123,56 +127,52 @@ public:
             }
             if (depth > 0) continue;
             if (s == u";") return false;
+            if (const std::optional<bool> verdict = visit(i)) return *verdict;
+        }
+        return false;
+    }
+
+    bool hasWhere(qsizetype from, bool isUpdate) const {
+        qsizetype caseDepth = 0;
+        bool sawSet = false;
+        return walkTopLevel(from, [&](qsizetype i) -> std::optional<bool> {
             const QString& w = word(i);
             if (w == u"WHERE") return true;
             if (w == u"CASE") {
                 ++caseDepth;
-                continue;
+                return std::nullopt;
             }
             if ((w == u"END" || w == u"ELSE") && caseDepth > 0) {
                 if (w == u"END") --caseDepth;
-                continue;
+                return std::nullopt;
             }
             if (w == u"SET" && isUpdate && !sawSet) {
                 sawSet = true;
-                continue;
+                return std::nullopt;
             }
-            if (w == u"WITH" && i + 1 < size() && text(i + 1) == u"(") continue;
+            if (w == u"WITH" && i + 1 < size() && text(i + 1) == u"(") return std::nullopt;
             if (nextStatementWords().contains(w)) return false;
-        }
-        return false;
+            return std::nullopt;
+        });
     }
 
     // Whether the RESTORE at `k` lists REPLACE among its WITH options, up to the statement's end.
     // Strings and comments are no words, and REPLACE followed by "(" is the string function.
     bool restoresWithReplace(qsizetype k) const {
-        qsizetype depth = 0;
         bool inOptions = false;
-        for (qsizetype i = k + 1; i < size(); ++i) {
-            if (token(i).kind == TokenKind::batchSeparator) return false;
-            const QStringView s = text(i);
-            if (s == u"(") {
-                ++depth;
-                continue;
-            }
-            if (s == u")") {
-                if (--depth < 0) return false;
-                continue;
-            }
-            if (depth > 0) continue;
-            if (s == u";") return false;
+        return walkTopLevel(k + 1, [&](qsizetype i) -> std::optional<bool> {
             const QString& w = word(i);
             if (w == u"WITH") {
                 if (inOptions) return false; // a second WITH begins a common table expression
                 inOptions = true;
-                continue;
+                return std::nullopt;
             }
             if (w == u"RESTORE" || nextStatementWords().contains(w)) return false;
             if (inOptions && w == u"REPLACE" && (word(i - 1) == u"WITH" || text(i - 1) == u",") &&
                 (i + 1 >= size() || text(i + 1) != u"("))
                 return true;
-        }
-        return false;
+            return std::nullopt;
+        });
     }
 
 private:

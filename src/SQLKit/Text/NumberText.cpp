@@ -95,6 +95,11 @@ std::optional<int> NumberText::parseInt(QStringView text) {
     return parseIntegral<int>(text);
 }
 
+std::optional<std::int64_t> NumberText::parseInt64AllowingPlus(QStringView text) {
+    if (text.startsWith(u'+') && !text.mid(1).startsWith(u'-')) text = text.mid(1);
+    return parseIntegral<std::int64_t>(text);
+}
+
 std::optional<double> NumberText::parseDouble(QStringView text) {
     std::string bytes;
     if (text.isEmpty() || !asciiBytes(text, bytes)) return std::nullopt;

@@ -28,6 +28,9 @@ QString groupedFixed(double value, int decimals);
 std::optional<std::int64_t> parseInt64(QStringView text);
 std::optional<std::uint64_t> parseUInt64(QStringView text);
 std::optional<int> parseInt(QStringView text);
+// As parseInt64, also taking one leading "+": integers read back from a server's or catalog's text,
+// where either sign may be written.
+std::optional<std::int64_t> parseInt64AllowingPlus(QStringView text);
 // Decimal or scientific notation ("1.5", "-2e10", ".5", "5."); results beyond the double range,
 // "inf" and "nan" are none.
 std::optional<double> parseDouble(QStringView text);

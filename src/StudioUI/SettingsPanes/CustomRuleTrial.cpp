@@ -1,5 +1,6 @@
 #include "StudioUI/SettingsPanes/CustomRuleTrial.h"
 
+#include "AppLogic/FolderAnalysis/AnalysisReportGroups.h"
 #include "SQLKit/Analysis/AnalysisConfig.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "SQLKit/Analysis/JavaScriptRuleSession.h"
@@ -16,18 +17,6 @@ std::vector<SQLDiagnostic> runTrialAnalysis(const CustomRuleSpec& rule, const QS
                                             JavaScriptRuleSession& session) {
     const AnalysisConfig config({}, {rule}, {});
     return CodeAnalyzer::analyze(sample, std::nullopt, config, std::nullopt, session);
-}
-
-QString trialSeverityWord(SQLDiagnostic::Severity severity) {
-    switch (severity) {
-    case SQLDiagnostic::Severity::error:
-        return u"error"_s;
-    case SQLDiagnostic::Severity::warning:
-        return u"warning"_s;
-    case SQLDiagnostic::Severity::info:
-        return u"info"_s;
-    }
-    return {};
 }
 
 } // namespace
@@ -76,7 +65,7 @@ QStringList javaScriptLines(const std::vector<SQLDiagnostic>& findings, const QS
         }
         const QString excerpt = sample.mid(d.range.start, std::min(d.range.length(), trialExcerptLimit));
         out << u"line "_s + QString::number(lineNumber(sample, d.range.start)) + u" ["_s +
-                   trialSeverityWord(d.severity) + u"] "_s + excerpt + u": "_s + d.message;
+                   AnalysisReportGroups::severityName(d.severity) + u"] "_s + excerpt + u": "_s + d.message;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
+#include "SQLKit/Search/SQLSearchTypes.h"
 #include "StudioUI/Tools/HighlightedTextView.h"
 #include "StudioUI/Tools/SQLSearchHitsModel.h"
 
@@ -79,24 +80,6 @@ QString SQLSearchView::typeColumnText(SQLSearchObjectType type) {
         return u"Trigger"_s;
     case SQLSearchObjectType::agentJob:
         return u"Agent job"_s;
-    }
-    return {};
-}
-
-QString SQLSearchView::typeMenuText(SQLSearchObjectType type) {
-    switch (type) {
-    case SQLSearchObjectType::table:
-        return u"Tables"_s;
-    case SQLSearchObjectType::view:
-        return u"Views"_s;
-    case SQLSearchObjectType::procedure:
-        return u"Procedures"_s;
-    case SQLSearchObjectType::function:
-        return u"Functions"_s;
-    case SQLSearchObjectType::trigger:
-        return u"Triggers"_s;
-    case SQLSearchObjectType::agentJob:
-        return u"Agent jobs"_s;
     }
     return {};
 }
@@ -243,7 +226,7 @@ QToolButton* SQLSearchView::buildTypesButton(QWidget* header, const QFont& small
     m_types->setPopupMode(QToolButton::InstantPopup);
     auto* typesMenu = new QMenu(m_types);
     for (SQLSearchObjectType type : SQLSearchObjectTypes::allCases()) {
-        QAction* toggle = typesMenu->addAction(typeMenuText(type));
+        QAction* toggle = typesMenu->addAction(SQLSearchObjectTypes::title(type));
         toggle->setCheckable(true);
         toggle->setData(int(type));
         connect(toggle, &QAction::toggled, this, [this, type](bool on) { setTypeTicked(type, on); });

@@ -64,7 +64,6 @@ public:
     // The bracketed two-part name with closing brackets doubled; a job's bare name.
     static QString copyName(const SQLSearchHit& hit);
     static QString typeColumnText(SQLSearchObjectType type);
-    static QString typeMenuText(SQLSearchObjectType type);
     static QString typeSymbol(SQLSearchObjectType type);
 
     SQLSearchModel& model() const { return *m_model; }

@@ -34,6 +34,11 @@ TEST(NumberText, ParsesStrictly) {
     EXPECT_EQ(NumberText::parseUInt64(u"-1"), std::nullopt);
     EXPECT_EQ(NumberText::parseInt(u"2147483648"), std::nullopt);
     EXPECT_EQ(NumberText::parseInt(u"-2147483648"), std::numeric_limits<int>::min());
+    EXPECT_EQ(NumberText::parseInt64AllowingPlus(u"+42"), 42);
+    EXPECT_EQ(NumberText::parseInt64AllowingPlus(u"-42"), -42);
+    for (const char16_t* bad : {u"+", u"++1", u"+-1", u"-+1", u" +1", u"+ 1"})
+        EXPECT_EQ(NumberText::parseInt64AllowingPlus(bad), std::nullopt)
+            << QString::fromUtf16(bad).toStdString();
 
     EXPECT_EQ(NumberText::parseDouble(u"1.5"), 1.5);
     EXPECT_EQ(NumberText::parseDouble(u"-2e3"), -2000.0);
