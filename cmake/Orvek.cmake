@@ -1,12 +1,13 @@
 # Helpers shared by every module, test binary and benchmark.
 
 # orvek_strict(<target>)
-# The application's own code builds without a warning: in the tree the tests and CI build
-# (orvek_configure asan sets ORVEK_WERROR), a g++ warning fails the build. Headers of Qt, QCoro,
-# QScintilla and the other libraries come through imported targets, whose folders are system
-# includes, so their warnings never count; moc's output is held to the same rule. The run
-# command's tree leaves it off: a user's newer compiler with new warnings still builds the app.
-option(ORVEK_WERROR "Fail the build of src/ on a compiler warning (g++)" OFF)
+# The application's own code, its tests, benchmarks and test servers build without a warning: in
+# the tree the tests and CI build (orvek_configure asan sets ORVEK_WERROR), a g++ warning fails the
+# build. Headers of Qt, QCoro, QScintilla and the other libraries come through imported targets,
+# whose folders are system includes, so their warnings never count; moc's output is held to the
+# same rule. The run command's tree leaves it off: a user's newer compiler with new warnings still
+# builds the app.
+option(ORVEK_WERROR "Fail the build on a compiler warning (g++)" OFF)
 function(orvek_strict target)
   if(ORVEK_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Werror)
@@ -37,6 +38,7 @@ function(orvek_module_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name}Tests ${sources})
+  orvek_strict(${name}Tests)
   orvek_compile_alone("${sources}")
   if(ARG_VIEWS)
     target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_LIBS} OrvekViewTestMain)
