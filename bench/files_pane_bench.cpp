@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
     QCoro::waitFor(model.openFolder(scripts.path()));
     // A Files pane state of its own, whose type-select clock the benchmark moves.
     double typedAt = 0;
-    FilesHub files(hub, nullptr, nullptr, FilesHub::Seams{.typingClock = [&typedAt] { return typedAt; }});
+    FilesHub files(hub, nullptr, nullptr,
+                   FilesHub::Seams{.execDrag = {}, .typingClock = [&typedAt] { return typedAt; }});
     FileTreeModel& tree = files.tree();
 
     FilesPane pane(files);

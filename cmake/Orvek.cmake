@@ -1,12 +1,13 @@
 # Helpers shared by every module, test binary and benchmark.
 
 # orvek_strict(<target>)
-# The application's own code builds without a warning: in the tree the tests and CI build
-# (orvek_configure asan sets ORVEK_WERROR), a g++ warning fails the build. Headers of Qt, QCoro,
-# QScintilla and the other libraries come through imported targets, whose folders are system
-# includes, so their warnings never count; moc's output is held to the same rule. The run
-# command's tree leaves it off: a user's newer compiler with new warnings still builds the app.
-option(ORVEK_WERROR "Fail the build of src/ on a compiler warning (g++)" OFF)
+# The application's own code, its tests, benchmarks and test servers build without a warning: in
+# the tree the tests and CI build (orvek_configure asan sets ORVEK_WERROR), a g++ warning fails the
+# build. Headers of Qt, QCoro, QScintilla and the other libraries come through imported targets,
+# whose folders are system includes, so their warnings never count; moc's output is held to the
+# same rule. The run command's tree leaves it off: a user's newer compiler with new warnings still
+# builds the app.
+option(ORVEK_WERROR "Fail the build on a compiler warning (g++)" OFF)
 function(orvek_strict target)
   if(ORVEK_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Werror)
@@ -24,6 +25,50 @@ function(orvek_module name)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   target_compile_definitions(${name} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_KEYWORDS)
   orvek_strict(${name})
+  orvek_header_check(${name})
+endfunction()
+
+# orvek_header_check(<target>)
+# Every header of a src/ library compiles on its own: a generated .cpp per header that includes only
+# that header, in an object library of its own (<target>HeaderCheck), file by file and without a
+# precompiled header. A header that leans on what its includers, a batch neighbour or a precompiled
+# header happened to bring in first fails the build, here, instead of in a tree configured
+# otherwise. Cold it costs about an hour of one core; ccache keeps the objects, so a warm build
+# only compiles the headers that changed or include a changed one.
+option(ORVEK_HEADER_CHECK "Compile each header of src/ on its own as part of the build" OFF)
+function(orvek_header_check target)
+  if(NOT ORVEK_HEADER_CHECK)
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(folder ${target} SOURCE_DIR)
+  set(checks)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.h$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${folder}")
+    file(RELATIVE_PATH header "${PROJECT_SOURCE_DIR}/src" "${source}")
+    set(check "${CMAKE_CURRENT_BINARY_DIR}/HeaderCheck/${header}.cpp")
+    # Written only when its text changes, so a new configure leaves the objects up to date.
+    file(CONFIGURE OUTPUT "${check}" CONTENT "#include \"${header}\"\n" @ONLY)
+    list(APPEND checks "${check}")
+  endforeach()
+  if(NOT checks)
+    return()
+  endif()
+  add_library(${target}HeaderCheck OBJECT ${checks})
+  # The library's include folders and definitions with those of everything it links, read off the
+  # library instead of linked: linking would hold the check back until the modules below are built
+  # (their generated files come first), while the headers need nothing built. The check asks one
+  # thing, whether the header compiles alone; the library's own build reports its warnings.
+  set_target_properties(${target}HeaderCheck PROPERTIES UNITY_BUILD OFF AUTOMOC OFF
+                        POSITION_INDEPENDENT_CODE ON)
+  target_include_directories(${target}HeaderCheck PRIVATE
+    $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target}HeaderCheck PRIVATE
+    $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+  target_compile_options(${target}HeaderCheck PRIVATE -w)
 endfunction()
 
 # orvek_module_tests(<Name> [VIEWS] [SHARDS n] [LIBS ...])
@@ -37,6 +82,7 @@ function(orvek_module_tests name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name}Tests ${sources})
+  orvek_strict(${name}Tests)
   orvek_compile_alone("${sources}")
   if(ARG_VIEWS)
     target_link_libraries(${name}Tests PRIVATE ${name} ${ARG_LIBS} OrvekViewTestMain)

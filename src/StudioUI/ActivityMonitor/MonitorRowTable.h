@@ -7,6 +7,7 @@
 #include "StudioUI/ActivityMonitor/MonitorRowTableModel.h"
 #include "StudioUI/ActivityMonitor/MonitorViewState.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QTableView>
 

@@ -9,6 +9,7 @@
 
 #include "AppLogic/ActivityMonitor/MonitorQueries.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 

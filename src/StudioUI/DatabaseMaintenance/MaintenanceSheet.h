@@ -11,6 +11,7 @@
 #include "StudioUI/DatabaseMaintenance/RestoreDatabaseSheet.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 
 #include <functional>

@@ -8,6 +8,7 @@
 // Ctrl+Z in the list) and Select All selects every item shown. Main thread.
 
 #include "OrvekUI/Commands/EditCommand.h"
+#include "StudioUI/Hubs/FilesHub.h"
 
 #include <QListView>
 #include <QPointer>

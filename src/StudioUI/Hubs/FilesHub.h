@@ -5,6 +5,7 @@
 // desktop, the code analysis). Every Files pane of the window shows the same tree. Main thread.
 
 #include "AppLogic/FileTreeModel/FileTreeModel.h"
+#include "StudioUI/Hubs/EditorHub.h"
 
 #include <QObject>
 #include <QPointer>

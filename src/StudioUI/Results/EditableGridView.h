@@ -8,6 +8,7 @@
 // updates cells and adds or removes rows at the end, so an open in-place editor survives; new
 // columns rebuild the grid. Failures beep and are told through `onMessage`. Main thread only.
 
+#include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Results/GridRowID.h"
 #include "SQLClient/SQLValue.h"
 #include "SQLKit/Language/EditorLanguage.h"

@@ -1,6 +1,7 @@
 #include "StudioUI/Results/ResultsTabList.h"
 
 #include <QAbstractListModel>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>

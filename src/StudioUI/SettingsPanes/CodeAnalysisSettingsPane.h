@@ -10,6 +10,7 @@
 #include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "StudioUI/SettingsPanes/AnalysisSettingsAccess.h"
 
+#include <QDialog>
 #include <QPointer>
 #include <QWidget>
 

@@ -3,6 +3,8 @@
 // searched, over the explorer's catalog session of that server, and kept (with its text, options,
 // indexes and results) while the application runs, connected or not. Main thread only.
 
+#include "AppLogic/Explorer/ObjectExplorerModel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUuid>

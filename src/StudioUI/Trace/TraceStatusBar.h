@@ -3,6 +3,7 @@
 // orange, and the server trace files' location with "Copy Trace File Path". Only the file item gives
 // way when room runs short (cut in the middle); the others always show their whole text.
 
+#include <QMenu>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>

@@ -6,6 +6,8 @@
 // The toolbar keeps one set of pickers and moves it to the tab selected, so a switch builds no
 // widgets and refills a list only when its items differ.
 
+#include "AppLogic/Workspace/EditorTabModel.h"
+
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>

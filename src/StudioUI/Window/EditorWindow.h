@@ -9,6 +9,7 @@
 
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Query/RunMessage.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Window/EditorCommandTarget.h"
 
 #include <QDateTime>

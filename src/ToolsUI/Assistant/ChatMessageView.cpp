@@ -5,6 +5,7 @@
 #include "ToolsUI/Assistant/ChatProse.h"
 #include "ToolsUI/Assistant/ChatTextBlock.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace orvek {
@@ -43,7 +44,7 @@ private:
     std::vector<AIAnswerPart> m_parts;
     std::vector<QWidget*> m_partWidgets;
     QVBoxLayout* m_column = nullptr;
-    class QLabel* m_roleLabel = nullptr;
+    QLabel* m_roleLabel = nullptr;
 };
 
 } // namespace orvek
