@@ -8,6 +8,7 @@
 
 #include "AppLogic/Trace/TraceDocumentBounds.h"
 #include "ProfilerCore/TraceFile.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Trace/EventTableView.h"
 #include "StudioUI/Trace/TraceDocumentHost.h"
 
