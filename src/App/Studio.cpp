@@ -210,6 +210,8 @@ void Studio::makeTraceRoads() {
     m_scenes->makeWindow[u"server-file"_s] = [this]() -> QWidget* {
         return new ServerFileOpenView(serverFileContext());
     };
+    WindowOpener::setTraceBounds(
+        m_options.traceDocumentBounds.value_or(TraceDocumentBounds::forThisComputer()));
     QPointer<StudioScenes> scenes(m_scenes.get());
     WindowOpener::install([scenes](const TraceDocumentRequest& request) {
         if (scenes) scenes->showTraceDocumentWindow(request);

@@ -7,6 +7,7 @@
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Trace/TraceDocumentBounds.h"
 #include "StudioUI/DataTools/DependencyActions.h"
 #include "StudioUI/DataTools/ObjectActions.h"
 #include "StudioUI/Hubs/CodeAnalysisService.h"
@@ -82,6 +83,8 @@ struct StudioOptions {
     std::chrono::milliseconds serverCheck = std::chrono::seconds(30);
     // The quiet time after typing before a tab's text is checked on its server; none: the editor's.
     std::optional<std::chrono::milliseconds> validationDebounce;
+    // How much of a trace document its window opens; none: this computer's bounds.
+    std::optional<TraceDocumentBounds> traceDocumentBounds;
     // What ends the process once the quit questions say yes (after the session is saved); none: the
     // application's event loop quits.
     std::function<void()> endProcess;

@@ -4,6 +4,7 @@
 #include "Persistence/Lzvn.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,9 +36,9 @@ LzfseError failure(const std::string& what, qsizetype offset) {
         offset};
 }
 
-// The decoded size the block headers claim, walking them without decoding; 0 where the walk fails.
+// The decoded size the block headers claim, walking them without decoding; none where the walk fails.
 // It lets a decode make its output once instead of growing it block by block.
-std::size_t claimedSize(const std::uint8_t* src, std::size_t length) {
+std::optional<std::size_t> walkClaimedSize(const std::uint8_t* src, std::size_t length) {
     std::size_t at = 0;
     std::size_t total = 0;
     while (length - at >= 4) {
@@ -46,12 +47,12 @@ std::size_t claimedSize(const std::uint8_t* src, std::size_t length) {
         case endMagic:
             return total;
         case storedMagic:
-            if (left < 8 || left - 8 < load32(src + at + 4)) return 0;
+            if (left < 8 || left - 8 < load32(src + at + 4)) return std::nullopt;
             total += load32(src + at + 4);
             at += 8 + std::size_t(load32(src + at + 4));
             break;
         case lzvnMagic:
-            if (left < 12 || left - 12 < load32(src + at + 8)) return 0;
+            if (left < 12 || left - 12 < load32(src + at + 8)) return std::nullopt;
             total += load32(src + at + 4);
             at += 12 + std::size_t(load32(src + at + 8));
             break;
@@ -63,18 +64,18 @@ std::size_t claimedSize(const std::uint8_t* src, std::size_t length) {
             if (!(v1 ? LzfseEntropy::readV1(src + at, left, header, headerSize)
                      : LzfseEntropy::readV2(src + at, left, header, headerSize))
                      .empty())
-                return 0;
+                return std::nullopt;
             const std::size_t payload = std::size_t(header.literalPayloadBytes) + header.lmdPayloadBytes;
-            if (left - headerSize < payload) return 0;
+            if (left - headerSize < payload) return std::nullopt;
             total += header.rawBytes;
             at += headerSize + payload;
             break;
         }
         default:
-            return 0;
+            return std::nullopt;
         }
     }
-    return 0;
+    return std::nullopt;
 }
 
 } // namespace
@@ -90,8 +91,16 @@ std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& ou
     const std::size_t length = std::size_t(stream.size());
     std::size_t at = 0;
     out.resize(0);
-    if (const std::size_t claimed = claimedSize(src, length); claimed > 0)
-        out.reserve(qsizetype(std::min<std::size_t>(claimed, std::size_t(outputLimit))));
+    const auto tooLarge = [&] {
+        return LzfseError{u"The compressed data decodes to more than %1 bytes."_s.arg(outputLimit),
+                          qsizetype(at)};
+    };
+    // A stream claiming more than the limit is refused before anything is made: the claim is
+    // exactly what a successful decode produces. Within the limit, the output is made once.
+    if (const auto claimed = walkClaimedSize(src, length)) {
+        if (*claimed > std::size_t(outputLimit)) return std::unexpected(tooLarge());
+        if (*claimed > 0) out.reserve(qsizetype(*claimed));
+    }
     std::size_t produced = 0;
     // Grows the output for a block about to decode, never past the limit.
     auto reserve = [&](std::uint32_t rawBytes) -> bool {
@@ -106,10 +115,6 @@ std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& ou
             out.resize(qsizetype(need));
         }
         return true;
-    };
-    const auto tooLarge = [&] {
-        return LzfseError{u"The compressed data decodes to more than %1 bytes."_s.arg(outputLimit),
-                          qsizetype(at)};
     };
     for (;;) {
         if (length - at < 4) return std::unexpected(failure("it ends without its end marker", qsizetype(at)));
@@ -168,6 +173,12 @@ std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& ou
             return std::unexpected(failure("a block has an unknown kind", qsizetype(at)));
         }
     }
+}
+
+qint64 claimedSize(QByteArrayView stream) {
+    const auto claimed =
+        walkClaimedSize(reinterpret_cast<const std::uint8_t*>(stream.data()), std::size_t(stream.size()));
+    return claimed ? qint64(*claimed) : -1;
 }
 
 QByteArray encode(QByteArrayView data, Method method) {

@@ -32,6 +32,10 @@ std::expected<QByteArray, LzfseError> decode(QByteArrayView stream,
 std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& out,
                                            qsizetype outputLimit = defaultOutputLimit);
 QByteArray encode(QByteArrayView data, Method method = Method::lzvn);
+// The decoded size the block headers claim, read without decoding anything; -1 when the headers
+// can't be walked to the end marker. A stream that decodes produces exactly this many bytes, so a
+// caller can refuse a stream larger than it may hold before any output is made.
+qint64 claimedSize(QByteArrayView stream);
 
 // Block magics, as the little-endian words that open each block.
 inline constexpr quint32 endMagic = 0x24787662;       // "bvx$"

@@ -233,6 +233,21 @@ bool EventStore::passes(qsizetype p) const {
     return true;
 }
 
+void EventStore::take(size_t s, bool searching) {
+    TraceEvent& e = m_storage[s];
+    e.id = m_nextID++;
+    intern(e.applicationName);
+    intern(e.databaseName);
+    intern(e.loginName);
+    intern(e.hostName);
+    intern(e.objectName);
+    const std::optional<NoiseRule> rule = NoiseRules::match(e);
+    m_rules[s] = rule;
+    m_groupOf[s] = group(e);
+    if (rule) ++m_noiseCounts[*rule];
+    if (searching && passes(m_end - 1)) m_matches.push_back(e.id);
+}
+
 template <typename Events>
 void EventStore::appendAll(Events&& events) {
     if (events.empty()) return;
@@ -257,18 +272,7 @@ void EventStore::appendAll(Events&& events) {
                 m_storage[s] = incoming;
         }
         ++m_end;
-        TraceEvent& e = m_storage[s];
-        e.id = m_nextID++;
-        intern(e.applicationName);
-        intern(e.databaseName);
-        intern(e.loginName);
-        intern(e.hostName);
-        intern(e.objectName);
-        const std::optional<NoiseRule> rule = NoiseRules::match(e);
-        m_rules[s] = rule;
-        m_groupOf[s] = group(e);
-        if (rule) ++m_noiseCounts[*rule];
-        if (searching && passes(m_end - 1)) m_matches.push_back(e.id);
+        take(s, searching);
     }
     m_totalCaptured += qsizetype(events.size());
     if (count() > 0) {
@@ -313,7 +317,24 @@ void EventStore::append(const std::vector<TraceEvent>& events) {
 }
 
 void EventStore::append(std::vector<TraceEvent>&& events) {
-    appendAll(std::move(events));
+    if (!m_storage.empty() || events.empty() || qsizetype(events.size()) > m_capacity) {
+        appendAll(std::move(events));
+        return;
+    }
+    // An empty store given a whole list (a trace document) keeps that list as its slots: the events
+    // are tagged where they lie, with no second list of them made on the way.
+    const size_t n = events.size();
+    m_storage = std::move(events);
+    events = {};
+    m_rules.assign(n, std::nullopt);
+    m_groupOf.assign(n, -1);
+    const bool searching = isSearching();
+    if (searching) reserveMatches(qsizetype(n));
+    for (size_t s = 0; s < n; ++s) {
+        ++m_end;
+        take(s, searching);
+    }
+    m_totalCaptured += qsizetype(n);
 }
 
 void EventStore::compactMatchesIfNeeded() {

@@ -100,6 +100,8 @@ private:
     void intern(std::optional<QString>& text);
     template <typename Events>
     void appendAll(Events&& events);
+    // Numbers, shares, tags and groups the event just placed in slot `s`, the newest position.
+    void take(size_t s, bool searching);
 
     qsizetype m_capacity;
     // A ring of at most `capacity` slots; the live events are the positions [m_start, m_end).

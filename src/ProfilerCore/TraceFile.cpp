@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -26,6 +27,31 @@ std::optional<QJsonObject> objectOf(QByteArrayView line) {
     if (error.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
     return document.object();
 }
+
+// Names repeat across the events of a trace (a few applications, databases, logins and hosts): each
+// distinct text is held once and shared by every event carrying it. Bounded, so a trace of ever-new
+// names costs no more than it would without sharing.
+class TraceNameTable {
+public:
+    void share(TraceEvent& event) {
+        for (std::optional<QString>* name : {&event.applicationName, &event.databaseName, &event.loginName,
+                                             &event.hostName, &event.objectName})
+            share(*name);
+    }
+
+private:
+    void share(std::optional<QString>& text) {
+        constexpr qsizetype mostNames = 4096;
+        if (!text) return;
+        if (const auto it = m_names.constFind(*text); it != m_names.constEnd()) {
+            *text = *it;
+            return;
+        }
+        if (m_names.size() < mostNames) m_names.insert(*text);
+    }
+
+    QSet<QString> m_names;
+};
 
 } // namespace
 
@@ -84,6 +110,9 @@ QByteArray TraceFile::encode(const TraceDocument& document) {
 
 std::expected<QByteArray, TraceFileError> TraceFile::decompress(const QByteArray& bytes, qint64 limit) {
     const qsizetype bound = qsizetype(std::min<qint64>(limit, std::numeric_limits<qsizetype>::max()));
+    // The block headers tell the decoded size before anything is decoded: a stream claiming more
+    // than the limit is refused without making room for it.
+    if (Lzfse::claimedSize(bytes) > limit) return std::unexpected(TraceFileError::tooLarge());
     auto plain = Lzfse::decode(bytes, bound);
     if (plain) return std::move(*plain);
     // The decoder stops before it holds more than the bound: that alone is "too large".
@@ -92,8 +121,8 @@ std::expected<QByteArray, TraceFileError> TraceFile::decompress(const QByteArray
     return std::unexpected(TraceFileError::notATrace());
 }
 
-std::expected<TraceDocument, TraceFileError> TraceFile::decode(const QByteArray& bytes,
-                                                               qint64 maxPlainBytes) {
+std::expected<TraceDocument, TraceFileError> TraceFile::decode(const QByteArray& bytes, qint64 maxPlainBytes,
+                                                               qint64 maxEvents) {
     auto plain = decompress(bytes, maxPlainBytes);
     if (!plain) return std::unexpected(plain.error());
     const QByteArray& text = *plain;
@@ -131,20 +160,35 @@ std::expected<TraceDocument, TraceFileError> TraceFile::decode(const QByteArray&
     TraceDocument document;
     document.header = std::move(*header);
     // The header's count is only a claim: room is kept for what the rest of the text could hold at
-    // the smallest event line, never for more, and the list grows as events are read.
+    // the smallest event line and for no more than the limit, never for more. Taken once, so the
+    // list never doubles (a copy of every event read so far) on the way.
     constexpr qint64 smallestEventLine = 64;
-    const qint64 room = std::min<qint64>(std::max<qint64>(document.header.eventCount, 0),
-                                         std::max<qint64>(text.size() - position, 0) / smallestEventLine);
-    document.events.reserve(std::size_t(std::min<qint64>(room, 1 << 20)));
+    const qint64 claimed = std::max<qint64>(document.header.eventCount, 0);
+    const qint64 wanted = std::min(claimed, std::max<qint64>(maxEvents, 0));
+    const qint64 room =
+        std::min<qint64>(wanted, std::max<qint64>(text.size() - position, 0) / smallestEventLine + 1);
+    document.events.reserve(std::size_t(room));
+    TraceNameTable names;
     std::size_t number = 0;
-    while (const auto line = nextLine()) {
+    // Only a file of more events than the limit stops early; any other is read to its end, so extra
+    // lines are still found out.
+    const bool cut = claimed > maxEvents;
+    while (!cut || qint64(number) < maxEvents) {
+        const auto line = nextLine();
+        if (!line) break;
         ++number;
         const auto object = objectOf(*line);
         auto event = object ? TraceEvent::fromJson(*object) : std::unexpected(QString());
         if (!event)
             return std::unexpected(
                 TraceFileError::corrupt(u"event "_s + QString::number(number) + u" can't be read"_s));
+        names.share(*event);
         document.events.push_back(std::move(*event));
+    }
+    // Stopped at the limit: the lines left are not read, and the header keeps the file's count.
+    if (cut && qint64(document.events.size()) == maxEvents) {
+        document.truncated = true;
+        return document;
     }
     if (qint64(document.events.size()) != document.header.eventCount)
         return std::unexpected(

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <expected>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,7 @@ struct TraceDocument {
     std::vector<TraceEvent> events;
     qint64 skippedEvents = 0; // never written: events a producer failed to read
     bool truncated = false;   // never written: the producer stopped at its limit
+    // A document read only up to an event limit keeps its header's count, the events the file holds.
 };
 
 namespace TraceFile {
@@ -44,12 +46,15 @@ inline const QString format = QStringLiteral("orvektrace");
 inline constexpr qint64 version = 1;
 inline const QString fileExtension = QStringLiteral("orvektrace");
 inline constexpr qint64 defaultMaxPlainBytes = qint64(1) << 31;
+inline constexpr qint64 noEventLimit = std::numeric_limits<qint64>::max();
 
 // The bytes of the file. Cannot fail with these value kinds.
 QByteArray encode(const TraceDocument& document);
-// The document of a file; the first failing check decides the error, no partial document.
-std::expected<TraceDocument, TraceFileError> decode(const QByteArray& bytes,
-                                                    qint64 maxPlainBytes = defaultMaxPlainBytes);
+// The document of a file; the first failing check decides the error, no partial document. A file
+// whose header counts more than `maxEvents` events gives its first `maxEvents` events only, marked
+// truncated, the header keeping the file's count; the lines past them are not read.
+std::expected<TraceDocument, TraceFileError>
+decode(const QByteArray& bytes, qint64 maxPlainBytes = defaultMaxPlainBytes, qint64 maxEvents = noEventLimit);
 // The plain text of the stream; tooLarge as soon as it would pass the limit, notATrace otherwise.
 std::expected<QByteArray, TraceFileError> decompress(const QByteArray& bytes, qint64 limit);
 

@@ -11,6 +11,7 @@ QString TraceFileError::description() const {
     case Kind::newerVersion:
         return QStringLiteral("This trace was saved by a newer version of Orvek Riva Dovero.");
     case Kind::tooLarge:
+        if (!detail.isEmpty()) return QStringLiteral("This trace is too large to open. ") + detail;
         return QStringLiteral("This trace is too large to open.");
     }
     return {};

@@ -9,12 +9,12 @@ struct TraceFileError {
     enum class Kind { corrupt, notATrace, newerVersion, tooLarge };
 
     Kind kind = Kind::corrupt;
-    QString detail; // corrupt only
+    QString detail; // corrupt; for tooLarge, a sentence naming the sizes, or empty
 
     static TraceFileError corrupt(QString detail) { return {Kind::corrupt, std::move(detail)}; }
     static TraceFileError notATrace() { return {Kind::notATrace, {}}; }
     static TraceFileError newerVersion() { return {Kind::newerVersion, {}}; }
-    static TraceFileError tooLarge() { return {Kind::tooLarge, {}}; }
+    static TraceFileError tooLarge(QString sizes = {}) { return {Kind::tooLarge, std::move(sizes)}; }
 
     QString description() const;
     bool operator==(const TraceFileError&) const = default;

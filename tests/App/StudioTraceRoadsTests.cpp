@@ -10,14 +10,18 @@
 
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "Persistence/Lzfse.h"
 #include "ProfilerCore/TraceFile.h"
+#include "SQLKit/Text/NumberText.h"
 #include "StudioUI/Shell/SettingsNavigation.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "StudioUI/Trace/EventTableView.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
 #include "StudioUI/Trace/TraceDocumentHost.h"
 #include "StudioUI/Trace/TraceFileActions.h"
+#include "StudioUI/Trace/TraceStatusBar.h"
 #include "StudioUI/Trace/TraceWindow.h"
 #include "StudioUI/Trace/TraceWindowHost.h"
 #include "StudioUI/Trace/TraceWindowToolbar.h"
@@ -163,6 +167,72 @@ TEST(StudioTraceRoads, FilesOpenByKindAndADamagedTraceSaysSoOnce) {
     EXPECT_EQ(app.model().tabs().size(), tabs);
     for (const TraceDocumentRequest& r : roadsDocumentRequests(app.studio->scenes()))
         (void)OpenDocuments::shared().take(r.id);
+}
+
+TEST(StudioTraceRoads, ADocumentOpensToTheBoundWithItsMessageAndOneOverTheTextBoundIsRefused) {
+    WindowOpener::clear();
+    StudioHarness app;
+    StudioOptions options = app.options();
+    const QByteArray large = TraceFile::encode(roadsDocument(8));
+    const QByteArray small = TraceFile::encode(roadsDocument(2));
+    const qint64 smallText = Lzfse::decode(small)->size();
+    // The bound main sets follows the computer; this one is small, as the texts of two events.
+    options.traceDocumentBounds = TraceDocumentBounds{smallText + 2000, 5};
+    app.studio = std::make_unique<Studio>(options);
+    app.studio->delegate().finishLaunching();
+    const QString over = writeRoadsFile(app.folder() + u"/Eight.orvektrace"_s, large);
+    const QString under = writeRoadsFile(app.folder() + u"/Two.orvektrace"_s, small);
+    const QByteArray huge = TraceFile::encode(roadsDocument(40)); // under 10 KB of text: shown in bytes
+    const QString tooLarge = writeRoadsFile(app.folder() + u"/Huge.orvektrace"_s, huge);
+    Modal::clearShown();
+
+    const auto shownRows = [](TraceDocumentHost* host) {
+        auto* grid = host->findChild<EventTableView*>();
+        return grid && grid->model() ? grid->model()->rowCount() : -1;
+    };
+    const auto statusTexts = [](TraceDocumentHost* host) {
+        auto* status = host->findChild<TraceStatusBar*>();
+        return status ? status->itemTexts() : QStringList();
+    };
+    struct Case {
+        QString path;
+        int rows;
+        QString message; // empty: no message of a cut
+    };
+    const Case cases[] = {
+        {over, 5, u"This trace holds 8 events; the first 5 are shown."_s},
+        {under, 2, QString()},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = app.studio->scenes().traceWindows().size();
+        app.studio->delegate().open({c.path});
+        ASSERT_TRUE(test::waitUntil([&] { return app.studio->scenes().traceWindows().size() == before + 1; }))
+            << c.path.toStdString();
+        auto* host = qobject_cast<TraceDocumentHost*>(app.studio->scenes().traceWindows().back());
+        ASSERT_NE(host, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return shownRows(host) == c.rows; })) << shownRows(host);
+        const QStringList texts = statusTexts(host);
+        if (c.message.isEmpty()) {
+            for (const QString& text : texts)
+                EXPECT_FALSE(text.endsWith(u"are shown."_s)) << text.toStdString();
+        } else {
+            EXPECT_TRUE(texts.contains(c.message)) << texts.join(u" | "_s).toStdString();
+        }
+    }
+    EXPECT_TRUE(roadsAlerts().empty());
+
+    // Over the text bound: refused with both sizes, no window.
+    const std::size_t windows = app.studio->scenes().traceWindows().size();
+    app.studio->delegate().open({tooLarge});
+    ASSERT_TRUE(test::waitUntil([&] { return !roadsAlerts().empty(); }));
+    EXPECT_EQ(app.studio->scenes().traceWindows().size(), windows);
+    EXPECT_EQ(roadsAlerts()[0].text, u"Couldn't open \u201CHuge.orvektrace\u201D"_s);
+    const qint64 hugeText = Lzfse::decode(huge)->size();
+    EXPECT_EQ(roadsAlerts()[0].informativeText,
+              u"This trace is too large to open. It holds "_s + NumberText::grouped(hugeText) +
+                  u" bytes of events; traces of up to "_s + NumberText::grouped(smallText + 2000) +
+                  u" bytes open on this computer."_s);
+    WindowOpener::clear();
 }
 
 TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWindow) {

@@ -393,3 +393,37 @@ TEST(EventStore, RepeatedStatementsKeepTheirGroupsThroughClears) {
     store.append(std::move(reversed));
     check(store);
 }
+
+TEST(EventStore, AWholeListTakenByAnEmptyStoreMatchesOneAppendedEventByEvent) {
+    const QString ssms = u"Microsoft SQL Server Management Studio"_s;
+    const std::vector<TraceEvent> events{batch(u"exec sp_reset_connection"_s),
+                                         batch(u"select 1"_s, u"Shop"_s), batch(u"select 2"_s, ssms),
+                                         batch(u"select 1"_s, u"Shop"_s)};
+    for (const qsizetype capacity : {4, 6}) {
+        EventStore taken(capacity);
+        EventStore stepped(capacity);
+        for (EventStore* store : {&taken, &stepped})
+            store->setNoiseHidden({NoiseRule::connectionReset});
+        taken.append(std::vector<TraceEvent>(events));
+        for (const TraceEvent& e : events)
+            stepped.append(std::vector<TraceEvent>{e});
+        // Shared names: equal values over one text.
+        EXPECT_EQ(taken.event(4)->applicationName->constData(), taken.event(2)->applicationName->constData());
+        for (EventStore* store : {&taken, &stepped}) {
+            EXPECT_EQ(visibleIDs(*store), (std::vector<qint64>{2, 3, 4})) << capacity;
+            EXPECT_EQ(store->noiseCounts().at(NoiseRule::toolBackground), 1) << capacity;
+            EXPECT_EQ(store->totalCaptured(), 4) << capacity;
+            // Later events go on from the taken list: dropping the oldest once it is full.
+            store->append({batch(u"select 5"_s), batch(u"select 6"_s)});
+            EXPECT_EQ(store->count(), std::min<qsizetype>(capacity, 6)) << capacity;
+            EXPECT_EQ(store->visible(store->visibleCount() - 1).id, 6) << capacity;
+            EXPECT_EQ(store->visible(store->visibleCount() - 1).text, u"select 6"_s) << capacity;
+        }
+        EXPECT_EQ(visibleIDs(taken), visibleIDs(stepped)) << capacity;
+        const auto takenGroups = taken.queryGroups(QueryGroupSort::count);
+        const auto steppedGroups = stepped.queryGroups(QueryGroupSort::count);
+        ASSERT_EQ(takenGroups.size(), steppedGroups.size()) << capacity;
+        for (std::size_t g = 0; g < takenGroups.size(); ++g)
+            EXPECT_EQ(takenGroups[g].count, steppedGroups[g].count) << capacity;
+    }
+}

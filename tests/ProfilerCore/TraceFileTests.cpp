@@ -135,3 +135,75 @@ TEST(TraceFile, TheSizeLimitAcceptsExactlyItsBytes) {
     EXPECT_EQ(TraceFile::decode(Lzfse::encode(plain + ' '), 100).error(), TraceFileError::tooLarge());
     EXPECT_EQ(TraceFile::decompress(Lzfse::encode(plain + ' '), 100).error(), TraceFileError::tooLarge());
 }
+
+TEST(TraceFile, AnEventLimitReadsTheFirstEventsAndKeepsTheFilesCount) {
+    const QByteArray bytes = TraceFile::encode(document(5));
+    struct Case {
+        qint64 limit;
+        std::size_t events;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {3, 3, true}, {1, 1, true}, {5, 5, false}, {10, 5, false}, {TraceFile::noEventLimit, 5, false}};
+    for (const Case& c : cases) {
+        const auto read = TraceFile::decode(bytes, TraceFile::defaultMaxPlainBytes, c.limit);
+        ASSERT_TRUE(read) << c.limit;
+        EXPECT_EQ(read->events.size(), c.events) << c.limit;
+        EXPECT_EQ(read->truncated, c.truncated) << c.limit;
+        EXPECT_EQ(read->header.eventCount, 5) << c.limit;
+        EXPECT_EQ(read->events.back().id, qint64(c.events)) << c.limit;
+    }
+    // A damaged line past the limit is never read; one within it still fails the read.
+    QByteArray plain = header + "\n" + line + "\n{damaged";
+    EXPECT_TRUE(TraceFile::decode(Lzfse::encode(plain), TraceFile::defaultMaxPlainBytes, 1));
+    EXPECT_EQ(TraceFile::decode(Lzfse::encode(plain), TraceFile::defaultMaxPlainBytes, 2).error(),
+              TraceFileError::corrupt(u"event 2 can't be read"_s));
+    // A header claiming more events than the file holds is still found out under the limit.
+    plain = R"({"format":"orvektrace","version":1,"savedAt":1,"eventCount":9})"
+            "\n" +
+            line;
+    EXPECT_EQ(TraceFile::decode(Lzfse::encode(plain), TraceFile::defaultMaxPlainBytes, 4).error(),
+              TraceFileError::corrupt(u"expected 9 events, found 1"_s));
+}
+
+TEST(TraceFile, AStreamClaimingAHugeSizeIsRefusedBeforeItIsDecoded) {
+    // Each block claims almost 4 GB of output from four bytes of payload: a few of them in a file
+    // of a hundred bytes claim more than any limit, and nothing is made for them.
+    QByteArray stream;
+    for (int i = 0; i < 8; ++i) {
+        const char block[] = {'b', 'v', 'x', 'n', char(0xF0), char(0xFF), char(0xFF), char(0xFF),
+                              4,   0,   0,   0,   char(0xE1), 'a',        char(0xF0), char(0xFF)};
+        stream.append(block, sizeof block);
+    }
+    stream.append("bvx$", 4);
+    EXPECT_EQ(Lzfse::claimedSize(stream), qint64(8) * 0xFFFFFFF0u);
+    EXPECT_EQ(TraceFile::decode(stream).error(), TraceFileError::tooLarge());
+    // The claim of a real stream is its decoded size; a stream that can't be walked claims nothing.
+    const QByteArray plain = TraceFile::encode(document(3));
+    EXPECT_EQ(Lzfse::claimedSize(plain), Lzfse::decode(plain)->size());
+    EXPECT_EQ(Lzfse::claimedSize("not a stream"), -1);
+    EXPECT_EQ(TraceFileError::tooLarge(u"It holds 3 GB."_s).description(),
+              u"This trace is too large to open. It holds 3 GB."_s);
+}
+
+TEST(TraceFile, RepeatedNamesAreReadAsOneSharedText) {
+    TraceDocument d = document(3);
+    for (TraceEvent& e : d.events) {
+        e.databaseName = u"Shop"_s;
+        e.loginName = u"app_user"_s;
+        e.hostName = u"web-01"_s;
+    }
+    d.events[2].databaseName = u"Other"_s;
+    const auto read = TraceFile::decode(TraceFile::encode(d));
+    ASSERT_TRUE(read);
+    const std::vector<TraceEvent>& events = read->events;
+    EXPECT_EQ(events[0].databaseName, u"Shop"_s);
+    EXPECT_EQ(events[1].databaseName, events[0].databaseName);
+    EXPECT_EQ(events[2].databaseName, u"Other"_s);
+    // Equal values, and one text behind them.
+    EXPECT_EQ(events[1].databaseName->constData(), events[0].databaseName->constData());
+    EXPECT_EQ(events[2].loginName->constData(), events[0].loginName->constData());
+    EXPECT_EQ(events[2].hostName->constData(), events[1].hostName->constData());
+    EXPECT_EQ(events[2].applicationName->constData(), events[0].applicationName->constData());
+    EXPECT_NE(events[2].databaseName->constData(), events[0].databaseName->constData());
+}

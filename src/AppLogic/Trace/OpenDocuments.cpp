@@ -8,10 +8,16 @@ OpenDocuments& OpenDocuments::shared() {
 }
 
 QUuid OpenDocuments::add(TraceDocument document, QString title, std::optional<QString> filePath) {
+    return add(std::move(document), nullptr, std::move(title), std::move(filePath));
+}
+
+QUuid OpenDocuments::add(TraceDocument document, std::shared_ptr<EventStore> store, QString title,
+                         std::optional<QString> filePath) {
     QUuid id = QUuid::createUuid();
     while (m_pending.contains(id))
         id = QUuid::createUuid();
-    m_pending.insert(id, ParkedDocument{std::move(document), std::move(title), std::move(filePath)});
+    m_pending.insert(
+        id, ParkedDocument{std::move(document), std::move(title), std::move(filePath), std::move(store)});
     return id;
 }
 

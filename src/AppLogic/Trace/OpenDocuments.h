@@ -3,12 +3,14 @@
 // fresh identifier, the window is opened with that identifier and takes the document out when it
 // appears. Each parked document is handed out once. Main thread.
 
+#include "ProfilerCore/EventStore.h"
 #include "ProfilerCore/TraceFile.h"
 
 #include <QHash>
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace orvek {
@@ -17,6 +19,9 @@ struct ParkedDocument {
     TraceDocument document;
     QString title;
     std::optional<QString> filePath; // none for a document read from the server
+    // The document's events already in their store, made off the main thread by the loader; the
+    // document then carries its header only. None: the window makes the store from the events.
+    std::shared_ptr<EventStore> store;
 };
 
 class OpenDocuments {
@@ -26,6 +31,9 @@ public:
 
     // Parks the document under a new random identifier and returns it.
     QUuid add(TraceDocument document, QString title, std::optional<QString> filePath);
+    // The same with the document's events already in their store.
+    QUuid add(TraceDocument document, std::shared_ptr<EventStore> store, QString title,
+              std::optional<QString> filePath);
     // Removes and returns the entry; none for an unknown or already taken identifier.
     std::optional<ParkedDocument> take(const QUuid& id);
 

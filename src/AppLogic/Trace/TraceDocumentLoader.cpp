@@ -1,9 +1,13 @@
 #include "AppLogic/Trace/TraceDocumentLoader.h"
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Trace/TraceViewModel.h"
+#include "Persistence/Lzfse.h"
+#include "SQLKit/Text/NumberText.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <new>
 
 using namespace Qt::Literals::StringLiterals;
@@ -12,22 +16,38 @@ namespace orvek::TraceDocumentLoader {
 
 namespace {
 
-std::expected<TraceDocument, AppError> readAndDecode(const QString& path) {
+// Bytes, kilobytes or megabytes, rounded up, so a size just over the bound never reads as equal to it.
+QString sizeText(qint64 bytes) {
+    constexpr qint64 kb = 1024;
+    constexpr qint64 mb = kb * kb;
+    if (bytes < 10 * kb) return NumberText::grouped(bytes) + u" bytes"_s;
+    if (bytes < 10 * mb) return NumberText::grouped((bytes + kb - 1) / kb) + u" KB"_s;
+    return NumberText::grouped((bytes + mb - 1) / mb) + u" MB"_s;
+}
+
+std::expected<TraceDocument, AppError> readAndDecode(const QString& path, const Bounds& bounds) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return std::unexpected(AppError(ForeignError{file.errorString()}));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(AppError(ForeignError{file.errorString()}));
-    auto document = TraceFile::decode(bytes, TraceFile::defaultMaxPlainBytes);
+    // The stream's block headers give its decoded size before anything is decoded: a file larger
+    // than the bound is refused without making room for it, and the user learns both sizes.
+    if (const qint64 claimed = Lzfse::claimedSize(bytes); claimed > bounds.maxPlainBytes)
+        return std::unexpected(AppError(
+            TraceFileError::tooLarge(u"It holds "_s + sizeText(claimed) + u" of events; traces of up to "_s +
+                                     sizeText(bounds.maxPlainBytes) + u" open on this computer."_s)));
+    auto document = TraceFile::decode(bytes, bounds.maxPlainBytes, bounds.maxEvents);
     if (!document) return std::unexpected(AppError(document.error()));
     return std::move(*document);
 }
 
 // Runs on a pool thread, where an escaping exception would end the process and every window with
 // it: a file too large for this computer's memory is refused as too large.
-std::expected<TraceDocument, AppError> readAndDecodeGuarded(const QString& path) {
+template <typename Work>
+auto guarded(Work work) -> decltype(work()) {
     try {
-        return readAndDecode(path);
+        return work();
     } catch (const std::bad_alloc&) {
         return std::unexpected(AppError(TraceFileError::tooLarge()));
     } catch (...) {
@@ -38,7 +58,32 @@ std::expected<TraceDocument, AppError> readAndDecodeGuarded(const QString& path)
 } // namespace
 
 QCoro::Task<std::expected<TraceDocument, AppError>> load(QString path) {
-    auto reading = offMainThread([path] { return readAndDecodeGuarded(path); });
+    auto loading = load(std::move(path), Bounds::forThisComputer());
+    co_return co_await std::move(loading);
+}
+
+QCoro::Task<std::expected<TraceDocument, AppError>> load(QString path, Bounds bounds) {
+    auto reading =
+        offMainThread([path, bounds] { return guarded([&] { return readAndDecode(path, bounds); }); });
+    co_return co_await reading;
+}
+
+QCoro::Task<std::expected<PreparedDocument, AppError>> loadForWindow(QString path, Bounds bounds,
+                                                                     qsizetype maxRows) {
+    // Tagging, grouping and filtering millions of events takes long: the store is made here too,
+    // so the window only takes it.
+    auto reading = offMainThread([path, bounds, maxRows] {
+        return guarded([&]() -> std::expected<PreparedDocument, AppError> {
+            auto document = readAndDecode(path, bounds);
+            if (!document) return std::unexpected(std::move(document.error()));
+            PreparedDocument prepared;
+            prepared.store = std::make_shared<EventStore>(
+                TraceViewModel::documentStore(std::move(document->events), document->header, maxRows));
+            document->events = {};
+            prepared.document = std::move(*document);
+            return prepared;
+        });
+    });
     co_return co_await reading;
 }
 

@@ -1,16 +1,35 @@
 #pragma once
 // Reading a trace document file: read and decoded off the main thread; the caller resumes on its
-// own thread with the document or the error (the file system's, or the document's own).
+// own thread with the document or the error (the file system's, or the document's own). What a
+// document may cost is known before it is read: the decoded size from the compressed stream's block
+// headers and the event count from its header line. A file decoding to more than the bound is
+// refused, naming both sizes; a file of more events than the bound gives its first events only.
 
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Trace/TraceDocumentBounds.h"
+#include "ProfilerCore/EventStore.h"
 #include "ProfilerCore/TraceFile.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <expected>
+#include <memory>
 
 namespace orvek::TraceDocumentLoader {
 
+using Bounds = TraceDocumentBounds;
+
+// A document ready for its window: the header and the reader's marks, its events in their store.
+struct PreparedDocument {
+    TraceDocument document; // events moved into the store
+    std::shared_ptr<EventStore> store;
+};
+
+// This computer's bounds.
 QCoro::Task<std::expected<TraceDocument, AppError>> load(QString path);
+QCoro::Task<std::expected<TraceDocument, AppError>> load(QString path, Bounds bounds);
+// Reads, decodes and builds the window's store (holding at least `maxRows`) off the main thread.
+QCoro::Task<std::expected<PreparedDocument, AppError>> loadForWindow(QString path, Bounds bounds,
+                                                                     qsizetype maxRows);
 
 } // namespace orvek::TraceDocumentLoader

@@ -3,10 +3,10 @@
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Environment/SavedPassword.h"
-#include "Persistence/ExportFile.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "Persistence/AtomicFile.h"
+#include "Persistence/ExportFile.h"
 #include "Persistence/UserDefaults.h"
 
 #include <QDateTime>
@@ -51,10 +51,6 @@ double monotonicSeconds() {
     return double(started.nsecsElapsed()) / 1e9;
 }
 
-qsizetype maxRowsSetting() {
-    return qsizetype(AppSettings::maxRows(UserDefaults::standard()));
-}
-
 // A free coroutine, so the registry's closure may be released while the stop runs.
 QCoro::Task<> stopSession(std::shared_ptr<TraceSessionProtocol> session) {
     auto stopping = session->stop();
@@ -80,25 +76,45 @@ TraceViewModel::TraceViewModel(AppEnvironment env, SavedConnection connection, Q
     m_store.setNoiseHidden(m_setup.hiddenNoise());
 }
 
-TraceViewModel::TraceViewModel(AppEnvironment env, const TraceDocument& document, QString title,
+TraceViewModel::TraceViewModel(AppEnvironment env, TraceDocument document, QString title,
                                std::optional<QString> filePath, Schedule schedule, Clock clock,
+                               QObject* parent)
+    : TraceViewModel(std::move(env), document,
+                     documentStore(std::move(document.events), document.header, maxRowsSetting()),
+                     std::move(title), std::move(filePath), std::move(schedule), std::move(clock), parent) {}
+
+TraceViewModel::TraceViewModel(AppEnvironment env, const TraceDocument& document, EventStore store,
+                               QString title, std::optional<QString> filePath, Schedule schedule, Clock clock,
                                QObject* parent)
     : QObject(parent)
     , m_env(std::move(env))
     , m_throttle(0.25)
     , m_schedule(schedule ? std::move(schedule) : Schedule(&mainThreadSchedule))
     , m_clock(clock ? std::move(clock) : Clock(&monotonicSeconds))
-    , m_store(std::max(qsizetype(document.events.size()), maxRowsSetting()))
+    , m_store(std::move(store))
     , m_setup(document.header.setup.value_or(TraceSetup::defaultSetup()))
     , m_title(std::move(title))
     , m_state(State::of(State::Kind::viewing))
     , m_filePath(std::move(filePath))
     , m_sessionName(document.header.sessionName)
     , m_skippedEvents(document.skippedEvents)
-    , m_truncatedAtLimit(document.truncated) {
+    , m_truncatedAtLimit(document.truncated)
+    , m_documentEventCount(document.header.eventCount) {
     m_lastBump = m_clock() - 60;
-    m_store.append(document.events);
-    m_store.setView(QString(), m_setup.rowFilters, m_setup.visibleColumns, m_setup.hiddenNoise());
+}
+
+EventStore TraceViewModel::documentStore(std::vector<TraceEvent>&& events, const TraceFileHeader& header,
+                                         qsizetype maxRows) {
+    // The events move into the store, which keeps the list itself: no second copy of them is made.
+    EventStore store(std::max(qsizetype(events.size()), maxRows));
+    const TraceSetup setup = header.setup.value_or(TraceSetup::defaultSetup());
+    store.append(std::move(events));
+    store.setView(QString(), setup.rowFilters, setup.visibleColumns, setup.hiddenNoise());
+    return store;
+}
+
+qsizetype TraceViewModel::maxRowsSetting() {
+    return qsizetype(AppSettings::maxRows(UserDefaults::standard()));
 }
 
 TraceViewModel::~TraceViewModel() {
@@ -388,7 +404,10 @@ QStringList TraceViewModel::statusItems() const {
         items << u"Oldest "_s + grouped(removed) + u" events removed (limit "_s +
                      grouped(m_store.capacity()) + u")"_s;
     if (m_readerLostEvents) items << u"Some events were lost: the reader fell behind"_s;
-    if (m_truncatedAtLimit)
+    if (m_truncatedAtLimit && m_documentEventCount > m_store.totalCaptured())
+        items << u"This trace holds "_s + grouped(m_documentEventCount) + u" events; the first "_s +
+                     grouped(m_store.totalCaptured()) + u" are shown."_s;
+    else if (m_truncatedAtLimit)
         items << u"Showing the first "_s + grouped(m_store.totalCaptured()) +
                      u" events (row limit in Settings)"_s;
     if (m_skippedEvents > 0) items << grouped(m_skippedEvents) + u" events of other types were skipped"_s;

@@ -63,9 +63,19 @@ public:
                    double throttle, Schedule schedule = {}, Clock clock = {}, QObject* parent = nullptr);
     // A document model: every event of the document in a store that holds them all (at least the
     // maximum-rows setting); it never captures.
-    TraceViewModel(AppEnvironment env, const TraceDocument& document, QString title,
+    TraceViewModel(AppEnvironment env, TraceDocument document, QString title, std::optional<QString> filePath,
+                   Schedule schedule = {}, Clock clock = {}, QObject* parent = nullptr);
+    // A document model over a store made with documentStore (off the main thread, for a large
+    // document); `document` gives the header and the reader's marks, its events are not read.
+    TraceViewModel(AppEnvironment env, const TraceDocument& document, EventStore store, QString title,
                    std::optional<QString> filePath, Schedule schedule = {}, Clock clock = {},
                    QObject* parent = nullptr);
+    // The store of a document model: the events in a store holding them all (at least `maxRows`),
+    // tagged and filtered by the header's setup. A pure function, safe on any thread.
+    static EventStore documentStore(std::vector<TraceEvent>&& events, const TraceFileHeader& header,
+                                    qsizetype maxRows);
+    // The maximum-rows setting a store is made with. Main thread.
+    static qsizetype maxRowsSetting();
     ~TraceViewModel() override;
 
     const EventStore& store() const { return m_store; }
@@ -215,6 +225,7 @@ private:
     std::optional<QString> m_sessionName;
     qint64 m_skippedEvents = 0;
     bool m_truncatedAtLimit = false;
+    qint64 m_documentEventCount = 0; // the events the document's file holds, read or not
     bool m_stopRequested = false;
     quint64 m_arrivals = 0;      // bumped by every batch of arriving events
     quint64 m_savedArrivals = 0; // the arrivals the last successful save held

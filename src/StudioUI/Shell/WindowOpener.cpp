@@ -3,6 +3,7 @@
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceDocumentLoader.h"
+#include "AppLogic/Trace/TraceViewModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "ProfilerCore/TraceFile.h"
 
@@ -29,6 +30,7 @@ struct Opener {
     OpenInEditor openInEditor;
     OpenQuery openQuery;
     std::vector<TraceDocumentRequest> queued;
+    TraceDocumentBounds traceBounds = TraceDocumentBounds::forThisComputer();
 };
 
 Opener& opener() {
@@ -37,15 +39,18 @@ Opener& opener() {
 }
 
 QCoro::Task<> loadTraceDocumentAndShow(QString path) {
-    QCoro::Task<std::expected<TraceDocument, AppError>> loading = TraceDocumentLoader::load(path);
-    std::expected<TraceDocument, AppError> loaded = co_await std::move(loading);
+    // The window opens once the events are in their store, made off the main thread.
+    QCoro::Task<std::expected<TraceDocumentLoader::PreparedDocument, AppError>> loading =
+        TraceDocumentLoader::loadForWindow(path, opener().traceBounds, TraceViewModel::maxRowsSetting());
+    std::expected<TraceDocumentLoader::PreparedDocument, AppError> loaded = co_await std::move(loading);
     const QFileInfo file(path);
     if (!loaded) {
         alert(u"Couldn't open \u201C"_s + file.fileName() + u"\u201D"_s, userMessage(loaded.error()));
         co_return;
     }
     // The title is the file's name without the trace extension; a plain Save writes back to it.
-    const QUuid id = OpenDocuments::shared().add(std::move(*loaded), file.completeBaseName(), path);
+    const QUuid id = OpenDocuments::shared().add(std::move(loaded->document), std::move(loaded->store),
+                                                 file.completeBaseName(), path);
     show(TraceDocumentRequest{id});
 }
 
@@ -81,6 +86,10 @@ void show(const TraceDocumentRequest& request) {
         o.open(request);
     else
         o.queued.push_back(request);
+}
+
+void setTraceBounds(TraceDocumentBounds bounds) {
+    opener().traceBounds = bounds;
 }
 
 void setOpenWindowID(OpenWindowID open) {

@@ -6,6 +6,7 @@
 // to the application go through here too: trace documents load off the main thread into their own
 // windows, every other file goes to the editor window. Main thread.
 
+#include "AppLogic/Trace/TraceDocumentBounds.h"
 #include "AppLogic/Trace/TraceDocumentRequest.h"
 #include "AppLogic/Urls/AppURL.h"
 
@@ -48,6 +49,9 @@ void clear();
 QString nameFilter();
 // A path (or URL) whose extension, in any letter case, is the trace documents' own.
 bool isTraceDocument(const QString& path);
+
+// How much of a trace document openFile opens; this computer's bounds until set. clear() restores them.
+void setTraceBounds(TraceDocumentBounds bounds);
 
 // One file, by its extension: a trace document is read and decoded off the main thread, then opens
 // in its own document window ("Couldn't open “name.orvektrace”" with the reason when it can't be

@@ -46,10 +46,17 @@ void TraceDocumentHost::takeStep() {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return;
     }
-    showTrace(std::make_shared<TraceViewModel>(m_context.env, parked->document, std::move(parked->title),
-                                               std::move(parked->filePath), m_context.schedule,
-                                               m_context.clock),
-              false);
+    // A store the loader made is taken as it is; otherwise the events move into a new one.
+    std::shared_ptr<TraceViewModel> model =
+        parked->store
+            ? std::make_shared<TraceViewModel>(m_context.env, parked->document, std::move(*parked->store),
+                                               std::move(parked->title), std::move(parked->filePath),
+                                               m_context.schedule, m_context.clock)
+            : std::make_shared<TraceViewModel>(m_context.env, std::move(parked->document),
+                                               std::move(parked->title), std::move(parked->filePath),
+                                               m_context.schedule, m_context.clock);
+    parked.reset();
+    showTrace(std::move(model), false);
 }
 
 void TraceDocumentHost::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,9 @@
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceDocumentLoader.h"
 #include "AppLogic/Trace/TraceDocumentRequest.h"
+#include "AppLogic/Trace/TraceViewModel.h"
+
+#include "Persistence/Lzfse.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -96,6 +99,87 @@ TEST(TraceDocumentLoader, LoadsAFileOrGivesTheReadOrDocumentError) {
     auto notATrace = QCoro::waitFor(TraceDocumentLoader::load(text));
     ASSERT_FALSE(notATrace);
     EXPECT_EQ(notATrace.error(), AppError(TraceFileError::notATrace()));
+}
+
+TraceDocument documentOfEvents(int count) {
+    TraceDocument document = documentOf(u"SELECT 1"_s);
+    document.events.clear();
+    for (int i = 1; i <= count; ++i) {
+        TraceEvent event;
+        event.id = i;
+        event.kind = EventKind::sql_batch_completed;
+        event.databaseName = u"Shop"_s;
+        document.events.push_back(event);
+    }
+    document.header.eventCount = count;
+    return document;
+}
+
+QString writeDocument(const QTemporaryDir& dir, const QString& name, const TraceDocument& document) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(TraceFile::encode(document));
+    return path;
+}
+
+TEST(TraceDocumentLoader, OpensUpToTheEventBoundAndRefusesATextOverItsBound) {
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir, u"five.orvektrace"_s, documentOfEvents(5));
+    ASSERT_FALSE(path.isEmpty());
+    struct Case {
+        qint64 maxEvents;
+        std::size_t shown;
+        bool truncated;
+    };
+    for (const Case& c : {Case{3, 3, true}, Case{5, 5, false}, Case{100, 5, false}}) {
+        auto loaded =
+            QCoro::waitFor(TraceDocumentLoader::load(path, {TraceFile::defaultMaxPlainBytes, c.maxEvents}));
+        ASSERT_TRUE(loaded) << c.maxEvents;
+        EXPECT_EQ(loaded->events.size(), c.shown) << c.maxEvents;
+        EXPECT_EQ(loaded->truncated, c.truncated) << c.maxEvents;
+        EXPECT_EQ(loaded->header.eventCount, 5) << c.maxEvents;
+    }
+    // The decoded size is known from the stream before it is decoded, and the refusal names it.
+    const qint64 plain = Lzfse::decode(TraceFile::encode(documentOfEvents(5)))->size();
+    auto refused = QCoro::waitFor(TraceDocumentLoader::load(path, {plain - 1, 100}));
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(userMessage(refused.error()),
+              u"This trace is too large to open. It holds "_s + QString::number(plain) +
+                  u" bytes of events; traces of up to "_s + QString::number(plain - 1) +
+                  u" bytes open on this computer."_s);
+    EXPECT_TRUE(QCoro::waitFor(TraceDocumentLoader::load(path, {plain, 100})));
+
+    // This computer's bounds: never past the format's own limit or the highest row limit.
+    const TraceDocumentBounds here = TraceDocumentBounds::forThisComputer();
+    EXPECT_LE(here.maxPlainBytes, TraceFile::defaultMaxPlainBytes);
+    EXPECT_GE(here.maxEvents, 1000);
+    EXPECT_LE(here.maxEvents, TraceDocumentBounds::mostEvents);
+}
+
+TEST(TraceDocumentLoader, PreparesTheWindowsStoreAndSaysHowManyEventsAreShown) {
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir, u"five.orvektrace"_s, documentOfEvents(5));
+    auto prepared =
+        QCoro::waitFor(TraceDocumentLoader::loadForWindow(path, {TraceFile::defaultMaxPlainBytes, 3}, 1000));
+    ASSERT_TRUE(prepared);
+    ASSERT_TRUE(prepared->store);
+    EXPECT_TRUE(prepared->document.events.empty());
+    EXPECT_EQ(prepared->store->count(), 3);
+    EXPECT_EQ(prepared->store->capacity(), 1000);
+    EXPECT_EQ(prepared->store->event(3)->databaseName->constData(),
+              prepared->store->event(1)->databaseName->constData());
+    TraceViewModel model(AppEnvironment{}, prepared->document, std::move(*prepared->store), u"five"_s, path);
+    EXPECT_EQ(model.store().visibleCount(), 3);
+    EXPECT_TRUE(model.statusItems().contains(u"This trace holds 5 events; the first 3 are shown."_s));
+
+    auto whole =
+        QCoro::waitFor(TraceDocumentLoader::loadForWindow(path, {TraceFile::defaultMaxPlainBytes, 5}, 1000));
+    ASSERT_TRUE(whole);
+    TraceViewModel wholeModel(AppEnvironment{}, whole->document, std::move(*whole->store), u"five"_s, path);
+    EXPECT_EQ(wholeModel.store().count(), 5);
+    for (const QString& item : wholeModel.statusItems())
+        EXPECT_FALSE(item.contains(u"shown."_s)) << item.toStdString();
 }
 
 } // namespace
