@@ -31,6 +31,7 @@ constexpr Case cases[] = {
     {"view-script", viewScripts},
     {"run-sets", composedRunSets},
     {"trace", composedTraceDocument},
+    {"run-sets-100k", composedRunSets100k},
 };
 
 // Every case in a child process of its own; its output passes through.

@@ -15,5 +15,6 @@ double viewScripts(TurnWatch& watch);
 // Through the window as main composes it.
 double composedRunSets(TurnWatch& watch);
 double composedTraceDocument(TurnWatch& watch);
+double composedRunSets100k(TurnWatch& watch);
 
 } // namespace orvek::bench

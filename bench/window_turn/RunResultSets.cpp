@@ -1,6 +1,6 @@
 // A query tab of the composed window runs a procedure that answers with thousands of one-row result
 // sets: the run chord pressed in its editor, the sets arriving from the TDS test server, until the
-// run ends and the results pane has settled.
+// run ends and the results pane has settled. The second case is a hostile server's hundred thousand.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -24,7 +24,9 @@ namespace orvek::bench {
 
 namespace {
 
-double runSets(TurnWatch& watch, int count) {
+// `memory`: the peak of resident memory above what the process held once the input was made (the
+// server's prepared sets, the window) is printed too.
+double runSets(TurnWatch& watch, int count, bool memory) {
     test::TdsTestServer server;
     ComposedWindow::answerVersionProbe(server);
     std::vector<test::TdsAction> sets;
@@ -51,6 +53,7 @@ double runSets(TurnWatch& watch, int count) {
     SQLTextView* editor = view()->controller().textView();
     editor->setFocus();
     QueryRunModel& run = *tab->runModel();
+    const double base = memory ? PeakMemory::resetMB() : 0;
     QElapsedTimer whole;
     whole.start();
     watch.start();
@@ -64,13 +67,18 @@ double runSets(TurnWatch& watch, int count) {
                 "received %zu, tabs %d%s\n",
                 count, msSince(whole), longest, run.results().size(),
                 pane ? pane->tabStrip()->resultCount() : -1, finished ? "" : " (did not finish)");
+    if (memory) std::printf("peak MB above input: %.0f\n", PeakMemory::peakMB() - base);
     return finished ? longest : -1;
 }
 
 } // namespace
 
 double composedRunSets(TurnWatch& watch) {
-    return runSets(watch, 2000);
+    return runSets(watch, 2000, false);
+}
+
+double composedRunSets100k(TurnWatch& watch) {
+    return runSets(watch, 100000, true);
 }
 
 } // namespace orvek::bench

@@ -10,14 +10,21 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
+#include "StudioUI/Results/ResultGridHost.h"
+#include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Results/ResultsTabList.h"
 #include "StudioUI/Results/ResultsTabStrip.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QLineEdit>
+#include <QTimer>
+
+#include <chrono>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +132,70 @@ TEST_F(StudioResultTabs, TheFocusedRowsKeysAndListReachEverySetWhileTheEditorKee
     editor->setFocus();
     app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp));
     EXPECT_EQ(app.model().selectedTab(), other);
+}
+
+TEST_F(StudioResultTabs, ManySetsArriveInSlicesAndOnlyTheShownSetHasAGrid) {
+    server.rules.append(manySetsRule(u"EXEC dbo.Many"_s, 120));
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, u"EXEC dbo.Many"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }));
+    QueryRunModel& run = *tab->runModel();
+    // Every reading moves the slice clock 3 ms on: a slice of 8 ms applies three events.
+    auto now = std::make_shared<std::chrono::nanoseconds>(0);
+    run.setSliceClock([now] { return *now += std::chrono::milliseconds(3); });
+    // A zero-timer armed at each slice's end must fire before the next slice applies anything.
+    int slices = 0;
+    int unturned = 0;
+    bool armed = false;
+    QObject context;
+    QObject::connect(&run, &QueryRunModel::streamSliceApplied, &context, [&] {
+        ++slices;
+        armed = true;
+        QTimer::singleShot(0, &context, [&] { armed = false; });
+    });
+    QObject::connect(&run, &QueryRunModel::resultsChanged, &context, [&] {
+        if (armed && run.isApplyingStream()) ++unturned;
+    });
+    const auto chord = app.window()->hub().keys().chord(KeyCommand::runScript);
+    ASSERT_TRUE(chord && chord->qtKeyCombination());
+    SQLTextView* editor = view()->controller().textView();
+    editor->setFocus();
+    app.press(editor, *chord->qtKeyCombination());
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && run.results().size() == 120; }))
+        << run.results().size() << " " << server.errors().toStdString();
+    EXPECT_GE(slices, 60);
+    EXPECT_EQ(unturned, 0);
+
+    // Every set has its tab; the first is shown, and it alone has a grid.
+    ResultsPane* results = pane();
+    ASSERT_NE(results, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return results->tabStrip()->resultCount() == 120; }));
+    EXPECT_EQ(results->tab(), 0);
+    const auto shownValue = [&] {
+        QAbstractItemModel* grid = results->grid()->model();
+        return grid->rowCount() == 1 ? grid->data(grid->index(0, 0)).toString() : QString();
+    };
+    EXPECT_EQ(results->findChildren<ResultGridHost*>().size(), 1);
+    EXPECT_EQ(shownValue(), u"1"_s);
+
+    // The list reaches a set far along; its grid replaces the first one's.
+    ResultsTabStrip* strip = results->tabStrip();
+    strip->setFocus(Qt::TabFocusReason);
+    app.press(strip, QKeyCombination(Qt::AltModifier, Qt::Key_Down));
+    QPointer<ResultsTabList> list = strip->openedList();
+    ASSERT_NE(list, nullptr);
+    QTest::keyClicks(list->filterField(), u"Result 77"_s);
+    QTest::keyClick(list->filterField(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results->tab(), 76);
+    EXPECT_EQ(results->findChildren<ResultGridHost*>().size(), 1);
+    EXPECT_EQ(shownValue(), u"77"_s);
+
+    // Messages has no grid at all.
+    app.press(strip, QKeyCombination(Qt::Key_End));
+    EXPECT_EQ(results->tab(), ResultsPane::messagesTag);
+    EXPECT_EQ(results->findChildren<ResultGridHost*>().size(), 0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "SQLKit/Plans/ShowPlan.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QUuid>
 
 #include <utility>
@@ -40,12 +41,18 @@ StreamEventHandler channelHandler(std::shared_ptr<RunChannel> channel, std::int6
             const std::int64_t room = std::max<std::int64_t>(0, rowCap - state->carried);
             if (room < size) {
                 block->rows.erase(block->rows.begin() + room, block->rows.end()); // only counted
+                block->rows.shrink_to_fit();
                 state->carried += room;
                 channel->push({std::move(event), size - room});
                 return;
             }
             state->carried += size;
         }
+        // A block comes with room for a full block of rows; the few rows of a short one (a set of
+        // one row, thousands of such sets) must not each keep that room for the rest of the run.
+        if (auto* block = std::get_if<StreamEvents::Rows>(&event);
+            block && block->rows.capacity() > 2 * block->rows.size())
+            block->rows.shrink_to_fit();
         channel->push({std::move(event), 0});
     };
 }
@@ -277,21 +284,53 @@ QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQ
     RunWaker waker;
     channel->waker = &waker;
     m_channel = channel;
+    QElapsedTimer running;
+    running.start();
+    const SliceClock clock =
+        m_sliceClock ? m_sliceClock
+                     : SliceClock([running] { return std::chrono::nanoseconds(running.nsecsElapsed()); });
     QCoro::Task<> pumping =
         pumpStream(connection, piece.sql, channel, channelHandler(channel, m_rowCap), m_stop.get_token());
-    // Every event is applied, in order, before the stream's outcome is read.
+    // Every event is applied, in order, before the stream's outcome is read; a slice that has used
+    // its time lets the event loop turn before the next event (a hostile server may send a hundred
+    // thousand result sets), and the views catch up once per slice.
     for (;;) {
         RunChannel::Taken taken = channel->take();
-        for (ChannelEvent& entry : taken.events) {
+        auto sliceStart = clock();
+        for (std::size_t i = 0; i < taken.events.size(); ++i) {
             if (!self) break;
-            self->apply(entry.event, piece, *totals, entry.uncopiedRows);
+            self->m_applyingStream = true;
+            self->apply(taken.events[i].event, piece, *totals, taken.events[i].uncopiedRows);
+            if (!self) break;
+            if (i + 1 < taken.events.size() && clock() - sliceStart >= streamSlice) {
+                self->endSlice();
+                QTimer turn;
+                turn.setSingleShot(true);
+                turn.start(0);
+                auto turned = nextEmission(&turn, &QTimer::timeout);
+                co_await turned;
+                sliceStart = clock();
+            }
         }
+        if (self) self->endSlice();
         if (taken.closed) break;
+        // News that came while the event loop turned between slices spent its wake-up already.
+        if (!taken.events.empty()) continue;
         co_await nextEmission(&waker, &RunWaker::woke);
     }
     channel->waker = nullptr;
     co_await std::move(pumping);
     co_return channel->result();
+}
+
+void QueryRunModel::endSlice() {
+    if (!m_applyingStream) return;
+    m_applyingStream = false;
+    Q_EMIT streamSliceApplied();
+}
+
+void QueryRunModel::setSliceClock(SliceClock clock) {
+    m_sliceClock = std::move(clock);
 }
 
 void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& totals,
@@ -306,6 +345,9 @@ void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& tot
         ResultSetModel model;
         model.id = std::int64_t(m_results.size());
         model.columns = std::move(set->columns);
+        // Sets of the same shape share their column texts (a procedure may send thousands).
+        if (!m_results.empty() && m_results.back().columns == model.columns)
+            model.columns = m_results.back().columns;
         model.sourceSQL = piece.sql;
         model.batchIndex = m_batchResults++;
         model.runFacts.errorBeforeResultInBatch = m_errorInBatch;

@@ -53,6 +53,11 @@ public:
     using ConfirmDestructiveFunction = std::function<QCoro::Task<bool>(DestructiveConfirmation)>;
 
     static constexpr int streamBlockRows = 500;
+    // Streamed events are applied in slices of at most this long, the event loop turning between
+    // them, so a server sending result sets faster than the window takes them never holds it.
+    static constexpr std::chrono::milliseconds streamSlice{8};
+    // The clock the slices are measured with; tests hand in one of their own to force slicing.
+    using SliceClock = std::function<std::chrono::nanoseconds()>;
 
     QueryRunModel(TabConnectFunction connect, QString connectionName, std::optional<QString> database,
                   bool isProduction, int rowCap, QueryHistoryRecording* history, ConfirmFunction confirm,
@@ -73,6 +78,10 @@ public:
     void removeDerived(std::int64_t index);
     const std::vector<RunMessage>& messages() const { return m_messages; }
     bool isRunning() const { return m_isRunning; }
+    // True while a slice of streamed events is being applied: the results and messages announced
+    // meanwhile are all in place when `streamSliceApplied` follows, which is when views catch up.
+    bool isApplyingStream() const { return m_applyingStream; }
+    void setSliceClock(SliceClock clock);
     std::optional<std::chrono::milliseconds> elapsed() const { return m_elapsed; }
     const std::optional<QString>& database() const { return m_database; }
     const QString& connectionName() const { return m_connectionName; }
@@ -162,6 +171,8 @@ Q_SIGNALS:
     void estimatingPlanChanged();
     void planCaptureChanged();
     void statementTimingsChanged();
+    // A slice of streamed events was applied (see `isApplyingStream`).
+    void streamSliceApplied();
 
 private:
     struct RunTotals {
@@ -180,6 +191,7 @@ private:
                                           RunTotals* totals);
     // `uncopiedRows`: rows of the block left behind past the cap, counted like the rest.
     void apply(StreamEvent& event, const Piece& piece, RunTotals& totals, std::int64_t uncopiedRows = 0);
+    void endSlice();
     QCoro::Task<bool> endTransactions(bool commit);
     void flushPlanCandidate();
     void keepPlans(const std::vector<std::vector<SQLValue>>& rows);
@@ -240,6 +252,8 @@ private:
     bool m_cancelRequested = false;
     std::stop_source m_stop;
     std::shared_ptr<RunChannel> m_channel;
+    SliceClock m_sliceClock;
+    bool m_applyingStream = false;
 };
 
 } // namespace orvek

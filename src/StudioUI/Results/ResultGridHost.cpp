@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -85,7 +87,16 @@ ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, Qu
     };
     if (run) {
         connect(run, &QueryRunModel::isRunningChanged, this, &ResultGridHost::refresh);
-        connect(run, &QueryRunModel::resultsChanged, this, &ResultGridHost::refresh);
+        // A streamed slice is taken in once it is applied, not at each set or block it brings.
+        connect(run, &QueryRunModel::resultsChanged, this, [this] {
+            if (m_run && m_run->isApplyingStream())
+                m_streamBehind = true;
+            else
+                refresh();
+        });
+        connect(run, &QueryRunModel::streamSliceApplied, this, [this] {
+            if (std::exchange(m_streamBehind, false)) refresh();
+        });
     }
     refresh();
 }

@@ -77,6 +77,8 @@ private:
     std::optional<ResultEditorState> m_state;
     std::optional<Key> m_checked;
     quint64 m_generation = 0;
+    // The results changed while the run model applied a slice of its stream.
+    bool m_streamBehind = false;
     std::vector<GridRowID> m_selection;
     std::optional<QString> m_message;
 };

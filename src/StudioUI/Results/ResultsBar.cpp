@@ -112,6 +112,8 @@ void ResultsBar::paintEvent(QPaintEvent*) {
     const QFontMetrics m(caption);
     p.setPen(palette().color(QPalette::WindowText));
     for (const QString& title : m_titles) {
+        // Titles past the right edge are not drawn, nor measured: a run may bring thousands.
+        if (x >= width()) break;
         const int w = m.horizontalAdvance(title);
         p.drawText(QRect(x, 0, w, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
         x += w + 10;

@@ -26,6 +26,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -154,11 +156,27 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
         m_resultCount = m_run->results().size();
         m_planCount = m_run->planDocuments().size();
         m_running = m_run->isRunning();
-        connect(m_run, &QueryRunModel::resultsChanged, this, &ResultsPane::resultsChanged);
+        // What a slice of the stream announces is taken in once, when the slice is applied: the
+        // tab row, the status and the content follow each slice, not each result set or message.
+        connect(m_run, &QueryRunModel::resultsChanged, this, [this] {
+            if (m_run->isApplyingStream())
+                m_streamBehind = true;
+            else
+                resultsChanged();
+        });
         connect(m_run, &QueryRunModel::messagesChanged, this, [this] {
+            if (m_run->isApplyingStream()) {
+                m_streamBehind = true;
+                return;
+            }
             m_messages->sync();
             rebuildTabRow();
             updateStatus();
+        });
+        connect(m_run, &QueryRunModel::streamSliceApplied, this, [this] {
+            if (!std::exchange(m_streamBehind, false)) return;
+            m_messages->sync();
+            resultsChanged();
         });
         connect(m_run, &QueryRunModel::planDocumentsChanged, this, &ResultsPane::planDocumentsChanged);
         connect(m_run, &QueryRunModel::statisticsReportChanged, this, [this] {

@@ -149,6 +149,8 @@ private:
     bool m_anyError = false;
     std::optional<size_t> m_lastTiming;
     int m_hostTab = -100;
+    // Results or messages changed while the run model applied a slice of its stream.
+    bool m_streamBehind = false;
 
     ResultsTabStrip* m_strip = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -214,16 +215,31 @@ void EditorTabView::watchRun() {
             m_wasRunning = running;
             updateBar();
         });
+        // A streamed slice is taken in once it is applied, not at each set or message it brings.
         for (auto signal : {&QueryRunModel::resultsChanged, &QueryRunModel::messagesChanged,
                             &QueryRunModel::planDocumentsChanged})
-            m_runWatch << connect(run, signal, this, [this] { updateBar(); });
-        m_runWatch << connect(run, &QueryRunModel::resultsChanged, this, [this] { splitForResults(); });
+            m_runWatch << connect(run, signal, this, [this, run] {
+                if (run->isApplyingStream())
+                    m_streamBehind = true;
+                else
+                    runOutputChanged();
+            });
+        m_runWatch << connect(run, &QueryRunModel::streamSliceApplied, this, [this] {
+            if (std::exchange(m_streamBehind, false)) runOutputChanged();
+        });
     }
     updateBar();
 }
 
+void EditorTabView::runOutputChanged() {
+    updateBar();
+    splitForResults();
+}
+
 void EditorTabView::updateBar() {
-    if (!m_bar || !m_tab) return;
+    // A hidden bar is brought up to date when it is shown (arrange): its titles name every result
+    // set, and a run may bring thousands.
+    if (!m_bar || !m_tab || m_bar->isHidden()) return;
     const QueryRunModel* run = m_tab->runModel();
     m_bar->setTitles(barTitles(run));
     m_bar->setBadge(barBadge(run), hasErrors(run));

@@ -60,6 +60,8 @@ private:
     void arrange();
     void updateBar();
     void watchRun();
+    // The run's results, messages or plans changed: the bar and the split follow.
+    void runOutputChanged();
     // The docked results' height, when they are docked and shown.
     void reportDockedHeight();
     // Editor above results: 340 over 260 until the tab has results; then the editor keeps what its
@@ -78,6 +80,8 @@ private:
     QSplitter* m_split = nullptr;
     QWidget* m_results = nullptr;
     bool m_wasRunning = false;
+    // The run's output changed while its model applied a slice of its stream.
+    bool m_streamBehind = false;
     // The user dragged the split: it is theirs from then on.
     bool m_userSplit = false;
     // The results came while the split had no height yet: it is divided once it has one.

@@ -2,7 +2,9 @@
 
 #include "RunServer.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 
 namespace orvek::testing {
 namespace {
@@ -268,6 +270,49 @@ TEST_F(QueryRun, ACancelThatEndsTheSessionLeavesTheNextRunWorking) {
     runScript(*model, QStringLiteral("SELECT n FROM numbers"));
     ASSERT_EQ(model->results().size(), 1u);
     EXPECT_EQ(model->results()[0].rows.size(), 3u);
+}
+
+TEST_F(QueryRun, ManySetsAreAppliedInSlicesWithTheEventLoopTurningBetween) {
+    std::vector<TdsAction> sets;
+    for (int i = 0; i < 60; ++i) {
+        TdsResultSet one = intRows(1);
+        one.rows = {{QVariant(qlonglong(i))}};
+        sets.push_back(std::move(one));
+    }
+    addRule(QStringLiteral("EXEC dbo.Many"), std::move(sets));
+    auto model = makeModel();
+    // Every reading moves the clock 3 ms on: a slice of 8 ms applies three events.
+    model->setSliceClock(steppingSliceClock(std::chrono::milliseconds(3)));
+    // In order: a change of the results announced inside a slice (R) or outside one (r), a slice
+    // applied (S), a zero-timer armed at the slice's end fired (T).
+    QString order;
+    QObject context;
+    QObject::connect(model.get(), &QueryRunModel::resultsChanged, &context,
+                     [&] { order += model->isApplyingStream() ? u'R' : u'r'; });
+    QObject::connect(model.get(), &QueryRunModel::streamSliceApplied, &context, [&] {
+        EXPECT_FALSE(model->isApplyingStream());
+        order += u'S';
+        QTimer::singleShot(0, &context, [&] { order += u'T'; });
+    });
+    runScript(*model, QStringLiteral("EXEC dbo.Many"));
+
+    ASSERT_EQ(model->results().size(), 60u);
+    for (std::size_t i = 0; i < 60; ++i) {
+        EXPECT_EQ(model->results()[i].id, std::int64_t(i));
+        EXPECT_EQ(model->results()[i].batchIndex, int(i));
+        ASSERT_EQ(model->results()[i].rows.size(), 1u);
+        EXPECT_EQ(model->results()[i].rows[0][0].intValue(), std::int64_t(i));
+    }
+    EXPECT_FALSE(order.contains(u'r')) << order.toStdString();
+    // Each set and its row announced on its own, a few of them in each slice...
+    EXPECT_EQ(order.count(u'R'), 120) << order.toStdString();
+    EXPECT_TRUE(order.contains(QStringLiteral("RR"))) << order.toStdString();
+    EXPECT_GE(order.count(u'S'), 30) << order.toStdString();
+    // ...and after every slice the event loop turned before the next one began.
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("S[^T]*R")).match(order).hasMatch())
+        << order.toStdString();
+    EXPECT_LT(order.lastIndexOf(u'R'), order.lastIndexOf(u'S'));
+    EXPECT_TRUE(texts(*model).back().startsWith(u"Completed in "));
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 
 namespace orvek::testing {
@@ -28,6 +29,13 @@ struct RecordedHistory : QueryHistoryRecording {
     std::vector<QueryHistoryEntry> entries;
     void record(const QueryHistoryEntry& entry) override { entries.push_back(entry); }
 };
+
+// A clock for `QueryRunModel::setSliceClock` that moves on by `step` at every reading, so the
+// streamed events are applied in slices of a known number of events.
+inline QueryRunModel::SliceClock steppingSliceClock(std::chrono::milliseconds step) {
+    auto now = std::make_shared<std::chrono::nanoseconds>(0);
+    return [now, step] { return *now += step; };
+}
 
 class RunServerTest : public ::testing::Test {
 protected:

@@ -162,6 +162,45 @@ TEST_F(ResultsPaneRun, ATabTitleFollowsAChangeOfFont) {
     EXPECT_EQ(after, tabImage(fresh, 0));
 }
 
+TEST_F(ResultsPaneRun, StreamedSetsReachTheRowOncePerSliceNotOncePerSet) {
+    std::vector<TdsAction> sets;
+    for (int i = 0; i < 60; ++i)
+        sets.push_back(intRows(1));
+    addRule(u"SELECT many"_s, std::move(sets));
+    // Every reading moves the clock 3 ms on: a slice of 8 ms applies three events.
+    model->setSliceClock(steppingSliceClock(std::chrono::milliseconds(3)));
+    auto& p = makePane();
+    int behind = 0;
+    int slices = 0;
+    int caughtUp = 0;
+    QObject context;
+    QObject::connect(model.get(), &QueryRunModel::resultsChanged, &context, [&] {
+        if (p.tabStrip()->resultCount() < int(model->results().size())) ++behind;
+    });
+    QObject::connect(model.get(), &QueryRunModel::streamSliceApplied, &context, [&] {
+        ++slices;
+        const int first = model->results().empty() ? ResultsPane::messagesTag : 0;
+        if (p.tabStrip()->resultCount() == int(model->results().size()) && p.tab() == first) ++caughtUp;
+    });
+    runScript(*model, u"SELECT many"_s);
+    QApplication::processEvents();
+
+    // A set that arrives waits for the end of its slice; at that end the row holds every set so far.
+    EXPECT_GT(behind, 0);
+    EXPECT_GE(slices, 30);
+    EXPECT_EQ(caughtUp, slices);
+    const auto tabs = p.tabButtons();
+    ASSERT_EQ(tabs.size(), 61u);
+    for (int i = 0; i < 60; ++i)
+        EXPECT_EQ(tabs[size_t(i)].title, u"Result "_s + QString::number(i + 1));
+    EXPECT_EQ(p.tab(), 0);
+    EXPECT_EQ(p.content(), p.grid());
+    EXPECT_TRUE(p.status().startsWith(u"1 row · "_s)) << p.status().toStdString();
+    clickTab(p, 2);
+    EXPECT_EQ(p.tab(), 2);
+    EXPECT_EQ(p.grid()->model()->rowCount(), 1);
+}
+
 TEST_F(ResultsPaneRun, ThousandsOfResultSetsEachGetATabInARowThatKeepsThePaneItsWidth) {
     std::vector<TdsAction> sets;
     for (int i = 0; i < 2000; ++i)
