@@ -3,6 +3,7 @@
 // leaves nothing saved; once the keyring answers the connection is saved and connected, and a keyring
 // that refuses is shown in its own words.
 
+#include "../support/GatedPasswordStore.h"
 #include "App/Studio.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/PasswordCalls.h"
@@ -13,7 +14,6 @@
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
-#include "../support/GatedPasswordStore.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -134,7 +134,8 @@ TEST_F(StudioKeyring, ConnectWaitsForALockedKeyringAndCancelLeavesNothingSaved) 
     gate->open();
     ObjectExplorerModel& explorer = app.studio->explorer();
     ASSERT_TRUE(test::waitUntil([&] { return explorerView()->presented() == nullptr; }));
-    ASSERT_TRUE(test::waitUntil([&] { return explorer.servers().size() == 1 && explorer.connecting().empty(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return explorer.servers().size() == 1 && explorer.connecting().empty(); }));
     EXPECT_FALSE(explorer.servers().front().error.has_value());
     ASSERT_EQ(onDisk().size(), 1u);
     EXPECT_EQ(onDisk().front().id, id);

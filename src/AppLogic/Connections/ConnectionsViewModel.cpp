@@ -227,7 +227,8 @@ QCoro::Task<ConnectionsViewModel::SaveResult> ConnectionsViewModel::saveDraft() 
     QPointer<ConnectionsViewModel> self(this);
     if (m_keyringWait) co_return std::nullopt;
     if (m_loadError) co_return Answer(std::unexpected(SQLError::driver(*m_loadError)));
-    if (serverChangedWithoutPassword()) co_return Answer(std::unexpected(ValidationError{passwordNeededText()}));
+    if (serverChangedWithoutPassword())
+        co_return Answer(std::unexpected(ValidationError{passwordNeededText()}));
 
     std::vector<SavedConnection> working = m_connections;
     const auto existing = std::find_if(working.begin(), working.end(),
@@ -250,10 +251,10 @@ QCoro::Task<ConnectionsViewModel::SaveResult> ConnectionsViewModel::saveDraft() 
     // field edited and left empty) is stored, so a login whose password is empty can connect again.
     std::shared_ptr<PasswordChange> change;
     if (m_env.passwords && (isNew || m_passwordEdited))
-        change = std::make_shared<PasswordChange>(
-            m_env.passwords, saving.id, m_draftPassword,
-            isNew || !m_draftPassword.isEmpty() ? PasswordChange::Rule::replace
-                                                : PasswordChange::Rule::fillIfAbsent);
+        change = std::make_shared<PasswordChange>(m_env.passwords, saving.id, m_draftPassword,
+                                                  isNew || !m_draftPassword.isEmpty()
+                                                      ? PasswordChange::Rule::replace
+                                                      : PasswordChange::Rule::fillIfAbsent);
 
     // The password goes first: a connection kept without the password it was saved with would log in
     // with an empty one later, while a password without its connection is undone.
@@ -262,7 +263,8 @@ QCoro::Task<ConnectionsViewModel::SaveResult> ConnectionsViewModel::saveDraft() 
         const quint64 wait = beginKeyringWait(change);
         auto applying = PasswordCalls::run([change] { return change->apply(); });
         const std::expected<bool, StoreError> applied = co_await applying;
-        if (!self || !self->endKeyringWait(wait)) co_return std::nullopt; // cancelled: the change undoes itself
+        if (!self || !self->endKeyringWait(wait))
+            co_return std::nullopt; // cancelled: the change undoes itself
         self->setIsBusy(false);
         self->setStatusMessage(std::nullopt);
         if (!applied) co_return Answer(std::unexpected(applied.error()));
@@ -279,7 +281,8 @@ QCoro::Task<ConnectionsViewModel::SaveResult> ConnectionsViewModel::saveDraft() 
     co_return Answer(saving);
 }
 
-QCoro::Task<std::expected<std::optional<QString>, AppError>> ConnectionsViewModel::deleteConnection(QUuid id) {
+QCoro::Task<std::expected<std::optional<QString>, AppError>>
+ConnectionsViewModel::deleteConnection(QUuid id) {
     using Answer = std::expected<std::optional<QString>, AppError>;
     Q_ASSERT(QThread::currentThread() == thread());
     QPointer<ConnectionsViewModel> self(this);
@@ -288,7 +291,8 @@ QCoro::Task<std::expected<std::optional<QString>, AppError>> ConnectionsViewMode
     std::vector<SavedConnection> remaining;
     std::copy_if(m_connections.begin(), m_connections.end(), std::back_inserter(remaining),
                  [&id](const SavedConnection& c) { return c.id != id; });
-    if (auto saved = m_env.connectionStore->save(remaining); !saved) co_return Answer(std::unexpected(saved.error()));
+    if (auto saved = m_env.connectionStore->save(remaining); !saved)
+        co_return Answer(std::unexpected(saved.error()));
 
     // The file no longer holds the connection: the list follows at once, so that no later save can
     // bring it back, whatever happens to the password.

@@ -42,7 +42,8 @@ void PasswordChange::cancel() {
 }
 
 void PasswordChange::undo() {
-    // m_previous no longer changes once the change is made. Nothing to tell anyone when this fails: the user has already moved on.
+    // m_previous no longer changes once the change is made. Nothing to tell anyone when this fails: the user
+    // has already moved on.
     if (m_previous)
         (void)m_store->setPassword(*m_previous, m_id);
     else

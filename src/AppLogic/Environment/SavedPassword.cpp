@@ -22,7 +22,8 @@ std::expected<QString, SQLError> read(const AppEnvironment& env, const QUuid& id
     return answer(env.passwords->password(id), given);
 }
 
-QCoro::Task<std::expected<QString, SQLError>> fetch(AppEnvironment env, QUuid id, std::optional<QString> given) {
+QCoro::Task<std::expected<QString, SQLError>> fetch(AppEnvironment env, QUuid id,
+                                                    std::optional<QString> given) {
     if (!env.passwords) co_return given.value_or(QString());
     auto call = PasswordCalls::run([store = env.passwords, id] { return store->password(id); });
     auto stored = co_await call;

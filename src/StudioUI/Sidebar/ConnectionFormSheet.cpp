@@ -175,11 +175,11 @@ ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, Connection
             [this](bool on) { edit([&](SavedConnection& c) { c.encrypt = on; }); });
     connect(m_trust, &QCheckBox::toggled, this,
             [this](bool on) { edit([&](SavedConnection& c) { c.trustServerCertificate = on; }); });
-    for (auto signal : {&ConnectionsViewModel::draftChanged, &ConnectionsViewModel::draftPasswordChanged,
-                        &ConnectionsViewModel::passwordEditedChanged,
-                        &ConnectionsViewModel::statusMessageChanged, &ConnectionsViewModel::isBusyChanged,
-                        &ConnectionsViewModel::isWaitingForKeyringChanged,
-                        &ConnectionsViewModel::loadErrorChanged, &ConnectionsViewModel::connectionsChanged})
+    for (auto signal :
+         {&ConnectionsViewModel::draftChanged, &ConnectionsViewModel::draftPasswordChanged,
+          &ConnectionsViewModel::passwordEditedChanged, &ConnectionsViewModel::statusMessageChanged,
+          &ConnectionsViewModel::isBusyChanged, &ConnectionsViewModel::isWaitingForKeyringChanged,
+          &ConnectionsViewModel::loadErrorChanged, &ConnectionsViewModel::connectionsChanged})
         connect(&model, signal, this, &ConnectionFormSheet::showModel);
 
     // Every opening starts from a fresh draft, never from an earlier sheet's leftovers.

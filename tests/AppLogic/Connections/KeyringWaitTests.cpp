@@ -118,7 +118,8 @@ TEST_F(KeyringWaitTest, ACancelledSaveLeavesNothingSavedWhenTheKeyringAnswersLat
         EXPECT_FALSE(saved->value().has_value()) << c.name; // cancelled, no outcome
         EXPECT_EQ(onDisk(), std::vector<SavedConnection>{old}) << c.name;
         EXPECT_EQ(model.connections(), std::vector<SavedConnection>{old}) << c.name;
-        EXPECT_EQ(gate->stored(id), c.isNew ? std::nullopt : std::optional<QString>(QStringLiteral("old secret")))
+        EXPECT_EQ(gate->stored(id),
+                  c.isNew ? std::nullopt : std::optional<QString>(QStringLiteral("old secret")))
             << c.name;
         EXPECT_EQ(gate->stored(old.id), QStringLiteral("old secret")) << c.name;
     }
@@ -176,15 +177,15 @@ TEST_F(KeyringWaitTest, TheKeyringsAnswerEndsTheSave) {
         if (c.failure) {
             ASSERT_FALSE(outcome.has_value()) << c.name;
             EXPECT_EQ(userMessage(outcome.error()), *c.failure) << c.name;
-            EXPECT_TRUE(std::none_of(written.begin(), written.end(),
-                                     [&](const SavedConnection& s) { return s.id == id; }))
-                << c.name;
+            EXPECT_TRUE(std::none_of(written.begin(), written.end(), [&](const SavedConnection& s) {
+                return s.id == id;
+            })) << c.name;
         } else {
             ASSERT_TRUE(outcome.has_value()) << c.name;
             EXPECT_EQ(gate->stored(id), QStringLiteral("p")) << c.name;
-            EXPECT_TRUE(std::any_of(written.begin(), written.end(),
-                                    [&](const SavedConnection& s) { return s.id == id; }))
-                << c.name;
+            EXPECT_TRUE(std::any_of(written.begin(), written.end(), [&](const SavedConnection& s) {
+                return s.id == id;
+            })) << c.name;
         }
         gate->setFailure(std::nullopt);
     }
@@ -217,7 +218,8 @@ TEST_F(KeyringWaitTest, ACancelledTestNeverLogsIn) {
 TEST_F(KeyringWaitTest, ConnectingASavedConnectionWaitsOffTheMainThread) {
     const SavedConnection saved = existing();
     gate->put(saved.id, QStringLiteral("secret"));
-    const auto connected = launched(SavedPassword::connect(env(), saved.id, saved.config(QString(), QStringLiteral("x"), true)));
+    const auto connected =
+        launched(SavedPassword::connect(env(), saved.id, saved.config(QString(), QStringLiteral("x"), true)));
     ASSERT_TRUE(waitUntil([&] { return gate->held() == 1; }));
     bool turned = false;
     QTimer::singleShot(0, [&] { turned = true; });
