@@ -15,6 +15,7 @@
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -68,7 +69,7 @@ protected:
         typeInto(sheet->portField(), QString::number(server.port));
         typeInto(sheet->usernameField(), u"orvek"_s);
         typeInto(sheet->passwordField(), u"orvek-test-password"_s);
-        if (sheet->encryptToggle()->isChecked()) QTest::mouseClick(sheet->encryptToggle(), Qt::LeftButton);
+        sheet->encryptToggle()->setChecked(false); // the test server speaks plain TDS
         return sheet;
     }
 
