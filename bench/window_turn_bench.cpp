@@ -32,6 +32,7 @@ constexpr Case cases[] = {
     {"run-sets", composedRunSets},
     {"trace", composedTraceDocument},
     {"run-sets-100k", composedRunSets100k},
+    {"keyring", composedLockedKeyring},
 };
 
 // Every case in a child process of its own; its output passes through.

@@ -16,5 +16,6 @@ double viewScripts(TurnWatch& watch);
 double composedRunSets(TurnWatch& watch);
 double composedTraceDocument(TurnWatch& watch);
 double composedRunSets100k(TurnWatch& watch);
+double composedLockedKeyring(TurnWatch& watch);
 
 } // namespace orvek::bench

@@ -138,7 +138,8 @@ private:
     QString m_folder = m_dir.path();
 
 public:
-    std::shared_ptr<FilePasswordStore> passwords = std::make_shared<FilePasswordStore>(m_folder);
+    // A test may put a store of its own here before start().
+    std::shared_ptr<PasswordStore> passwords = std::make_shared<FilePasswordStore>(m_folder);
     std::shared_ptr<ConnectionStore> connections = std::make_shared<ConnectionStore>(m_folder);
 };
 

@@ -22,14 +22,15 @@ class OffMainThread {
 public:
     using Result = std::invoke_result_t<F>;
 
-    explicit OffMainThread(F work)
-        : m_work(std::move(work)) {}
+    explicit OffMainThread(F work, QThreadPool* pool = QThreadPool::globalInstance())
+        : m_work(std::move(work))
+        , m_pool(pool) {}
 
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> waiter) {
         auto* context = new QObject(); // lives in the awaiting thread; gone after the resume
-        QThreadPool::globalInstance()->start(
+        m_pool->start(
             [work = std::move(m_work), state = m_state, context, waiter]() mutable {
                 state->result.emplace(work());
                 QMetaObject::invokeMethod(
@@ -49,12 +50,19 @@ private:
         std::optional<Result> result;
     };
     F m_work;
+    QThreadPool* m_pool;
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 template <typename F>
 OffMainThread<F> offMainThread(F work) {
     return OffMainThread<F>(std::move(work));
+}
+
+// The same on a pool of the caller's (one that runs its jobs in order, for instance).
+template <typename F>
+OffMainThread<F> offMainThread(QThreadPool& pool, F work) {
+    return OffMainThread<F>(std::move(work), &pool);
 }
 
 } // namespace orvek

@@ -1,8 +1,10 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 
 #include "AppLogic/Async/DetachedClose.h"
+#include "AppLogic/Connections/PasswordChange.h"
 #include "AppLogic/Connections/PasswordRevisions.h"
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Environment/PasswordCalls.h"
 #include "AppLogic/Environment/SavedPassword.h"
 
 #include <QPointer>
@@ -53,6 +55,14 @@ SavedConnection ConnectionsViewModel::newConnectionValue() {
     return SavedConnection(QUuid::createUuid(), QStringLiteral("New Connection"), QStringLiteral("localhost"),
                            1433, QString(), std::nullopt, true, false, std::nullopt,
                            ConnectionColorTag::none);
+}
+
+ConnectionsViewModel::~ConnectionsViewModel() {
+    if (m_keyringWait && m_keyringWait->change) m_keyringWait->change->cancel();
+}
+
+QString ConnectionsViewModel::keyringWaitText() {
+    return QStringLiteral("Waiting for the keyring\u2026");
 }
 
 QString ConnectionsViewModel::passwordNeededText() {
@@ -138,15 +148,52 @@ bool ConnectionsViewModel::serverChangedWithoutPassword() const {
     return saved && !sameServer(*saved, m_draft) && m_draftPassword.isEmpty();
 }
 
-std::expected<QString, SQLError> ConnectionsViewModel::resolvedPassword() const {
-    if (!hasSavedPassword()) return m_draftPassword;
-    return SavedPassword::read(m_env, m_draft.id);
+quint64 ConnectionsViewModel::beginKeyringWait(std::shared_ptr<PasswordChange> change) {
+    const bool waiting = m_keyringWait.has_value();
+    m_keyringWait = KeyringWait{++m_keyringGeneration, std::move(change)};
+    setIsBusy(true);
+    setStatusMessage(keyringWaitText());
+    if (!waiting) Q_EMIT isWaitingForKeyringChanged();
+    return m_keyringWait->generation;
 }
 
-std::expected<ConnectionConfig, SQLError> ConnectionsViewModel::draftConfig() const {
-    const auto password = resolvedPassword();
-    if (!password) return std::unexpected(password.error());
-    return m_draft.config(*password, m_env.installID, false);
+bool ConnectionsViewModel::endKeyringWait(quint64 generation) {
+    if (!m_keyringWait || m_keyringWait->generation != generation) return false;
+    // Busy and the status stay until the caller says what comes next.
+    m_keyringWait.reset();
+    Q_EMIT isWaitingForKeyringChanged();
+    return true;
+}
+
+void ConnectionsViewModel::cancelKeyringWait() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (!m_keyringWait) return;
+    if (m_keyringWait->change) m_keyringWait->change->cancel();
+    m_keyringWait.reset();
+    setIsBusy(false);
+    setStatusMessage(std::nullopt);
+    Q_EMIT isWaitingForKeyringChanged();
+}
+
+QCoro::Task<std::optional<std::expected<QString, SQLError>>> ConnectionsViewModel::resolvedPassword() {
+    using Answer = std::expected<QString, SQLError>;
+    if (!hasSavedPassword()) co_return Answer(m_draftPassword);
+    QPointer<ConnectionsViewModel> self(this);
+    const quint64 wait = beginKeyringWait();
+    auto fetching = SavedPassword::fetch(m_env, m_draft.id);
+    Answer password = co_await std::move(fetching);
+    if (!self || !self->endKeyringWait(wait)) co_return std::nullopt;
+    co_return password;
+}
+
+QCoro::Task<std::optional<std::expected<ConnectionConfig, SQLError>>> ConnectionsViewModel::draftConfig() {
+    using Answer = std::expected<ConnectionConfig, SQLError>;
+    QPointer<ConnectionsViewModel> self(this);
+    auto resolving = resolvedPassword();
+    const auto password = co_await std::move(resolving);
+    if (!self || !password) co_return std::nullopt;
+    if (!*password) co_return Answer(std::unexpected(password->error()));
+    co_return Answer(self->m_draft.config(**password, self->m_env.installID, false));
 }
 
 std::optional<SavedConnection> ConnectionsViewModel::connection(const QUuid& id) const {
@@ -174,10 +221,14 @@ void ConnectionsViewModel::newConnection() {
     setStatusMessage(std::nullopt);
 }
 
-std::expected<void, AppError> ConnectionsViewModel::saveDraft() {
+QCoro::Task<ConnectionsViewModel::SaveResult> ConnectionsViewModel::saveDraft() {
+    using Answer = std::expected<SavedConnection, AppError>;
     Q_ASSERT(QThread::currentThread() == thread());
-    if (m_loadError) return std::unexpected(SQLError::driver(*m_loadError));
-    if (serverChangedWithoutPassword()) return std::unexpected(ValidationError{passwordNeededText()});
+    QPointer<ConnectionsViewModel> self(this);
+    if (m_keyringWait) co_return std::nullopt;
+    if (m_loadError) co_return Answer(std::unexpected(SQLError::driver(*m_loadError)));
+    if (serverChangedWithoutPassword())
+        co_return Answer(std::unexpected(ValidationError{passwordNeededText()}));
 
     std::vector<SavedConnection> working = m_connections;
     const auto existing = std::find_if(working.begin(), working.end(),
@@ -193,39 +244,55 @@ std::expected<void, AppError> ConnectionsViewModel::saveDraft() {
     } else {
         working.push_back(m_draft);
     }
-
-    if (auto saved = m_env.connectionStore->save(working); !saved) return std::unexpected(saved.error());
+    // What the keyring waits over is what gets saved, whatever is typed meanwhile.
+    const SavedConnection saving = m_draft;
 
     // A connection with no password stored at all can't connect; an empty one typed for it (the
     // field edited and left empty) is stored, so a login whose password is empty can connect again.
-    const auto storedNothing = [this] {
-        const auto stored = m_env.passwords->password(m_draft.id);
-        return stored && !stored->has_value();
-    };
-    if (isNew || (m_passwordEdited && (!m_draftPassword.isEmpty() || storedNothing()))) {
-        if (auto stored = m_env.passwords->setPassword(m_draftPassword, m_draft.id); !stored) {
-            // A connection kept without the password it was saved with would log in with an empty
-            // one later: the file goes back to what it held, and the form keeps the draft.
-            (void)m_env.connectionStore->save(m_connections);
-            return std::unexpected(stored.error());
-        }
-        PasswordRevisions::bump(m_draft.id);
+    std::shared_ptr<PasswordChange> change;
+    if (m_env.passwords && (isNew || m_passwordEdited))
+        change = std::make_shared<PasswordChange>(m_env.passwords, saving.id, m_draftPassword,
+                                                  isNew || !m_draftPassword.isEmpty()
+                                                      ? PasswordChange::Rule::replace
+                                                      : PasswordChange::Rule::fillIfAbsent);
+
+    // The password goes first: a connection kept without the password it was saved with would log in
+    // with an empty one later, while a password without its connection is undone.
+    bool stored = false;
+    if (change) {
+        const quint64 wait = beginKeyringWait(change);
+        auto applying = PasswordCalls::run([change] { return change->apply(); });
+        const std::expected<bool, StoreError> applied = co_await applying;
+        if (!self || !self->endKeyringWait(wait))
+            co_return std::nullopt; // cancelled: the change undoes itself
+        self->setIsBusy(false);
+        self->setStatusMessage(std::nullopt);
+        if (!applied) co_return Answer(std::unexpected(applied.error()));
+        stored = *applied;
     }
 
-    const QUuid id = m_draft.id;
-    setConnections(std::move(working));
-    setSelection(id);
-    return {};
+    if (auto saved = self->m_env.connectionStore->save(working); !saved) {
+        if (change) change->cancel();
+        co_return Answer(std::unexpected(saved.error()));
+    }
+    if (stored) PasswordRevisions::bump(saving.id);
+    self->setConnections(std::move(working));
+    self->setSelection(saving.id);
+    co_return Answer(saving);
 }
 
-std::expected<std::optional<QString>, AppError> ConnectionsViewModel::deleteConnection(const QUuid& id) {
+QCoro::Task<std::expected<std::optional<QString>, AppError>>
+ConnectionsViewModel::deleteConnection(QUuid id) {
+    using Answer = std::expected<std::optional<QString>, AppError>;
     Q_ASSERT(QThread::currentThread() == thread());
-    if (m_loadError) return std::unexpected(SQLError::driver(*m_loadError));
+    QPointer<ConnectionsViewModel> self(this);
+    if (m_loadError) co_return Answer(std::unexpected(SQLError::driver(*m_loadError)));
 
     std::vector<SavedConnection> remaining;
     std::copy_if(m_connections.begin(), m_connections.end(), std::back_inserter(remaining),
                  [&id](const SavedConnection& c) { return c.id != id; });
-    if (auto saved = m_env.connectionStore->save(remaining); !saved) return std::unexpected(saved.error());
+    if (auto saved = m_env.connectionStore->save(remaining); !saved)
+        co_return Answer(std::unexpected(saved.error()));
 
     // The file no longer holds the connection: the list follows at once, so that no later save can
     // bring it back, whatever happens to the password.
@@ -238,14 +305,17 @@ std::expected<std::optional<QString>, AppError> ConnectionsViewModel::deleteConn
             select(m_connections.front().id);
     }
 
-    if (auto removed = m_env.passwords->deletePassword(id); !removed) {
+    if (!m_env.passwords) co_return Answer(std::optional<QString>());
+    auto removing = PasswordCalls::run([store = m_env.passwords, id] { return store->deletePassword(id); });
+    const std::expected<void, StoreError> removed = co_await removing;
+    if (!removed) {
         const QString warning =
             QStringLiteral("The connection was deleted, but its password could not be removed: ") +
             userMessage(removed.error());
-        setStatusMessage(warning);
-        return std::optional<QString>(warning);
+        if (self) self->setStatusMessage(warning);
+        co_return Answer(std::optional<QString>(warning));
     }
-    return std::optional<QString>();
+    co_return Answer(std::optional<QString>());
 }
 
 void ConnectionsViewModel::reload() {
@@ -264,21 +334,26 @@ void ConnectionsViewModel::reload() {
 QCoro::Task<> ConnectionsViewModel::test() {
     Q_ASSERT(QThread::currentThread() == thread());
     QPointer<ConnectionsViewModel> self(this);
+    if (m_keyringWait) co_return;
     if (serverChangedWithoutPassword()) {
         setStatusMessage(passwordNeededText());
         co_return;
     }
     // A password store that fails stops here: the server sees no login.
-    const auto config = draftConfig();
-    if (!config) {
-        setStatusMessage(userMessage(config.error()));
+    auto configuring = draftConfig();
+    const auto config = co_await std::move(configuring);
+    if (!self || !config) co_return;
+    if (!*config) {
+        self->setStatusMessage(userMessage(config->error()));
+        self->setIsBusy(false);
         co_return;
     }
-    setIsBusy(true);
-    setStatusMessage(connectingText);
-    const TraceChecks checks = m_checks;
+    self->setIsBusy(true);
+    self->setStatusMessage(connectingText);
+    const TraceChecks checks = self->m_checks;
 
-    ConnectResult opened = co_await connectBriefly(m_env.connect, *config);
+    auto connecting = connectBriefly(self->m_env.connect, **config);
+    ConnectResult opened = co_await std::move(connecting);
     if (!self) co_return;
     if (!opened) {
         self->setStatusMessage(userMessage(opened.error()));
@@ -300,22 +375,29 @@ QCoro::Task<> ConnectionsViewModel::test() {
 QCoro::Task<std::optional<TraceWindowRequest>> ConnectionsViewModel::connectAndStart() {
     Q_ASSERT(QThread::currentThread() == thread());
     QPointer<ConnectionsViewModel> self(this);
-    if (auto saved = saveDraft(); !saved) {
-        setStatusMessage(userMessage(saved.error()));
+    auto saving = saveDraft();
+    const SaveResult saved = co_await std::move(saving);
+    if (!self || !saved) co_return std::nullopt;
+    if (!*saved) {
+        self->setStatusMessage(userMessage(saved->error()));
         co_return std::nullopt;
     }
-    const auto config = draftConfig();
-    if (!config) {
-        setStatusMessage(userMessage(config.error()));
+    auto configuring = self->draftConfig();
+    const auto config = co_await std::move(configuring);
+    if (!self || !config) co_return std::nullopt;
+    if (!*config) {
+        self->setStatusMessage(userMessage(config->error()));
+        self->setIsBusy(false);
         co_return std::nullopt;
     }
-    setIsBusy(true);
-    setStatusMessage(connectingText);
-    const QUuid connectionID = m_draft.id;
-    const QString installID = m_env.installID;
-    const TraceChecks checks = m_checks;
+    self->setIsBusy(true);
+    self->setStatusMessage(connectingText);
+    const QUuid connectionID = (*saved)->id;
+    const QString installID = self->m_env.installID;
+    const TraceChecks checks = self->m_checks;
 
-    ConnectResult opened = co_await connectBriefly(m_env.connect, *config);
+    auto connecting = connectBriefly(self->m_env.connect, **config);
+    ConnectResult opened = co_await std::move(connecting);
     if (!self) co_return std::nullopt;
     if (!opened) {
         self->setStatusMessage(userMessage(opened.error()));
@@ -357,15 +439,18 @@ QCoro::Task<> ConnectionsViewModel::resolveLeftovers(bool remove) {
     const auto saved = connection(prompt.connectionID);
     if (!saved) co_return;
     // The password kept for that connection, never the form's field.
-    const auto password = SavedPassword::read(m_env, saved->id);
+    auto fetching = SavedPassword::fetch(m_env, saved->id);
+    const auto password = co_await std::move(fetching);
+    if (!self) co_return;
     if (!password) {
-        setStatusMessage(leftoverFailureLead + userMessage(password.error()));
+        self->setStatusMessage(leftoverFailureLead + userMessage(password.error()));
         co_return;
     }
-    const ConnectionConfig config = saved->config(*password, m_env.installID, false);
-    const TraceChecks checks = m_checks;
+    const ConnectionConfig config = saved->config(*password, self->m_env.installID, false);
+    const TraceChecks checks = self->m_checks;
 
-    ConnectResult opened = co_await connectBriefly(m_env.connect, config);
+    auto connecting = connectBriefly(self->m_env.connect, config);
+    ConnectResult opened = co_await std::move(connecting);
     if (!opened) {
         if (self) self->setStatusMessage(leftoverFailureLead + userMessage(opened.error()));
         co_return;

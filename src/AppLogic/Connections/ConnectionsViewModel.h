@@ -2,6 +2,12 @@
 // The application's one model of the saved server connections: the list, the editing copy of one
 // connection (the draft) with its password field, saving and deleting, trying the draft on its
 // server, and opening a connection for a new profiler trace. Main thread only.
+//
+// Every call to the password store runs on the password thread (`PasswordCalls`): a locked keyring
+// keeps its unlock prompt open as long as the user leaves it, and the window must go on answering. While
+// the form waits for the keyring, `isWaitingForKeyring` is set and the status says so, and
+// `cancelKeyringWait` ends the wait at once. A save stores the password first and writes the connection
+// only once the keyring has taken it, so a cancelled save leaves neither half behind.
 
 #include "AppLogic/Connections/LeftoverPrompt.h"
 #include "AppLogic/Connections/TraceChecks.h"
@@ -17,24 +23,35 @@
 #include <qcoro/qcorotask.h>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace orvek {
 
+class PasswordChange;
+
 class ConnectionsViewModel : public QObject {
     Q_OBJECT
 public:
+    // What a save came to: the connection as saved, or why not; none when the wait for the keyring was
+    // cancelled (or another save was still waiting).
+    using SaveResult = std::optional<std::expected<SavedConnection, AppError>>;
+
     // Loads the saved connections and selects the first. An unreadable file sets loadError, and the
     // model then writes neither store for the rest of its life.
     explicit ConnectionsViewModel(AppEnvironment env, TraceChecks checks = TraceChecks::live(),
                                   QObject* parent = nullptr);
+    // A save still waiting for the keyring is cancelled: its password is undone when the keyring answers.
+    ~ConnectionsViewModel() override;
 
     // The value a new connection starts from, with a fresh id.
     static SavedConnection newConnectionValue();
     // The text shown when the server, port or user name of a saved connection changed and no
     // password was typed for the changed one.
     static QString passwordNeededText();
+    // The status while the keyring is asked (and perhaps waits for the user to unlock it).
+    static QString keyringWaitText();
 
     const std::vector<SavedConnection>& connections() const { return m_connections; }
     const std::optional<QUuid>& selection() const { return m_selection; }
@@ -43,6 +60,7 @@ public:
     bool passwordEdited() const { return m_passwordEdited; }
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
     bool isBusy() const { return m_isBusy; }
+    bool isWaitingForKeyring() const { return m_keyringWait.has_value(); }
     const std::optional<LeftoverPrompt>& leftoverPrompt() const { return m_leftoverPrompt; }
     const std::optional<QString>& loadError() const { return m_loadError; }
     const AppEnvironment& env() const { return m_env; }
@@ -63,11 +81,16 @@ public:
     // An id that isn't in the list is ignored.
     void select(const QUuid& id);
     void newConnection();
-    // Writes the draft, and its password when it is new or a new one was typed.
-    std::expected<void, AppError> saveDraft();
+    // Writes the draft, and its password when it is new or a new one was typed: the password first,
+    // then the connection.
+    QCoro::Task<SaveResult> saveDraft();
+    // Ends the wait for the keyring at once: the save or test waiting gives up and leaves nothing
+    // saved; the busy state and the status clear. Nothing happens when nothing waits.
+    void cancelKeyringWait();
     // Removes the connection and its password. A password that could not be removed does not undo
-    // the deletion: it comes back as a warning (also shown in statusMessage).
-    std::expected<std::optional<QString>, AppError> deleteConnection(const QUuid& id);
+    // the deletion: it comes back as a warning (also shown in statusMessage). The list drops the
+    // connection before the keyring is asked.
+    QCoro::Task<std::expected<std::optional<QString>, AppError>> deleteConnection(QUuid id);
     void reload();
 
     // Tries the draft, unsaved edits included, and whether its login may trace.
@@ -86,6 +109,7 @@ Q_SIGNALS:
     void passwordEditedChanged();
     void statusMessageChanged();
     void isBusyChanged();
+    void isWaitingForKeyringChanged();
     void leftoverPromptChanged();
     void loadErrorChanged();
 
@@ -96,9 +120,19 @@ private:
     void setIsBusy(bool busy);
     void resetPasswordField();
     bool serverChangedWithoutPassword() const;
-    // The typed password, else the stored one; a failing store's own error.
-    std::expected<QString, SQLError> resolvedPassword() const;
-    std::expected<ConnectionConfig, SQLError> draftConfig() const;
+    // The wait shown while the keyring is asked; a change of a save is cancelled with it.
+    struct KeyringWait {
+        quint64 generation = 0;
+        std::shared_ptr<PasswordChange> change;
+    };
+    quint64 beginKeyringWait(std::shared_ptr<PasswordChange> change = nullptr);
+    // False when the wait was cancelled (or another began): the caller gives up. Otherwise the model
+    // stays busy with the waiting status until the caller sets what follows.
+    bool endKeyringWait(quint64 generation);
+    // The typed password, else the stored one, read while the form shows the wait; a failing store's
+    // own error; none when the wait was cancelled.
+    QCoro::Task<std::optional<std::expected<QString, SQLError>>> resolvedPassword();
+    QCoro::Task<std::optional<std::expected<ConnectionConfig, SQLError>>> draftConfig();
 
     AppEnvironment m_env;
     TraceChecks m_checks;
@@ -110,6 +144,8 @@ private:
     bool m_settingPassword = false;
     std::optional<QString> m_statusMessage;
     bool m_isBusy = false;
+    std::optional<KeyringWait> m_keyringWait;
+    quint64 m_keyringGeneration = 0;
     std::optional<LeftoverPrompt> m_leftoverPrompt;
     std::optional<QString> m_loadError;
 };

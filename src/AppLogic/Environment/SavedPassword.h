@@ -18,14 +18,20 @@ namespace orvek::SavedPassword {
 inline constexpr char16_t notStoredText[] =
     u"No password is saved for this connection. Type it in Edit Connection\u2026 and save the connection.";
 
-// The stored password of the saved connection `id`, the empty one included. Fails with the store's own
+// The stored password of the saved connection `id`, the empty one included, read on the caller's
+// thread (which waits as long as the keyring does). Fails with the store's own
 // error when it fails, and with `notStoredText` when it holds none, unless the caller was handed a
 // password read from the store earlier (`given`: a window opened with it keeps it). An environment
 // without a password store (a tool or test that keeps none) gives `given`, else the empty password.
 std::expected<QString, SQLError> read(const AppEnvironment& env, const QUuid& id,
                                       const std::optional<QString>& given = std::nullopt);
 
-// Opens `config` with the password of `id` read now. A failing store, or one holding no password for
+// The same read on the password thread (`PasswordCalls`): a keyring that waits for its unlock prompt
+// holds up only the caller, never the window.
+QCoro::Task<std::expected<QString, SQLError>> fetch(AppEnvironment env, QUuid id,
+                                                    std::optional<QString> given = std::nullopt);
+
+// Opens `config` with the password of `id` fetched now. A failing store, or one holding no password for
 // it, fails the open before anything reaches the server; so does an environment that can't connect,
 // with `refusal`.
 QCoro::Task<ConnectResult> connect(AppEnvironment env, QUuid id, ConnectionConfig config,

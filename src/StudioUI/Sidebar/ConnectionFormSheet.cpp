@@ -4,6 +4,7 @@
 #include "OrvekUI/Style/ExplorerColors.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -95,6 +96,7 @@ ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, Connection
     m_trust->setToolTip(u"Turn on for local or dev servers with self-signed certificates."_s);
     form->addRow(QString(), m_trust);
     layout->addWidget(group);
+    m_fields = group;
 
     // The buttons keep their place whatever the status says: the row holds nothing that comes and
     // goes except the progress indicator, whose room stays reserved while it is hidden.
@@ -142,7 +144,7 @@ ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, Connection
     m_statusArea->setVisible(false);
     layout->addWidget(m_statusArea);
 
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, &ConnectionFormSheet::reject);
     connect(m_test, &QPushButton::clicked, this, &ConnectionFormSheet::test);
     connect(m_primary, &QPushButton::clicked, this, &ConnectionFormSheet::save);
     connect(m_name, &QLineEdit::textEdited, this,
@@ -173,10 +175,11 @@ ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, Connection
             [this](bool on) { edit([&](SavedConnection& c) { c.encrypt = on; }); });
     connect(m_trust, &QCheckBox::toggled, this,
             [this](bool on) { edit([&](SavedConnection& c) { c.trustServerCertificate = on; }); });
-    for (auto signal : {&ConnectionsViewModel::draftChanged, &ConnectionsViewModel::draftPasswordChanged,
-                        &ConnectionsViewModel::passwordEditedChanged,
-                        &ConnectionsViewModel::statusMessageChanged, &ConnectionsViewModel::isBusyChanged,
-                        &ConnectionsViewModel::loadErrorChanged, &ConnectionsViewModel::connectionsChanged})
+    for (auto signal :
+         {&ConnectionsViewModel::draftChanged, &ConnectionsViewModel::draftPasswordChanged,
+          &ConnectionsViewModel::passwordEditedChanged, &ConnectionsViewModel::statusMessageChanged,
+          &ConnectionsViewModel::isBusyChanged, &ConnectionsViewModel::isWaitingForKeyringChanged,
+          &ConnectionsViewModel::loadErrorChanged, &ConnectionsViewModel::connectionsChanged})
         connect(&model, signal, this, &ConnectionFormSheet::showModel);
 
     // Every opening starts from a fresh draft, never from an earlier sheet's leftovers.
@@ -185,6 +188,24 @@ ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, Connection
     else
         model.select(*mode.editing);
     showModel();
+}
+
+ConnectionFormSheet::~ConnectionFormSheet() {
+    // A sheet that goes while the keyring is asked leaves nothing saved behind it.
+    if (m_model) m_model->cancelKeyringWait();
+}
+
+void ConnectionFormSheet::reject() {
+    if (m_model && m_model->isWaitingForKeyring()) {
+        m_model->cancelKeyringWait();
+        return;
+    }
+    QDialog::reject();
+}
+
+void ConnectionFormSheet::closeEvent(QCloseEvent* event) {
+    if (m_model) m_model->cancelKeyringWait();
+    QDialog::closeEvent(event);
 }
 
 void ConnectionFormSheet::edit(const std::function<void(SavedConnection&)>& change) {
@@ -223,6 +244,7 @@ void ConnectionFormSheet::showModel() {
     }
     const bool busy = m_model->isBusy() || m_finishing;
     m_busy->setVisible(busy);
+    m_fields->setEnabled(!m_model->isWaitingForKeyring());
     m_test->setEnabled(!busy && !d.host.isEmpty());
     m_primary->setEnabled(!busy && !d.host.isEmpty() && !d.username.isEmpty());
 }
@@ -246,17 +268,21 @@ void ConnectionFormSheet::fitStatus() {
 
 void ConnectionFormSheet::save() {
     if (!m_model || !m_primary->isEnabled()) return;
-    auto saved = m_model->saveDraft();
-    if (!saved) {
-        m_model->setStatusMessage(userMessage(saved.error()));
-        return;
-    }
-    const SavedConnection connection = m_model->draft();
-    if (!onSaved) {
-        accept();
-        return;
-    }
-    finishSave(connection);
+    [](QPointer<ConnectionFormSheet> self, QPointer<ConnectionsViewModel> model) -> QCoro::Task<> {
+        auto saving = model->saveDraft();
+        const ConnectionsViewModel::SaveResult saved = co_await std::move(saving);
+        // Cancelled while the keyring was asked: the form is as it was before the click.
+        if (!self || !model || !saved) co_return;
+        if (!*saved) {
+            model->setStatusMessage(userMessage(saved->error()));
+            co_return;
+        }
+        if (!self->onSaved) {
+            self->accept();
+            co_return;
+        }
+        self->finishSave(**saved);
+    }(QPointer<ConnectionFormSheet>(this), m_model);
 }
 
 void ConnectionFormSheet::finishSave(SavedConnection connection) {

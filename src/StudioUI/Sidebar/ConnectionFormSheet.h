@@ -7,6 +7,10 @@
 // connection failed) keeps it open with everything typed and shows that text. A failed save shows
 // the reason and stays.
 //
+// While the keyring is asked (it may wait for the user to unlock it) the status says so, the fields
+// rest, and Cancel (or Escape) ends the wait and leaves the form as it was, with nothing saved; closing
+// the sheet ends it too.
+//
 // The status line sits under the button row and shows its whole text (scrolling past ten lines),
 // so a message that comes or goes never moves the buttons.
 
@@ -40,12 +44,15 @@ public:
     static constexpr int statusLinesShown = 10;
 
     ConnectionFormSheet(ConnectionsViewModel& model, ConnectionFormMode mode, QWidget* parent = nullptr);
+    ~ConnectionFormSheet() override;
 
     std::function<QCoro::Task<std::optional<QString>>(SavedConnection)> onSaved;
 
     const ConnectionFormMode& mode() const { return m_mode; }
     void save();
     void test();
+    // Cancel and Escape: end a wait for the keyring, else close.
+    void reject() override;
 
     QLabel* titleLabel() const { return m_title; }
     QLabel* loadErrorLabel() const { return m_loadError; }
@@ -64,6 +71,9 @@ public:
     QPushButton* cancelButton() const { return m_cancel; }
     QPushButton* testButton() const { return m_test; }
     QPushButton* primaryButton() const { return m_primary; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showModel();
@@ -84,6 +94,7 @@ private:
     QComboBox* m_environment = nullptr;
     QCheckBox* m_encrypt = nullptr;
     QCheckBox* m_trust = nullptr;
+    QWidget* m_fields = nullptr;
     QLabel* m_status = nullptr;
     QScrollArea* m_statusArea = nullptr;
     bool m_finishing = false; // the host is acting on a saved connection

@@ -414,7 +414,14 @@ void ObjectExplorerView::confirmDelete(SavedConnection connection) {
         if (!self) co_return;
         self->m_pendingDelete.reset();
         if (!answer.isButton(0)) co_return;
-        auto deleted = self->m_context.connections->deleteConnection(connection.id);
+        // The file and the list drop the connection at once; the keyring's removal of its password
+        // may wait for the keyring, and the explorer follows the list without waiting for it.
+        auto deleting = self->m_context.connections->deleteConnection(connection.id);
+        QPointer<ObjectExplorerModel> model(self->m_context.explorer);
+        QCoro::Task<> changing = model->connectionsChanged(self->m_context.connections->connections());
+        co_await std::move(changing);
+        const auto deleted = co_await std::move(deleting);
+        if (!self) co_return;
         if (!deleted) {
             self->setActionError(userMessage(deleted.error()));
             co_return;
@@ -423,9 +430,6 @@ void ObjectExplorerView::confirmDelete(SavedConnection connection) {
             // Deleted, but its password stayed in the keyring: say so.
             WindowOpener::alert(u"The saved connection was deleted"_s, **deleted, self->window());
         }
-        QPointer<ObjectExplorerModel> model(self->m_context.explorer);
-        QCoro::Task<> changing = model->connectionsChanged(self->m_context.connections->connections());
-        co_await std::move(changing);
     }(self, std::move(connection));
 }
 

@@ -18,6 +18,17 @@ SavedConnection saved(const char* name, const char* host = "db1") {
                            QStringLiteral("sa"), std::nullopt, false, false);
 }
 
+// A save waited out. No test here cancels one, so a save without an outcome fails the test.
+std::expected<SavedConnection, AppError> saveWaited(ConnectionsViewModel& model) {
+    const ConnectionsViewModel::SaveResult result = QCoro::waitFor(model.saveDraft());
+    if (!result) return std::unexpected(ValidationError{QStringLiteral("the save was cancelled")});
+    return *result;
+}
+
+std::expected<std::optional<QString>, AppError> deleteWaited(ConnectionsViewModel& model, const QUuid& id) {
+    return QCoro::waitFor(model.deleteConnection(id));
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -65,10 +76,10 @@ TEST_F(ConnectionsModelTest, AnUnreadableFileIsNeverWritten) {
     ASSERT_TRUE(m->loadError());
     EXPECT_TRUE(m->loadError()->startsWith(QStringLiteral("Saved connections could not be read (")));
 
-    const auto saveResult = m->saveDraft();
+    const auto saveResult = saveWaited(*m);
     ASSERT_FALSE(saveResult);
     EXPECT_EQ(userMessage(saveResult.error()), *m->loadError());
-    const auto deleteResult = m->deleteConnection(m->draft().id);
+    const auto deleteResult = deleteWaited(*m, m->draft().id);
     ASSERT_FALSE(deleteResult);
     EXPECT_EQ(userMessage(deleteResult.error()), *m->loadError());
     // The store set the unreadable file aside on reading; the model wrote nothing in its place.
@@ -111,7 +122,7 @@ TEST_F(ConnectionsModelTest, SavingANewConnectionStoresEvenAnEmptyPassword) {
     draft.name = QString(); // nothing is validated
     m->setDraft(draft);
     QSignalSpy listSpy(m.get(), &ConnectionsViewModel::connectionsChanged);
-    ASSERT_TRUE(m->saveDraft());
+    ASSERT_TRUE(saveWaited(*m));
     EXPECT_EQ(fake.passwords->passwords.value(draft.id, QStringLiteral("none")), QString());
     EXPECT_EQ(PasswordRevisions::current(draft.id), 1u);
     EXPECT_EQ(m->selection(), draft.id);
@@ -136,7 +147,7 @@ TEST_F(ConnectionsModelTest, AnExistingPasswordIsWrittenOnlyWhenANewOneWasTyped)
         const quint64 revision = PasswordRevisions::current(a.id);
         for (const char* text : c.typed)
             m->setDraftPassword(QString::fromLatin1(text));
-        ASSERT_TRUE(m->saveDraft());
+        ASSERT_TRUE(saveWaited(*m));
         EXPECT_EQ(fake.passwords->writes - writes, c.written ? 1 : 0);
         EXPECT_EQ(PasswordRevisions::current(a.id) - revision, c.written ? 1u : 0u);
         EXPECT_EQ(m->draftPassword(), c.typed.empty() ? QString() : QString::fromLatin1(c.typed.back()));
@@ -151,13 +162,13 @@ TEST_F(ConnectionsModelTest, AnEmptyPasswordTypedForAConnectionWithNoneStoredIsS
     ASSERT_TRUE(ConnectionStore(fake.dir.path()).save({a}));
     {
         const auto m = model();
-        ASSERT_TRUE(m->saveDraft());
+        ASSERT_TRUE(saveWaited(*m));
         EXPECT_FALSE(fake.passwords->passwords.contains(a.id));
     }
     const auto m = model();
     m->setDraftPassword(QStringLiteral("x"));
     m->setDraftPassword(QString());
-    ASSERT_TRUE(m->saveDraft());
+    ASSERT_TRUE(saveWaited(*m));
     ASSERT_TRUE(fake.passwords->passwords.contains(a.id));
     EXPECT_EQ(fake.passwords->passwords.value(a.id), QString());
 }
@@ -199,14 +210,14 @@ TEST_F(ConnectionsModelTest, SavingKeepsTheLastTraceSetupUnlessTheDraftHasOne) {
     draft.lastSetup.reset();
     draft.name = QStringLiteral("renamed");
     m->setDraft(draft);
-    ASSERT_TRUE(m->saveDraft());
+    ASSERT_TRUE(saveWaited(*m));
     EXPECT_EQ(m->draft().lastSetup, a.lastSetup);
     EXPECT_EQ(onDisk().front().lastSetup, a.lastSetup);
 
     draft = m->draft();
     draft.lastSetup->errorMinSeverity = 16;
     m->setDraft(draft);
-    ASSERT_TRUE(m->saveDraft());
+    ASSERT_TRUE(saveWaited(*m));
     EXPECT_EQ(onDisk().front().lastSetup->errorMinSeverity, 16);
 }
 
@@ -216,7 +227,7 @@ TEST_F(ConnectionsModelTest, FailedWritesLeaveTheListAlone) {
     const auto m = model();
     m->newConnection();
     fake.passwords->failWrites = true;
-    const auto result = m->saveDraft();
+    const auto result = saveWaited(*m);
     ASSERT_FALSE(result);
     EXPECT_EQ(userMessage(result.error()), QStringLiteral("write refused"));
     EXPECT_EQ(m->connections().size(), 1u);
@@ -230,7 +241,7 @@ TEST_F(ConnectionsModelTest, FailedWritesLeaveTheListAlone) {
     AppEnvironment env = fake.env();
     env.connectionStore = std::make_shared<ConnectionStore>(fake.connectionsFile() + QStringLiteral("/sub"));
     ConnectionsViewModel broken(env, steps.checks());
-    EXPECT_FALSE(broken.saveDraft());
+    EXPECT_FALSE(saveWaited(broken));
     EXPECT_TRUE(broken.connections().empty());
 }
 
@@ -241,14 +252,14 @@ TEST_F(ConnectionsModelTest, DeletingMovesTheSelection) {
     store({a, b, c});
     const auto m = model();
     m->select(b.id);
-    ASSERT_TRUE(m->deleteConnection(a.id));
+    ASSERT_TRUE(deleteWaited(*m, a.id));
     EXPECT_EQ(m->selection(), b.id); // another one: selection and draft stay
 
-    ASSERT_TRUE(m->deleteConnection(b.id));
+    ASSERT_TRUE(deleteWaited(*m, b.id));
     EXPECT_EQ(m->selection(), c.id);
     EXPECT_FALSE(fake.passwords->passwords.contains(b.id));
 
-    ASSERT_TRUE(m->deleteConnection(c.id));
+    ASSERT_TRUE(deleteWaited(*m, c.id));
     EXPECT_FALSE(m->selection());
     EXPECT_TRUE(m->isNewDraft());
     EXPECT_TRUE(onDisk().empty());
@@ -260,7 +271,7 @@ TEST_F(ConnectionsModelTest, AFailedPasswordRemovalIsAWarningAndTheConnectionSta
     store({a, b});
     const auto m = model();
     fake.passwords->failDeletes = true;
-    const auto result = m->deleteConnection(a.id);
+    const auto result = deleteWaited(*m, a.id);
     ASSERT_TRUE(result);
     ASSERT_TRUE(*result);
     EXPECT_EQ(**result, QStringLiteral("The connection was deleted, but its password could not be removed: "
@@ -270,7 +281,7 @@ TEST_F(ConnectionsModelTest, AFailedPasswordRemovalIsAWarningAndTheConnectionSta
     EXPECT_EQ(m->selection(), b.id);
 
     // The next save writes the list without it.
-    ASSERT_TRUE(m->saveDraft());
+    ASSERT_TRUE(saveWaited(*m));
     EXPECT_EQ(onDisk(), std::vector<SavedConnection>{b});
 }
 
@@ -345,7 +356,7 @@ TEST_F(ConnectionsModelTest, TheStoredPasswordNeverGoesToAnEditedServer) {
         QCoro::waitFor(m->test());
         EXPECT_EQ(m->statusMessage(), ConnectionsViewModel::passwordNeededText());
         EXPECT_FALSE(QCoro::waitFor(m->connectAndStart()));
-        EXPECT_FALSE(m->saveDraft());
+        EXPECT_FALSE(saveWaited(*m));
         EXPECT_EQ(fake.server.opened.size(), before);
         EXPECT_EQ(onDisk(), std::vector<SavedConnection>{a});
 
@@ -434,7 +445,7 @@ TEST_F(ConnectionsModelTest, ResolvingLeftoversDropsThemWithTheStoredPassword) {
               QStringLiteral("Could not remove old trace sessions: SQL Server error 3701: no permission"));
     EXPECT_EQ(fake.server.connections.back()->closes, 0); // let go, not closed
 
-    ASSERT_TRUE(m->deleteConnection(a.id));
+    ASSERT_TRUE(deleteWaited(*m, a.id));
     m->setLeftoverPrompt(prompt);
     const std::size_t opened = fake.server.opened.size();
     QCoro::waitFor(m->resolveLeftovers(true));

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(ConnectionFormSheetTest, aNewConnectionIsSavedThroughTheRealStoresAndConnected) {
-    ASSERT_TRUE(connections->deleteConnection(saved.id).has_value());
+    ASSERT_TRUE(QCoro::waitFor(connections->deleteConnection(saved.id)).has_value());
     makeView();
     QMenu menu;
     view->fillConnectMenu(&menu);
@@ -298,7 +298,7 @@ TEST_F(ConnectionFormSheetTest, theButtonsKeepTheirPlaceAndALongMessageShowsWhol
 // Connect saves, then connects; when the connection fails the form stays with what was typed and
 // the reason, and a corrected password connects and closes it.
 TEST_F(ConnectionFormSheetTest, aFailedConnectKeepsTheFormOpenWithEverythingTyped) {
-    ASSERT_TRUE(connections->deleteConnection(saved.id).has_value());
+    ASSERT_TRUE(QCoro::waitFor(connections->deleteConnection(saved.id)).has_value());
     makeView();
     view->setConnectionSheet(ConnectionFormMode::newConnection());
     ConnectionFormSheet* sheet = presentedSheet();

@@ -73,7 +73,7 @@ TEST_F(EditorSidebarTest, connectSubmenuDisablesHealthyServersAndUnpinningShowsT
     options = sidebar->optionsMenu()->rebuilt();
     EXPECT_FALSE(menuAction(menuAction(options, u"Connect"_s)->menu(), u"Local"_s)->isEnabled());
 
-    ASSERT_TRUE(connections->deleteConnection(saved.id).has_value());
+    ASSERT_TRUE(QCoro::waitFor(connections->deleteConnection(saved.id)).has_value());
     options = sidebar->optionsMenu()->rebuilt();
     EXPECT_FALSE(menuAction(options, u"Connect"_s)->menu()->isEnabled());
 

@@ -84,7 +84,7 @@ TEST_F(ObjectExplorerViewTest, aFailedConnectionShowsTheBannerWithEditOnlyWhileT
     EXPECT_FALSE(view->banner()->isVisible());
     EXPECT_EQ(explorer->failedConnectionID(), std::optional(saved.id));
     // Once the saved connection is gone, the banner offers no edit.
-    ASSERT_TRUE(connections->deleteConnection(saved.id).has_value());
+    ASSERT_TRUE(QCoro::waitFor(connections->deleteConnection(saved.id)).has_value());
     QCoro::waitFor(explorer->connect(broken));
     settle(2);
     EXPECT_TRUE(view->banner()->isVisible());
