@@ -39,7 +39,7 @@ protected:
         QApplication::processEvents();
         ASSERT_EQ(model->results().size(), 1u);
         ASSERT_EQ(model->results().front().rows.size(), 1u);
-        ASSERT_EQ(model->results().front().rows.front().front().toString(), value)
+        ASSERT_TRUE(model->results().front().rows.front().front().toString() == value)
             << "the value arrives whole";
     }
     QString value;
