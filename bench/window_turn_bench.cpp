@@ -33,6 +33,7 @@ constexpr Case cases[] = {
     {"trace", composedTraceDocument},
     {"run-sets-100k", composedRunSets100k},
     {"keyring", composedLockedKeyring},
+    {"value", composedHugeValue},
 };
 
 // Every case in a child process of its own; its output passes through.

@@ -17,5 +17,6 @@ double composedRunSets(TurnWatch& watch);
 double composedTraceDocument(TurnWatch& watch);
 double composedRunSets100k(TurnWatch& watch);
 double composedLockedKeyring(TurnWatch& watch);
+double composedHugeValue(TurnWatch& watch);
 
 } // namespace orvek::bench

@@ -12,6 +12,7 @@
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Results/CellEditorWindow.h"
+#include "StudioUI/Results/ResultGridModel.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
 #include "StudioUI/Results/ResultsPane.h"
@@ -42,6 +43,22 @@ QJsonObject ordersRule() {
                           {u"rows"_s, QJsonArray{QJsonArray{u"1"_s, document}, QJsonArray{u"2"_s, u"{}"_s}}}};
     return {{u"pattern"_s, u"JOIN customers"_s},
             {u"regex"_s, true},
+            {u"uses"_s, -1},
+            {u"actions"_s, QJsonArray{QJsonObject{{u"resultSet"_s, set}}}}};
+}
+
+// One nvarchar(max) document of 2 million characters on short lines, in a query tab of its own.
+const QString hugeQuery = u"SELECT Body FROM dbo.Documents WHERE Id = 1"_s;
+
+QString hugeDocument() {
+    return u"Caf\u00e9 au lait, deux sucres, merci.\n"_s.repeated(2'000'000 / 34);
+}
+
+QJsonObject hugeDocumentRule() {
+    const QJsonObject column{{u"name"_s, u"Body"_s}, {u"type"_s, u"nvarchar"_s}, {u"length"_s, u"max"_s}};
+    const QJsonObject set{{u"columns"_s, QJsonArray{column}},
+                          {u"rows"_s, QJsonArray{QJsonArray{hugeDocument()}}}};
+    return {{u"pattern"_s, hugeQuery},
             {u"uses"_s, -1},
             {u"actions"_s, QJsonArray{QJsonObject{{u"resultSet"_s, set}}}}};
 }
@@ -78,7 +95,7 @@ void doubleClick(ResultGridView& grid, int row, int column) {
 class StudioValueViewer : public ::testing::Test {
 protected:
     void SetUp() override {
-        server.rules = {ordersRule()};
+        server.rules = {ordersRule(), hugeDocumentRule()};
         ASSERT_TRUE(server.start()) << server.errors().toStdString();
         // One saved connection to the server, as the connection form leaves it.
         const SavedConnection local(QUuid::createUuid(), u"Local Test"_s, u"127.0.0.1"_s, server.port,
@@ -149,6 +166,33 @@ TEST_F(StudioValueViewer, AJoinsCellOpensReadOnlyAndGoesToATab) {
                pane()->grid()->model()->rowCount() == 2;
     }));
     openInTabFrom(*pane()->grid());
+}
+
+TEST_F(StudioValueViewer, AHugeValueShowsItsStartInTheGridAndWholeInTheViewer) {
+    EditorTabModel* query = app.model().newTab(connection, std::nullopt, hugeQuery);
+    ASSERT_NE(query, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return tabView() && tabView()->tab() == query && query->runModel(); }));
+    const auto chord = app.window()->hub().keys().chord(KeyCommand::runSelectionOrScript);
+    ASSERT_TRUE(chord && chord->qtKeyCombination());
+    app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+    QueryRunModel& run = *query->runModel();
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); }))
+        << server.errors().toStdString();
+    const auto pane = [&] { return tabView() ? qobject_cast<ResultsPane*>(tabView()->results()) : nullptr; };
+    ASSERT_TRUE(test::waitUntil([&] {
+        return pane() && pane()->grid() && pane()->grid()->isVisible() &&
+               pane()->grid()->model()->rowCount() == 1;
+    }));
+    const QString whole = hugeDocument();
+    ResultGridModel* cells = pane()->grid()->model();
+    EXPECT_EQ(cells->data(cells->index(0, 0)).toString(), whole.first(500) + u"\u2026"_s);
+
+    doubleClick(*pane()->grid(), 0, 0);
+    CellEditorWindow* viewer = openViewer();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->windowTitle(), u"Body"_s);
+    EXPECT_EQ(viewer->text().size(), whole.size());
+    EXPECT_TRUE(viewer->text() == whole) << "the viewer holds the value as the server sent it";
 }
 
 TEST_F(StudioValueViewer, TheSeveralServersGridsCellGoesToATabInTheEditorWindow) {

@@ -94,12 +94,34 @@ void putBytes(std::string& out, const char* data, std::size_t size) {
     out.append(data, size);
 }
 
-void putPlp(std::string& out, const QByteArray& data) {
+void putPlp(std::string& out, const QByteArray& data, const Drain& drain) {
     putU64(out, static_cast<std::uint64_t>(data.size()));
     for (qsizetype at = 0; at < data.size(); at += plpChunk) {
         const auto size = std::min<qsizetype>(plpChunk, data.size() - at);
         putU32(out, static_cast<std::uint32_t>(size));
         putBytes(out, data.constData() + at, static_cast<std::size_t>(size));
+        if (drain) drain();
+    }
+    putU32(out, 0);
+}
+
+// A character value as PLP, each chunk encoded from the text as it is appended (UTF-16LE when
+// `wide`, else Latin-1), so that a long value never exists a second time as bytes.
+void putPlpText(std::string& out, QStringView text, bool wide, const Drain& drain) {
+    const qsizetype unitBytes = wide ? 2 : 1;
+    putU64(out, static_cast<std::uint64_t>(text.size() * unitBytes));
+    const qsizetype unitsPerChunk = plpChunk / unitBytes;
+    for (qsizetype at = 0; at < text.size(); at += unitsPerChunk) {
+        const QStringView piece = text.mid(at, std::min(unitsPerChunk, text.size() - at));
+        putU32(out, static_cast<std::uint32_t>(piece.size() * unitBytes));
+        if (wide) {
+            for (const QChar c : piece)
+                putU16(out, c.unicode());
+        } else {
+            const QByteArray latin = piece.toLatin1();
+            putBytes(out, latin.constData(), static_cast<std::size_t>(latin.size()));
+        }
+        if (drain) drain();
     }
     putU32(out, 0);
 }
@@ -420,7 +442,8 @@ bool fail(QString* error, const TdsColumn& c, const QVariant& value, const char*
 }
 
 // Appends a non-NULL value in the column's encoding (with its length prefix where the type has one).
-bool putValue(std::string& out, const TdsColumn& c, const QVariant& value, QString* error) {
+bool putValue(std::string& out, const TdsColumn& c, const QVariant& value, QString* error,
+              const Drain& drain) {
     const std::uint8_t id = typeId(c);
     const bool prefixed =
         id == IntN || id == BitN || id == FltN || id == MoneyN || id == DateTimN || id == Guid;
@@ -497,11 +520,11 @@ bool putValue(std::string& out, const TdsColumn& c, const QVariant& value, QStri
     case TdsType::Xml: {
         const QString text = value.toString();
         const bool wide = c.type == TdsType::NChar || c.type == TdsType::NVarChar || c.type == TdsType::Xml;
-        QByteArray bytes = wide ? utf16Bytes(text) : text.toLatin1();
         if (c.type == TdsType::Xml || isMax(c)) {
-            putPlp(out, bytes);
+            putPlpText(out, text, wide, drain);
             return true;
         }
+        QByteArray bytes = wide ? utf16Bytes(text) : text.toLatin1();
         const int length = characterLength(c);
         if (bytes.size() > length) return fail(error, c, value, "longer than the column");
         if (c.type == TdsType::Char || c.type == TdsType::NChar) {
@@ -518,7 +541,7 @@ bool putValue(std::string& out, const TdsColumn& c, const QVariant& value, QStri
     case TdsType::VarBinary: {
         QByteArray bytes = value.toByteArray();
         if (isMax(c)) {
-            putPlp(out, bytes);
+            putPlp(out, bytes, drain);
             return true;
         }
         const int length = characterLength(c);
@@ -725,7 +748,8 @@ void putCollationEnvChange(std::string& out) {
 
 bool putColMetadata(std::string& out, const std::vector<TdsColumn>& columns, QString* error) {
     if (columns.empty() || columns.size() > 4096) {
-        if (error) *error = QStringLiteral("a result set needs 1 to 4096 columns, not %1").arg(columns.size());
+        if (error)
+            *error = QStringLiteral("a result set needs 1 to 4096 columns, not %1").arg(columns.size());
         return false;
     }
     putU8(out, ColMetadata);
@@ -740,7 +764,8 @@ bool putColMetadata(std::string& out, const std::vector<TdsColumn>& columns, QSt
     return true;
 }
 
-bool putRow(std::string& out, const std::vector<TdsColumn>& columns, const TdsRow& row, QString* error) {
+bool putRow(std::string& out, const std::vector<TdsColumn>& columns, const TdsRow& row, QString* error,
+            const Drain& drain) {
     if (row.size() != columns.size()) {
         if (error)
             *error = QStringLiteral("a row has %1 values for %2 columns").arg(row.size()).arg(columns.size());
@@ -771,9 +796,17 @@ bool putRow(std::string& out, const std::vector<TdsColumn>& columns, const TdsRo
             if (!bitmap) putNullValue(out, columns[i]);
             continue;
         }
-        if (!putValue(out, columns[i], row[i], error)) return false;
+        if (!putValue(out, columns[i], row[i], error, drain)) return false;
     }
     return true;
+}
+
+bool isLongValue(const TdsColumn& column, const QVariant& value) {
+    if (column.type != TdsType::Xml && !isMax(column)) return false;
+    const qsizetype size = value.typeId() == QMetaType::QByteArray ? value.toByteArray().size()
+                           : value.typeId() == QMetaType::QString  ? value.toString().size()
+                                                                   : 0;
+    return size > 16 * plpChunk;
 }
 
 // ---- reading ----

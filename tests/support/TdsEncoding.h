@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orvek::test::TdsEncoding {
@@ -55,8 +56,13 @@ extern const char collation[5];
 
 // Column metadata for a result set. False with a reason for an impossible column (char(max)).
 bool putColMetadata(std::string& out, const std::vector<TdsColumn>& columns, QString* error);
+// Called after each PLP chunk a row appends, so that a long value can go out as it is encoded.
+using Drain = std::function<void()>;
 // One ROW or NBCROW token. False with a reason when a value does not fit its column.
-bool putRow(std::string& out, const std::vector<TdsColumn>& columns, const TdsRow& row, QString* error);
+bool putRow(std::string& out, const std::vector<TdsColumn>& columns, const TdsRow& row, QString* error,
+            const Drain& drain = {});
+// A (max) or xml value long enough to be sent as it is encoded rather than encoded first.
+bool isLongValue(const TdsColumn& column, const QVariant& value);
 
 // One RPC parameter as received: the name with its "@" (empty when sent by position), the SQL type
 // ("int", "nvarchar(50)", "decimal(10,2)", "varbinary(max)") and the value as text (binary as 0x...,

@@ -911,20 +911,45 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
                 failure = QStringLiteral("generatedRowCount needs at least one row to repeat");
                 return Interrupt::Closed;
             }
-            // Each distinct row is encoded once; a generated stream repeats the bytes.
-            std::vector<std::string> encoded;
+            // Each distinct row is encoded once; a generated stream repeats the bytes. A row holding
+            // a long value is checked now with that value left out (a (max) value always fits) and
+            // encoded as it goes out, its PLP chunks sent between, as SQL Server streams a large
+            // value: the server never holds its bytes whole.
+            std::vector<std::optional<std::string>> encoded;
             encoded.reserve(set->rows.size());
             for (const TdsRow& row : set->rows) {
+                TdsRow checked = row;
+                bool streamed = false;
+                for (std::size_t c = 0; c < checked.size() && c < set->columns.size(); ++c)
+                    if (isLongValue(set->columns[c], checked[c])) {
+                        checked[c] = QVariant(QString());
+                        streamed = true;
+                    }
                 std::string bytes;
-                if (!putRow(bytes, set->columns, row, &failure)) return Interrupt::Closed;
-                encoded.push_back(std::move(bytes));
+                if (!putRow(bytes, set->columns, checked, &failure)) return Interrupt::Closed;
+                encoded.push_back(streamed ? std::nullopt : std::optional<std::string>(std::move(bytes)));
             }
             for (std::int64_t i = 0; i < total; ++i) {
                 if (i > 0 && set->delayBetweenRows.count() > 0) {
                     if (!out.flush()) return stop(out.interrupt);
                     if ((result = wait(set->delayBetweenRows)) != Interrupt::None) return stop(result);
                 }
-                out.tokens += encoded[static_cast<std::size_t>(i) % encoded.size()];
+                const std::size_t at = static_cast<std::size_t>(i) % encoded.size();
+                if (encoded[at]) {
+                    out.tokens += *encoded[at];
+                } else {
+                    // An attention met inside the row is answered once the row is whole, so the
+                    // client never reads a DONE in the middle of a value.
+                    Interrupt seen = Interrupt::None;
+                    const Drain drain = [&] {
+                        if (seen == Interrupt::Closed || out.pump()) return;
+                        seen = out.interrupt;
+                        out.interrupt = Interrupt::None;
+                    };
+                    if (!putRow(out.tokens, set->columns, set->rows[at], &failure, drain))
+                        return Interrupt::Closed;
+                    if (seen != Interrupt::None) return stop(seen);
+                }
                 if (!out.pump()) return stop(out.interrupt);
             }
             pending = Pending{DoneCount, static_cast<std::uint64_t>(total), true};

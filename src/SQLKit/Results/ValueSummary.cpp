@@ -1,6 +1,7 @@
 #include "SQLKit/Results/ValueSummary.h"
 
 #include "SQLKit/Text/NumberText.h"
+#include "TextKit/Unicode.h"
 
 #include <QStringList>
 
@@ -18,6 +19,22 @@ namespace {
 
 bool isSpace(QChar c) {
     return c.isSpace();
+}
+
+// The start of a long Min or Max: the summary is one line under the grid, and a cell of megabytes
+// would make it as long (and its layout, done on every resize, as slow). Only the first units of
+// the text are walked, so the cost does not grow with the value.
+constexpr qsizetype shownExtremeCharacters = 100;
+
+QString shownExtreme(const QString& text) {
+    if (text.size() <= shownExtremeCharacters) return text; // units never undercount characters
+    const QStringView window = QStringView(text).first(std::min(text.size(), 8 * shownExtremeCharacters));
+    QStringView head = Unicode::graphemePrefix(window, shownExtremeCharacters);
+    // A character that reaches the window's end may go on past it: it is left out whole.
+    if (head.size() == window.size() && window.size() < text.size())
+        head = window.first(Unicode::graphemeBoundaryAtOrBefore(window, window.size() - 1));
+    if (head.size() == text.size()) return text;
+    return head.toString() + u'\u2026';
 }
 
 QString groupThousands(const QString& digits) {
@@ -244,8 +261,8 @@ QString ValueSummary::text() const {
     parts << NumberText::integer(distinct) + u" distinct"_s;
     if (sum) parts << u"Sum "_s + format(*sum, 10);
     if (average) parts << u"Avg "_s + format(*average, 4);
-    if (min) parts << u"Min "_s + *min;
-    if (max) parts << u"Max "_s + *max;
+    if (min) parts << u"Min "_s + shownExtreme(*min);
+    if (max) parts << u"Max "_s + shownExtreme(*max);
     return parts.join(u" \u00B7 "_s);
 }
 

@@ -21,7 +21,8 @@ struct ValueSummary {
 
     int nonNull() const { return count - nulls; }
     bool isNumeric() const { return sum.has_value(); }
-    // "4 values · 1 NULL · 3 distinct · Sum 6 · Avg 2 · Min 1 · Max 3"
+    // "4 values · 1 NULL · 3 distinct · Sum 6 · Avg 2 · Min 1 · Max 3"; a Min or Max of over 100
+    // characters shows its first 100 and "…".
     QString text() const;
 
     static std::optional<Decimal> number(const CellValue& cell);

@@ -18,7 +18,8 @@ namespace GridCellText {
 inline constexpr qsizetype maxCharacters = 500;
 
 // One line: line feeds become spaces; a longer value shows its first 500 characters and "…" (line
-// feeds kept, as the cut already says there is more).
+// feeds kept, as the cut already says there is more). Only the value's start is read (its first
+// 4,000 units, or the bytes that fit), so a value of megabytes costs what a short one does.
 QString text(const SQLValue& value);
 
 struct Look {

@@ -1,5 +1,7 @@
 #include "StudioUI/Results/GridColumnWidth.h"
 
+#include "TextKit/Unicode.h"
+
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -13,10 +15,17 @@ namespace {
 constexpr qsizetype measuredUnits = 160;
 
 int advance(const QFontMetrics& metrics, const QString& text) {
-    return metrics.horizontalAdvance(text.size() > measuredUnits ? text.left(measuredUnits) : text);
+    return metrics.horizontalAdvance(GridColumnWidth::measured(text).toString());
 }
 
 } // namespace
+
+QStringView GridColumnWidth::measured(QStringView text) {
+    if (text.size() <= measuredUnits) return text;
+    // Cut between characters: half a surrogate pair or a letter without its accent would measure
+    // as a replacement box or a bare letter.
+    return text.first(Unicode::graphemeBoundaryAtOrBefore(text, measuredUnits));
+}
 
 int GridColumnWidth::header(const QFontMetrics& metrics, const QString& name) {
     // The section's margins and the sort indicator beside the title.

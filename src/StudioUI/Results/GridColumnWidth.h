@@ -4,6 +4,7 @@
 // column clickable and a cap that keeps one long value from pushing the others out of sight.
 
 #include <QString>
+#include <QStringView>
 
 #include <vector>
 
@@ -18,6 +19,8 @@ inline constexpr int maximum = 400;
 // The rows measured: enough to see what a column holds, few enough to measure in a blink.
 inline constexpr int sampleRows = 100;
 
+// The part of a text its width is measured from: its first 160 units, cut between characters.
+QStringView measured(QStringView text);
 // The header's title with room for the sort indicator.
 int header(const QFontMetrics& metrics, const QString& name);
 // One cell's text with the cell's insets.

@@ -6,6 +6,7 @@
 
 using namespace orvek;
 using namespace orvek::testing;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -82,6 +83,31 @@ TEST(ValueSummary, Summaries) {
     for (const Case& c : cases)
         EXPECT_EQ(ValueSummary::of(c.cells).text(), QString::fromUtf8(c.text));
     EXPECT_FALSE(ValueSummary::of({nullCell}).isNumeric());
+}
+
+TEST(ValueSummary, LongExtremesShowTheirStart) {
+    const QString flag = u"\U0001F1E9\U0001F1EA"_s; // one character, four units
+    const QString e = u"e\u0301"_s;                 // one character, two units
+    struct Case {
+        const char* what;
+        QString value;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"100 characters stay whole", QString(100, u'a'), QString(100, u'a')},
+        {"a long line shows 100 and an ellipsis", QString(2'000'000, u'a'),
+         QString(100, u'a') + QChar(0x2026)},
+        {"many lines: the first 100 characters, line feeds and all", u"ab\n"_s.repeated(1000),
+         u"ab\n"_s.repeated(33) + u'a' + QChar(0x2026)},
+        {"a flag across the 100th unit stays whole", QString(99, u'a') + flag.repeated(3),
+         QString(99, u'a') + flag + QChar(0x2026)},
+        {"accented letters count as one each", e.repeated(150), e.repeated(100) + QChar(0x2026)},
+        {"under 100 characters in more units: all of it", flag.repeated(90), flag.repeated(90)},
+    };
+    for (const Case& c : cases) {
+        const QString text = ValueSummary::of({textCell(c.value)}).text();
+        EXPECT_EQ(text, u"1 value · 1 distinct · Min "_s + c.shown + u" · Max "_s + c.shown) << c.what;
+    }
 }
 
 TEST(ValueSummary, Display) {

@@ -540,6 +540,48 @@ TEST_F(DbLibrary, AGeneratedStreamArrivesInFull) {
     EXPECT_EQ(dbresults(p), NO_MORE_RESULTS);
 }
 
+// Values of megabytes go out as they are encoded, in PLP chunks; a character that spans two chunks
+// arrives whole, and a cancel in the middle of a value is answered once the row is complete.
+TEST_F(DbLibrary, LongValuesStreamInChunksAndACancelInsideOneLeavesTheSessionUsable) {
+    // A surrogate pair across every chunk's end (4,000 units a chunk), lines and accents between.
+    QString text;
+    while (text.size() < 3'000'000) {
+        text += QString(3999 - text.size() % 4000, u'a');
+        text += QStringLiteral("\U0001F600\u00e9\n");
+    }
+    const QByteArray bytes(2'500'000, '\x5a');
+    TdsResultSet set;
+    set.columns = {{"id", TdsType::Int}, {"body", TdsType::NVarChar, -1}, {"blob", TdsType::VarBinary, -1}};
+    set.rows = {{qlonglong(1), text, bytes}, {qlonglong(2), QStringLiteral("short"), QVariant()}};
+    server.addRule(rule(QStringLiteral("SELECT long"), {set}));
+    server.addRule(rule(QStringLiteral("SELECT after"), {oneColumn({"x", TdsType::Int}, {qlonglong(9)})}));
+    DbConnection connection = connect();
+    DBPROCESS* p = connection.handle();
+    ASSERT_EQ(dbcmd(p, "SELECT long"), DbSucceed);
+    ASSERT_EQ(dbsqlexec(p), DbSucceed);
+    ASSERT_EQ(dbresults(p), DbSucceed);
+    ASSERT_EQ(dbnextrow(p), REG_ROW);
+    const QString body = QString::fromUtf8(reinterpret_cast<const char*>(dbdata(p, 2)), dbdatlen(p, 2));
+    EXPECT_EQ(body.size(), text.size());
+    EXPECT_TRUE(body == text);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(dbdata(p, 3)), dbdatlen(p, 3)), bytes);
+    ASSERT_EQ(dbnextrow(p), REG_ROW);
+    EXPECT_EQ(dbdata(p, 3), nullptr);
+    EXPECT_EQ(dbnextrow(p), NO_MORE_ROWS);
+    EXPECT_EQ(dbresults(p), NO_MORE_RESULTS);
+
+    // Cancelled before the first row is read: the server is inside the value.
+    ASSERT_EQ(dbcmd(p, "SELECT long"), DbSucceed);
+    ASSERT_EQ(dbsqlexec(p), DbSucceed);
+    EXPECT_EQ(dbcancel(p), DbSucceed);
+    const auto results = connection.run(QStringLiteral("SELECT after"));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].rows.at(0).at(0).text, QStringLiteral("9"));
+    const auto requests = server.sessions().at(0).requests;
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[2].kind, TdsRequest::Kind::Attention);
+}
+
 TEST_F(DbLibrary, CancelStopsAStreamAndTheSessionGoesOn) {
     TdsResultSet big = oneColumn({"n", TdsType::BigInt}, {qlonglong(1), qlonglong(2), qlonglong(3)});
     big.generatedRowCount = 5'000'000;
