@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 
@@ -57,14 +58,19 @@ inline void localHistoryOpenedAndStepped(benchmark::State& state) {
         model.recordLocalHistory(*tab, localHistoryScript(lines, v), LocalHistoryReason::auto_);
 
     // The records are queued; reading the list waits for them, outside the measure.
-    if (model.localVersions(*tab).size() != std::size_t(versions))
+    if (QCoro::waitFor(model.localVersions(*tab)).size() != std::size_t(versions))
         state.SkipWithError("the versions were not all kept");
 
     QElapsedTimer opening;
     opening.start();
     LocalHistoryPanel panel(model, *tab);
     panel.show();
-    QCoreApplication::processEvents();
+    // The list and the text come from the history queue; the sheet shows them when they come.
+    const auto settled = [&panel] {
+        while (panel.isLoading() || panel.isComparing())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    settled();
     state.counters["open ms"] = double(opening.nsecsElapsed()) / 1e6;
     if (panel.list()->count() != versions) state.SkipWithError("the versions were not all kept");
 
@@ -72,7 +78,7 @@ inline void localHistoryOpenedAndStepped(benchmark::State& state) {
     for (auto _ : state) {
         row = (row + 1) % versions;
         panel.list()->setCurrentRow(row);
-        QCoreApplication::processEvents();
+        settled();
     }
     state.SetLabel("goal: a step < 100 ms");
 }

@@ -34,6 +34,7 @@ constexpr Case cases[] = {
     {"run-sets-100k", composedRunSets100k},
     {"keyring", composedLockedKeyring},
     {"value", composedHugeValue},
+    {"history", composedHistoryLongLine},
 };
 
 // Every case in a child process of its own; its output passes through.

@@ -18,5 +18,6 @@ double composedTraceDocument(TurnWatch& watch);
 double composedRunSets100k(TurnWatch& watch);
 double composedLockedKeyring(TurnWatch& watch);
 double composedHugeValue(TurnWatch& watch);
+double composedHistoryLongLine(TurnWatch& watch);
 
 } // namespace orvek::bench

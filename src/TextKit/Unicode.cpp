@@ -1,5 +1,7 @@
 #include "TextKit/Unicode.h"
 
+#include "TextKit/UnicodeNormalization.h"
+
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -159,8 +161,7 @@ qsizetype Unicode::graphemeBoundaryAtOrBefore(QStringView text, qsizetype offset
 
 bool Unicode::canonicallyEqual(QStringView a, QStringView b) {
     if (a == b) return true;
-    return a.toString().normalized(QString::NormalizationForm_C) ==
-           b.toString().normalized(QString::NormalizationForm_C);
+    return UnicodeNormalization::nfc(a) == UnicodeNormalization::nfc(b);
 }
 
 QString Unicode::foldedWithoutAccents(const QString& text) {

@@ -465,15 +465,16 @@ TEST(StudioRoads, TheWindowsTickKeepsAVersionOfEditsLeftUnsaved) {
     EditorTabModel* tab = app.model().selectedTab();
     ASSERT_NE(tab, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return selectedTabView(window) != nullptr; }));
-    window.tick(); // the baseline
+    window.tick(); // the baseline, once the history answers
+    ASSERT_TRUE(test::waitUntil([&] { return app.model().historyMarks.contains(tab->id()); }));
     typeInto(*selectedTabView(window), u"SELECT name FROM sys.databases"_s);
     window.tick(); // edits begin
     app.clock = app.clock.addSecs(299);
     window.tick();
-    EXPECT_TRUE(app.model().localVersions(*tab).empty());
+    EXPECT_TRUE(QCoro::waitFor(app.model().localVersions(*tab)).empty());
     app.clock = app.clock.addSecs(2);
     window.tick();
-    const auto versions = app.model().localVersions(*tab);
+    const auto versions = QCoro::waitFor(app.model().localVersions(*tab));
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions.front().reason, LocalHistoryReason::auto_);
 }

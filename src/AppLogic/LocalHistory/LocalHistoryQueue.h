@@ -1,12 +1,20 @@
 #pragma once
 // One worker thread running tasks in submission order, shared by every local history store of the
-// process: recording happens off the main thread, and a reader can wait until every record queued
-// before it has finished.
+// process: recording happens off the main thread, and a reader is answered once every record queued
+// before it has finished. The main thread never waits for the queue: a record of a long text can
+// keep it busy for a while, and a window that waited for it froze with keys typed meanwhile landing
+// in whatever tab opened next. It awaits a LocalHistoryRead instead.
+
+#include <QMetaObject>
+#include <QObject>
 
 #include <condition_variable>
+#include <coroutine>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace orvek {
@@ -19,7 +27,8 @@ public:
     LocalHistoryQueue& operator=(const LocalHistoryQueue&) = delete;
 
     void async(std::function<void()> task);
-    // Returns once every task queued before the call has run. Never call it from a queued task.
+    // Returns once every task queued before the call has run. Blocks: never from a queued task, nor
+    // from the main thread of a window (tests and worker threads only).
     void sync();
 
     // The process's queue, made on first use.
@@ -33,6 +42,41 @@ private:
     std::deque<std::function<void()>> m_tasks;
     bool m_stopping = false;
     std::thread m_thread;
+};
+
+// `co_await` on a thread with an event loop (the main thread): runs the work on the queue once every
+// task queued before it has run, then resumes the awaiting coroutine on its own thread, through its
+// event loop, with the work's result. Made by the store's readers; awaited once.
+template <typename T>
+class LocalHistoryRead {
+public:
+    LocalHistoryRead(LocalHistoryQueue& queue, std::function<T()> work)
+        : m_queue(queue)
+        , m_work(std::move(work)) {}
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiter) {
+        auto* context = new QObject(); // lives in the awaiting thread; gone after the resume
+        m_queue.async([work = std::move(m_work), state = m_state, context, waiter] {
+            state->result.emplace(work());
+            QMetaObject::invokeMethod(
+                context,
+                [context, waiter] {
+                    delete context;
+                    waiter.resume();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    T await_resume() { return std::move(*m_state->result); }
+
+private:
+    struct State {
+        std::optional<T> result;
+    };
+    LocalHistoryQueue& m_queue;
+    std::function<T()> m_work;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace orvek

@@ -17,6 +17,7 @@
 #include <QStringDecoder>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -64,6 +65,9 @@ QString label(LocalHistoryReason reason) {
 } // namespace LocalHistoryReasons
 
 namespace {
+
+// How long the line comparison of one version may refine its matching of moved lines.
+constexpr std::chrono::milliseconds localHistoryDiffBudget{250};
 
 // Dates are kept as seconds since 2001-01-01 00:00:00 UTC.
 constexpr qint64 referenceEpochSeconds = 978307200;
@@ -275,15 +279,44 @@ struct LocalHistoryStore::Core {
         }
         const QString previous =
             document.versions.empty() ? QString() : textOf(document.versions.back().hash).value_or(QString());
-        const TextDiff diff(previous, text, TextDiff::Options{});
-        qint64 changed = 0;
-        for (const auto& row : diff.rows())
-            if (row.kind != TextDiff::Kind::same) ++changed;
-        LocalHistoryVersion version{QUuid::createUuid(), currentDate(), reason, hash, changed};
+        LocalHistoryVersion version{QUuid::createUuid(), currentDate(), reason, hash,
+                                    changedLines(previous, text)};
         document.versions.push_back(version);
         store(document);
         prune();
         return version;
+    }
+
+    // The lines that differ between two versions. The line comparison is linear in the texts but
+    // for the matching of lines that moved, which stops refining after a short while: past it, the
+    // stretches still unmatched count as replaced, so a version costs the queue a bounded time and
+    // its count is never below the lines that really changed.
+    static qint64 changedLines(const QString& previous, const QString& text) {
+        const TextDiff diff(previous, text, TextDiff::Options{},
+                            std::chrono::steady_clock::now() + localHistoryDiffBudget);
+        qint64 changed = 0;
+        for (const auto& row : diff.rows())
+            if (row.kind != TextDiff::Kind::same) ++changed;
+        return changed;
+    }
+
+    std::vector<LocalHistoryVersion> versionsOf(const QString& key) const {
+        std::lock_guard guard(lock);
+        auto document = load(docPath(key));
+        if (!document) return {};
+        return {document->versions.rbegin(), document->versions.rend()};
+    }
+
+    std::optional<QString> latestHashOf(const QString& key) const {
+        std::lock_guard guard(lock);
+        const auto document = load(docPath(key));
+        if (!document || document->versions.empty()) return std::nullopt;
+        return document->versions.back().hash;
+    }
+
+    std::optional<QString> lockedTextOf(const QString& hash) const {
+        std::lock_guard guard(lock);
+        return textOf(hash);
     }
 
     void prune() {
@@ -396,26 +429,41 @@ std::optional<LocalHistoryVersion> LocalHistoryStore::record(const QString& text
     return m_core->record(text, key, reason);
 }
 
+LocalHistoryRead<std::vector<LocalHistoryVersion>>
+LocalHistoryStore::readVersions(const QStringList& keys) const {
+    return {LocalHistoryQueue::shared(), [core = m_core, keys] {
+                std::vector<LocalHistoryVersion> all;
+                for (const QString& key : keys) {
+                    auto versions = core->versionsOf(key);
+                    all.insert(all.end(), versions.begin(), versions.end());
+                }
+                return all;
+            }};
+}
+
+LocalHistoryRead<std::optional<QString>> LocalHistoryStore::readLatestHash(const QString& key) const {
+    return {LocalHistoryQueue::shared(), [core = m_core, key] { return core->latestHashOf(key); }};
+}
+
+LocalHistoryRead<std::optional<QString>>
+LocalHistoryStore::readText(const LocalHistoryVersion& version) const {
+    return {LocalHistoryQueue::shared(),
+            [core = m_core, hash = version.hash] { return core->lockedTextOf(hash); }};
+}
+
 std::vector<LocalHistoryVersion> LocalHistoryStore::versions(const QString& key) const {
     LocalHistoryQueue::shared().sync();
-    std::lock_guard guard(m_core->lock);
-    auto document = m_core->load(m_core->docPath(key));
-    if (!document) return {};
-    return {document->versions.rbegin(), document->versions.rend()};
+    return m_core->versionsOf(key);
 }
 
 std::optional<QString> LocalHistoryStore::latestHash(const QString& key) const {
     LocalHistoryQueue::shared().sync();
-    std::lock_guard guard(m_core->lock);
-    const auto document = m_core->load(m_core->docPath(key));
-    if (!document || document->versions.empty()) return std::nullopt;
-    return document->versions.back().hash;
+    return m_core->latestHashOf(key);
 }
 
 std::optional<QString> LocalHistoryStore::text(const LocalHistoryVersion& version) const {
     LocalHistoryQueue::shared().sync();
-    std::lock_guard guard(m_core->lock);
-    return m_core->textOf(version.hash);
+    return m_core->lockedTextOf(version.hash);
 }
 
 qint64 LocalHistoryStore::totalBytes() const {

@@ -2,13 +2,17 @@
 // The local history of edited texts: earlier versions of each document (a caller-chosen key) kept
 // on this computer. One compact JSON file per document lists its versions; one LZFSE file per
 // distinct text holds the text, named by its SHA-256. Limited by age and by the size of the texts
-// still referenced. Writes run on the process's history queue; reads wait for the writes queued
-// before them. Nothing is reported: a file failure leaves an empty history or an unrecorded version,
+// still referenced. Writes run on the process's history queue; reads are answered after the writes
+// queued before them, awaited on the main thread (the read*() readers) or waited for elsewhere.
+// Nothing is reported: a file failure leaves an empty history or an unrecorded version,
 // and a version that can't be read is left out while the others of its document are listed.
+
+#include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -62,7 +66,15 @@ public:
     std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
                                               LocalHistoryReason reason);
 
-    // Readers: they wait for the records queued before them. Never call them from the queue.
+    // Readers for the main thread, to co_await: each runs on the history queue after the records
+    // queued before it and resumes the coroutine on its own thread. The versions of several keys
+    // come one key after another, each newest first.
+    LocalHistoryRead<std::vector<LocalHistoryVersion>> readVersions(const QStringList& keys) const;
+    LocalHistoryRead<std::optional<QString>> readLatestHash(const QString& key) const;
+    LocalHistoryRead<std::optional<QString>> readText(const LocalHistoryVersion& version) const;
+
+    // Readers that block until the records queued before them have run: for tests and worker
+    // threads, never the main thread of a window, nor the queue itself.
     std::vector<LocalHistoryVersion> versions(const QString& key) const; // last appended first
     std::optional<QString> latestHash(const QString& key) const;
     std::optional<QString> text(const LocalHistoryVersion& version) const;

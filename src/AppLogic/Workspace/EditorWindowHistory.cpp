@@ -3,6 +3,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -39,7 +40,8 @@ QStringList EditorWindowModel::historyKeys(const EditorTabModel& tab) {
 void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, const QString& text,
                                            LocalHistoryReason reason) {
     if (!tab.kind().isQuery()) return;
-    if (text.trimmed().isEmpty()) return;
+    // A view: trimming a copy of a long text cost the window a copy of it on every save.
+    if (QStringView(text).trimmed().isEmpty()) return;
     if (m_localHistory) m_localHistory->recordInBackground(text, historyKey(tab), reason);
     historyMarks[tab.id()] = HistoryMark{digest(text), std::nullopt};
     Q_EMIT localHistoryRecorded(tab.id(), text, reason);
@@ -49,15 +51,13 @@ void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, LocalHistoryReas
     recordLocalHistory(tab, tab.text(), reason);
 }
 
-std::vector<LocalHistoryVersion> EditorWindowModel::localVersions(const EditorTabModel& tab) const {
-    std::vector<LocalHistoryVersion> all;
-    if (!m_localHistory) return all;
-    for (const QString& key : historyKeys(tab)) {
-        auto versions = m_localHistory->versions(key);
-        all.insert(all.end(), versions.begin(), versions.end());
-    }
+QCoro::Task<std::vector<LocalHistoryVersion>>
+EditorWindowModel::localVersions(const EditorTabModel& tab) const {
+    if (!m_localHistory) co_return std::vector<LocalHistoryVersion>{};
+    auto read = m_localHistory->readVersions(historyKeys(tab));
+    std::vector<LocalHistoryVersion> all = co_await read;
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
-    return all;
+    co_return all;
 }
 
 QString EditorWindowModel::textDigest(const EditorTabModel& tab) {
@@ -76,6 +76,7 @@ void EditorWindowModel::snapshotEdits(const QDateTime& now) {
         if (!tab->kind().isQuery()) continue;
         present.insert(tab->id());
         auto mark = historyMarks.find(tab->id());
+        if (mark == historyMarks.end() && m_marksAsked.contains(tab->id())) continue; // on its way
         if (mark == historyMarks.end()) {
             // Tabs not marked yet (a restored session) are marked over a few ticks.
             const qsizetype units = tab->text().size();
@@ -84,12 +85,14 @@ void EditorWindowModel::snapshotEdits(const QDateTime& now) {
         }
         const QString current = textDigest(*tab);
         if (mark == historyMarks.end()) {
-            std::optional<QString> latest;
-            if (m_localHistory) latest = m_localHistory->latestHash(historyKey(*tab));
-            const QString baseline = latest.value_or(current);
-            HistoryMark fresh{baseline, std::nullopt};
-            if (baseline != current) fresh.editedSince = now;
-            historyMarks.insert(tab->id(), fresh);
+            if (m_localHistory) {
+                // The history's last version is the baseline: asked for, and the mark made when the
+                // queue answers, as a record of a long text may keep it busy for a while.
+                m_marksAsked.insert(tab->id());
+                markFromHistory(tab->id(), historyKey(*tab), current, now);
+                continue;
+            }
+            historyMarks.insert(tab->id(), HistoryMark{current, std::nullopt});
             continue;
         }
         if (current == mark->hash) {
@@ -104,27 +107,50 @@ void EditorWindowModel::snapshotEdits(const QDateTime& now) {
         kept = present.contains(kept.key()) ? std::next(kept) : m_textDigests.erase(kept);
 }
 
-void EditorWindowModel::revert(EditorTabModel& tab, const LocalHistoryVersion& version) {
-    if (!m_localHistory) return;
-    const auto text = m_localHistory->text(version);
-    if (!text || *text == tab.text()) return;
-    recordLocalHistory(tab, tab.text(), LocalHistoryReason::auto_);
-    tab.replaceText(*text);
+QCoro::Task<> EditorWindowModel::markFromHistory(QUuid tabID, QString key, QString asked, QDateTime now) {
+    QPointer<EditorWindowModel> self(this);
+    auto read = m_localHistory->readLatestHash(key);
+    const std::optional<QString> latest = co_await read;
+    if (!self) co_return;
+    self->m_marksAsked.remove(tabID);
+    // A version recorded meanwhile made the mark already; a closed tab needs none.
+    EditorTabModel* tab = self->tab(tabID);
+    if (!tab || !tab->kind().isQuery() || self->historyMarks.contains(tabID)) co_return;
+    // Without a version, the text as it was when asked; edits since then count from the asking tick.
+    HistoryMark fresh{latest.value_or(asked), std::nullopt};
+    if (fresh.hash != self->textDigest(*tab)) fresh.editedSince = now;
+    self->historyMarks.insert(tabID, fresh);
 }
 
-EditorTabModel* EditorWindowModel::openVersionAsNewTab(const EditorTabModel& tab,
-                                                       const LocalHistoryVersion& version) {
-    if (!m_localHistory) return nullptr;
-    const auto text = m_localHistory->text(version);
-    if (!text) return nullptr;
-    // The source tab's values, read before the new tab may move the tabs around.
+QCoro::Task<bool> EditorWindowModel::revert(EditorTabModel& tab, LocalHistoryVersion version) {
+    if (!m_localHistory) co_return false;
+    QPointer<EditorWindowModel> self(this);
+    QPointer<EditorTabModel> target(&tab);
+    auto read = m_localHistory->readText(version);
+    const std::optional<QString> text = co_await read;
+    if (!self || !target || !text || *text == target->text()) co_return false;
+    self->recordLocalHistory(*target, target->text(), LocalHistoryReason::auto_);
+    target->replaceText(*text);
+    co_return true;
+}
+
+QCoro::Task<EditorTabModel*> EditorWindowModel::openVersionAsNewTab(const EditorTabModel& tab,
+                                                                    LocalHistoryVersion version) {
+    if (!m_localHistory) co_return nullptr;
+    QPointer<EditorWindowModel> self(this);
+    // The source tab's values, read now: the tab may be gone, or the tabs moved, by the answer.
     const QString title = tab.title();
     const EditorLanguage language = tab.language();
-    EditorTabModel* opened = newTab(tab.connectionID(), tab.database(), *text);
-    if (!opened) return nullptr;
+    const auto connectionID = tab.connectionID();
+    const auto database = tab.database();
+    auto read = m_localHistory->readText(version);
+    const std::optional<QString> text = co_await read;
+    if (!self || !text) co_return nullptr;
+    EditorTabModel* opened = self->newTab(connectionID, database, *text);
+    if (!opened) co_return nullptr;
     if (opened->language() != language) opened->setLanguage(language);
     opened->setTitle(title + u" ("_s + LocalHistoryReasons::label(version.reason) + u")"_s);
-    return opened;
+    co_return opened;
 }
 
 } // namespace orvek

@@ -29,6 +29,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -234,19 +235,26 @@ public:
     static QString historyKey(const EditorTabModel& tab);
     // The file key (for a file tab) first, then always the tab key.
     static QStringList historyKeys(const EditorTabModel& tab);
-    // The versions of all the tab's keys, newest first.
-    std::vector<LocalHistoryVersion> localVersions(const EditorTabModel& tab) const;
+    // The versions of all the tab's keys, newest first. Answered once the history queue has run the
+    // records queued before the call: the window never waits for it.
+    QCoro::Task<std::vector<LocalHistoryVersion>> localVersions(const EditorTabModel& tab) const;
     // One tick of the window's two-second timer: an Auto version after 300 seconds of edits that no
-    // version holds.
+    // version holds. A tab without a mark yet gets one when the history answers with its last
+    // version; the tick does not wait for it.
     void snapshotEdits(const QDateTime& now);
     // How much text (UTF-16 units) one tick hashes to give tabs their first mark; a tab over it
     // still gets its mark when it is the tick's first. Thirty restored scripts hashed in one tick
     // held the window for a third of a second.
     static constexpr qsizetype firstMarkUnitsPerTick = 256 * 1024;
-    // Keeps the current text as an Auto version, then puts the version's text in the tab.
-    void revert(EditorTabModel& tab, const LocalHistoryVersion& version);
-    // The version's text in a new query tab titled after the source tab and the reason.
-    EditorTabModel* openVersionAsNewTab(const EditorTabModel& tab, const LocalHistoryVersion& version);
+    // Whether a tab's first mark still waits for the history's answer.
+    bool marksPending() const { return !m_marksAsked.isEmpty(); }
+    // Once the version's text is read: keeps the current text as an Auto version, then puts the
+    // version's text in the tab. True when the tab changed (not when the text can't be read, equals
+    // the tab's, or the tab is gone by then).
+    QCoro::Task<bool> revert(EditorTabModel& tab, LocalHistoryVersion version);
+    // Once the version's text is read: the text in a new query tab titled after the source tab and
+    // the reason. None when the text can't be read.
+    QCoro::Task<EditorTabModel*> openVersionAsNewTab(const EditorTabModel& tab, LocalHistoryVersion version);
 
     // --- Session and layout.
     // The first call brings the saved tabs back in front of those already open; later calls do
@@ -527,6 +535,9 @@ private:
         QString digest;
     };
     QHash<QUuid, TextDigest> m_textDigests;
+    // Tabs whose first mark waits for the history's answer.
+    QSet<QUuid> m_marksAsked;
+    QCoro::Task<> markFromHistory(QUuid tabID, QString key, QString asked, QDateTime now);
 
     std::vector<std::unique_ptr<EditorTabModel>> m_tabs;
     std::vector<EditorGroup> m_groups{EditorGroup{}};

@@ -21,6 +21,8 @@ LongLineRows LongLineRows::of(QStringView text, qsizetype columns) {
     }
     rows.lineStarts.push_back(start);
     rows.lineEnds.push_back(n);
+    rows.text = text;
+    rows.breaks = std::make_shared<GraphemeBreaks>(text);
     return rows.withColumns(columns);
 }
 
@@ -28,6 +30,8 @@ LongLineRows LongLineRows::withColumns(qsizetype columns) const {
     LongLineRows rows;
     rows.lineStarts = lineStarts;
     rows.lineEnds = lineEnds;
+    rows.text = text;
+    rows.breaks = breaks;
     rows.columns = std::max<qsizetype>(1, columns);
     rows.firstRows.reserve(lineStarts.size() + 1);
     qsizetype row = 0;
@@ -59,12 +63,29 @@ qsizetype LongLineRows::lineOfRow(qsizetype row) const {
     return std::max<qsizetype>(0, qsizetype(it - firstRows.begin()) - 1);
 }
 
+qsizetype LongLineRows::cut(size_t line, qsizetype k) const {
+    const qsizetype start = lineStarts[line], end = lineEnds[line];
+    if (k <= 0) return start;
+    const qsizetype nominal = start + k * columns;
+    if (nominal >= end) return end;
+    if (!breaks) return nominal;
+    // Back to the character's start, unless that is a whole row back: then between code points.
+    const qsizetype boundary = breaks->atOrBefore(nominal);
+    if (boundary > nominal - columns) return boundary;
+    if (text[nominal].isLowSurrogate() && text[nominal - 1].isHighSurrogate()) return nominal - 1;
+    return nominal;
+}
+
 TextRange LongLineRows::row(qsizetype r) const {
     if (lineStarts.empty()) return {};
     r = std::clamp<qsizetype>(r, 0, rowCount() - 1);
     const size_t line = size_t(lineOfRow(r));
-    const qsizetype start = lineStarts[line] + (r - firstRows[line]) * columns;
-    return {start, std::min(lineEnds[line], start + columns)};
+    const qsizetype k = r - firstRows[line];
+    return {cut(line, k), cut(line, k + 1)};
+}
+
+qsizetype LongLineRows::characterStart(qsizetype offset) const {
+    return breaks ? breaks->atOrBefore(offset) : offset;
 }
 
 bool LongLineRows::isFirstRowOfLine(qsizetype r) const {
@@ -79,7 +100,10 @@ qsizetype LongLineRows::rowOf(qsizetype offset) const {
     const qsizetype within =
         std::clamp<qsizetype>(offset, lineStarts[line], lineEnds[line]) - lineStarts[line];
     const qsizetype last = firstRows[line + 1] - 1;
-    return std::min(firstRows[line] + within / columns, last);
+    // The row of `columns` units, or the next when its cut moved back to before the offset.
+    qsizetype k = within / columns;
+    if (firstRows[line] + k < last && lineStarts[line] + within >= cut(line, k + 1)) ++k;
+    return std::min(firstRows[line] + k, last);
 }
 
 } // namespace orvek

@@ -1,11 +1,17 @@
 #pragma once
 // A text cut into rows for a view that never lays a whole line out: each line (without its break)
-// is cut into rows of `columns` UTF-16 units, an empty line is one row. Rows are found by offset
-// arithmetic, so a line of ten million characters costs no more to place than a short one.
+// is cut into rows of about `columns` UTF-16 units, an empty line is one row. Rows are found by
+// offset arithmetic, so a line of ten million characters costs no more to place than a short one:
+// row k of a line ends where `columns` units per row would end it, moved back to the start of the
+// user-perceived character there, so an accent, the second half of a pair or the rest of an emoji
+// sequence never starts a row alone. Only a character longer than a whole row is cut, between code
+// points.
 
 #include "SQLKit/Text/TextRange.h"
+#include "TextKit/GraphemeBreaks.h"
 
 #include <QStringView>
+#include <memory>
 #include <vector>
 
 namespace orvek {
@@ -17,6 +23,10 @@ struct LongLineRows {
     std::vector<qsizetype> lineEnds;
     std::vector<qsizetype> firstRows;
     qsizetype columns = 1;
+    // The text cut (its owner keeps it alive for as long as these rows) and its character
+    // boundaries, shared by the rows made from these by withColumns.
+    QStringView text;
+    std::shared_ptr<GraphemeBreaks> breaks;
 
     static LongLineRows of(QStringView text, qsizetype columns);
     // The same lines cut into rows of another width, without reading the text again.
@@ -34,6 +44,13 @@ struct LongLineRows {
     // The row an offset is shown in: an offset at a row's end belongs to the next row of the line
     // but at the line's end, where it stays on the line's last row.
     qsizetype rowOf(qsizetype offset) const;
+    // The start of the user-perceived character holding `offset` (an offset between characters is
+    // its own).
+    qsizetype characterStart(qsizetype offset) const;
+
+private:
+    // Where row `k` of line `line` starts (the line's end past its last row).
+    qsizetype cut(size_t line, qsizetype k) const;
 };
 
 } // namespace orvek

@@ -134,7 +134,7 @@ qsizetype LongLineView::offsetAt(QPoint p) const {
     int before = 0;
     for (qsizetype i = r.start; i < r.end; ++i) {
         const int after = before + metrics.horizontalAdvance(m_text.at(i));
-        if (x < (before + after) / 2) return i;
+        if (x < (before + after) / 2) return std::max(r.start, m_rows.characterStart(i));
         before = after;
     }
     return r.end;
@@ -240,15 +240,10 @@ void LongLineView::paintEvent(QPaintEvent*) {
             const int x1 = selected.end > r.end ? area.width() : xOf(r, selected.end);
             painter.fillRect(QRect(x0, y, std::max(1, x1 - x0), height), selectionColor);
         }
-        // A row never starts or ends between the halves of a pair: the pair is drawn on the row
-        // that holds its first half.
-        qsizetype a = r.start, b = r.end;
-        if (a > 0 && a < b && m_text.at(a).isLowSurrogate() && m_text.at(a - 1).isHighSurrogate()) ++a;
-        if (b < m_text.size() && b > a && m_text.at(b - 1).isHighSurrogate() && m_text.at(b).isLowSurrogate())
-            ++b;
+        // Rows are cut between characters: each is drawn whole, on one row.
         painter.setPen(colors.label);
-        painter.drawText(QPoint(xOf(r, a), y + metrics.ascent()),
-                         QStringView(m_text).sliced(a, b - a).toString());
+        painter.drawText(QPoint(xOf(r, r.start), y + metrics.ascent()),
+                         QStringView(m_text).sliced(r.start, r.length()).toString());
         if (row == caretRow && hasFocus()) {
             painter.fillRect(QRect(xOf(r, m_caret), y, 2, height), colors.label);
         }
@@ -304,7 +299,8 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
     auto toRow = [&](qsizetype target) {
         target = std::clamp<qsizetype>(target, 0, std::max<qsizetype>(0, m_rows.rowCount() - 1));
         const TextRange t = m_rows.row(target);
-        return std::min(t.start + column, t.end);
+        // The same column, moved back to its character's start: never between a letter and its accent.
+        return std::max(t.start, m_rows.characterStart(std::min(t.start + column, t.end)));
     };
     switch (event->key()) {
     case Qt::Key_Left:

@@ -1,12 +1,15 @@
 #include "SQLKit/Diff/TextDiff.h"
 
 #include "SQLKit/Diff/Myers.h"
+#include "TextKit/GraphemeBreaks.h"
 #include "TextKit/Unicode.h"
+#include "TextKit/UnicodeNormalization.h"
 
 #include <QList>
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <unicode/uchar.h>
 #include <utility>
 
@@ -131,6 +134,7 @@ public:
     }
 
     int count() const { return int(m_keys.size()); }
+    QStringView key(int id) const { return m_keys[size_t(id)]; }
     int id(QStringView key) { return id(key, hashKey(key).hash); }
     int id(QStringView key, std::uint64_t hash) {
         const auto tag = std::uint32_t(hash >> 32);
@@ -197,19 +201,40 @@ int ignoringLineId(QStringView line, const TextDiff::Options& options, Identitie
         key = line.toString();
     }
     if (options.ignoreCase) key = key.toLower();
-    if (needsNormalising(key)) key = key.normalized(QString::NormalizationForm_C);
+    if (needsNormalising(key)) key = UnicodeNormalization::nfc(key);
     return ids.id(ids.store(std::move(key)));
-}
-
-int plainId(QStringView line, const KeyHash& hash, Identities& ids) {
-    if (!hash.wide || !needsNormalising(line)) return ids.id(line, hash.hash);
-    return ids.id(ids.store(line.toString().normalized(QString::NormalizationForm_C)));
 }
 
 struct LineIds {
     std::vector<int> left;
     std::vector<int> right;
 };
+
+// Lines equal once normalised to NFC get one identity. Lines are first told apart by their units
+// alone; then each distinct line that may not be in NFC (one with a unit at or above U+0300) is
+// normalised once and takes the identity of its normal form. Most texts have no such line; a long
+// one costs time linear in its length.
+void mergeCanonicalIds(std::vector<int>& left, std::vector<int>& right, Identities& ids,
+                       const std::vector<std::uint8_t>& wide) {
+    std::vector<int> canonical;
+    const int rawCount = ids.count();
+    for (int id = 0; id < rawCount; ++id) {
+        if (!wide[size_t(id)]) continue;
+        const QStringView key = ids.key(id);
+        if (!needsNormalising(key)) continue;
+        QString normal = UnicodeNormalization::nfc(key);
+        if (normal == key) continue;
+        if (canonical.empty()) {
+            canonical.resize(size_t(rawCount));
+            std::iota(canonical.begin(), canonical.end(), 0);
+        }
+        canonical[size_t(id)] = ids.id(ids.store(std::move(normal)));
+    }
+    if (canonical.empty()) return;
+    for (auto* side : {&left, &right})
+        for (int& id : *side)
+            id = canonical[size_t(id)];
+}
 
 // The identities of the lines of two texts compared as they are, cut as lines() cuts them but
 // without a list of views. Each left line is hashed as it is cut, and entered into the table with the
@@ -241,12 +266,20 @@ LineIds plainLineIds(QStringView left, QStringView right) {
     // The left line of each identity first seen on the left.
     std::vector<qsizetype> firstLeft;
     firstLeft.reserve(leftCount);
+    // Per identity: whether its line holds a unit at or above U+0100, known from its hash.
+    std::vector<std::uint8_t> wide;
+    wide.reserve(leftCount);
+    auto rawId = [&](QStringView line, const KeyHash& hash) {
+        const int id = ids.id(line, hash.hash);
+        if (size_t(id) == wide.size()) wide.push_back(hash.wide);
+        return id;
+    };
     out.left.resize(leftCount);
     constexpr size_t ahead = 16;
     for (size_t i = 0; i < leftCount; ++i) {
         if (i + ahead < leftCount) ids.prefetch(lines[i + ahead].hash.hash);
         const LeftLine& line = lines[i];
-        const int id = plainId(QStringView(l + line.start, line.length), line.hash, ids);
+        const int id = rawId(QStringView(l + line.start, line.length), line.hash);
         if (size_t(id) == firstLeft.size()) firstLeft.push_back(qsizetype(i));
         out.left[i] = id;
     }
@@ -254,7 +287,10 @@ LineIds plainLineIds(QStringView left, QStringView right) {
 
     const char16_t* r = right.utf16();
     const qsizetype size = right.size();
-    if (size == 0) return out;
+    if (size == 0) {
+        mergeCanonicalIds(out.left, out.right, ids, wide);
+        return out;
+    }
     out.right.reserve(leftCount);
     size_t expected = 0;
     for (qsizetype start = 0;;) {
@@ -280,7 +316,7 @@ LineIds plainLineIds(QStringView left, QStringView right) {
             }
         }
         const ScannedLine line = scanLine(r, size, start);
-        const int id = plainId(QStringView(r + start, line.end - start), line.hash, ids);
+        const int id = rawId(QStringView(r + start, line.end - start), line.hash);
         out.right.push_back(id);
         // Back in step after a line found on the left; a line new here most likely replaces the
         // one expected.
@@ -288,6 +324,7 @@ LineIds plainLineIds(QStringView left, QStringView right) {
         if (line.newline < 0) break;
         start = line.newline + 1;
     }
+    mergeCanonicalIds(out.left, out.right, ids, wide);
     return out;
 }
 
@@ -307,7 +344,11 @@ std::vector<QStringView> TextDiff::lines(QStringView text) {
     return out;
 }
 
-TextDiff::TextDiff(QStringView left, QStringView right, Options options) {
+TextDiff::TextDiff(QStringView left, QStringView right, Options options)
+    : TextDiff(left, right, options, std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
+
+TextDiff::TextDiff(QStringView left, QStringView right, Options options,
+                   std::chrono::steady_clock::time_point deadline) {
     std::vector<int> a, b;
     if (!options.ignoreWhitespace && !options.ignoreCase) {
         LineIds ids = plainLineIds(left, right);
@@ -328,7 +369,7 @@ TextDiff::TextDiff(QStringView left, QStringView right, Options options) {
     m_leftLineCount = qsizetype(a.size());
     m_rightLineCount = qsizetype(b.size());
 
-    const auto pairs = Myers::matches(a, b);
+    const auto pairs = Myers::matches(a, b, deadline);
 
     // One row per pair and per line of the longer side of each gap, known before any is written.
     size_t rowCount = pairs.size();
@@ -441,7 +482,15 @@ std::vector<TextRange> changedRanges(const std::vector<Unit>& us, const std::vec
 
 } // namespace
 
-TextDiff::CharacterChanges TextDiff::characterChanges(QStringView left, QStringView right, Options options) {
+namespace {
+
+// Lines up to this long (both together twice over) are compared character by character whole;
+// longer ones only between the ends they share, as the comparison grows with the product of the
+// lengths and a line of megabytes held the window for minutes.
+constexpr qsizetype characterCompareUnits = 20000;
+
+TextDiff::CharacterChanges wholeCharacterChanges(QStringView left, QStringView right,
+                                                 const TextDiff::Options& options) {
     Identities ids;
     const auto lu = units(left, options, ids);
     const auto ru = units(right, options, ids);
@@ -456,6 +505,75 @@ TextDiff::CharacterChanges TextDiff::characterChanges(QStringView left, QStringV
         rm[size_t(j)] = true;
     }
     return {changedRanges(lu, lm), changedRanges(ru, rm)};
+}
+
+// Every character of the text changed: one range, or with white space ignored the runs between
+// white space characters, as the whole comparison leaves white space unmarked.
+std::vector<TextRange> wholeChanged(QStringView text, const TextDiff::Options& options) {
+    std::vector<TextRange> out;
+    if (text.isEmpty()) return out;
+    if (!options.ignoreWhitespace) return {TextRange{0, text.size()}};
+    GraphemeBreaks breaks(text);
+    qsizetype runStart = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        qsizetype width = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            width = 2;
+        }
+        if (!u_isUWhiteSpace(UChar32(c)) || breaks.atOrBefore(i) != i) {
+            i += width;
+            continue;
+        }
+        // A white space character starts a character of its own: it and its accents stay unmarked.
+        if (i > runStart) out.push_back({runStart, i});
+        qsizetype end = i + width;
+        while (end < text.size() && breaks.atOrBefore(end) != end)
+            ++end;
+        i = runStart = end;
+    }
+    if (runStart < text.size()) out.push_back({runStart, text.size()});
+    return out;
+}
+
+// Whether `offset` is a grapheme boundary of both texts.
+bool sharedBoundary(GraphemeBreaks& left, qsizetype leftOffset, GraphemeBreaks& right,
+                    qsizetype rightOffset) {
+    return left.atOrBefore(leftOffset) == leftOffset && right.atOrBefore(rightOffset) == rightOffset;
+}
+
+} // namespace
+
+TextDiff::CharacterChanges TextDiff::characterChanges(QStringView left, QStringView right, Options options) {
+    if (left.size() + right.size() <= 2 * characterCompareUnits)
+        return wholeCharacterChanges(left, right, options);
+    // The units both lines start and end with are the same characters: cut at a boundary both
+    // texts share, the rest alone is compared.
+    const qsizetype shorter = std::min(left.size(), right.size());
+    qsizetype head = 0;
+    while (head < shorter && left[head] == right[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && left[left.size() - 1 - tail] == right[right.size() - 1 - tail])
+        ++tail;
+    GraphemeBreaks leftBreaks(left), rightBreaks(right);
+    while (head > 0 && !sharedBoundary(leftBreaks, head, rightBreaks, head))
+        head = leftBreaks.atOrBefore(head - 1);
+    // Boundaries at the end may differ with what precedes them (a run of flags): both are asked.
+    while (tail > 0 && !sharedBoundary(leftBreaks, left.size() - tail, rightBreaks, right.size() - tail))
+        --tail;
+    const QStringView leftMiddle = left.sliced(head, left.size() - head - tail);
+    const QStringView rightMiddle = right.sliced(head, right.size() - head - tail);
+    CharacterChanges middle;
+    if (leftMiddle.size() + rightMiddle.size() <= 2 * characterCompareUnits)
+        middle = wholeCharacterChanges(leftMiddle, rightMiddle, options);
+    else
+        middle = {wholeChanged(leftMiddle, options), wholeChanged(rightMiddle, options)};
+    for (auto* side : {&middle.left, &middle.right})
+        for (TextRange& r : *side)
+            r = r.shifted(head);
+    return middle;
 }
 
 } // namespace orvek

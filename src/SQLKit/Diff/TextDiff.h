@@ -4,13 +4,15 @@
 
 #include <QString>
 #include <QStringView>
+#include <chrono>
 #include <optional>
 #include <vector>
 
 namespace orvek {
 
 // The line differences of two texts, aligned into rows and hunks, with line maps both ways.
-// Matching stops refining after one second; the result is then coarser but still complete.
+// Matching stops refining after one second (or a given deadline); the result is then coarser but
+// still complete: lines left unmatched show as changed, never a line as the same that is not.
 class TextDiff {
 public:
     struct Options {
@@ -44,10 +46,14 @@ public:
     };
 
     TextDiff(QStringView left, QStringView right, Options options);
+    TextDiff(QStringView left, QStringView right, Options options,
+             std::chrono::steady_clock::time_point deadline);
 
     // The lines of a text, cut at LF and CR LF only; a lone CR stays in its line.
     static std::vector<QStringView> lines(QStringView text);
-    // The differing characters (UTF-16 ranges) of one pair of lines.
+    // The differing characters (UTF-16 ranges) of one pair of lines. Long lines are compared by
+    // user-perceived character only between the ends they share; a differing middle too long for
+    // that is marked whole.
     static CharacterChanges characterChanges(QStringView left, QStringView right, Options options);
 
     const std::vector<Row>& rows() const { return m_rows; }

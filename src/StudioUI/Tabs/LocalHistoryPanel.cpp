@@ -1,5 +1,6 @@
 #include "StudioUI/Tabs/LocalHistoryPanel.h"
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompareEditors.h"
@@ -144,8 +145,34 @@ LocalHistoryPanel::LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& t
     // Escape is the dialog's own reject, like Close.
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
+    // Until the versions are read: an empty list, no version to act on.
+    m_listArea->setCurrentWidget(m_list);
+    for (QPushButton* b : {m_revert, m_copy, m_openTab})
+        b->setEnabled(false);
+    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
+        for (int i = 0; i < m_list->count(); ++i)
+            if (auto* row = static_cast<LocalHistoryRow*>(m_list->itemWidget(m_list->item(i))))
+                row->setSelected(m_list->item(i)->isSelected());
+        showComparison();
+    });
+    load();
+}
+
+QCoro::Task<> LocalHistoryPanel::load() {
+    QPointer<LocalHistoryPanel> self(this);
     // The list is read once, when the sheet opens; the newest version is selected.
-    m_versions = model.localVersions(tab);
+    std::vector<LocalHistoryVersion> versions;
+    if (m_model && m_tab) {
+        auto read = m_model->localVersions(*m_tab);
+        versions = co_await read;
+    }
+    if (!self) co_return;
+    self->m_versions = std::move(versions);
+    self->m_loading = false;
+    self->showVersions();
+}
+
+void LocalHistoryPanel::showVersions() {
     for (const LocalHistoryVersion& v : m_versions) {
         auto* item = new QListWidgetItem(m_list);
         item->setData(Qt::UserRole, v.id);
@@ -155,12 +182,6 @@ LocalHistoryPanel::LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& t
         m_list->setItemWidget(item, row);
     }
     m_listArea->setCurrentWidget(m_versions.empty() ? static_cast<QWidget*>(m_empty) : m_list);
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] {
-        for (int i = 0; i < m_list->count(); ++i)
-            if (auto* row = static_cast<LocalHistoryRow*>(m_list->itemWidget(m_list->item(i))))
-                row->setSelected(m_list->item(i)->isSelected());
-        showComparison();
-    });
     if (!m_versions.empty())
         m_list->setCurrentRow(0);
     else
@@ -209,15 +230,33 @@ void LocalHistoryPanel::showComparison() {
     for (QPushButton* b : {m_revert, m_copy, m_openTab})
         b->setEnabled(v.has_value());
     m_leftCaption->setText(v ? LocalHistoryReasons::label(v->reason) + u" version"_s : u"Version"_s);
-    if (!m_model || !m_tab) return;
+    compare(++m_generation);
+}
+
+QCoro::Task<> LocalHistoryPanel::compare(quint64 generation) {
+    if (!m_model || !m_tab) co_return;
+    QPointer<LocalHistoryPanel> self(this);
+    ++m_comparing;
+    const std::optional<LocalHistoryVersion> v = version();
     QString left;
-    if (v && m_model->localHistory()) left = m_model->localHistory()->text(*v).value_or(QString());
-    const QString right = m_tab->text();
-    const TextDiff::Options exact;
-    m_editors->show(left, right, TextDiff(left, right, exact), m_tab->language(), exact);
+    if (v && m_model->localHistory()) {
+        auto read = m_model->localHistory()->readText(*v);
+        const std::optional<QString> text = co_await read;
+        left = text.value_or(QString());
+    }
+    if (self && self->m_tab && generation == self->m_generation) {
+        // The line comparison of two long texts is left to a worker.
+        const QString right = self->m_tab->text();
+        auto job = offMainThread([left, right] { return TextDiff(left, right, TextDiff::Options{}); });
+        const TextDiff diff = co_await job;
+        if (self && self->m_tab && generation == self->m_generation)
+            self->m_editors->show(left, right, diff, self->m_tab->language(), TextDiff::Options{});
+    }
+    if (self) --self->m_comparing;
 }
 
 void LocalHistoryPanel::revert() {
+    // The tab changes when the version's text is read; the sheet closes now.
     if (const auto v = version(); v && m_model && m_tab) m_model->revert(*m_tab, *v);
     accept();
 }
@@ -225,8 +264,12 @@ void LocalHistoryPanel::revert() {
 void LocalHistoryPanel::copy() {
     const auto v = version();
     if (!v || !m_model || !m_model->localHistory()) return;
+    copyText(m_model->localHistory()->readText(*v));
+}
+
+QCoro::Task<> LocalHistoryPanel::copyText(LocalHistoryRead<std::optional<QString>> read) {
     // An unreadable version leaves the clipboard as it was.
-    if (const auto text = m_model->localHistory()->text(*v)) {
+    if (const std::optional<QString> text = co_await read) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->clear();
         clipboard->setText(*text);
@@ -234,6 +277,7 @@ void LocalHistoryPanel::copy() {
 }
 
 void LocalHistoryPanel::openAsTab() {
+    // The tab opens when the version's text is read; the sheet closes now.
     if (const auto v = version(); v && m_model && m_tab) m_model->openVersionAsNewTab(*m_tab, *v);
     accept();
 }

@@ -3,13 +3,17 @@
 // its file), newest first and selected, each compared side by side with the tab's current text. The
 // selected version can be put back as one edit (Undo in the editor brings the current text back),
 // copied, or opened in a new tab. The list is read once, when the sheet opens. Window-modal;
-// Escape closes it like Close.
+// Escape closes it like Close. The versions and their texts come from the history queue, which may
+// be busy recording a long text: the sheet opens at once and fills in when they are read, and the
+// buttons act when the text is read.
 
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
@@ -51,17 +55,27 @@ public:
     QPushButton* openButton() const { return m_openTab; }
     QPushButton* closeButton() const { return m_close; }
     CompareEditorsController& editors() const { return *m_editors; }
+    // The versions are still being read; the comparison of the selection is still being made.
+    bool isLoading() const { return m_loading; }
+    bool isComparing() const { return m_comparing > 0; }
 
 private:
     std::optional<LocalHistoryVersion> version() const;
+    QCoro::Task<> load();
+    void showVersions();
     void showComparison();
+    QCoro::Task<> compare(quint64 generation);
     void revert();
     void copy();
+    static QCoro::Task<> copyText(LocalHistoryRead<std::optional<QString>> read);
     void openAsTab();
 
     QPointer<EditorWindowModel> m_model;
     QPointer<EditorTabModel> m_tab;
     std::vector<LocalHistoryVersion> m_versions;
+    bool m_loading = true;
+    int m_comparing = 0;
+    quint64 m_generation = 0;
     std::unique_ptr<CompareEditorsController> m_editors;
     QStackedWidget* m_listArea = nullptr;
     QListWidget* m_list = nullptr;

@@ -25,6 +25,14 @@ struct WindowHistory : ::testing::Test {
         return std::make_unique<EditorWindowModel>(std::move(services));
     }();
     QDateTime at(int seconds) const { return ws.clock.addSecs(seconds); }
+    std::vector<LocalHistoryVersion> versionsOf(const EditorTabModel& tab) {
+        return QCoro::waitFor(window->localVersions(tab));
+    }
+    // One tick, and the history's answers for the tabs it asked to mark.
+    void snapshot(const QDateTime& now) {
+        window->snapshotEdits(now);
+        EXPECT_TRUE(test::waitUntil([&] { return !window->marksPending(); }));
+    }
 };
 
 TEST_F(WindowHistory, RecordsUnderTheTabKeyAndSkipsBlankTexts) {
@@ -32,7 +40,7 @@ TEST_F(WindowHistory, RecordsUnderTheTabKeyAndSkipsBlankTexts) {
     window->recordLocalHistory(*tab, u"  \n\t"_s, LocalHistoryReason::saved);
     EXPECT_FALSE(window->historyMarks.contains(tab->id()));
     window->recordLocalHistory(*tab, LocalHistoryReason::beforeRun);
-    const auto versions = window->localVersions(*tab);
+    const auto versions = versionsOf(*tab);
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0].reason, LocalHistoryReason::beforeRun);
     EXPECT_EQ(store->versions(u"tab:"_s + tab->id().toString(QUuid::WithoutBraces).toUpper()).size(), 1u);
@@ -68,8 +76,8 @@ TEST_F(WindowHistory, TheFirstSaveKeepsTheFileAsItWasOpened) {
     ASSERT_TRUE(QCoro::waitFor(window->save(*tab)));
 
     // The save's own record may still be on its way after the save answered.
-    ASSERT_TRUE(orvek::test::waitUntil([&] { return window->localVersions(*tab).size() == 3u; }));
-    const auto versions = window->localVersions(*tab);
+    ASSERT_TRUE(test::waitUntil([&] { return versionsOf(*tab).size() == 3u; }));
+    const auto versions = versionsOf(*tab);
     std::map<QString, LocalHistoryReason> kept;
     for (const LocalHistoryVersion& v : versions)
         kept[store->text(v).value_or(u"?"_s)] = v.reason;
@@ -80,20 +88,20 @@ TEST_F(WindowHistory, TheFirstSaveKeepsTheFileAsItWasOpened) {
 
 TEST_F(WindowHistory, TimerKeepsAnAutoVersionAfterFiveMinutesOfEdits) {
     EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
-    window->snapshotEdits(at(0)); // baseline: the current text
+    snapshot(at(0)); // baseline: the current text
     EXPECT_FALSE(window->historyMarks[tab->id()].editedSince);
     tab->setText(u"SELECT 2;"_s);
-    window->snapshotEdits(at(2));
+    snapshot(at(2));
     EXPECT_EQ(window->historyMarks[tab->id()].editedSince, at(2));
     tab->setText(u"SELECT 1;"_s); // back to the baseline: the count stops
-    window->snapshotEdits(at(4));
+    snapshot(at(4));
     EXPECT_FALSE(window->historyMarks[tab->id()].editedSince);
     tab->setText(u"SELECT 3;"_s);
-    window->snapshotEdits(at(10));
-    window->snapshotEdits(at(309));
-    EXPECT_TRUE(window->localVersions(*tab).empty());
-    window->snapshotEdits(at(310));
-    const auto versions = window->localVersions(*tab);
+    snapshot(at(10));
+    snapshot(at(309));
+    EXPECT_TRUE(versionsOf(*tab).empty());
+    snapshot(at(310));
+    const auto versions = versionsOf(*tab);
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0].reason, LocalHistoryReason::auto_);
     EXPECT_EQ(store->text(versions[0]), u"SELECT 3;"_s);
@@ -138,7 +146,7 @@ TEST_F(WindowHistory, SnapshotsFollowEveryWayATextChanges) {
     int seconds = 0;
     for (const Step& step : steps) {
         step.change();
-        window->snapshotEdits(at(seconds += 2));
+        snapshot(at(seconds += 2));
         for (EditorTabModel* tab : {first, second}) {
             ASSERT_TRUE(window->historyMarks.contains(tab->id())) << step.what;
             const auto& mark = window->historyMarks[tab->id()];
@@ -155,7 +163,7 @@ TEST_F(WindowHistory, RestoredTabDifferingFromItsLatestVersionStartsCountingAtOn
     EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
     const QString key = EditorWindowModel::historyKey(*tab);
     ASSERT_TRUE(store->record(u"SELECT 0;"_s, key, LocalHistoryReason::saved));
-    window->snapshotEdits(at(0));
+    snapshot(at(0));
     EXPECT_EQ(window->historyMarks[tab->id()].hash, LocalHistoryStore::sha256("SELECT 0;"));
     EXPECT_EQ(window->historyMarks[tab->id()].editedSince, at(0));
 }
@@ -178,7 +186,7 @@ TEST_F(WindowHistory, LargeRestoredTabsAreMarkedOverSeveralTicks) {
     std::vector<int> perTick;
     while (window->historyMarks.size() < qsizetype(tabs.size()) && seconds < 100) {
         const auto before = window->historyMarks.size();
-        window->snapshotEdits(at(seconds += 2));
+        snapshot(at(seconds += 2));
         perTick.push_back(int(window->historyMarks.size() - before));
         ASSERT_GT(perTick.back(), 0) << "every tick marks at least one tab";
     }
@@ -211,7 +219,7 @@ TEST_F(WindowHistory, AVersionThatCannotBeReadLeavesTheOthersListed) {
         tab->setText(text);
         window->recordLocalHistory(*tab, LocalHistoryReason::saved);
     }
-    const auto before = window->localVersions(*tab);
+    const auto before = versionsOf(*tab);
     ASSERT_EQ(before.size(), 4u);
 
     // The file's middle version names a reason this system doesn't know.
@@ -230,8 +238,7 @@ TEST_F(WindowHistory, AVersionThatCannotBeReadLeavesTheOthersListed) {
     doc.write(QJsonDocument(root).toJson(QJsonDocument::Compact));
     doc.close();
 
-    EXPECT_EQ(window->localVersions(*tab),
-              (std::vector<LocalHistoryVersion>{before[0], before[2], before[3]}));
+    EXPECT_EQ(versionsOf(*tab), (std::vector<LocalHistoryVersion>{before[0], before[2], before[3]}));
     EXPECT_EQ(store->text(before[0]), u"saved thrice"_s);
 }
 
@@ -239,25 +246,25 @@ TEST_F(WindowHistory, RevertKeepsTheCurrentTextAndOpenAsNewTabTitlesIt) {
     EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"first"_s);
     window->recordLocalHistory(*tab, LocalHistoryReason::reloaded);
     tab->setText(u"second"_s);
-    const auto old = window->localVersions(*tab).front();
-    window->revert(*tab, old);
+    const auto old = versionsOf(*tab).front();
+    EXPECT_TRUE(QCoro::waitFor(window->revert(*tab, old)));
     EXPECT_EQ(tab->text(), u"first"_s);
-    auto versions = window->localVersions(*tab);
+    auto versions = versionsOf(*tab);
     ASSERT_EQ(versions.size(), 2u);
     EXPECT_EQ(versions[0].reason, LocalHistoryReason::auto_);
     EXPECT_EQ(store->text(versions[0]), u"second"_s);
-    window->revert(*tab, old); // same text: nothing
-    EXPECT_EQ(window->localVersions(*tab).size(), 2u);
+    EXPECT_FALSE(QCoro::waitFor(window->revert(*tab, old))); // same text: nothing
+    EXPECT_EQ(versionsOf(*tab).size(), 2u);
 
     const QString title = tab->title();
-    EditorTabModel* opened = window->openVersionAsNewTab(*tab, old);
+    EditorTabModel* opened = QCoro::waitFor(window->openVersionAsNewTab(*tab, old));
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->text(), u"first"_s);
     EXPECT_EQ(opened->title(), title + u" (Reloaded from disk)"_s);
     EXPECT_EQ(window->selectedTab(), opened);
     QDir(ws.dir.path() + u"/history-local/objects"_s).removeRecursively();
-    EXPECT_FALSE(window->openVersionAsNewTab(*tab, old));
-    window->revert(*tab, versions[0]);
+    EXPECT_FALSE(QCoro::waitFor(window->openVersionAsNewTab(*tab, old)));
+    EXPECT_FALSE(QCoro::waitFor(window->revert(*tab, versions[0])));
     EXPECT_EQ(tab->text(), u"first"_s);
 }
 

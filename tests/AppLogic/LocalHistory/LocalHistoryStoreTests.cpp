@@ -1,5 +1,7 @@
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "Persistence/Lzfse.h"
+#include "support/BusyHistoryQueue.h"
+#include "support/EventLoopWait.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include <atomic>
 #include <sys/stat.h>
@@ -292,6 +295,62 @@ TEST_F(LocalHistory, BackgroundRecordsAreSeenByTheNextRead) {
     const auto v = store->versions(u"tab:A"_s)[0];
     QFile::remove(root() + u"/objects/"_s + v.hash + u".lzfse"_s);
     EXPECT_FALSE(store->text(v));
+}
+
+// Versions of a line of two megabytes written with combining accents are kept and read back whole,
+// and each counts the one line it changed.
+TEST_F(LocalHistory, VersionsOfALongAccentedLineAreKeptWholeAndCountTheirChangedLine) {
+    auto store = make();
+    QString line;
+    line.reserve(2 * 1024 * 1024);
+    for (int i = 0; line.size() < 2 * 1024 * 1024; ++i)
+        line += i % 3 == 0 ? u"cafe\u0301 "_s : u"n\u0303o "_s;
+    QString edited = line;
+    edited[line.size() / 2 + (line[line.size() / 2] == u' ' ? 1 : 0)] = u'x';
+    const QStringList texts{line, edited, edited + u"\nGO"_s};
+    for (const QString& text : texts)
+        store->recordInBackground(text, u"tab:A"_s, LocalHistoryReason::saved);
+    auto readAll = [&]() -> QCoro::Task<std::vector<std::optional<QString>>> {
+        auto listing = store->readVersions({u"tab:A"_s});
+        const std::vector<LocalHistoryVersion> versions = co_await listing;
+        std::vector<std::optional<QString>> out;
+        for (const LocalHistoryVersion& v : versions) {
+            EXPECT_EQ(v.linesChanged, 1);
+            auto read = store->readText(v);
+            out.push_back(co_await read);
+        }
+        co_return out;
+    };
+    const auto read = QCoro::waitFor(readAll());
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_TRUE(read[0] == texts[2]);
+    EXPECT_TRUE(read[1] == texts[1]);
+    EXPECT_TRUE(read[2] == texts[0]);
+}
+
+// A reader awaited on the main thread leaves it free while the queue is busy, and is answered after
+// the records queued before it.
+TEST_F(LocalHistory, AwaitedReadersLeaveTheThreadFreeAndComeAfterEarlierRecords) {
+    auto store = make();
+    test::BusyHistoryQueue busy;
+    ASSERT_TRUE(busy.hold());
+    store->recordInBackground(u"SELECT 1;"_s, u"tab:A"_s, LocalHistoryReason::saved);
+    std::optional<std::vector<LocalHistoryVersion>> versions;
+    std::optional<std::optional<QString>> latest;
+    auto ask = [&]() -> QCoro::Task<> {
+        auto read = store->readVersions({u"tab:A"_s, u"tab:B"_s});
+        versions = co_await read;
+        auto hash = store->readLatestHash(u"tab:A"_s);
+        latest = co_await hash;
+    };
+    ask();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(versions);
+    busy.release();
+    ASSERT_TRUE(test::waitUntil([&] { return latest.has_value(); }));
+    ASSERT_EQ(versions->size(), 1u);
+    EXPECT_EQ(*latest, versions->front().hash);
+    EXPECT_EQ(versions->front().hash, LocalHistoryStore::sha256("SELECT 1;"));
 }
 
 } // namespace

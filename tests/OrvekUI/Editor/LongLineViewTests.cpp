@@ -9,6 +9,7 @@
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Format/FormatOptions.h"
+#include "TextKit/Unicode.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -104,6 +105,72 @@ TEST(LongLineRowsTest, LinesAreCutIntoRowsOfColumnsAndOffsetsFindTheirRow) {
         for (const auto& [offset, row] : c.rowOf)
             EXPECT_EQ(rows.rowOf(offset), row) << "offset " << offset;
         EXPECT_EQ(LongLineRows::longestLine(c.text), c.longest);
+    }
+}
+
+// Rows end where `columns` units would end them, moved back to the start of the character there: an
+// accent, a pair's second half, a flag's second letter never starts a row. A character longer than a
+// whole row is the one cut, between code points.
+TEST(LongLineRowsTest, RowsAreCutBetweenCharactersNeverBeforeAnAccentOrAPairsSecondHalf) {
+    const std::vector<RowsCase> cases{
+        {"an accent stays with its letter",
+         u"abce\u0301fg"_s,
+         4,
+         {{0, 3}, {3, 7}},
+         {0, 0},
+         {{2, 0}, {3, 1}, {4, 1}, {7, 1}},
+         7},
+        {"a pair stays whole", u"abc\U0001F600de"_s, 4, {{0, 3}, {3, 7}}, {0, 0}, {{3, 1}, {4, 1}}, 7},
+        {"flags stay whole",
+         u"ab\U0001F1E9\U0001F1EA\U0001F1EB\U0001F1F7"_s,
+         4,
+         {{0, 2}, {2, 6}, {6, 10}},
+         {0, 0, 0},
+         {{2, 1}, {4, 1}, {6, 2}, {8, 2}},
+         10},
+        {"an emoji sequence longer than a row is cut between code points",
+         u"x\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466y"_s,
+         4,
+         {{0, 1}, {1, 7}, {7, 12}, {12, 13}},
+         {0, 0, 0, 0},
+         {{1, 1}, {7, 2}, {8, 2}, {12, 3}},
+         13},
+    };
+    for (const RowsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LongLineRows rows = LongLineRows::of(c.text, c.columns);
+        ASSERT_EQ(rows.rowCount(), qsizetype(c.rows.size()));
+        for (size_t r = 0; r < c.rows.size(); ++r) {
+            EXPECT_EQ(rows.row(qsizetype(r)), c.rows[r]) << "row " << r;
+            EXPECT_EQ(rows.lineOfRow(qsizetype(r)), c.lineOfRow[r]) << "row " << r;
+        }
+        for (const auto& [offset, row] : c.rowOf)
+            EXPECT_EQ(rows.rowOf(offset), row) << "offset " << offset;
+        EXPECT_EQ(LongLineRows::longestLine(c.text), c.longest);
+    }
+
+    // A long line of accented letters, pairs and flags at every width: each row starts where a
+    // character does, holds something, and every offset finds the row that holds it.
+    QString text;
+    const QString pieces[] = {
+        u"e\u0301"_s, u"\U0001F600"_s,        u"a\u0308\u0304"_s, u"\U0001F1E9\U0001F1EA"_s,
+        u"x"_s,       u"\u0915\u094D\u0937"_s};
+    for (int i = 0; text.size() < 3000; ++i)
+        text += pieces[(i * 7 + i / 3) % std::size(pieces)];
+    for (const qsizetype columns : {qsizetype(16), qsizetype(23), qsizetype(40), qsizetype(97)}) {
+        SCOPED_TRACE(columns);
+        const LongLineRows rows = LongLineRows::of(text, columns);
+        ASSERT_EQ(rows.rowCount(), (text.size() + columns - 1) / columns);
+        for (qsizetype r = 0; r < rows.rowCount(); ++r) {
+            const TextRange row = rows.row(r);
+            ASSERT_LT(row.start, row.end) << "row " << r;
+            EXPECT_EQ(Unicode::graphemeBoundaryAtOrBefore(text, row.start), row.start) << "row " << r;
+            EXPECT_EQ(rows.rowOf(row.start), r);
+            EXPECT_EQ(rows.rowOf(row.end - 1), r);
+            if (r > 0) {
+                EXPECT_EQ(rows.row(r - 1).end, row.start);
+            }
+        }
     }
 }
 

@@ -18,6 +18,8 @@
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Tabs/LocalHistoryPanel.h"
+#include "support/BusyHistoryQueue.h"
+#include "support/EventLoopWait.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,6 +35,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -67,8 +70,17 @@ protected:
     LocalHistoryPanel& open() {
         panel = new LocalHistoryPanel(*model, *tab, &window);
         panel->open();
-        QCoreApplication::processEvents();
+        settle();
         return *panel;
+    }
+    // The versions and the selected one's text come from the history queue, and the sheet shows
+    // them when they come.
+    void settle() {
+        EXPECT_TRUE(
+            test::waitUntil([&] { return !panel || (!panel->isLoading() && !panel->isComparing()); }));
+    }
+    std::vector<LocalHistoryVersion> versionsOf(const EditorTabModel& t) {
+        return QCoro::waitFor(model->localVersions(t));
     }
 
     QTemporaryDir dir;
@@ -126,6 +138,7 @@ TEST_F(LocalHistoryPanelTest, TheNewestVersionIsSelectedAndComparedWithTheTab) {
 
     // Choosing the older version compares that one.
     p.select(p.versions().back().id);
+    settle();
     EXPECT_EQ(p.leftCaption()->text(), u"Saved version"_s);
     EXPECT_EQ(p.editors().left().text(), u"SELECT 1;\n"_s);
 }
@@ -134,7 +147,7 @@ TEST_F(LocalHistoryPanelTest, AVersionThatCannotBeReadIsLeftOutAndTheOthersListe
     keep(u"SELECT 1;\n"_s, LocalHistoryReason::saved);
     keep(u"SELECT 2;\n"_s, LocalHistoryReason::reloaded);
     keep(u"SELECT 1;\nSELECT 2;\n"_s, LocalHistoryReason::beforeRun);
-    ASSERT_EQ(model->localVersions(*tab).size(), 3u); // every record has landed
+    ASSERT_EQ(versionsOf(*tab).size(), 3u); // every record has landed
     // The middle version of the tab's history names a reason this system doesn't know.
     const QString key = EditorWindowModel::historyKey(*tab);
     QFile doc(dir.path() + u"/history-local/docs/"_s + LocalHistoryStore::sha256(key.toUtf8()) + u".json"_s);
@@ -154,6 +167,7 @@ TEST_F(LocalHistoryPanelTest, AVersionThatCannotBeReadIsLeftOutAndTheOthersListe
     EXPECT_TRUE(p.list()->item(1)->data(Qt::AccessibleTextRole).toString().contains(u"Saved \u00B7 "_s));
     EXPECT_EQ(p.editors().left().text(), u"SELECT 1;\nSELECT 2;\n"_s); // the newest, selected
     p.select(p.versions().back().id);
+    settle();
     EXPECT_EQ(p.editors().left().text(), u"SELECT 1;\n"_s);
 }
 
@@ -188,6 +202,7 @@ TEST_F(LocalHistoryPanelTest, CopyPutsTheVersionOnTheClipboardAndKeepsTheSheet) 
     const auto selected = p.selected();
     QApplication::clipboard()->setText(u"before"_s);
     QTest::mouseClick(p.copyButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([] { return QApplication::clipboard()->text() != u"before"_s; }));
     EXPECT_EQ(QApplication::clipboard()->text(), u"SELECT 42;\n"_s);
     EXPECT_TRUE(p.isVisible());
     EXPECT_EQ(p.selected(), selected);
@@ -199,12 +214,12 @@ TEST_F(LocalHistoryPanelTest, RevertIsOneEditThatUndoTakesBack) {
     LocalHistoryPanel& p = open();
     QTest::mouseClick(p.revertButton(), Qt::LeftButton);
     EXPECT_FALSE(p.isVisible());
-    EXPECT_EQ(tab->text(), u"SELECT 1;\n"_s);
+    EXPECT_TRUE(test::waitUntil([&] { return tab->text() == u"SELECT 1;\n"_s; }));
     EXPECT_EQ(editor->text(), u"SELECT 1;\n"_s);
     // The text it replaced is kept as a version of its own.
-    const auto versions = model->localVersions(*tab);
+    const auto versions = versionsOf(*tab);
     ASSERT_EQ(versions.size(), 2u);
-    EXPECT_EQ(model->localHistory()->text(versions.front()), u"SELECT 1;\nSELECT 3;\n"_s);
+    EXPECT_EQ(model->localHistory()->text(versions.front()), u"SELECT 1;\nSELECT 3;\n"_s); // off the window
     editor->textView()->undo();
     EXPECT_EQ(editor->text(), u"SELECT 1;\nSELECT 3;\n"_s);
     // The tab takes the editor's text when the edit pipeline has run.
@@ -219,7 +234,7 @@ TEST_F(LocalHistoryPanelTest, RevertingToTheCurrentTextChangesNothing) {
     QTest::mouseClick(p.revertButton(), Qt::LeftButton);
     EXPECT_FALSE(p.isVisible());
     EXPECT_EQ(tab->text(), u"SELECT 1;\nSELECT 3;\n"_s);
-    EXPECT_EQ(model->localVersions(*tab).size(), 1u);
+    EXPECT_EQ(versionsOf(*tab).size(), 1u);
 }
 
 TEST_F(LocalHistoryPanelTest, OpenAsNewTabOpensTheVersionTitledByItsReason) {
@@ -229,7 +244,7 @@ TEST_F(LocalHistoryPanelTest, OpenAsNewTabOpensTheVersionTitledByItsReason) {
     LocalHistoryPanel& p = open();
     QTest::mouseClick(p.openButton(), Qt::LeftButton);
     EXPECT_FALSE(p.isVisible());
-    ASSERT_EQ(model->tabs().size(), tabs + 1);
+    ASSERT_TRUE(test::waitUntil([&] { return model->tabs().size() == tabs + 1; }));
     EditorTabModel* opened = model->selectedTab();
     EXPECT_EQ(opened->text(), u"SELECT 7;\n"_s);
     EXPECT_EQ(opened->title(), title + u" (Auto)"_s);
@@ -247,7 +262,7 @@ TEST_F(LocalHistoryPanelTest, TheSelectedRowDrawsBothLinesInTheSelectionsTextCol
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->count(), 2);
         list->setCurrentRow(1);
-        QCoreApplication::processEvents();
+        settle();
         const QColor ink = list->palette().color(QPalette::HighlightedText);
         for (int row = 0; row < 2; ++row) {
             QWidget* widget = list->itemWidget(list->item(row));
@@ -296,6 +311,32 @@ TEST_F(LocalHistoryPanelTest, GrabLightAndDark) {
         delete panel.data();
     }
     QApplication::setPalette(light);
+}
+
+// The sheet opens while the history queue is busy recording: it lists nothing yet and offers
+// nothing to act on, the window goes on, and the versions and the comparison come when the queue
+// answers.
+TEST_F(LocalHistoryPanelTest, TheSheetOpensAtOnceWhileTheHistoryIsBusyAndFillsInWhenItAnswers) {
+    keep(u"SELECT 1;\n"_s, LocalHistoryReason::saved);
+    test::BusyHistoryQueue busy;
+    ASSERT_TRUE(busy.hold());
+    keep(u"SELECT 1;\nSELECT 2;\n"_s, LocalHistoryReason::beforeRun);
+    panel = new LocalHistoryPanel(*model, *tab, &window);
+    panel->open();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->isLoading());
+    EXPECT_EQ(panel->list()->count(), 0);
+    EXPECT_FALSE(panel->emptyLabel()->isVisible());
+    EXPECT_FALSE(panel->revertButton()->isEnabled());
+    EXPECT_FALSE(panel->copyButton()->isEnabled());
+    EXPECT_TRUE(panel->closeButton()->isEnabled());
+    busy.release();
+    settle();
+    ASSERT_EQ(panel->list()->count(), 2);
+    EXPECT_EQ(panel->versions().front().reason, LocalHistoryReason::beforeRun);
+    EXPECT_EQ(panel->selected(), panel->versions().front().id);
+    EXPECT_EQ(panel->editors().left().text(), u"SELECT 1;\nSELECT 2;\n"_s);
+    EXPECT_TRUE(panel->revertButton()->isEnabled());
 }
 
 } // namespace
