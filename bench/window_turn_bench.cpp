@@ -30,6 +30,8 @@ constexpr Case cases[] = {
     {"view-plan", viewLargePlan},
     {"view-script", viewScripts},
     {"run-sets", composedRunSets},
+    {"plan-statements", composedPlanStatements},
+    {"plan-branching", composedPlanBranching},
 };
 
 // Every case in a child process of its own; its output passes through.

@@ -14,5 +14,7 @@ double viewScripts(TurnWatch& watch);
 
 // Through the window as main composes it.
 double composedRunSets(TurnWatch& watch);
+double composedPlanStatements(TurnWatch& watch);
+double composedPlanBranching(TurnWatch& watch);
 
 } // namespace orvek::bench
