@@ -2,10 +2,10 @@
 // them (the delegate's open of the file): a plan of 200,000 small statements shown, scrolled to its
 // end and back; and the 50,000-operator branching plan shown, left alone for the work it defers,
 // then switched to Top Operators.
+#include "../large_inputs.h"
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
-#include "large_inputs.h"
 
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanOperatorTable.h"

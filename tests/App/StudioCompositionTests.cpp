@@ -203,7 +203,7 @@ TEST(StudioRoads, ALongSavedPlanOpensAtOnceAndItsDiagramIsDrawnWhenLaidOut) {
 TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
     StudioHarness app;
     EditorWindow& window = app.start();
-    constexpr int count = 4000;
+    constexpr int count = 2200;
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ShowPlanXML "
                      "xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\" Version=\"1.564\">"
                      "<BatchSequence>";

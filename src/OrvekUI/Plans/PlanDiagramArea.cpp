@@ -305,7 +305,7 @@ void PlanDiagramArea::measure() {
 
     const QSize view = m_column->size();
     const int height = int(std::min<qint64>(m_tops.back(), std::numeric_limits<int>::max() / 2));
-    const QSignalBlocker blockV(v), blockH(h);
+    // Not blocked: the area shows and hides its scroll bars as their ranges change.
     h->setRange(0, std::max(0, m_contentWidth - view.width()));
     h->setPageStep(view.width());
     v->setRange(0, std::max(0, height - view.height()));

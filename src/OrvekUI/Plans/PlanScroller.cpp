@@ -49,6 +49,9 @@ bool PlanScroller::geometry(QPointF& origin, QSizeF& content, QSizeF& viewport) 
     // viewport itself (the diagram column does, having too many rows for one widget).
     const QScrollBar* h = m_area->horizontalScrollBar();
     const QScrollBar* v = m_area->verticalScrollBar();
+    // An area with nothing in it yet says nothing about what lies to the right.
+    if (!m_area->widget() && m_area->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+        return false;
     origin = QPointF(h->value(), v->value());
     viewport = m_area->viewport()->size();
     content = m_area->widget() ? QSizeF(m_area->widget()->size())

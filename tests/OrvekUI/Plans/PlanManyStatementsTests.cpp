@@ -94,6 +94,7 @@ TEST(PlanManyStatements, OnlyTheStatementsInSightAreMadeAndEachScrollsIntoItsPla
     EXPECT_EQ(p.boxes(), area.madeCount());
     EXPECT_GT(area.contentHeight(), qint64(count) * 100);
     EXPECT_EQ(p.bar().maximum(), area.contentHeight() - p.column().height());
+    EXPECT_TRUE(p.bar().isVisible());
 
     // Far down: the statement whose place the view moved to is made, at the top of the view, with
     // its own title, text and diagram.
