@@ -14,7 +14,6 @@
 #include <QAbstractItemModel>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -25,15 +24,17 @@ namespace orvek::bench {
 
 namespace {
 
-// Writes the plan and opens it in the composed window; the pane once its diagram is drawn.
-PlanView* openPlan(ComposedWindow& app, EditorWindow& window, const std::string& text, const QString& path,
-                   double& inputMB) {
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly)) return nullptr;
-        file.write(text.data(), qint64(text.size()));
-    }
-    inputMB = double(QFileInfo(path).size()) / (1024 * 1024);
+// Writes the plan (before the watch starts); its size in MB, negative when it could not be written.
+double writePlan(const std::string& text, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        return -1;
+    return double(text.size()) / (1024 * 1024);
+}
+
+// Opens the plan in the composed window; the pane once its diagram is drawn.
+PlanView* openPlan(ComposedWindow& app, EditorWindow& window, const QString& path) {
     app.studio->delegate().open({path});
     PlanView* pane = nullptr;
     if (!turnUntil([&] { return (pane = window.findChild<PlanView*>()) != nullptr; }, 600)) return nullptr;
@@ -63,12 +64,13 @@ double composedPlanStatements(TurnWatch& watch) {
     settle(20);
     const std::string text = LargeInputs::statements(200000, 50);
     const QString path = app.folder() + QStringLiteral("/statements.sqlplan");
+    const double inputMB = writePlan(text, path);
+    if (inputMB < 0) return -1;
     const double base = PeakMemory::resetMB();
     QElapsedTimer whole;
     whole.start();
     watch.start();
-    double inputMB = 0;
-    PlanView* pane = openPlan(app, window, text, path, inputMB);
+    PlanView* pane = openPlan(app, window, path);
     if (!pane) return -1;
     const double shown = msSince(whole);
     PlanDiagramArea* area = pane->diagramArea();
@@ -97,12 +99,13 @@ double composedPlanBranching(TurnWatch& watch) {
     settle(20);
     const std::string text = LargeInputs::largePlan();
     const QString path = app.folder() + QStringLiteral("/report.sqlplan");
+    const double inputMB = writePlan(text, path);
+    if (inputMB < 0) return -1;
     const double base = PeakMemory::resetMB();
     QElapsedTimer whole;
     whole.start();
     watch.start();
-    double inputMB = 0;
-    PlanView* pane = openPlan(app, window, text, path, inputMB);
+    PlanView* pane = openPlan(app, window, path);
     if (!pane) return -1;
     const double shown = msSince(whole);
     // What the pane does by itself a few seconds after it is shown.
