@@ -1,6 +1,7 @@
 // The large inputs the window must take without a long turn: a showplan file of about 9 MB with
 // 50,000 operators (a UNION ALL of many small branches under deep nested-loops chains, as generated
-// reporting queries produce) and a script of about 10 MB on one line (a generated INSERT).
+// reporting queries produce), a plan of very many small statements, and a script of about 10 MB
+// on one line (a generated INSERT).
 #pragma once
 #include <string>
 
@@ -72,6 +73,43 @@ inline std::string plan(int branches, int joins) {
 // About 9 MB and 50,000 operators.
 inline std::string largePlan() {
     return plan(2500, 9);
+}
+
+// A showplan of `count` statements, `perBatch` to a batch, as a saved plan of a long script holds:
+// each statement a seek, every fifth a nested-loops join of two seeks, every seventh (a SET) none.
+inline std::string statements(int count, int perBatch) {
+    std::string out;
+    out.reserve(size_t(count) * 420 + 4096);
+    out += "<?xml version=\"1.0\" encoding=\"utf-8\"?><ShowPlanXML "
+           "xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\" Version=\"1.564\" "
+           "Build=\"16.0.4125.3\"><BatchSequence>";
+    int id = 0;
+    for (int i = 0; i < count; ++i) {
+        if (i % perBatch == 0) out += "<Batch><Statements>";
+        const std::string n = std::to_string(i + 1);
+        out += "<StmtSimple StatementCompId=\"" + n + "\" StatementId=\"" + n + "\" ";
+        if (i % 7 == 6) {
+            out += "StatementText=\"SET NOCOUNT ON\" StatementType=\"SET ON/OFF\" />";
+        } else {
+            out += "StatementText=\"SELECT Value FROM dbo.Settings WHERE Id = " + n +
+                   "\" StatementType=\"SELECT\" StatementSubTreeCost=\"0.0032831\">"
+                   "<QueryPlan DegreeOfParallelism=\"1\" CachedPlanSize=\"16\">";
+            id = 0;
+            if (i % 5 == 0) {
+                detail::relOpOpen(out, id, "Nested Loops", "Inner Join");
+                out += "<NestedLoops Optimized=\"0\">";
+                detail::seek(out, id);
+                detail::seek(out, id);
+                out += "</NestedLoops></RelOp>";
+            } else {
+                detail::seek(out, id);
+            }
+            out += "</QueryPlan></StmtSimple>";
+        }
+        if (i % perBatch == perBatch - 1 || i == count - 1) out += "</Statements></Batch>";
+    }
+    out += "</BatchSequence></ShowPlanXML>";
+    return out;
 }
 
 // One INSERT of `rows` rows on a single line (about 60 bytes a row).

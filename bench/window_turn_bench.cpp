@@ -35,6 +35,8 @@ constexpr Case cases[] = {
     {"keyring", composedLockedKeyring},
     {"value", composedHugeValue},
     {"history", composedHistoryLongLine},
+    {"plan-statements", composedPlanStatements},
+    {"plan-branching", composedPlanBranching},
 };
 
 // Every case in a child process of its own; its output passes through.

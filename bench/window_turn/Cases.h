@@ -19,5 +19,7 @@ double composedRunSets100k(TurnWatch& watch);
 double composedLockedKeyring(TurnWatch& watch);
 double composedHugeValue(TurnWatch& watch);
 double composedHistoryLongLine(TurnWatch& watch);
+double composedPlanStatements(TurnWatch& watch);
+double composedPlanBranching(TurnWatch& watch);
 
 } // namespace orvek::bench

@@ -45,6 +45,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
@@ -193,6 +195,66 @@ TEST(StudioRoads, ALongSavedPlanOpensAtOnceAndItsDiagramIsDrawnWhenLaidOut) {
         EXPECT_GT(s.canvas->width(), 0);
         EXPECT_TRUE(s.summary->text().contains(u"step 1"_s)) << s.summary->text().toStdString();
     }
+}
+
+// A saved plan of thousands of statements (one batch after another, as a long script's plan holds)
+// opens through File ▸ Open… with only the statements near the view made; dragged to its end, the
+// last statement is made and shown where the column ends.
+TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    constexpr int count = 2200;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ShowPlanXML "
+                     "xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\" Version=\"1.564\">"
+                     "<BatchSequence>";
+    for (int i = 0; i < count; ++i) {
+        const QByteArray n = QByteArray::number(i + 1);
+        if (i % 40 == 0) xml += "<Batch><Statements>";
+        xml += "<StmtSimple StatementId=\"" + n + "\" StatementText=\"SELECT Qty FROM dbo.Lines WHERE LineID = " + n +
+               "\" StatementType=\"SELECT\" StatementSubTreeCost=\"0.003\"><QueryPlan DegreeOfParallelism=\"1\">"
+               "<RelOp NodeId=\"0\" PhysicalOp=\"Clustered Index Seek\" LogicalOp=\"Clustered Index Seek\" "
+               "EstimateRows=\"1\" EstimatedTotalSubtreeCost=\"0.003\"><OutputList /><IndexScan Ordered=\"1\">"
+               "<Object Database=\"[Shop]\" Schema=\"[dbo]\" Table=\"[Lines]\" Index=\"[PK_Lines]\" />"
+               "</IndexScan></RelOp></QueryPlan></StmtSimple>";
+        if (i % 40 == 39) xml += "</Statements></Batch>";
+    }
+    xml += "</BatchSequence></ShowPlanXML>";
+    ASSERT_GT(xml.size(), PlanIndexAdvice::longPlanText);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"statements.sqlplan"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(xml);
+    file.close();
+
+    Modal::setChosenPaths({path});
+    Modal::queueAnswer(ModalAnswer::ok);
+    app.menuItem(u"File"_s, u"Open\u2026"_s)->trigger();
+    PlanView* plan = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (plan = window.findChild<PlanView*>()) != nullptr; }));
+    Modal::setChosenPaths({});
+    PlanDiagramArea* area = plan->diagramArea();
+    const auto& sections = area->sections();
+    ASSERT_EQ(sections.size(), size_t(count));
+    ASSERT_TRUE(test::waitUntil([&] { return !sections.back().shaping && sections.front().canvas->diagram(); }));
+    QCoreApplication::processEvents();
+    EXPECT_LE(area->madeCount(), 24);
+    EXPECT_EQ(area->column()->findChildren<QWidget*>(u"statementBox"_s, Qt::FindDirectChildrenOnly).size(),
+              area->madeCount());
+
+    QScrollBar* bar = area->scrollArea()->verticalScrollBar();
+    for (int i = 0; i < 5; ++i) {
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    const auto& last = sections.back();
+    ASSERT_TRUE(last.built && last.canvas);
+    EXPECT_EQ(last.title->text(),
+              PlanDiagramArea::statementTitle(count - 1, plan->documents()[0].statements.back().costPercent));
+    EXPECT_TRUE(last.canvas->isVisible());
+    EXPECT_EQ(last.box->mapTo(area->column(), QPoint(0, last.box->height())).y() + PlanDiagramArea::margin,
+              area->column()->height());
+    EXPECT_LE(area->madeCount(), PlanDiagramArea::keptMade + 24);
 }
 
 TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedOnlyWhenAskedTo) {

@@ -16,6 +16,7 @@
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
 #include "SQLKit/Plans/PlanSummary.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -122,11 +126,16 @@ PlanDiagramArea::PlanDiagramArea(PlanView& pane, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
-    m_scroll->setWidgetResizable(true);
     m_scroll->setBackgroundRole(QPalette::Base);
     m_scroll->setFrameShape(QFrame::NoFrame);
     layout->addWidget(m_scroll);
-    m_scroll->viewport()->installEventFilter(this);
+    m_column = m_scroll->viewport();
+    m_column->setBackgroundRole(QPalette::Base);
+    m_column->installEventFilter(this);
+    m_scroll->verticalScrollBar()->setSingleStep(20);
+    m_scroll->horizontalScrollBar()->setSingleStep(20);
+    for (QScrollBar* bar : {m_scroll->verticalScrollBar(), m_scroll->horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { buildNear(); });
     m_strip = new MoreStrip(this);
     m_more = new MoreButton(this);
     m_more->setText(u"»"_s);
@@ -180,57 +189,203 @@ bool PlanDiagramArea::roomy() const {
 }
 
 const PlanDiagramArea::Section* PlanDiagramArea::section(qint64 document, qint64 statement) const {
-    for (const Section& s : m_sections)
-        if (s.document == document && s.statement == statement) return &s;
+    // Asked for every statement (Fit asks for each diagram's room): found by the document's first.
+    for (const auto& [id, first] : m_firstSection) {
+        if (id != document) continue;
+        const size_t at = first + size_t(statement);
+        if (statement < 0 || at >= m_sections.size()) return nullptr;
+        const Section& s = m_sections[at];
+        return s.document == document && s.statement == statement ? &s : nullptr;
+    }
     return nullptr;
+}
+
+PlanDiagramArea::Section* PlanDiagramArea::sectionAt(qint64 document, qint64 statement) {
+    return const_cast<Section*>(section(document, statement));
+}
+
+qsizetype PlanDiagramArea::madeCount() const {
+    return qsizetype(m_made.size());
 }
 
 void PlanDiagramArea::rebuild() {
     ++m_generation;
+    for (Section& s : m_sections)
+        delete s.box;
+    qDeleteAll(m_headers);
     m_sections.clear();
     m_headers.clear();
-    delete m_scroll->takeWidget();
-    m_column = new QWidget;
-    m_column->setBackgroundRole(QPalette::Base);
-    auto* column = new QVBoxLayout(m_column);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(18);
+    m_rows.clear();
+    m_headerRows.clear();
+    m_made.clear();
+    m_firstSection.clear();
+    m_measured = false;
+    m_heightsValid = false;
     for (const PlanDocument& document : m_pane.documents()) {
         QWidget* header = documentHeader(m_pane, document, m_column);
+        m_headerRows.push_back(m_rows.size());
+        m_rows.push_back(Row{m_headers.size(), -1});
         m_headers << header;
-        column->addWidget(header);
+        header->show();
+        m_firstSection.emplace_back(document.id, m_sections.size());
         // The same length as the index advice works out on the pool.
         const bool later = document.xml.size() > PlanIndexAdvice::longPlanText;
+        m_sections.reserve(m_sections.size() + document.statements.size());
         for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i)
             addStatement(document, i, later);
         if (later) shapeLater(document);
     }
-    column->addStretch(1);
     for (size_t i = 0; i < m_sections.size() && qsizetype(i) < builtAtOnce; ++i)
         build(m_sections[i]);
-    m_scroll->setWidget(m_column);
     m_pane.scroller()->attach(m_scroll);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, m_column, [this] { buildNear(); });
+    m_scroll->verticalScrollBar()->setValue(0);
+    m_scroll->horizontalScrollBar()->setValue(0);
+    measure();
+    place();
 }
 
 int PlanDiagramArea::heldHeight(const Section& s) const {
     // Title, two lines of text, a summary of about two lines and the diagram: near enough that
-    // the scroll bar barely moves when the box is made.
+    // the scroll bar barely moves when the box is made. A box made before knows its own.
+    const double diagram = s.diagramSize.height() * m_pane.zoom();
+    if (s.measuredAbove >= 0) return s.measuredAbove + int(diagram);
     const int line = fontMetrics().lineSpacing();
-    return 6 * line + 40 + int(s.diagramSize.height() * m_pane.zoom());
+    return 6 * line + 40 + int(diagram);
+}
+
+int PlanDiagramArea::rowHeight(size_t row) const {
+    const Row& r = m_rows[row];
+    if (r.header >= 0) return m_headers[r.header]->sizeHint().height();
+    const Section& s = m_sections[size_t(r.section)];
+    if (!s.built) return heldHeight(s);
+    const int width = m_contentWidth - 2 * margin;
+    const int h = s.box->hasHeightForWidth() ? s.box->heightForWidth(width) : s.box->sizeHint().height();
+    return std::max(h, s.box->minimumSizeHint().height());
+}
+
+void PlanDiagramArea::measure() {
+    QScrollBar* v = m_scroll->verticalScrollBar();
+    QScrollBar* h = m_scroll->horizontalScrollBar();
+    // The row at the top of the view stays there while the rows above it take their real heights.
+    size_t anchor = 0;
+    qint64 intoAnchor = v->value();
+    if (m_measured && m_tops.size() == m_rows.size() + 1 && !m_rows.empty()) {
+        const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, qint64(v->value()));
+        anchor = after == m_tops.begin() ? 0 : size_t(after - m_tops.begin() - 1);
+        intoAnchor = v->value() - m_tops[anchor];
+    }
+    // As wide as the view, or as the widest made box (a diagram keeps its size and is scrolled).
+    int widest = 0;
+    for (QWidget* header : std::as_const(m_headers))
+        widest = std::max(widest, header->minimumSizeHint().width());
+    for (const size_t made : m_made)
+        widest = std::max(widest, m_sections[made].box->minimumSizeHint().width());
+    const int contentWidth = std::max(m_column->width(), widest + 2 * margin);
+    // The rows not made keep their heights until the zoom or the shapes change them: a long
+    // plan's rows are walked whole only then.
+    if (!m_heightsValid || contentWidth != m_contentWidth || m_heights.size() != m_rows.size()) {
+        m_contentWidth = contentWidth;
+        m_heights.resize(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_heights[i] = rowHeight(i);
+        m_heightsValid = true;
+    } else {
+        for (const size_t made : m_made)
+            m_heights[size_t(m_sections[made].row)] = rowHeight(size_t(m_sections[made].row));
+    }
+    m_tops.resize(m_rows.size() + 1);
+    qint64 y = margin;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_tops[i] = y;
+        y += m_heights[i] + (i + 1 < m_rows.size() ? spacing : 0);
+    }
+    m_tops[m_rows.size()] = y + margin;
+    const bool anchored = m_measured && !m_rows.empty();
+    m_measured = true;
+
+    const QSize view = m_column->size();
+    const int height = int(std::min<qint64>(m_tops.back(), std::numeric_limits<int>::max() / 2));
+    // Not blocked: the area shows and hides its scroll bars as their ranges change.
+    h->setRange(0, std::max(0, m_contentWidth - view.width()));
+    h->setPageStep(view.width());
+    v->setRange(0, std::max(0, height - view.height()));
+    v->setPageStep(view.height());
+    if (anchored) v->setValue(int(std::clamp<qint64>(m_tops[anchor] + intoAnchor, 0, v->maximum())));
+}
+
+void PlanDiagramArea::place() {
+    if (m_tops.size() != m_rows.size() + 1) return;
+    const int x = margin - m_scroll->horizontalScrollBar()->value();
+    const int top = m_scroll->verticalScrollBar()->value();
+    const int width = m_contentWidth - 2 * margin;
+    const int view = m_column->height();
+    const auto put = [&](QWidget* w, size_t row) {
+        const qint64 y = m_tops[row] - top;
+        // Rows far from the view are hidden: the viewport then paints only what is near. Each
+        // made one still has its place, for whatever maps a point of it.
+        const bool near = y + m_heights[row] >= -view && y <= 2 * qint64(view);
+        const qint64 held = std::clamp<qint64>(y, -(std::numeric_limits<int>::max() / 4),
+                                               std::numeric_limits<int>::max() / 4);
+        w->setGeometry(x, int(held), width, m_heights[row]);
+        if (w->isHidden() == near) w->setVisible(near);
+    };
+    for (qsizetype h = 0; h < m_headers.size(); ++h)
+        put(m_headers[h], m_headerRows[size_t(h)]);
+    for (const size_t made : m_made)
+        put(m_sections[made].box, size_t(m_sections[made].row));
+}
+
+void PlanDiagramArea::arrangeLater() {
+    if (m_arrangeQueued) return;
+    m_arrangeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_arrangeQueued = false;
+        buildNear();
+    });
 }
 
 void PlanDiagramArea::buildNear() {
-    if (!m_column || !m_scroll->isVisible()) return;
-    const int top = m_scroll->verticalScrollBar()->value();
-    const int height = m_scroll->viewport()->height();
-    const int from = top - height, to = top + 2 * height;
-    for (Section& s : m_sections) {
-        if (s.built) continue;
-        const QRect at = s.box->geometry();
-        if (at.bottom() < from || at.top() > to) continue;
-        build(s);
+    if (m_arranging) return;
+    m_arranging = true;
+    // Made boxes take their real heights, which moves what comes near: a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        measure();
+        if (!m_scroll->isVisible()) break;
+        const qint64 top = m_scroll->verticalScrollBar()->value();
+        const qint64 height = m_column->height();
+        const qint64 from = top - height, to = top + 2 * height;
+        const auto first = std::upper_bound(m_tops.begin(), m_tops.end() - 1, from);
+        size_t i = first == m_tops.begin() ? 0 : size_t(first - m_tops.begin() - 1);
+        bool changed = false;
+        for (; i < m_rows.size() && m_tops[i] <= to; ++i) {
+            const Row& r = m_rows[i];
+            if (r.section < 0) continue;
+            Section& s = m_sections[size_t(r.section)];
+            if (!s.built) {
+                build(s);
+                changed = true;
+            }
+        }
+        // A long plan keeps only the boxes near the view (and the selection's, and the focus's).
+        if (madeCount() > keptMade) {
+            const qint64 keepFrom = top - 3 * height, keepTo = top + 4 * height;
+            const auto& sel = m_pane.selected();
+            QWidget* focus = QApplication::focusWidget();
+            const std::vector<size_t> made = m_made;
+            for (const size_t index : made) {
+                Section& s = m_sections[index];
+                const size_t row = size_t(s.row);
+                if (m_tops[row + 1] >= keepFrom && m_tops[row] <= keepTo) continue;
+                if (sel && sel->document == s.document && sel->statement == s.statement) continue;
+                if (focus && s.box->isAncestorOf(focus)) continue;
+                unbuild(s);
+                changed = true;
+            }
+        }
+        if (!changed) break;
     }
+    place();
+    m_arranging = false;
 }
 
 void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position, bool shapeLater) {
@@ -238,16 +393,15 @@ void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype posit
     Section s;
     s.document = document.id;
     s.statement = position;
-    s.box = new QWidget(m_column);
+    s.row = qsizetype(m_rows.size());
     if (statement.nodes && shapeLater) {
         s.shaping = true;
     } else if (statement.nodes) {
         s.shape = std::make_shared<const PlanShape>(statement.nodes);
         s.diagramSize = s.shape->diagram.size;
     }
-    s.box->setFixedHeight(heldHeight(s));
-    m_column->layout()->addWidget(s.box);
-    m_sections.push_back(s);
+    m_rows.push_back(Row{-1, qsizetype(m_sections.size())});
+    m_sections.push_back(std::move(s));
 }
 
 void PlanDiagramArea::shapeLater(const PlanDocument& document) {
@@ -255,10 +409,18 @@ void PlanDiagramArea::shapeLater(const PlanDocument& document) {
        quint64 generation) -> QCoro::Task<> {
         auto working = offMainThread([statements = std::move(statements)] {
             std::vector<Shaped> shaped;
+            shaped.reserve(statements.size());
             for (const PlanStatement& statement : statements) {
                 Shaped one;
                 if (statement.nodes) one.shape = std::make_shared<const PlanShape>(statement.nodes);
-                one.parts = PlanSummary::parts(statement, one.shape ? one.shape->steps : std::nullopt);
+                if (one.shape) one.size = one.shape->diagram.size;
+                // The first boxes are made at once; a later small statement is shaped when made.
+                const bool keep = one.shape && (shaped.size() < size_t(builtAtOnce) ||
+                                                qsizetype(one.shape->diagram.nodes.size()) > lightShape);
+                if (keep)
+                    one.parts = PlanSummary::parts(statement, one.shape->steps);
+                else
+                    one.shape.reset();
                 shaped.push_back(std::move(one));
             }
             return shaped;
@@ -276,20 +438,22 @@ void PlanDiagramArea::shaped(qint64 document, std::vector<Shaped> statements) {
         Shaped& one = statements[size_t(s.statement)];
         s.shape = std::move(one.shape);
         s.shaping = false;
-        s.diagramSize = s.shape ? s.shape->diagram.size : QSizeF();
+        s.diagramSize = one.size;
         s.statementParts = std::move(one.parts);
+        if (s.built) shapeNow(s);
         updateSummary(s);
         updateBadges(s);
         const auto& sel = m_pane.selected();
         selectionHere =
             selectionHere || (sel && sel->document == s.document && sel->statement == s.statement);
     }
+    m_heightsValid = false; // the diagrams' sizes are known now
     if (selectionHere) revealSelection();
     // The canvases take their sizes first; the scroller measures and the near boxes are made a
     // turn later.
     QTimer::singleShot(0, this, [this] {
-        m_pane.scroller()->refresh();
         buildNear();
+        m_pane.scroller()->refresh();
     });
 }
 
@@ -298,9 +462,10 @@ void PlanDiagramArea::build(Section& s) {
     const qsizetype position = s.statement;
     const PlanStatement& statement = document.statements[size_t(position)];
     s.built = true;
-    QWidget* box = s.box;
-    box->setMinimumHeight(0);
-    box->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_made.push_back(size_t(&s - m_sections.data()));
+    shapeNow(s);
+    QWidget* box = s.box = new QWidget(m_column);
+    box->setObjectName(u"statementBox"_s);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
@@ -370,6 +535,37 @@ void PlanDiagramArea::build(Section& s) {
     fitProse(s);
     updateSummary(s);
     updateBadges(s);
+    // Shown where the column places it, once it is measured.
+    box->setVisible(false);
+}
+
+void PlanDiagramArea::shapeNow(Section& s) {
+    if (s.shape || s.shaping) return;
+    const PlanStatement& statement = m_pane.document(s.document)->statements[size_t(s.statement)];
+    if (!statement.nodes) return;
+    s.shape = std::make_shared<const PlanShape>(statement.nodes);
+    s.diagramSize = s.shape->diagram.size;
+}
+
+void PlanDiagramArea::unbuild(Section& s) {
+    if (!s.built) return;
+    if (s.row < qsizetype(m_heights.size()))
+        s.measuredAbove = std::max(0, m_heights[size_t(s.row)] - int(s.diagramSize.height() * m_pane.zoom()));
+    delete s.box;
+    s.box = nullptr;
+    s.built = false;
+    std::erase(m_made, size_t(&s - m_sections.data()));
+    if (s.row < qsizetype(m_heights.size())) m_heights[size_t(s.row)] = heldHeight(s);
+    if (s.shape && qsizetype(s.shape->diagram.nodes.size()) <= lightShape &&
+        m_pane.document(s.document)->xml.size() > PlanIndexAdvice::longPlanText) {
+        s.shape.reset();
+        s.statementParts.reset();
+    }
+    s.title = s.text = s.summary = s.noPlan = nullptr;
+    s.index = nullptr;
+    s.canvas = nullptr;
+    s.badges = nullptr;
+    s.prose.clear();
 }
 
 int PlanDiagramArea::proseWidth() const {
@@ -407,10 +603,7 @@ void PlanDiagramArea::updateSummary(Section& s) {
 }
 
 void PlanDiagramArea::updateBadges(Section& s) {
-    if (!s.built) {
-        s.box->setFixedHeight(heldHeight(s));
-        return;
-    }
+    if (!s.built) return;
     if (!s.canvas || !s.shape) return;
     const PlanDocument* document = m_pane.document(s.document);
     const PlanStatement& statement = document->statements[size_t(s.statement)];
@@ -432,28 +625,60 @@ void PlanDiagramArea::updateBadges(Section& s) {
 void PlanDiagramArea::revealSelection() {
     const auto& sel = m_pane.selected();
     if (!sel || !m_column) return;
-    Section* found = nullptr;
-    for (Section& s : m_sections)
-        if (s.document == sel->document && s.statement == sel->statement) found = &s;
+    Section* found = sectionAt(sel->document, sel->statement);
     if (!found) return;
-    if (!found->built) build(*found);
+    if (!found->built) {
+        build(*found);
+        measure();
+        place();
+    }
     if (!found->canvas || !found->canvas->diagram()) return;
-    // Positions are read after the column has laid the (perhaps new) box out.
-    m_column->layout()->activate();
+    // Positions are read after the box has laid its (perhaps new) contents out.
+    found->box->layout()->activate();
     for (const PlanDiagram::Node& node : found->canvas->diagram()->nodes) {
         if (node.id != sel->node) continue;
         const QRectF r(node.frame.topLeft() * m_pane.zoom(), node.frame.size() * m_pane.zoom());
-        const QPoint centre = found->canvas->mapTo(m_column, r.center().toPoint());
-        m_scroll->ensureVisible(centre.x(), centre.y(), int(r.width() / 2) + 24, int(r.height() / 2) + 24);
+        const QPoint inBox = found->canvas->mapTo(found->box, r.center().toPoint());
+        const qint64 top = m_tops.size() == m_rows.size() + 1 ? m_tops[size_t(found->row)] : 0;
+        scrollToContent(margin + inBox.x(), int(top + inBox.y()), int(r.width() / 2) + 24,
+                        int(r.height() / 2) + 24);
         return;
     }
+}
+
+void PlanDiagramArea::scrollToContent(int x, int y, int xMargin, int yMargin) {
+    // As a scroll area brings a point of its content into view, with the margins around it.
+    const auto into = [](QScrollBar* bar, int at, int room, int view) {
+        int value = bar->value();
+        if (at - room < value)
+            value = std::max(0, at - room);
+        else if (at > value + view - room)
+            value = std::min(at - view + room, bar->maximum());
+        bar->setValue(value);
+    };
+    xMargin = std::min(xMargin, m_column->width() / 2);
+    yMargin = std::min(yMargin, m_column->height() / 2);
+    into(m_scroll->horizontalScrollBar(), x, xMargin, m_column->width());
+    into(m_scroll->verticalScrollBar(), y, yMargin, m_column->height());
+}
+
+qint64 PlanDiagramArea::statementTop(qint64 document, qint64 statement) {
+    const Section* s = section(document, statement);
+    if (!s) return -1;
+    if (!m_measured || m_tops.size() != m_rows.size() + 1) measure();
+    return m_tops[size_t(s->row)];
+}
+
+qint64 PlanDiagramArea::contentHeight() {
+    if (!m_measured || m_tops.size() != m_rows.size() + 1) measure();
+    return m_tops.back();
 }
 
 double PlanDiagramArea::aboveDiagram(qint64 document, qint64 statement) const {
     const Section* s = section(document, statement);
     if (!s) return 0;
     if (s->built && s->canvas) {
-        m_column->layout()->activate();
+        s->box->layout()->activate();
         return s->canvas->y();
     }
     return heldHeight(*s) - s->diagramSize.height() * m_pane.zoom();
@@ -465,7 +690,8 @@ int PlanDiagramArea::sideRoom() const {
 
 void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& before) {
     const auto& after = m_pane.selected();
-    for (Section& s : m_sections) {
+    for (const size_t made : m_made) {
+        Section& s = m_sections[made];
         if (!s.canvas || !s.shape) continue;
         const bool was = before && before->document == s.document && before->statement == s.statement;
         const bool is = after && after->document == s.document && after->statement == s.statement;
@@ -479,25 +705,27 @@ void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& befor
 }
 
 void PlanDiagramArea::setZoom(double) {
-    for (Section& s : m_sections)
-        updateBadges(s);
-    // The held places moved: make what now comes into view once the column has its new layout.
-    QTimer::singleShot(0, this, [this] { buildNear(); });
+    for (const size_t made : m_made)
+        updateBadges(m_sections[made]);
+    m_heightsValid = false;
+    // The rows' heights changed: make what now comes into view.
+    buildNear();
 }
 
 void PlanDiagramArea::refreshAdvice() {
-    for (Section& s : m_sections) {
-        if (!s.built) continue;
+    for (const size_t made : m_made) {
+        Section& s = m_sections[made];
         updateSummary(s);
         s.index->refresh();
         updateBadges(s);
     }
+    arrangeLater();
 }
 
 void PlanDiagramArea::roomyChanged() {
     const bool r = roomy();
-    for (Section& s : m_sections)
-        if (s.built) s.index->setRoomy(r);
+    for (const size_t made : m_made)
+        m_sections[made].index->setRoomy(r);
 }
 
 void PlanDiagramArea::placeHint() {
@@ -513,9 +741,13 @@ void PlanDiagramArea::placeHint() {
 
 bool PlanDiagramArea::eventFilter(QObject* watched, QEvent* event) {
     // The view narrows when its vertical scroll bar comes, not only when the area is resized.
-    if (m_scroll && watched == m_scroll->viewport() && event->type() == QEvent::Resize)
-        for (Section& s : m_sections)
-            if (s.built) fitProse(s);
+    if (m_scroll && watched == m_column && event->type() == QEvent::Resize) {
+        for (const size_t made : m_made)
+            fitProse(m_sections[made]);
+        arrangeLater();
+    }
+    // A made box's contents changed their sizes (a text, an opened index section).
+    if (m_scroll && watched == m_column && event->type() == QEvent::LayoutRequest) arrangeLater();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -5,6 +5,12 @@
 // a selection marks two canvases, a zoom resizes the canvases and their badges; only new
 // documents rebuild the column. A long document's statements are shaped (laid out, their steps
 // numbered, summarised) on the pool: its boxes say so until their diagrams come.
+//
+// The column is a virtual list: a plan file may hold hundreds of thousands of statements, and a
+// widget for each (even an empty one holding its place) makes every paint and layout walk them
+// all, while their heights together pass the largest size a widget may have. So the scroll area
+// holds no content widget; the column places the boxes near the view on its viewport itself, and
+// every other statement is only a row of known (measured when last made) or estimated height.
 
 #include "OrvekUI/Plans/PlanSelection.h"
 #include "SQLKit/Plans/PlanDocument.h"
@@ -15,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -33,15 +40,22 @@ class PlanView;
 class PlanDiagramArea : public QWidget {
     Q_OBJECT
 public:
-    // One statement's box. Its contents are made when the box first comes near the viewport (the
-    // first few at once); until then the box only holds the place, and its widgets are none.
+    // One statement's box. It is made when it comes near the viewport (the first few at once) and
+    // put away again when it is far from it in a long plan; meanwhile it is a row of the column,
+    // and its widgets are none.
     struct Section {
         qint64 document = 0;
         qint64 statement = 0;
-        QWidget* box = nullptr;
+        QWidget* box = nullptr; // none while not made
         bool built = false;
+        qsizetype row = 0; // in the column
+        // The height of the box above its diagram when it was last made: its row's height while
+        // it is put away; none when never made.
+        int measuredAbove = -1;
         // The statement shaped when its place is held, kept for the canvas when the box is made;
-        // none while `shaping`.
+        // none while `shaping`. A long document keeps only its large statements' shapes while
+        // their boxes are not made (a small one is shaped again at once when made): a plan of
+        // hundreds of thousands of statements would hold a shape for each.
         std::shared_ptr<const PlanShape> shape;
         bool shaping = false;
         QSizeF diagramSize; // the laid-out diagram at 100 %, for the held place
@@ -60,6 +74,13 @@ public:
 
     // Statements whose boxes are made with the column, whatever the viewport.
     static constexpr qsizetype builtAtOnce = 8;
+    // Boxes kept made however far from the view: a plan of fewer statements never loses any.
+    static constexpr qsizetype keptMade = 64;
+    // The column's margins around the boxes and its spacing between them.
+    static constexpr int margin = 12;
+    static constexpr int spacing = 18;
+    // A statement of at most this many operators is shaped when its box is made, not kept shaped.
+    static constexpr qsizetype lightShape = 64;
 
     PlanDiagramArea(PlanView& pane, QWidget* parent = nullptr);
 
@@ -81,8 +102,17 @@ public:
     // The width the column's margins and a vertical scroll bar take from the area.
     int sideRoom() const;
 
+    // The scroll area has no content widget: the boxes and headers are children of its viewport,
+    // which is the column.
     QScrollArea* scrollArea() const { return m_scroll; }
     QWidget* column() const { return m_column; }
+    // The boxes made now.
+    qsizetype madeCount() const;
+    // Where a statement's box starts in the column's content (its scroll coordinates); -1 for an
+    // unknown one.
+    qint64 statementTop(qint64 document, qint64 statement);
+    // The column's whole content height, every row at its known or estimated height.
+    qint64 contentHeight();
     const std::vector<Section>& sections() const { return m_sections; }
     const Section* section(qint64 document, qint64 statement) const;
     QList<QWidget*> headers() const { return m_headers; }
@@ -99,13 +129,29 @@ private:
     // Shapes a long document's statements on the pool, then gives each box its diagram.
     void shapeLater(const PlanDocument& document);
     struct Shaped {
-        std::shared_ptr<const PlanShape> shape; // none without a plan
-        std::vector<PlanSummaryPart> parts;
+        std::shared_ptr<const PlanShape> shape;            // none without a plan, or for a light one
+        std::optional<std::vector<PlanSummaryPart>> parts; // with the shape
+        QSizeF size;                                       // the laid-out diagram at 100 %
     };
     void shaped(qint64 document, std::vector<Shaped> statements);
     void build(Section& section);
-    // Makes the boxes within a screen of the viewport.
+    // Shapes a small statement put away shaped no longer, for its box.
+    void shapeNow(Section& section);
+    // Puts a made box away, keeping its measured height for its row.
+    void unbuild(Section& section);
+    // Makes the boxes within a screen of the viewport, puts far ones away in a long plan, and
+    // places what is made on the viewport.
     void buildNear();
+    // Measures the made rows, sums the rows' heights and sets the scroll ranges, keeping the row
+    // at the top of the view where it is.
+    void measure();
+    // Moves the made boxes and the headers to where the scroll bars say.
+    void place();
+    // Another measure and placing, in a later turn (after a box's contents changed their sizes).
+    void arrangeLater();
+    void scrollToContent(int x, int y, int xMargin, int yMargin);
+    Section* sectionAt(qint64 document, qint64 statement);
+    int rowHeight(size_t row) const;
     int heldHeight(const Section& section) const;
     void updateSummary(Section& section);
     void updateBadges(Section& section);
@@ -116,10 +162,27 @@ private:
     int proseWidth() const;
     void fitProse(Section& section);
 
+    // A row of the column: a document's header or a statement's box.
+    struct Row {
+        qsizetype header = -1;  // in m_headers
+        qsizetype section = -1; // in m_sections
+    };
+
     PlanView& m_pane;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
     std::vector<Section> m_sections;
+    std::vector<Row> m_rows;
+    std::vector<size_t> m_headerRows; // per header, its row
+    std::vector<size_t> m_made;       // the sections whose boxes are made, in m_sections
+    std::vector<int> m_heights;       // per row, as last measured
+    bool m_heightsValid = false;      // false: every row is measured again, not only the made ones
+    std::vector<qint64> m_tops;       // per row, and the content's end
+    std::vector<std::pair<qint64, size_t>> m_firstSection; // document id, its first section
+    int m_contentWidth = 0;
+    bool m_measured = false;
+    bool m_arranging = false;
+    bool m_arrangeQueued = false;
     QList<QWidget*> m_headers;
     QWidget* m_strip = nullptr;
     QToolButton* m_more = nullptr;

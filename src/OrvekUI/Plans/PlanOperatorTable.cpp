@@ -1,16 +1,21 @@
 #include "OrvekUI/Plans/PlanOperatorTable.h"
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
+#include "SQLKit/Advisor/PlanIndexAdvice.h"
 #include "SQLKit/Plans/PlanFormat.h"
 
 #include <QApplication>
 #include <QCollator>
+#include <QCoro/QCoroTask>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -96,7 +101,9 @@ public:
         return {};
     }
 
-    QString text(const Entry& e, Column c) const {
+    QString text(const Entry& e, Column c) const { return cellText(e, c, manyStatements); }
+
+    static QString cellText(const Entry& e, Column c, bool manyStatements) {
         const QLocale locale;
         const PlanOperatorRow& r = e.row;
         switch (c) {
@@ -303,34 +310,83 @@ PlanOperatorTable::PlanOperatorTable(PlanView& pane, QWidget* parent)
     });
 }
 
+PlanOperatorTable::Prepared PlanOperatorTable::prepare(const std::vector<PlanDocument>& documents,
+                                                       const std::vector<SortKey>& keys,
+                                                       bool manyStatements) {
+    Prepared p;
+    p.entries = entries(documents);
+    sort(p.entries, keys);
+    p.widest.resize(columnCount);
+    for (int c = 0; c < columnCount; ++c) {
+        const Column column = Column(c);
+        if (column == Column::name || column == Column::object) continue;
+        // The actual rows' cell holds its badge too: the badge's text follows the number's.
+        std::vector<QString>& kept = p.widest[size_t(c)];
+        const auto longer = [](const QString& a, const QString& b) { return a.size() > b.size(); };
+        for (const Entry& e : p.entries) {
+            QString text = Model::cellText(e, column, manyStatements);
+            if (column == Column::actualRows && e.row.estimateIsOff && e.row.estimateFactor)
+                text += u'\n' + u"×"_s + PlanFormat::count(*e.row.estimateFactor);
+            if (kept.size() == widestKept && text.size() <= kept.back().size()) continue;
+            kept.insert(std::upper_bound(kept.begin(), kept.end(), text, longer), std::move(text));
+            if (kept.size() > widestKept) kept.pop_back();
+        }
+    }
+    return p;
+}
+
 void PlanOperatorTable::rebuild() {
-    m_syncing = true;
-    std::vector<Entry> next = entries(m_pane.documents());
-    sort(next, m_pane.operatorSort());
+    const quint64 generation = ++m_generation;
     qsizetype statements = 0;
-    for (const PlanDocument& d : m_pane.documents())
+    bool longPlan = false;
+    for (const PlanDocument& d : m_pane.documents()) {
         statements += qsizetype(d.statements.size());
-    m_model->reset(std::move(next), statements > 1);
-    fitColumns();
+        // The same length as the index advice and the diagrams work out on the pool.
+        longPlan = longPlan || d.xml.size() > PlanIndexAdvice::longPlanText;
+    }
+    const bool many = statements > 1;
+    if (!longPlan) {
+        show(prepare(m_pane.documents(), m_pane.operatorSort(), many), many);
+        return;
+    }
+    m_preparing = true;
+    m_syncing = true;
+    m_model->reset({}, many);
+    m_syncing = false;
+    [](QPointer<PlanOperatorTable> self, std::vector<PlanDocument> documents, std::vector<SortKey> keys,
+       bool many, quint64 generation) -> QCoro::Task<> {
+        auto working = offMainThread([documents = std::move(documents), keys = std::move(keys), many] {
+            return prepare(documents, keys, many);
+        });
+        Prepared prepared = co_await working;
+        if (!self || self->m_generation != generation) co_return;
+        self->m_preparing = false;
+        self->show(std::move(prepared), many);
+    }(QPointer(this), m_pane.documents(), m_pane.operatorSort(), many, generation);
+}
+
+void PlanOperatorTable::show(Prepared prepared, bool manyStatements) {
+    m_syncing = true;
+    m_model->reset(std::move(prepared.entries), manyStatements);
+    fitColumns(prepared.widest);
     const SortKey first = m_pane.operatorSort().empty() ? SortKey{} : m_pane.operatorSort().front();
     horizontalHeader()->setSortIndicator(int(first.column),
                                          first.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     m_syncing = false;
     showSelection();
+    Q_EMIT rebuilt();
 }
 
-void PlanOperatorTable::fitColumns() {
+void PlanOperatorTable::fitColumns(const std::vector<std::vector<QString>>& widest) {
     // A fixed column still widens to its longest text: a number is never cut to "178000…".
     const QFontMetrics metrics(font());
     const QFontMetrics badge(ActualRowsDelegate::badgeFont(font()));
-    for (int c = 0; c < columnCount; ++c) {
-        const Column column = Column(c);
-        if (column == Column::name || column == Column::object) continue;
+    for (int c = 0; c < columnCount && size_t(c) < widest.size(); ++c) {
         int needed = 0;
-        for (const Entry& e : m_model->entries) {
-            int width = metrics.horizontalAdvance(m_model->text(e, column)) + 12;
-            if (column == Column::actualRows && e.row.estimateIsOff && e.row.estimateFactor)
-                width += badge.horizontalAdvance(u"×"_s + PlanFormat::count(*e.row.estimateFactor)) + 4;
+        for (const QString& text : widest[size_t(c)]) {
+            const qsizetype cut = text.indexOf(u'\n');
+            int width = metrics.horizontalAdvance(cut < 0 ? text : text.left(cut)) + 12;
+            if (cut >= 0) width += badge.horizontalAdvance(text.mid(cut + 1)) + 4;
             needed = std::max(needed, width);
         }
         if (needed > columnWidth(c)) setColumnWidth(c, needed);

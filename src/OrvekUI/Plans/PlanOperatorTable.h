@@ -1,7 +1,8 @@
 #pragma once
 // The "Top Operators" mode of the plan pane: every operator of every statement in one table, sorted
 // by a list of keys (a header click moves its column first, or flips it when already first; later
-// keys break ties; the sort is stable), selecting in step with the rest of the pane.
+// keys break ties; the sort is stable), selecting in step with the rest of the pane. A long plan's
+// rows are gathered and sorted on the pool: the table is empty until they come.
 
 #include "OrvekUI/Plans/PlanView.h"
 #include "SQLKit/Plans/PlanOperators.h"
@@ -40,20 +41,39 @@ public:
     // Three significant digits, trailing zeros kept, in the locale's decimal point: 1.00, 0.000158.
     static QString significant(double value);
 
+    // The texts that may be widest in each fitted column: those with the most characters (a few, as
+    // the font may draw a shorter text wider). Worked out with the rows, measured when shown.
+    static constexpr size_t widestKept = 8;
+    struct Prepared {
+        std::vector<Entry> entries;
+        std::vector<std::vector<QString>> widest; // per column
+    };
+    static Prepared prepare(const std::vector<PlanDocument>& documents, const std::vector<SortKey>& keys,
+                            bool manyStatements);
+
     PlanOperatorTable(PlanView& pane, QWidget* parent = nullptr);
 
     void rebuild();
+    // The rows are being gathered on the pool.
+    bool preparing() const { return m_preparing; }
     // Marks the pane's selected operator's row, or none.
     void showSelection();
     const std::vector<Entry>& shownEntries() const;
     QString cellText(int row, Column column) const;
 
+Q_SIGNALS:
+    // The rows of the last rebuild are shown.
+    void rebuilt();
+
 private:
     class Model;
-    void fitColumns();
+    void show(Prepared prepared, bool manyStatements);
+    void fitColumns(const std::vector<std::vector<QString>>& widest);
     PlanView& m_pane;
     Model* m_model = nullptr;
     bool m_syncing = false;
+    bool m_preparing = false;
+    quint64 m_generation = 0; // of rebuilds: rows gathered for an older one are dropped
 };
 
 } // namespace orvek

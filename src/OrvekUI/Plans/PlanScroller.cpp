@@ -44,10 +44,18 @@ bool PlanScroller::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool PlanScroller::geometry(QPointF& origin, QSizeF& content, QSizeF& viewport) const {
-    if (!m_area || !m_area->widget()) return false;
-    origin = QPointF(m_area->horizontalScrollBar()->value(), m_area->verticalScrollBar()->value());
-    content = m_area->widget()->size();
+    if (!m_area) return false;
+    // The content's size as the scroll ranges give it: an area may place its content on the
+    // viewport itself (the diagram column does, having too many rows for one widget).
+    const QScrollBar* h = m_area->horizontalScrollBar();
+    const QScrollBar* v = m_area->verticalScrollBar();
+    // An area with nothing in it yet says nothing about what lies to the right.
+    if (!m_area->widget() && m_area->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+        return false;
+    origin = QPointF(h->value(), v->value());
     viewport = m_area->viewport()->size();
+    content = m_area->widget() ? QSizeF(m_area->widget()->size())
+                               : QSizeF(viewport.width() + h->maximum(), viewport.height() + v->maximum());
     return true;
 }
 

@@ -318,8 +318,8 @@ void PlanView::applyZoom(const ZoomCommand& command) {
                 if (const PlanStatement& s = d.statements[size_t(i)]; s.nodes) {
                     // A statement still being shaped on the pool is laid out here.
                     const PlanDiagramArea::Section* shaped = m_diagram->section(d.id, i);
-                    sizes.push_back(shaped && shaped->shape ? shaped->shape->diagram.size
-                                                            : PlanLayout::layout(*s.nodes).size);
+                    sizes.push_back(shaped && !shaped->shaping ? shaped->diagramSize
+                                                               : PlanLayout::layout(*s.nodes).size);
                     room.above.push_back(m_diagram->aboveDiagram(d.id, i));
                 }
     }

@@ -1,0 +1,128 @@
+// Plan files through the window as main composes it, opened as the File menu and the desktop open
+// them (the delegate's open of the file): a plan of 200,000 small statements shown, scrolled to its
+// end and back; and the 50,000-operator branching plan shown, left alone for the work it defers,
+// then switched to Top Operators.
+#include "../large_inputs.h"
+#include "Cases.h"
+#include "ComposedWindow.h"
+#include "TurnWatch.h"
+
+#include "OrvekUI/Plans/PlanDiagramArea.h"
+#include "OrvekUI/Plans/PlanOperatorTable.h"
+#include "OrvekUI/Plans/PlanView.h"
+
+#include <QAbstractItemModel>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <string>
+
+namespace orvek::bench {
+
+namespace {
+
+// Writes the plan (before the watch starts); its size in MB, negative when it could not be written.
+double writePlan(const std::string& text, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+        return -1;
+    return double(text.size()) / (1024 * 1024);
+}
+
+// Opens the plan in the composed window; the pane once its diagram is drawn.
+PlanView* openPlan(ComposedWindow& app, EditorWindow& window, const QString& path) {
+    app.studio->delegate().open({path});
+    PlanView* pane = nullptr;
+    if (!turnUntil([&] { return (pane = window.findChild<PlanView*>()) != nullptr; }, 600)) return nullptr;
+    // Shown means the first statement's diagram is drawn.
+    if (!turnUntil(
+            [&] {
+                const auto& sections = pane->diagramArea()->sections();
+                return !sections.empty() && !sections.front().shaping;
+            },
+            600))
+        return nullptr;
+    settle(5);
+    return pane;
+}
+
+void report(const char* what, double ms, double longest, double peak, double inputMB) {
+    std::printf("%s: in %.0f ms, longest turn %.1f ms; input %.1f MB\nlongest turn ms: %.1f\npeak MB above "
+                "input: %.0f\n",
+                what, ms, longest, inputMB, longest, peak - inputMB);
+}
+
+} // namespace
+
+double composedPlanStatements(TurnWatch& watch) {
+    ComposedWindow app;
+    EditorWindow& window = app.start();
+    settle(20);
+    const std::string text = LargeInputs::statements(200000, 50);
+    const QString path = app.folder() + QStringLiteral("/statements.sqlplan");
+    const double inputMB = writePlan(text, path);
+    if (inputMB < 0) return -1;
+    const double base = PeakMemory::resetMB();
+    QElapsedTimer whole;
+    whole.start();
+    watch.start();
+    PlanView* pane = openPlan(app, window, path);
+    if (!pane) return -1;
+    const double shown = msSince(whole);
+    PlanDiagramArea* area = pane->diagramArea();
+    QScrollBar* bar = area->scrollArea()->verticalScrollBar();
+    // To the end as a dragged scroll bar goes there, and back to the start.
+    for (int step = 1; step <= 20; ++step) {
+        bar->setValue(int(qint64(bar->maximum()) * step / 20));
+        settle(2);
+    }
+    bar->setValue(bar->maximum());
+    settle(5);
+    const bool lastMade = area->sections().back().built;
+    bar->setValue(0);
+    settle(5);
+    const double longest = watch.stop();
+    const double peak = PeakMemory::peakMB() - base;
+    std::printf("200,000-statement plan: shown in %.0f ms, %lld boxes made, the last made at the end: %s\n",
+                shown, qlonglong(area->madeCount()), lastMade ? "yes" : "NO");
+    report("plan-statements", msSince(whole), longest, peak, inputMB);
+    return lastMade ? longest : -1;
+}
+
+double composedPlanBranching(TurnWatch& watch) {
+    ComposedWindow app;
+    EditorWindow& window = app.start();
+    settle(20);
+    const std::string text = LargeInputs::largePlan();
+    const QString path = app.folder() + QStringLiteral("/report.sqlplan");
+    const double inputMB = writePlan(text, path);
+    if (inputMB < 0) return -1;
+    const double base = PeakMemory::resetMB();
+    QElapsedTimer whole;
+    whole.start();
+    watch.start();
+    PlanView* pane = openPlan(app, window, path);
+    if (!pane) return -1;
+    const double shown = msSince(whole);
+    // What the pane does by itself a few seconds after it is shown.
+    const QDeadlineTimer wait(6000);
+    turnUntil([&] { return wait.hasExpired(); }, 60);
+    QElapsedTimer t;
+    t.start();
+    pane->setMode(PlanView::Mode::operators);
+    const bool rows = turnUntil([&] { return pane->operatorTable()->model()->rowCount() > 0; }, 600);
+    const double table = msSince(t);
+    settle(5);
+    const double longest = watch.stop();
+    const double peak = PeakMemory::peakMB() - base;
+    std::printf("50,000-operator plan: shown in %.0f ms, Top Operators with %d rows in %.0f ms\n", shown,
+                pane->operatorTable()->model()->rowCount(), table);
+    report("plan-branching", msSince(whole), longest, peak, inputMB);
+    return rows ? longest : -1;
+}
+
+} // namespace orvek::bench

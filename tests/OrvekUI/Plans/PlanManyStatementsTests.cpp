@@ -1,0 +1,226 @@
+// A plan of thousands of statements, as a saved plan of a long script holds: the diagram column
+// makes only the boxes near the view and places each where its statement belongs as it scrolls,
+// selection and keys work on what is made, and a long plan's Top Operators, gathered on the pool,
+// shows the rows a short one shows at once.
+
+#include "OrvekUI/Plans/PlanDiagramArea.h"
+#include "OrvekUI/Plans/PlanDiagramCanvas.h"
+#include "OrvekUI/Plans/PlanNodeDetails.h"
+#include "OrvekUI/Plans/PlanOperatorTable.h"
+#include "OrvekUI/Plans/PlanView.h"
+#include "SQLKit/Advisor/PlanIndexAdvice.h"
+
+#include "support/EventLoopWait.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace orvek {
+namespace {
+
+// `count` statements: a hash join of a seek and a scan, every seventh a SET without a plan. A
+// long text makes the pane shape the statements on the pool, as it does for a large plan file.
+PlanDocument manyStatements(int count, bool longText) {
+    std::vector<PlanStatement> statements;
+    statements.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        if (i % 7 == 6) {
+            statements.emplace_back(u"SET NOCOUNT ON"_s, u"SET ON/OFF"_s, 0.0);
+            continue;
+        }
+        PlanNode root(0, u"Hash Match"_s, u"Inner Join"_s);
+        root.estimateCPU = 0.01 * (i % 13);
+        root.children.push_back(PlanNode(1, u"Index Seek"_s, u"Index Seek"_s));
+        root.children.push_back(PlanNode(2, u"Clustered Index Scan"_s, u"Clustered Index Scan"_s));
+        root.children.back().estimatedRows = 10.0 * i;
+        PlanStatement statement(u"SELECT Total FROM dbo.Orders WHERE OrderID = "_s + QString::number(i),
+                                u"SELECT"_s, 1.0);
+        statement.costPercent = 100.0 / count;
+        statement.nodes = root;
+        statements.push_back(std::move(statement));
+    }
+    QString xml = u"<ShowPlanXML/>"_s;
+    if (longText) xml += u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s;
+    return PlanDocument(0, xml, std::move(statements));
+}
+
+struct ManyStatementsPane {
+    explicit ManyStatementsPane(PlanDocument document, QSize size = {1100, 600}) {
+        pane = std::make_unique<PlanView>(PlanView::Inputs{{std::move(document)}});
+        pane->resize(size);
+        pane->show();
+        QApplication::processEvents();
+    }
+    PlanDiagramArea& area() const { return *pane->diagramArea(); }
+    QScrollBar& bar() const { return *area().scrollArea()->verticalScrollBar(); }
+    QWidget& column() const { return *area().column(); }
+    // The statement boxes on the column, shown or not.
+    qsizetype boxes() const {
+        return column().findChildren<QWidget*>(u"statementBox"_s, Qt::FindDirectChildrenOnly).size();
+    }
+    // Scrolls as a dragged scroll bar does, until what comes into view is made and placed.
+    void scrollTo(int value) const {
+        bar().setValue(value);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+    std::unique_ptr<PlanView> pane;
+};
+
+TEST(PlanManyStatements, OnlyTheStatementsInSightAreMadeAndEachScrollsIntoItsPlace) {
+    constexpr int count = 3000;
+    ManyStatementsPane p(manyStatements(count, true));
+    PlanDiagramArea& area = p.area();
+    ASSERT_EQ(area.sections().size(), size_t(count));
+    ASSERT_TRUE(test::waitUntil([&] { return !area.sections().back().shaping; }));
+    QApplication::processEvents();
+
+    // Opened: the first boxes, and no widget at all for the thousands below.
+    EXPECT_TRUE(area.sections().front().built);
+    EXPECT_FALSE(area.sections()[100].built);
+    EXPECT_EQ(area.sections()[100].box, nullptr);
+    EXPECT_LE(area.madeCount(), 24);
+    EXPECT_EQ(p.boxes(), area.madeCount());
+    EXPECT_GT(area.contentHeight(), qint64(count) * 100);
+    EXPECT_EQ(p.bar().maximum(), area.contentHeight() - p.column().height());
+    EXPECT_TRUE(p.bar().isVisible());
+
+    // Far down: the statement whose place the view moved to is made, at the top of the view, with
+    // its own title, text and diagram.
+    for (const int statement : {2000, 1234, count - 1}) {
+        p.scrollTo(int(area.statementTop(0, statement)));
+        const auto& s = area.sections()[size_t(statement)];
+        ASSERT_TRUE(s.built) << statement;
+        EXPECT_TRUE(s.box->isVisible()) << statement;
+        const int top = s.box->mapTo(&p.column(), QPoint(0, 0)).y();
+        EXPECT_EQ(top, area.statementTop(0, statement) - p.bar().value()) << statement;
+        if (statement != count - 1) {
+            EXPECT_EQ(top, 0) << statement;
+        }
+        EXPECT_TRUE(s.title->text().startsWith(u"Query "_s + QString::number(statement + 1) + u": "_s));
+        EXPECT_EQ(s.text->text(), p.pane->documents()[0].statements[size_t(statement)].text);
+        EXPECT_EQ(s.canvas != nullptr, statement % 7 != 6) << statement;
+        // What is made lies in statement order, box after box, none over another.
+        int bottom = std::numeric_limits<int>::min();
+        for (const auto& made : area.sections()) {
+            if (!made.built || !made.box->isVisible()) continue;
+            EXPECT_GT(made.box->y(), bottom) << made.statement;
+            bottom = made.box->geometry().bottom();
+        }
+        EXPECT_LE(p.boxes(), PlanDiagramArea::keptMade + 24);
+    }
+    // The last statement ends the column.
+    p.scrollTo(p.bar().maximum());
+    const auto& last = area.sections().back();
+    ASSERT_TRUE(last.built);
+    EXPECT_EQ(last.box->mapTo(&p.column(), QPoint(0, last.box->height())).y() + PlanDiagramArea::margin,
+              p.column().height());
+
+    // Back at the start: the first box where it was, and the far ones put away as the view moves
+    // through a long plan, so the made boxes stay few.
+    for (int statement = 0; statement < count; statement += 250)
+        p.scrollTo(int(area.statementTop(0, statement)));
+    p.scrollTo(0);
+    EXPECT_TRUE(area.sections().front().built);
+    EXPECT_EQ(p.bar().value(), 0);
+    EXPECT_EQ(area.sections().front().box->mapTo(&p.column(), QPoint(0, 0)).y(), area.statementTop(0, 0));
+    EXPECT_EQ(area.headers()[0]->mapTo(&p.column(), QPoint(0, 0)).y(), PlanDiagramArea::margin);
+    EXPECT_FALSE(area.sections()[1500].built);
+    EXPECT_LE(area.madeCount(), PlanDiagramArea::keptMade + 24);
+    EXPECT_EQ(p.boxes(), area.madeCount());
+}
+
+TEST(PlanManyStatements, ACardOfAStatementFarDownSelectsAndTheKeysPanTheColumn) {
+    ManyStatementsPane p(manyStatements(2000, true));
+    PlanDiagramArea& area = p.area();
+    ASSERT_TRUE(test::waitUntil([&] { return !area.sections().back().shaping; }));
+    p.scrollTo(int(area.statementTop(0, 1500)));
+    const auto& s = area.sections()[1500];
+    ASSERT_TRUE(s.built && s.canvas && s.canvas->diagram());
+
+    // A click on a card selects its operator, and the details follow.
+    const QRectF frame = *s.canvas->diagram()->frame(2);
+    QTest::mouseClick(s.canvas, Qt::LeftButton, {}, (frame.center() * p.pane->zoom()).toPoint());
+    EXPECT_EQ(p.pane->selected(), std::optional(PlanSelection{0, 1500, 2}));
+    EXPECT_EQ(s.canvas->selected(), std::optional<qint64>(2));
+    EXPECT_EQ(p.pane->details()->titleLabel()->text().isEmpty(), false);
+
+    // The arrow keys pan the column from the focused canvas.
+    s.canvas->setFocus();
+    const int before = p.bar().value();
+    QTest::keyClick(s.canvas, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(p.bar().value(), before + int(PlanDiagramCanvas::arrowStep));
+
+    // Far away and back (through a long plan's worth of boxes), the selection's box is kept.
+    for (int statement = 0; statement < 2000; statement += 200)
+        p.scrollTo(int(area.statementTop(0, statement)));
+    EXPECT_TRUE(area.sections()[1500].built);
+    EXPECT_FALSE(area.sections()[1000].built);
+
+    // A selection made elsewhere (a step link, the table) brings its statement into view, made.
+    p.scrollTo(0);
+    p.pane->setSelected(PlanSelection{0, 1800, 1});
+    QApplication::processEvents();
+    const auto& chosen = area.sections()[1800];
+    ASSERT_TRUE(chosen.built);
+    const QRectF card = *chosen.canvas->diagram()->frame(1);
+    const QPoint at = chosen.canvas->mapTo(&p.column(), (card.center() * p.pane->zoom()).toPoint());
+    EXPECT_TRUE(p.column().rect().contains(at)) << at.x() << "," << at.y();
+}
+
+TEST(PlanManyStatements, ALongPlansTopOperatorsAreGatheredOnThePoolAndMatchAShortPlans) {
+    const auto rows = [](PlanView& pane) {
+        std::vector<QStringList> out;
+        PlanOperatorTable& table = *pane.operatorTable();
+        for (int r = 0; r < table.model()->rowCount(); ++r) {
+            QStringList cells{table.shownEntries()[size_t(r)].id()};
+            for (int c = 0; c < PlanOperatorTable::columnCount; ++c)
+                cells << table.cellText(r, PlanView::Column(c));
+            out.push_back(cells);
+        }
+        return out;
+    };
+    const auto widths = [](PlanView& pane) {
+        std::vector<int> out;
+        for (int c = 0; c < PlanOperatorTable::columnCount; ++c)
+            out.push_back(pane.operatorTable()->columnWidth(c));
+        return out;
+    };
+    ManyStatementsPane shortPlan(manyStatements(60, false));
+    shortPlan.pane->setMode(PlanView::Mode::operators);
+    ASSERT_GT(shortPlan.pane->operatorTable()->model()->rowCount(), 0);
+
+    ManyStatementsPane longPlan(manyStatements(60, true));
+    longPlan.pane->setMode(PlanView::Mode::operators);
+    PlanOperatorTable& table = *longPlan.pane->operatorTable();
+    EXPECT_TRUE(table.preparing());
+    ASSERT_TRUE(test::waitUntil([&] { return !table.preparing(); }));
+    EXPECT_EQ(rows(*longPlan.pane), rows(*shortPlan.pane));
+    EXPECT_EQ(widths(*longPlan.pane), widths(*shortPlan.pane));
+
+    // Another sort is gathered the same way, and a row chosen meanwhile stays chosen.
+    longPlan.pane->setSelected(PlanSelection{0, 12, 2});
+    shortPlan.pane->setSelected(PlanSelection{0, 12, 2});
+    for (PlanView* pane : {shortPlan.pane.get(), longPlan.pane.get()})
+        pane->setOperatorSort({{PlanView::Column::estimatedRows, false}, {PlanView::Column::step, true}});
+    ASSERT_TRUE(test::waitUntil([&] { return !table.preparing(); }));
+    EXPECT_EQ(rows(*longPlan.pane), rows(*shortPlan.pane));
+    const auto selected = table.selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(table.shownEntries()[size_t(selected[0].row())].id(), u"0-12-2"_s);
+}
+
+} // namespace
+} // namespace orvek
