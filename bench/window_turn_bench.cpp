@@ -30,6 +30,7 @@ constexpr Case cases[] = {
     {"view-plan", viewLargePlan},
     {"view-script", viewScripts},
     {"run-sets", composedRunSets},
+    {"session", composedSessionSave},
 };
 
 // Every case in a child process of its own; its output passes through.

@@ -14,5 +14,6 @@ double viewScripts(TurnWatch& watch);
 
 // Through the window as main composes it.
 double composedRunSets(TurnWatch& watch);
+double composedSessionSave(TurnWatch& watch);
 
 } // namespace orvek::bench
