@@ -37,6 +37,7 @@ constexpr Case cases[] = {
     {"history", composedHistoryLongLine},
     {"plan-statements", composedPlanStatements},
     {"plan-branching", composedPlanBranching},
+    {"session", composedSessionSave},
 };
 
 // Every case in a child process of its own; its output passes through.

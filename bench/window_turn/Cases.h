@@ -21,5 +21,6 @@ double composedHugeValue(TurnWatch& watch);
 double composedHistoryLongLine(TurnWatch& watch);
 double composedPlanStatements(TurnWatch& watch);
 double composedPlanBranching(TurnWatch& watch);
+double composedSessionSave(TurnWatch& watch);
 
 } // namespace orvek::bench

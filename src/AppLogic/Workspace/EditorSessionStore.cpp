@@ -5,6 +5,7 @@
 #include "Persistence/JsonWriter.h"
 #include "Persistence/ReadableEntries.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,16 +14,63 @@
 #include <QJsonParseError>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
+
+// Which file is at a path: a file replaced or touched by anyone else since no longer matches.
+struct SessionFileIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 seconds = 0; // of its last change, its mode's included
+    qint64 nanoseconds = 0;
+    quint32 mode = 0;
+    bool operator==(const SessionFileIdentity&) const = default;
+};
+
+std::optional<SessionFileIdentity> sessionFileIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return SessionFileIdentity{quint64(st.st_dev),        quint64(st.st_ino),         qint64(st.st_size),
+                               qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec), quint32(st.st_mode)};
+}
+
+// What this store last wrote to (or read from) a file.
+struct WrittenFile {
+    QByteArray digest;
+    SessionFileIdentity identity;
+};
+
+QByteArray sessionDigest(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// The name of the file a tab's large text (or baseline) is kept in.
+QString textFileName(const QUuid& id, bool baseline) {
+    return uuidText(id) + (baseline ? u"-baseline.txt"_s : u".txt"_s);
+}
+
+// A text kept apart from the session file. One with an unpaired surrogate stays in the record,
+// whose JSON escapes keep it, where UTF-8 would not.
+bool keptApart(const QString& text) {
+    return text.size() > EditorSessionStore::largeText && text.isValidUtf16();
+}
 
 QString sessionName() {
     return QStringLiteral("editor-session.json");
@@ -43,9 +91,15 @@ std::expected<void, QString> writeFile(const QString& path, const QByteArray& by
     return {};
 }
 
-// The session file's list of records; an empty one when there is no file.
-std::expected<QJsonArray, QString> readSession(const QString& path) {
-    if (!QFileInfo::exists(path)) return QJsonArray();
+struct SessionRead {
+    QJsonArray array;
+    QByteArray bytes;
+};
+
+// The session file's list of records, with the bytes they were read from; an empty one when there is
+// no file.
+std::expected<SessionRead, QString> readSession(const QString& path) {
+    if (!QFileInfo::exists(path)) return SessionRead{};
     auto bytes = readFile(path);
     if (!bytes) return std::unexpected(bytes.error());
     QJsonParseError error{};
@@ -53,53 +107,238 @@ std::expected<QJsonArray, QString> readSession(const QString& path) {
     if (error.error != QJsonParseError::NoError)
         return std::unexpected(QStringLiteral("The file isn't JSON: %1.").arg(error.errorString()));
     if (!doc.isArray()) return std::unexpected(QStringLiteral("The file doesn't hold a list of tabs."));
-    return doc.array();
+    return SessionRead{doc.array(), std::move(*bytes)};
 }
 
 } // namespace
 
+struct EditorSessionStore::State {
+    // One write at a time, from whichever thread; guards `written`.
+    std::mutex writeMutex;
+    std::map<QString, WrittenFile> written;
+    std::atomic<bool> failed = false;
+
+    // The worker: the snapshot waiting for it, and whether it is writing one.
+    std::mutex queueMutex;
+    std::condition_variable wake;
+    std::condition_variable idle;
+    std::optional<Snapshot> waiting;
+    bool busy = false;
+    bool stopping = false;
+    std::thread thread;
+
+    // Remembers that the file at path now holds `bytes`.
+    void remember(const QString& path, const QByteArray& bytes) {
+        if (const auto identity = sessionFileIdentity(path))
+            written[path] = WrittenFile{sessionDigest(bytes), *identity};
+        else
+            written.erase(path);
+    }
+    // Replaces the file unless it still holds exactly these bytes from this store's last write.
+    std::expected<void, QString> writeIfChanged(const QString& path, const QByteArray& bytes) {
+        const auto known = written.find(path);
+        if (known != written.end() && known->second.digest == sessionDigest(bytes) &&
+            sessionFileIdentity(path) == known->second.identity)
+            return {};
+        written.erase(path);
+        if (auto done = writeFile(path, bytes, AtomicFile::Access::ownerOnly); !done) return done;
+        remember(path, bytes);
+        return {};
+    }
+};
+
 EditorSessionStore::EditorSessionStore(QString directory)
-    : m_directory(QDir::cleanPath(std::move(directory))) {}
+    : m_directory(QDir::cleanPath(std::move(directory)))
+    , m_state(std::make_unique<State>()) {}
+
+EditorSessionStore::~EditorSessionStore() {
+    {
+        std::lock_guard lock(m_state->queueMutex);
+        m_state->stopping = true;
+    }
+    m_state->wake.notify_all();
+    if (m_state->thread.joinable()) m_state->thread.join();
+}
 
 QString EditorSessionStore::url() const {
     return m_directory + u'/' + sessionName();
 }
 
+QString EditorSessionStore::textsDirectory() const {
+    return m_directory + u"/editor-session-texts"_s;
+}
+
 std::expected<void, QString> EditorSessionStore::save(const std::vector<EditorTabState>& tabs) const {
+    std::lock_guard lock(m_state->writeMutex);
+    const QString folder = textsDirectory();
+    const auto apart = [&](const QString& text, const QUuid& id,
+                           bool baseline) -> std::expected<QString, QString> {
+        const QString name = textFileName(id, baseline);
+        if (auto done = m_state->writeIfChanged(folder + u'/' + name, text.toUtf8()); !done)
+            return std::unexpected(done.error());
+        return name;
+    };
+    std::expected<void, QString> result;
     QJsonArray array;
-    for (const auto& tab : tabs)
-        array.append(tab.toJson());
-    return writeFile(url(), JsonWriter::compact(array), AtomicFile::Access::ownerOnly);
+    std::set<QString> named;
+    for (const auto& tab : tabs) {
+        EditorTabState record = tab;
+        record.textFile.reset();
+        record.baselineTextFile.reset();
+        // The large texts first, so that the session file names only whole files.
+        if (!record.textOnDisk && keptApart(record.text)) {
+            auto name = apart(record.text, record.id, false);
+            if (!name) {
+                result = std::unexpected(name.error());
+                break;
+            }
+            named.insert(*name);
+            record.textFile = std::move(*name);
+            record.text = QString(); // the key stays, as readers require it
+        }
+        if (record.baselineText && keptApart(*record.baselineText)) {
+            auto name = apart(*record.baselineText, record.id, true);
+            if (!name) {
+                result = std::unexpected(name.error());
+                break;
+            }
+            named.insert(*name);
+            record.baselineTextFile = std::move(*name);
+            record.baselineText = QString();
+        }
+        array.append(record.toJson());
+    }
+    if (result) result = m_state->writeIfChanged(url(), JsonWriter::compact(array));
+    // Only once the session that no longer names them is written: the files of tabs that are gone,
+    // and what a write cut short left behind.
+    if (result) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (named.contains(name) || !uuidFromText(name.left(36))) continue;
+            QFile::remove(dir.filePath(name));
+            m_state->written.erase(dir.filePath(name));
+        }
+    }
+    m_state->failed = !result;
+    return result;
+}
+
+QStringList EditorSessionStore::readTexts(std::vector<EditorTabState>& tabs) const {
+    std::lock_guard lock(m_state->writeMutex);
+    const QString folder = textsDirectory();
+    // The file a record names, only if it is its tab's own.
+    const auto read = [&](const EditorTabState& tab, const QString& name,
+                          bool baseline) -> std::expected<QString, QString> {
+        if (name != textFileName(tab.id, baseline))
+            return std::unexpected(u"\u201C"_s + name + u"\u201D isn\u2019t a file of this tab"_s);
+        const QString path = folder + u'/' + name;
+        auto bytes = readFile(path);
+        if (!bytes)
+            return std::unexpected(u"\u201C"_s + name + u"\u201D couldn\u2019t be read: "_s + bytes.error());
+        m_state->remember(path, *bytes);
+        return QString::fromUtf8(*bytes);
+    };
+    QStringList unread;
+    for (EditorTabState& tab : tabs) {
+        QStringList reasons;
+        if (tab.textFile) {
+            if (auto text = read(tab, *tab.textFile, false))
+                tab.text = std::move(*text);
+            else
+                reasons << text.error();
+            tab.textFile.reset();
+        }
+        if (tab.baselineTextFile) {
+            if (auto text = read(tab, *tab.baselineTextFile, true)) {
+                tab.baselineText = std::move(*text);
+            } else {
+                reasons << text.error();
+                // Still a baseline apart from the text: the tab keeps counting as edited.
+                tab.baselineText = QString();
+            }
+            tab.baselineTextFile.reset();
+        }
+        if (!reasons.isEmpty())
+            unread << u"\u201C"_s + tab.title + u"\u201D ("_s + reasons.join(u"; "_s) + u')';
+    }
+    return unread;
 }
 
 std::expected<std::vector<EditorTabState>, QString> EditorSessionStore::load() const {
-    auto array = readSession(url());
-    if (!array) return std::unexpected(array.error());
+    auto read = readSession(url());
+    if (!read) return std::unexpected(read.error());
     std::vector<EditorTabState> out;
-    for (qsizetype i = 0; i < array->size(); ++i) {
-        auto state = EditorTabState::fromJson(array->at(i));
+    for (qsizetype i = 0; i < read->array.size(); ++i) {
+        auto state = EditorTabState::fromJson(read->array.at(i));
         if (!state) return std::unexpected(QStringLiteral("Saved tab %1: %2").arg(i + 1).arg(state.error()));
         out.push_back(std::move(*state));
     }
+    (void)readTexts(out);
     return out;
 }
 
 std::expected<EditorSessionStore::Loaded, QString>
 EditorSessionStore::loadKeepingReadable(const QDateTime& now) const {
-    auto array = readSession(url());
-    if (!array) return std::unexpected(array.error());
-    auto entries = readableEntries<EditorTabState>(*array, EditorTabState::fromJson);
-    if (entries.unreadable == 0) return Loaded{std::move(entries.records), std::nullopt};
+    const QString path = url();
+    auto read = readSession(path);
+    if (!read) return std::unexpected(read.error());
+    auto entries = readableEntries<EditorTabState>(read->array, EditorTabState::fromJson);
+    if (entries.unreadable == 0) {
+        if (!read->bytes.isEmpty()) {
+            std::lock_guard lock(m_state->writeMutex);
+            m_state->remember(path, read->bytes); // an unchanged session is not written again
+        }
+        QStringList unread = readTexts(entries.records);
+        return Loaded{std::move(entries.records), std::nullopt, std::move(unread)};
+    }
     // Not one tab to keep: the whole file is damaged, as load() says.
     if (entries.records.empty()) return std::unexpected(load().error());
-    const QString path = url();
     const StoreError notice = JsonFileIO::keepReadable(
         path, entries.readable, entries.unreadable, entries.firstReason,
         [this, &now] { return moveAside(now); },
         [&path](const QJsonArray& readable) {
             return AtomicFile::write(path, JsonWriter::compact(readable), AtomicFile::Access::ownerOnly);
         });
-    return Loaded{std::move(entries.records), notice};
+    QStringList unread = readTexts(entries.records);
+    return Loaded{std::move(entries.records), notice, std::move(unread)};
+}
+
+void EditorSessionStore::saveInBackground(Snapshot snapshot) const {
+    State& state = *m_state;
+    std::optional<Snapshot> dropped;
+    {
+        std::lock_guard lock(state.queueMutex);
+        dropped = std::exchange(state.waiting, std::move(snapshot));
+        if (!state.thread.joinable()) {
+            state.thread = std::thread([this] {
+                State& s = *m_state;
+                std::unique_lock lock(s.queueMutex);
+                for (;;) {
+                    s.wake.wait(lock, [&s] { return s.waiting || s.stopping; });
+                    if (!s.waiting) return; // stopping, with nothing left to write
+                    std::optional<Snapshot> next = std::exchange(s.waiting, std::nullopt);
+                    s.busy = true;
+                    lock.unlock();
+                    if (save(next->tabs)) (void)saveLayout(next->layout);
+                    next.reset(); // its texts go before anyone is told the write is over
+                    lock.lock();
+                    s.busy = false;
+                    s.idle.notify_all();
+                }
+            });
+        }
+    }
+    state.wake.notify_one();
+    // `dropped` (a snapshot the newer one replaced) goes here, outside the lock.
+}
+
+void EditorSessionStore::flush() const {
+    std::unique_lock lock(m_state->queueMutex);
+    m_state->idle.wait(lock, [this] { return !m_state->waiting && !m_state->busy; });
+}
+
+bool EditorSessionStore::lastSaveFailed() const {
+    return m_state->failed;
 }
 
 std::expected<QString, QString> EditorSessionStore::moveAside(const QDateTime& now) const {
@@ -112,6 +351,8 @@ std::expected<QString, QString> EditorSessionStore::moveAside(const QDateTime& n
         const QByteArray to = QFile::encodeName(target);
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
             ::chmod(to.constData(), 0600); // it holds the tabs' SQL, whoever wrote it
+            std::lock_guard lock(m_state->writeMutex);
+            m_state->written.erase(url());
             return target;
         }
         if (errno != EEXIST) return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
@@ -137,17 +378,26 @@ std::optional<QString> EditorSessionStore::loadFolder() const {
 }
 
 std::expected<void, QString> EditorSessionStore::saveLayout(const EditorLayoutState& layout) const {
-    return writeFile(m_directory + QStringLiteral("/editor-layout.json"),
-                     JsonWriter::compact(layout.toJson()), AtomicFile::Access::ownerOnly);
+    std::lock_guard lock(m_state->writeMutex);
+    auto result = m_state->writeIfChanged(m_directory + QStringLiteral("/editor-layout.json"),
+                                          JsonWriter::compact(layout.toJson()));
+    if (!result) m_state->failed = true;
+    return result;
 }
 
 std::optional<EditorLayoutState> EditorSessionStore::loadLayout() const {
-    auto bytes = readFile(m_directory + QStringLiteral("/editor-layout.json"));
+    const QString path = m_directory + QStringLiteral("/editor-layout.json");
+    auto bytes = readFile(path);
     if (!bytes) return std::nullopt;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject()) return std::nullopt;
-    return EditorLayoutState::fromJson(doc.object());
+    auto layout = EditorLayoutState::fromJson(doc.object());
+    if (layout) {
+        std::lock_guard lock(m_state->writeMutex);
+        m_state->remember(path, *bytes); // an unchanged layout is not written again
+    }
+    return layout;
 }
 
 } // namespace orvek

@@ -1,7 +1,15 @@
 #pragma once
 // The editor window's files in the support directory: editor-session.json (the saved query tabs),
 // editor-layout.json (the split) and editor-folder.json (the files pane's folder). The session file
-// and its set-aside copies hold whole SQL texts, so they are owner-only (0600). Main thread.
+// and its set-aside copies hold whole SQL texts, so they are owner-only (0600). A large text (and a
+// large baseline) is kept out of the session file, in a file of its own in "editor-session-texts"
+// beside it, so that the small file stays small and an unchanged large text is never written again.
+//
+// Writes are serialised: the window's periodic save hands its state to a worker thread of the store
+// (saveInBackground), the quit's save writes on the calling thread after flush(). Each file is only
+// rewritten when its bytes differ from what this store last wrote or read there, and every file is
+// replaced atomically, so a process killed mid-way leaves the previous file whole. Called from the
+// main thread.
 
 #include "AppLogic/Workspace/EditorLayoutState.h"
 #include "AppLogic/Workspace/EditorTabState.h"
@@ -9,8 +17,10 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,20 +30,47 @@ class EditorSessionStore {
 public:
     // Creates nothing on disk.
     explicit EditorSessionStore(QString directory);
+    // Finishes a background write still waiting or under way.
+    ~EditorSessionStore();
+    EditorSessionStore(const EditorSessionStore&) = delete;
+    EditorSessionStore& operator=(const EditorSessionStore&) = delete;
 
     const QString& directory() const { return m_directory; }
     QString url() const; // the session file
+    // The folder of the texts kept in files of their own.
+    QString textsDirectory() const;
+    // Texts of more UTF-16 units than this (256 KB as the editor holds them) go to a file of their own.
+    static constexpr qsizetype largeText = 128 * 1024;
 
-    // A compact JSON array, written atomically. Fails with the text shown.
+    // A compact JSON array, written atomically, after the large texts it names; files of texts no
+    // record names any more are removed once it is written. Fails with the text shown.
     std::expected<void, QString> save(const std::vector<EditorTabState>& tabs) const;
-    // A missing file is no tab; an unreadable file, or one bad record, fails the whole read.
+    // A missing file is no tab; an unreadable file, or one bad record, fails the whole read. A text
+    // kept in a file that can't be read leaves its tab the text of its record.
     std::expected<std::vector<EditorTabState>, QString> load() const;
+
+    // The session and the layout, as the periodic save hands them over.
+    struct Snapshot {
+        std::vector<EditorTabState> tabs;
+        EditorLayoutState layout;
+    };
+    // Writes the snapshot (save, then saveLayout) on the store's worker thread, after any write under
+    // way. A snapshot still waiting when a newer one comes is dropped: the newer holds all it held.
+    // The texts are shared with the caller's, never changed.
+    void saveInBackground(Snapshot snapshot) const;
+    // Returns once no background write is waiting or under way.
+    void flush() const;
+    // The latest write, in the background or not, failed: what it held is not on disk.
+    bool lastSaveFailed() const;
 
     struct Loaded {
         std::vector<EditorTabState> tabs;
         // Some records couldn't be read: what the user is told. Its `setAsideAs` is where the file as
         // it was went; empty when it couldn't be moved, and then the file must not be saved over.
         std::optional<StoreError> setAside;
+        // Texts kept in files of their own that couldn't be read: "“title” (reason)" per tab, whose
+        // tab came back with what its record held.
+        QStringList unreadTexts;
     };
     // As load(), but a file only some of whose records can be read gives those: the file as it was
     // is moved aside (moveAside, at `now`) with the bad records still in it, and the readable ones
@@ -53,7 +90,13 @@ public:
     std::optional<EditorLayoutState> loadLayout() const;
 
 private:
+    // Puts the texts kept in files of their own into their records; those that can't be read are
+    // named in the answer, and their records keep what they held.
+    QStringList readTexts(std::vector<EditorTabState>& tabs) const;
+
+    struct State; // what was last written, and the worker
     QString m_directory;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace orvek

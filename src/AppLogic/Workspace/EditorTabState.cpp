@@ -38,6 +38,8 @@ QJsonObject EditorTabState::toJson() const {
     if (baselineText) o.insert(QStringLiteral("baselineText"), *baselineText);
     if (resultsHidden) o.insert(QStringLiteral("resultsHidden"), *resultsHidden);
     if (isHeld) o.insert(QStringLiteral("isHeld"), *isHeld);
+    if (textFile) o.insert(QStringLiteral("textFile"), *textFile);
+    if (baselineTextFile) o.insert(QStringLiteral("baselineTextFile"), *baselineTextFile);
     return o;
 }
 
@@ -155,6 +157,8 @@ std::expected<EditorTabState, QString> EditorTabState::fromJson(const QJsonValue
     ok = ok && r.optString("baselineText", s.baselineText);
     ok = ok && r.optBool("resultsHidden", s.resultsHidden);
     ok = ok && r.optBool("isHeld", s.isHeld);
+    ok = ok && r.optString("textFile", s.textFile);
+    ok = ok && r.optString("baselineTextFile", s.baselineTextFile);
     if (!ok) return std::unexpected(r.problem);
     return s;
 }

@@ -37,6 +37,11 @@ struct EditorTabState {
     std::optional<bool> resultsHidden;
     // The tab came from a link and the user has not acted on it yet: it stays off its server.
     std::optional<bool> isHeld;
+    // Where a large text and baseline are kept instead: files of their own beside the session file,
+    // named here (the record then carries an empty "text" / "baselineText"). Only the session store
+    // sets and reads them; a restored tab never sees them.
+    std::optional<QString> textFile;
+    std::optional<QString> baselineTextFile;
 
     EditorTabState() = default;
     EditorTabState(QUuid id, QString title, std::optional<QUuid> connectionID,

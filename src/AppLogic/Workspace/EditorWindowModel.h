@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace orvek {
@@ -260,9 +261,13 @@ public:
     // The first call brings the saved tabs back in front of those already open; later calls do
     // nothing.
     void restoreSession();
-    // Writes every query tab, then the layout. After a damaged session file could not be set aside
+    // Writes every query tab, then the layout, on this thread and whole, after any background save
+    // still going: the save of the way out. After a damaged session file could not be set aside
     // nothing is written, and that is no error.
     std::expected<void, QString> saveSession();
+    // The periodic save: when the tabs or the layout changed since the last save, hands them to the
+    // store to be written off the main thread; a failed write is tried again at the next call.
+    void saveSessionInBackground();
     bool sessionRestored() const { return m_sessionRestored; }
     bool sessionSaveBlocked() const { return m_sessionSaveBlocked; }
     const std::optional<QString>& sessionNotice() const { return m_sessionNotice; }
@@ -558,6 +563,16 @@ private:
     bool m_sessionRestored = false;
     std::optional<QString> m_sessionNotice;
     bool m_sessionSaveBlocked = false;
+    // What the last save handed to the store, without the texts: those are told apart by their tab and
+    // its count of text changes, so that telling an unchanged session never reads a text.
+    struct SessionMark {
+        std::vector<EditorTabState> records;
+        std::vector<std::tuple<quintptr, quint64, qsizetype>> texts; // tab, its text changes, length
+        EditorLayoutState layout;
+        bool operator==(const SessionMark&) const = default;
+    };
+    std::pair<EditorSessionStore::Snapshot, SessionMark> sessionToSave() const;
+    std::optional<SessionMark> m_sessionMark;
     Confirm m_confirm;
     ConfirmDestructive m_confirmDestructive;
     std::deque<ClosedTab> m_closedTabs;

@@ -120,22 +120,54 @@ void EditorWindowModel::restoreSession() {
     if (!unopened.isEmpty())
         notices << u"These files couldn\u2019t be opened again, so their tabs were left out: "_s +
                        unopened.join(u", "_s) + u'.';
+    if (!loaded->unreadTexts.isEmpty())
+        notices << u"The saved text of these tabs couldn\u2019t be read, so they came back with what the "
+                   u"session held: "_s +
+                       loaded->unreadTexts.join(u", "_s) + u'.';
     if (!notices.isEmpty()) setSessionNotice(notices.join(u"\n\n"_s));
+}
+
+std::pair<EditorSessionStore::Snapshot, EditorWindowModel::SessionMark>
+EditorWindowModel::sessionToSave() const {
+    EditorSessionStore::Snapshot snapshot;
+    SessionMark mark;
+    for (const auto& t : m_tabs) {
+        if (!t->kind().isQuery()) continue;
+        EditorTabState s = t->sessionState(); // the texts are shared, not copied
+        if (t->isPinned()) s.isPinned = true;
+        if (t->resultsHidden()) s.resultsHidden = true;
+        EditorTabState record = s;
+        record.text = QString();
+        mark.records.push_back(std::move(record));
+        mark.texts.emplace_back(quintptr(t.get()), t->textEdits(), s.text.size());
+        snapshot.tabs.push_back(std::move(s));
+    }
+    snapshot.layout = layoutState();
+    mark.layout = snapshot.layout;
+    return {std::move(snapshot), std::move(mark)};
 }
 
 std::expected<void, QString> EditorWindowModel::saveSession() {
     restoreSession();
     if (m_sessionSaveBlocked || !m_sessionStore) return {};
-    std::vector<EditorTabState> states;
-    for (const auto& t : m_tabs) {
-        if (!t->kind().isQuery()) continue;
-        EditorTabState s = t->sessionState();
-        if (t->isPinned()) s.isPinned = true;
-        if (t->resultsHidden()) s.resultsHidden = true;
-        states.push_back(std::move(s));
-    }
-    if (auto saved = m_sessionStore->save(states); !saved) return saved;
-    return m_sessionStore->saveLayout(layoutState());
+    // A background write still waiting or under way lands first; this one, newer, lands over it.
+    m_sessionStore->flush();
+    auto [snapshot, mark] = sessionToSave();
+    // Each file is still compared with what is on disk, so an unchanged one is not written again.
+    m_sessionMark.reset();
+    if (auto saved = m_sessionStore->save(snapshot.tabs); !saved) return saved;
+    if (auto saved = m_sessionStore->saveLayout(snapshot.layout); !saved) return saved;
+    m_sessionMark = std::move(mark);
+    return {};
+}
+
+void EditorWindowModel::saveSessionInBackground() {
+    restoreSession();
+    if (m_sessionSaveBlocked || !m_sessionStore) return;
+    auto [snapshot, mark] = sessionToSave();
+    if (mark == m_sessionMark && !m_sessionStore->lastSaveFailed()) return;
+    m_sessionMark = std::move(mark);
+    m_sessionStore->saveInBackground(std::move(snapshot));
 }
 
 } // namespace orvek

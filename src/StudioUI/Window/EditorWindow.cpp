@@ -134,7 +134,9 @@ QCoro::Task<> restoreExplorer(QPointer<ObjectExplorerModel> explorer) {
 
 QCoro::Task<> tickTask(QPointer<EditorWindowModel> model) {
     if (!model) co_return;
-    (void)model->saveSession(); // a failure shows through the session notice, not here
+    // Written off the main thread, and only when something changed; a failed write is tried again at
+    // the next tick.
+    model->saveSessionInBackground();
     QCoro::Task<> checking = model->checkAllFiles();
     co_await std::move(checking);
 }

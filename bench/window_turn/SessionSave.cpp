@@ -1,0 +1,92 @@
+// The composed window holds an untitled query tab of 30 MB of SQL while its real two-second tick
+// saves the session: first idle, then after one typed key. The session's large text goes to a file
+// of its own off the main thread, and only when it changed.
+#include "Cases.h"
+#include "ComposedWindow.h"
+#include "TurnWatch.h"
+
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orvek::bench {
+
+namespace {
+
+// About `bytes` of SQL, one statement a line.
+QString sqlLines(qsizetype bytes) {
+    QString text;
+    text.reserve(bytes + 256);
+    for (qint64 i = 1; text.size() < bytes; ++i) {
+        text += QStringLiteral(
+            "SELECT o.OrderID, o.CustomerID, o.OrderDate, SUM(l.Quantity * l.UnitPrice) AS Total "
+            "FROM Sales.Orders AS o JOIN Sales.OrderLines AS l ON l.OrderID = o.OrderID "
+            "WHERE o.OrderID = ");
+        text += QString::number(i);
+        text += QStringLiteral(" GROUP BY o.OrderID, o.CustomerID, o.OrderDate;\n");
+    }
+    return text;
+}
+
+// Turns the event loop for `ms` milliseconds, the window's own timers firing as they come.
+void turnFor(qint64 ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+qint64 modifiedMs(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
+}
+
+} // namespace
+
+double composedSessionSave(TurnWatch& watch) {
+    const qsizetype inputBytes = 30 * 1000 * 1000;
+    ComposedWindow app; // the real tick
+    EditorWindow& window = app.start();
+    const QString session = app.folder() + QStringLiteral("/editor-session.json");
+    EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, sqlLines(inputBytes));
+    auto view = [&] { return qobject_cast<EditorTabView*>(window.groupsArea()->groupView(0)->content()); };
+    if (!turnUntil([&] { return view() && view()->tab() == tab; }, 120)) return -1;
+    settle(20);
+    // The input is loaded in the window before the count starts: the peak is what the saves (and the
+    // one key) add.
+    const double before = PeakMemory::resetMB();
+    const QString textFile = app.model().sessionStore()->textsDirectory() + u'/' +
+                             tab->id().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".txt");
+
+    watch.start();
+    turnFor(10'000);
+    const double idle = watch.stop();
+    const qint64 writtenIdle = modifiedMs(textFile);
+
+    SQLTextView* editor = view()->controller().textView();
+    editor->setFocus();
+    watch.start();
+    QTest::keyClick(editor, Qt::Key_X);
+    turnFor(10'000);
+    const double edited = watch.stop();
+    const qint64 writtenEdit = modifiedMs(textFile);
+    const double peak = PeakMemory::peakMB() - before;
+
+    std::printf("session of a 30 MB untitled tab, real 2 s tick: longest turn idle %.1f ms, after one key "
+                "%.1f ms; text file %s after the key; session file %lld bytes; longest turn ms: %.1f, "
+                "peak MB above input: %.0f\n",
+                idle, edited, writtenEdit > writtenIdle && writtenIdle > 0 ? "rewritten" : "NOT rewritten",
+                qlonglong(QFileInfo(session).size()), std::max(idle, edited), peak);
+    return std::max(idle, edited);
+}
+
+} // namespace orvek::bench

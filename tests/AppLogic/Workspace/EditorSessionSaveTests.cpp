@@ -1,0 +1,283 @@
+// Saving the editor session: only what changed is written, the periodic save writes off the main
+// thread, large texts live in files of their own beside the small session file, and the save of the
+// way out lands whole after any background save.
+
+#include "WorkspaceTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+
+namespace orvek::testing {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Which file is at a path: every atomic replace makes a new one.
+struct WrittenAs {
+    ino_t inode = 0;
+    timespec modified{};
+    bool operator==(const WrittenAs& o) const {
+        return inode == o.inode && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+std::optional<WrittenAs> writtenAs(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return WrittenAs{st.st_ino, st.st_mtim};
+}
+
+unsigned permissions(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+}
+
+QJsonArray savedRecords(const Workspace& ws) {
+    return QJsonDocument::fromJson(fileContents(ws.file(u"editor-session.json"_s))).array();
+}
+
+// A text longer than the store keeps in the session file, with letters UTF-8 writes in 2 and 4 bytes.
+QString largeSQL(QChar mark) {
+    QString text;
+    while (text.size() <= EditorSessionStore::largeText)
+        text += u"SELECT N'caf\u00E9 \U0001F600', "_s + mark + u" FROM dbo.Orders;\n"_s;
+    return text;
+}
+
+QString textFilePath(const Workspace& ws, const EditorTabModel& tab, bool baseline = false) {
+    return ws.file(u"editor-session-texts/"_s) + uuidText(tab.id()) +
+           (baseline ? u"-baseline.txt"_s : u".txt"_s);
+}
+
+TEST(EditorSessionSave, OnlyAChangeIsWrittenAndThePeriodicSaveLandsBeforeTheNextSave) {
+    Workspace ws;
+    auto window = ws.window();
+    EditorTabModel* tab = window->newTab({}, {}, u"SELECT 1"_s);
+    const QString session = ws.file(u"editor-session.json"_s);
+    const QString layout = ws.file(u"editor-layout.json"_s);
+    window->saveSessionInBackground();
+    window->sessionStore()->flush();
+    ASSERT_EQ(savedRecords(ws).size(), 1);
+    const auto first = writtenAs(session);
+    const auto firstLayout = writtenAs(layout);
+    ASSERT_TRUE(first && firstLayout);
+
+    // Nothing changed: neither the periodic save nor the save of the way out writes again.
+    window->saveSessionInBackground();
+    window->sessionStore()->flush();
+    EXPECT_TRUE(window->saveSession().has_value());
+    EXPECT_EQ(writtenAs(session), first);
+    EXPECT_EQ(writtenAs(layout), firstLayout);
+
+    // Each change is written, and only the file it changes.
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::function<bool(const QJsonObject&)> saved;
+    };
+    const Change changes[] = {
+        {"text", [&] { tab->setText(u"SELECT 2"_s); },
+         [](const QJsonObject& o) { return o.value(u"text"_s) == u"SELECT 2"_s; }},
+        {"caret", [&] { tab->setCursor(4); }, [](const QJsonObject& o) { return o.value(u"cursor"_s) == 4; }},
+        {"pin", [&] { tab->setPinned(true); },
+         [](const QJsonObject& o) { return o.value(u"isPinned"_s) == true; }},
+    };
+    auto before = writtenAs(session);
+    for (const Change& c : changes) {
+        c.make();
+        window->saveSessionInBackground();
+        window->sessionStore()->flush();
+        EXPECT_NE(writtenAs(session), before) << c.what;
+        ASSERT_EQ(savedRecords(ws).size(), 1) << c.what;
+        EXPECT_TRUE(c.saved(savedRecords(ws)[0].toObject())) << c.what;
+        EXPECT_EQ(writtenAs(layout), firstLayout) << c.what;
+        before = writtenAs(session);
+    }
+    // A second tab changes the layout too.
+    window->newTab({}, {}, u"SELECT 3"_s);
+    window->saveSessionInBackground();
+    window->sessionStore()->flush();
+    EXPECT_EQ(savedRecords(ws).size(), 2);
+    EXPECT_NE(writtenAs(layout), firstLayout);
+}
+
+TEST(EditorSessionSave, TheSaveOfTheWayOutHoldsTheLatestTextAtOnce) {
+    Workspace ws;
+    {
+        auto window = ws.window();
+        EditorTabModel* tab = window->newTab({}, {}, u"SELECT 1"_s);
+        window->saveSessionInBackground(); // may still be waiting
+        tab->setText(largeSQL(u'a'));
+        window->saveSessionInBackground();
+        tab->setText(u"SELECT 'last'"_s);
+        ASSERT_TRUE(window->saveSession().has_value());
+        // Read at once: nothing is left for a background write to finish.
+        ASSERT_EQ(savedRecords(ws).size(), 1);
+        EXPECT_EQ(savedRecords(ws)[0].toObject().value(u"text"_s), u"SELECT 'last'"_s);
+        // The large text of the save in between is gone with the session that named it.
+        EXPECT_TRUE(QDir(ws.file(u"editor-session-texts"_s)).entryList(QDir::Files).isEmpty());
+    }
+    auto window = ws.window();
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), 1u);
+    EXPECT_EQ(window->tabs()[0]->text(), u"SELECT 'last'"_s);
+}
+
+TEST(EditorSessionSave, ALargeTextLivesInAFileOfItsOwnAndComesBackWhole) {
+    Workspace ws;
+    const QString baseline = largeSQL(u'b');
+    const QString text = largeSQL(u't');
+    QString textFile, baselineFile;
+    QUuid id;
+    {
+        auto window = ws.window();
+        EditorTabModel* tab = window->newTab({}, {}, baseline);
+        tab->setText(text);
+        window->newTab({}, {}, u"SELECT small"_s);
+        id = tab->id();
+        textFile = textFilePath(ws, *tab);
+        baselineFile = textFilePath(ws, *tab, true);
+        window->saveSessionInBackground();
+        window->sessionStore()->flush();
+
+        const QJsonObject record = savedRecords(ws)[0].toObject();
+        EXPECT_EQ(record.value(u"text"_s), u""_s); // present, as every reader requires
+        EXPECT_EQ(record.value(u"baselineText"_s), u""_s);
+        EXPECT_EQ(record.value(u"textFile"_s), uuidText(id) + u".txt"_s);
+        EXPECT_EQ(record.value(u"baselineTextFile"_s), uuidText(id) + u"-baseline.txt"_s);
+        EXPECT_EQ(savedRecords(ws)[1].toObject().value(u"text"_s), u"SELECT small"_s);
+        EXPECT_LT(QFileInfo(ws.file(u"editor-session.json"_s)).size(), 2048);
+        EXPECT_EQ(fileContents(textFile), text.toUtf8());
+        EXPECT_EQ(permissions(textFile), 0600u);
+        EXPECT_EQ(permissions(ws.file(u"editor-session-texts"_s)), 0700u);
+
+        // An edit rewrites the text's file only; the baseline's stays as it was.
+        const auto baselineWritten = writtenAs(baselineFile);
+        const auto textWritten = writtenAs(textFile);
+        tab->setText(text + u"-- more\n"_s);
+        window->saveSessionInBackground();
+        window->sessionStore()->flush();
+        EXPECT_EQ(writtenAs(baselineFile), baselineWritten);
+        EXPECT_NE(writtenAs(textFile), textWritten);
+        ASSERT_TRUE(window->saveSession().has_value());
+    }
+    {
+        auto window = ws.window();
+        window->restoreSession();
+        ASSERT_EQ(window->tabs().size(), 2u);
+        EditorTabModel* tab = window->tabs()[0];
+        EXPECT_EQ(tab->id(), id);
+        EXPECT_EQ(tab->text(), text + u"-- more\n"_s);
+        EXPECT_EQ(tab->queryBaseline(), baseline);
+        EXPECT_EQ(window->sessionNotice(), std::nullopt);
+        // Restored and unchanged: the first save writes nothing.
+        const auto written = writtenAs(ws.file(u"editor-session.json"_s));
+        const auto textWritten = writtenAs(textFile);
+        window->saveSessionInBackground();
+        window->sessionStore()->flush();
+        EXPECT_EQ(writtenAs(ws.file(u"editor-session.json"_s)), written);
+        EXPECT_EQ(writtenAs(textFile), textWritten);
+
+        // Closed, and the session without it written: its files go.
+        window->close(tab->id());
+        ASSERT_TRUE(window->saveSession().has_value());
+        EXPECT_FALSE(QFile::exists(textFile));
+        EXPECT_FALSE(QFile::exists(baselineFile));
+    }
+}
+
+TEST(EditorSessionSave, AnUnreadableTextFileLosesOnlyThatTextAndTheUserIsTold) {
+    struct Case {
+        const char* what;
+        std::function<void(const Workspace&, const QString& textFile)> damage;
+    };
+    const Case cases[] = {
+        {"missing", [](const Workspace&, const QString& textFile) { QFile::remove(textFile); }},
+        {"named elsewhere",
+         [](const Workspace& ws, const QString&) {
+             const QString path = ws.file(u"editor-session.json"_s);
+             QByteArray bytes = fileContents(path);
+             const qsizetype at = bytes.indexOf("\"textFile\":\"") + 12;
+             bytes.insert(at, "..\\/");
+             writeFileAt(path, bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        Workspace ws;
+        QString textFile;
+        {
+            auto window = ws.window();
+            EditorTabModel* large = window->newTab({}, {}, u"SELECT 0"_s);
+            large->setText(largeSQL(u'x'));
+            window->newTab({}, {}, u"SELECT 'kept'"_s);
+            textFile = textFilePath(ws, *large);
+            ASSERT_TRUE(window->saveSession().has_value());
+        }
+        c.damage(ws, textFile);
+        auto window = ws.window();
+        window->restoreSession();
+        ASSERT_EQ(window->tabs().size(), 2u) << c.what;
+        EXPECT_EQ(window->tabs()[0]->title(), u"Query 1"_s) << c.what;
+        EXPECT_EQ(window->tabs()[0]->text(), u""_s) << c.what;
+        EXPECT_EQ(window->tabs()[0]->queryBaseline(), u"SELECT 0"_s) << c.what;
+        EXPECT_EQ(window->tabs()[1]->text(), u"SELECT 'kept'"_s) << c.what;
+        ASSERT_TRUE(window->sessionNotice().has_value()) << c.what;
+        EXPECT_TRUE(window->sessionNotice()->startsWith(
+            u"The saved text of these tabs couldn\u2019t be read, so they came back with what the session "
+            "held: \u201CQuery 1\u201D ("_s))
+            << window->sessionNotice()->toStdString();
+    }
+}
+
+TEST(EditorSessionSave, AWriteCutShortLeavesThePreviousFilesWhole) {
+    Workspace ws;
+    const QString text = largeSQL(u'k');
+    QString textFile;
+    {
+        auto window = ws.window();
+        EditorTabModel* tab = window->newTab({}, {}, u"SELECT 0"_s);
+        tab->setText(text);
+        textFile = textFilePath(ws, *tab);
+        ASSERT_TRUE(window->saveSession().has_value());
+    }
+    // A process killed mid-write leaves only its temporary files beside the whole ones.
+    const QString session = ws.file(u"editor-session.json"_s);
+    writeFileAt(session + u".Xa1b2C"_s, fileContents(session).left(20));
+    writeFileAt(textFile + u".Yc3d4E"_s, text.toUtf8().left(1000));
+
+    auto window = ws.window();
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), 1u);
+    EXPECT_EQ(window->tabs()[0]->text(), text);
+    EXPECT_EQ(window->sessionNotice(), std::nullopt);
+    window->tabs()[0]->setText(text + u"-- again\n"_s);
+    ASSERT_TRUE(window->saveSession().has_value());
+    EXPECT_EQ(QDir(ws.file(u"editor-session-texts"_s)).entryList(QDir::Files),
+              QStringList{QFileInfo(textFile).fileName()});
+}
+
+TEST(EditorSessionSave, AFailedPeriodicSaveIsTriedAgainWithoutAChange) {
+    Workspace ws;
+    auto window = ws.window();
+    window->newTab({}, {}, u"SELECT 1"_s);
+    // A folder where the file goes: no write can replace it, even for root.
+    const QString session = ws.file(u"editor-session.json"_s);
+    writeFileAt(session + u"/inside"_s, "x");
+    window->saveSessionInBackground();
+    window->sessionStore()->flush();
+    EXPECT_TRUE(window->sessionStore()->lastSaveFailed());
+    ASSERT_TRUE(QDir(session).removeRecursively());
+    window->saveSessionInBackground();
+    window->sessionStore()->flush();
+    EXPECT_FALSE(window->sessionStore()->lastSaveFailed());
+    EXPECT_EQ(savedRecords(ws).size(), 1);
+}
+
+} // namespace
+} // namespace orvek::testing
