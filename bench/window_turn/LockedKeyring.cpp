@@ -90,7 +90,7 @@ double composedLockedKeyring(TurnWatch& watch) {
         return -1;
     }
     const auto keyring = std::make_shared<SlowKeyring>();
-    ComposedWindow app([keyring](StudioOptions& o) { o.env.passwords = keyring; });
+    ComposedWindow app([keyring](StudioOptions& o) { o.env->passwords = keyring; });
     EditorWindow& window = app.start();
     settle(20);
 

@@ -277,6 +277,18 @@ QCoro::Task<QueryRunModel::TaskOutcome> QueryRunModel::runTask(std::vector<Piece
     co_return TaskOutcome{TaskEnd::normal, {}};
 }
 
+namespace {
+
+// One turn of the event loop: a zero timer's firing.
+QCoro::Task<> turnOfTheEventLoop() {
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await nextEmission(&turn, &QTimer::timeout);
+}
+
+} // namespace
+
 QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQLConnection> connection,
                                                      Piece piece, RunTotals* totals) {
     QPointer<QueryRunModel> self(this);
@@ -304,18 +316,18 @@ QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQ
             if (!self) break;
             if (i + 1 < taken.events.size() && clock() - sliceStart >= streamSlice) {
                 self->endSlice();
-                QTimer turn;
-                turn.setSingleShot(true);
-                turn.start(0);
-                auto turned = nextEmission(&turn, &QTimer::timeout);
-                co_await turned;
+                co_await turnOfTheEventLoop();
                 sliceStart = clock();
             }
         }
         if (self) self->endSlice();
         if (taken.closed) break;
-        // News that came while the event loop turned between slices spent its wake-up already.
-        if (!taken.events.empty()) continue;
+        if (!taken.events.empty()) {
+            // The views have caught up on what was taken; the event loop turns before the news
+            // that came meanwhile (its wake-up was spent while the loop turned) is taken.
+            co_await turnOfTheEventLoop();
+            continue;
+        }
         co_await nextEmission(&waker, &RunWaker::woke);
     }
     channel->waker = nullptr;

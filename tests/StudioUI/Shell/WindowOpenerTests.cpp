@@ -5,6 +5,7 @@
 #include "../Trace/TracePanelFixture.h"
 
 #include "AppLogic/Trace/OpenDocuments.h"
+#include "ProfilerCore/EventStore.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "support/EventLoopWait.h"
@@ -123,7 +124,9 @@ TEST_F(WindowOpenerRoads, FilesGoByTheirExtensionInAnyLetterCase) {
         ASSERT_TRUE(parked.has_value());
         EXPECT_EQ(parked->title, c.name.section(u'.', 0, -2));
         EXPECT_EQ(parked->filePath, std::optional<QString>(path));
-        EXPECT_EQ(parked->document.events.size(), tracePanelDocument().events.size());
+        // The events come already in their store, made off the main thread; the document keeps its header.
+        ASSERT_NE(parked->store, nullptr);
+        EXPECT_EQ(std::size_t(parked->store->count()), tracePanelDocument().events.size());
     }
     EXPECT_TRUE(alerts().empty());
 }
