@@ -6,16 +6,26 @@
 
 #include "App/Studio.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/FilePasswordStore.h"
 #include "Persistence/SavedConnection.h"
 #include "Persistence/SetupStore.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Studio/AppDelegate.h"
 #include "StudioUI/Studio/StudioScenes.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "TurnWatch.h"
 #include "support/TdsTestServer.h"
+
+#include <QTest>
 
 #include <QTemporaryDir>
 #include <QUuid>
@@ -57,6 +67,28 @@ public:
         return studio ? qobject_cast<EditorWindow*>(studio->scenes().editorWindow()) : nullptr;
     }
     EditorWindowModel& model() const { return studio->model(); }
+
+    // The first group's view once it shows `tab` (with its run model, for a tab on a server); null
+    // when it did not within `seconds`.
+    EditorTabView* shownTab(EditorTabModel* tab, int seconds = 60) const {
+        auto view = [&] {
+            EditorWindow* w = window();
+            return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
+        };
+        const bool shown = turnUntil(
+            [&] { return view() && view()->tab() == tab && (!tab->connectionID() || tab->runModel()); },
+            seconds);
+        return shown ? view() : nullptr;
+    }
+
+    // The keymap's run chord pressed in the view's editor, as a user runs a script.
+    void pressRun(EditorTabView& view) const {
+        const auto chord = window()->hub().keys().chord(KeyCommand::runScript);
+        const auto keys = chord->qtKeyCombination();
+        SQLTextView* editor = view.controller().textView();
+        editor->setFocus();
+        QTest::keyClick(editor, keys->key(), keys->keyboardModifiers());
+    }
 
     // A saved connection to `server` (its login and password), for tabs to run on.
     SavedConnection addServer(const test::TdsTestServer& server) {

@@ -55,26 +55,23 @@ double composedHugeValue(TurnWatch& watch) {
     }
     ComposedWindow app;
     const SavedConnection saved = app.addServer(server);
-    EditorWindow& window = app.start();
+    app.start();
     EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, query);
-    auto view = [&] { return qobject_cast<EditorTabView*>(window.groupsArea()->groupView(0)->content()); };
-    if (!turnUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }, 60)) return -1;
+    EditorTabView* view = app.shownTab(tab);
+    if (!view) return -1;
     settle(20);
-    const auto chord = window.hub().keys().chord(KeyCommand::runScript);
-    SQLTextView* editor = view()->controller().textView();
-    editor->setFocus();
     QueryRunModel& run = *tab->runModel();
     const double before = PeakMemory::resetMB();
     QElapsedTimer whole;
     whole.start();
     watch.start();
-    QTest::keyClick(editor, chord->qtKeyCombination()->key(), chord->qtKeyCombination()->keyboardModifiers());
+    app.pressRun(*view);
     ResultGridView* grid = nullptr;
     const bool finished =
         turnUntil([&] { return run.isRunning(); }, 60) && turnUntil([&] { return !run.isRunning(); }) &&
         turnUntil(
             [&] {
-                grid = view()->results() ? view()->results()->findChild<ResultGridView*>() : nullptr;
+                grid = view->results() ? view->results()->findChild<ResultGridView*>() : nullptr;
                 return grid && grid->model()->rowCount() == 1;
             },
             60);

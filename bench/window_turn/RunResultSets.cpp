@@ -44,25 +44,22 @@ double runSets(TurnWatch& watch, int count, bool memory) {
     }
     ComposedWindow app;
     const SavedConnection saved = app.addServer(server);
-    EditorWindow& window = app.start();
+    app.start();
     EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, query);
-    auto view = [&] { return qobject_cast<EditorTabView*>(window.groupsArea()->groupView(0)->content()); };
-    if (!turnUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }, 60)) return -1;
+    EditorTabView* view = app.shownTab(tab);
+    if (!view) return -1;
     settle(20);
-    const auto chord = window.hub().keys().chord(KeyCommand::runScript);
-    SQLTextView* editor = view()->controller().textView();
-    editor->setFocus();
     QueryRunModel& run = *tab->runModel();
     const double base = memory ? PeakMemory::resetMB() : 0;
     QElapsedTimer whole;
     whole.start();
     watch.start();
-    QTest::keyClick(editor, chord->qtKeyCombination()->key(), chord->qtKeyCombination()->keyboardModifiers());
+    app.pressRun(*view);
     const bool finished =
         turnUntil([&] { return run.isRunning(); }, 60) && turnUntil([&] { return !run.isRunning(); });
     settle(20);
     const double longest = watch.stop();
-    auto* pane = qobject_cast<ResultsPane*>(view()->results());
+    auto* pane = qobject_cast<ResultsPane*>(view->results());
     std::printf("%d one-row result sets in the composed window: in %.0f ms, longest turn %.1f ms, sets "
                 "received %zu, tabs %d%s\n",
                 count, msSince(whole), longest, run.results().size(),

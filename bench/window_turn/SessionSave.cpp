@@ -55,11 +55,11 @@ qint64 modifiedMs(const QString& path) {
 double composedSessionSave(TurnWatch& watch) {
     const qsizetype inputBytes = 30 * 1000 * 1000;
     ComposedWindow app; // the real tick
-    EditorWindow& window = app.start();
+    app.start();
     const QString session = app.folder() + QStringLiteral("/editor-session.json");
     EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, sqlLines(inputBytes));
-    auto view = [&] { return qobject_cast<EditorTabView*>(window.groupsArea()->groupView(0)->content()); };
-    if (!turnUntil([&] { return view() && view()->tab() == tab; }, 120)) return -1;
+    EditorTabView* view = app.shownTab(tab, 120);
+    if (!view) return -1;
     settle(20);
     // The input is loaded in the window before the count starts: the peak is what the saves (and the
     // one key) add.
@@ -72,7 +72,7 @@ double composedSessionSave(TurnWatch& watch) {
     const double idle = watch.stop();
     const qint64 writtenIdle = modifiedMs(textFile);
 
-    SQLTextView* editor = view()->controller().textView();
+    SQLTextView* editor = view->controller().textView();
     editor->setFocus();
     watch.start();
     QTest::keyClick(editor, Qt::Key_X);
