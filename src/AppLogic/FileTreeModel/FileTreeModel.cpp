@@ -1,12 +1,13 @@
 #include "AppLogic/FileTreeModel/FileTreeModel.h"
 
+#include "AppLogic/Async/MainThreadTimer.h"
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/FileTreeModel/FolderWatcher.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "Persistence/UserDefaults.h"
 
 #include <QFileInfo>
-#include <QTimer>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -16,25 +17,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
-
-namespace {
-
-// The default scheduler: a single-shot timer on the main thread, cancelled by deleting it.
-std::function<void()> mainThreadSchedule(double seconds, std::function<void()> action) {
-    auto* timer = new QTimer();
-    timer->setSingleShot(true);
-    QPointer<QTimer> guard(timer);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action)] {
-        action();
-        timer->deleteLater();
-    });
-    timer->start(int(seconds * 1000));
-    return [guard] {
-        if (guard) guard->deleteLater();
-    };
-}
-
-} // namespace
 
 QString FileTreeModel::pathKey(const QString& url) {
     QString path = url;

@@ -1,5 +1,6 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 
+#include "AppLogic/Async/MainThreadTimer.h"
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Environment/SavedPassword.h"
@@ -12,7 +13,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QTimer>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -26,21 +27,6 @@ struct TraceViewModel::Consumer {
 };
 
 namespace {
-
-// The default schedule: a single-shot timer on the main thread, cancelled by deleting it.
-std::function<void()> mainThreadSchedule(double seconds, std::function<void()> action) {
-    auto* timer = new QTimer();
-    timer->setSingleShot(true);
-    QPointer<QTimer> guard(timer);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, action = std::move(action)] {
-        action();
-        timer->deleteLater();
-    });
-    timer->start(int(std::max(0.0, seconds) * 1000));
-    return [guard] {
-        if (guard) guard->deleteLater();
-    };
-}
 
 double monotonicSeconds() {
     static const QElapsedTimer started = [] {

@@ -16,8 +16,6 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -238,28 +236,7 @@ std::vector<PlanView::SortKey> PlanOperatorTable::clicked(std::vector<SortKey> k
 }
 
 QString PlanOperatorTable::significant(double value) {
-    if (!std::isfinite(value)) return u"?"_s;
-    char buffer[64];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 2);
-    const std::string_view text(buffer, size_t(result.ptr - buffer)); // "d.dde-XX"
-    const QString digits = QString::fromLatin1(text.substr(0, 1)) + QString::fromLatin1(text.substr(2, 2));
-    const int exponent = std::atoi(std::string(text.substr(5)).c_str());
-    const QString point = QLocale().decimalPoint();
-    const int pointAt = exponent + 1;
-    QString written;
-    // 1.77585e+38 written out is 39 digits and 2e-07 nine: past seven digits either way the
-    // exponent form keeps the three digits readable in a narrow column.
-    if (exponent > 6 || exponent < -4)
-        written = digits.left(1) + point + digits.mid(1) + (exponent < 0 ? u"e-"_s : u"e+"_s) +
-                  QString::number(std::abs(exponent)).rightJustified(2, u'0');
-    else if (pointAt >= 3)
-        written = digits + QString(pointAt - 3, u'0');
-    else if (pointAt <= 0)
-        written = u"0"_s + point + QString(-pointAt, u'0') + digits;
-    else
-        written = digits.left(pointAt) + point + digits.mid(pointAt);
-    return value < 0 ? u"-"_s + written : written;
+    return PlanFormat::significant(value, PlanFormat::Exponent::farFromOne);
 }
 
 PlanOperatorTable::PlanOperatorTable(PlanView& pane, QWidget* parent)

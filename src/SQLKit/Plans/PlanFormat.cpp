@@ -30,10 +30,9 @@ QString rows(double value) {
     return text + (text == u"1"_s ? u" row"_s : u" rows"_s);
 }
 
-QString cost(double value) {
+QString significant(double value, Exponent style) {
     if (!std::isfinite(value)) return u"?"_s;
-    if (std::fabs(value) >= 100 || value == std::trunc(value)) return count(value);
-    // Three significant digits from the exact binary value, then written without an exponent.
+    // From the exact binary value, so 0.15 is not rounded twice.
     char buffer[64];
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 2);
@@ -41,15 +40,24 @@ QString cost(double value) {
     const QString digits = QString::fromLatin1(text.substr(0, 1)) + QString::fromLatin1(text.substr(2, 2));
     const int exponent = std::atoi(std::string(text.substr(5)).c_str());
     const QString point = QLocale().decimalPoint();
-    QString written;
     const int pointAt = exponent + 1; // digits before the decimal point
-    if (pointAt >= 3)
+    QString written;
+    if (style == Exponent::farFromOne && (exponent > 6 || exponent < -4))
+        written = digits.left(1) + point + digits.mid(1) + (exponent < 0 ? u"e-"_s : u"e+"_s) +
+                  QString::number(std::abs(exponent)).rightJustified(2, u'0');
+    else if (pointAt >= 3)
         written = digits + QString(pointAt - 3, u'0');
     else if (pointAt <= 0)
         written = u"0"_s + point + QString(-pointAt, u'0') + digits;
     else
         written = digits.left(pointAt) + point + digits.mid(pointAt);
     return value < 0 ? u"-"_s + written : written;
+}
+
+QString cost(double value) {
+    if (!std::isfinite(value)) return u"?"_s;
+    if (std::fabs(value) >= 100 || value == std::trunc(value)) return count(value);
+    return significant(value, Exponent::never);
 }
 
 QString percent(double value) {

@@ -97,6 +97,29 @@ TEST(PlanFormat, Numbers) {
     for (const auto& c : costs)
         EXPECT_EQ(PlanFormat::cost(c.value), QString::fromUtf16(c.count)) << c.value;
 
+    // The operator table's column writes far values with an exponent; cost writes every digit.
+    struct Significant {
+        double value;
+        const char16_t* never;
+        const char16_t* farFromOne;
+    };
+    const Significant significants[] = {
+        {1, u"1.00", u"1.00"},
+        {0.000158, u"0.000158", u"0.000158"},
+        {1234567, u"1230000", u"1230000"},
+        {1.77585e38, u"178000000000000000000000000000000000000", u"1.78e+38"},
+        {2e-7, u"0.000000200", u"2.00e-07"},
+        {-0.015, u"-0.0150", u"-0.0150"},
+        {inf, u"?", u"?"},
+    };
+    for (const auto& c : significants) {
+        EXPECT_EQ(PlanFormat::significant(c.value, PlanFormat::Exponent::never), QString::fromUtf16(c.never))
+            << c.value;
+        EXPECT_EQ(PlanFormat::significant(c.value, PlanFormat::Exponent::farFromOne),
+                  QString::fromUtf16(c.farFromOne))
+            << c.value;
+    }
+
     const Case percents[] = {{37.5, u"38"}, {1e20, u"100,000,000,000,000"}, {-2.5, u"-3"}, {inf, u"?"}};
     for (const auto& c : percents)
         EXPECT_EQ(PlanFormat::percent(c.value), QString::fromUtf16(c.count)) << c.value;
