@@ -72,12 +72,12 @@ double compareKeystrokes(int count) {
     EditorWindowModel editor;
     const auto source = compareSide(count, false);
     const auto target = compareSide(count, true);
-    SchemaCompareModel::Reader reader = [&](SchemaCompareEndpoint endpoint, SchemaCompareModel::Progress,
+    SchemaCompareModel::Reader reader = [&](DatabaseEndpoint endpoint, SchemaCompareModel::Progress,
                                             std::stop_token) -> QCoro::Task<SchemaCompareModel::ReadResult> {
         co_return endpoint.database == u"A" ? source : target;
     };
-    SchemaCompareModel compare(SchemaCompareEndpoint{QUuid::createUuid(), u"alpha"_s, u"A"_s},
-                               SchemaCompareEndpoint{QUuid::createUuid(), u"beta"_s, u"B"_s}, reader);
+    SchemaCompareModel compare(DatabaseEndpoint{QUuid::createUuid(), u"alpha"_s, u"A"_s},
+                               DatabaseEndpoint{QUuid::createUuid(), u"beta"_s, u"B"_s}, reader);
     CompareEditorsController editors;
     QCoro::waitFor(compare.start());
     SchemaCompareTabView view(editor, compare, editors);

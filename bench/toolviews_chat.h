@@ -4,7 +4,7 @@
 // whole answer again and painted. Returns the median in milliseconds.
 
 #include "AppLogic/AI/AIChatModel.h"
-#include "ToolsUI/Assistant/AIChatView.h"
+#include "ToolsUI/AI/AIChatView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -8,8 +8,8 @@
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Settings/SettingsWindow.h"
-#include "StudioUI/SettingsPanes/AnalysisRuleRow.h"
-#include "StudioUI/SettingsPanes/CodeAnalysisSettingsPane.h"
+#include "StudioUI/Settings/AnalysisRuleRow.h"
+#include "StudioUI/Settings/CodeAnalysisSettingsPane.h"
 #include "StudioUI/Window/StudioCommands.h"
 
 #include <QCheckBox>

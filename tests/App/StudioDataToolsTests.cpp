@@ -34,7 +34,7 @@ QStringList toolsMenuTitles(Window& window) {
 }
 
 DataTableRef ordersOf(const QString& database) {
-    return {SchemaCompareEndpoint{QUuid::createUuid(), u"Local"_s, database}, u"dbo"_s, u"Orders"_s};
+    return {DatabaseEndpoint{QUuid::createUuid(), u"Local"_s, database}, u"dbo"_s, u"Orders"_s};
 }
 
 TEST(StudioDataToolRoads, TheToolsMenuHoldsTheDatabaseToolsAsAGroupAfterTheDiagram) {
@@ -96,7 +96,7 @@ TEST(StudioDataToolRoads, TheDatabaseToolsAndTheDiagramTakeTheDatabaseOfAToolTab
     app.start();
     EditorWindowModel& editor = app.model();
     const DatabaseToolsContext context{&editor, &app.studio->explorer()};
-    const SchemaCompareEndpoint sales{local.id, u"Local"_s, u"Sales"_s};
+    const DatabaseEndpoint sales{local.id, u"Local"_s, u"Sales"_s};
     DatabaseTools::open(context, DatabaseTools::Tool::queryStore, sales);
     EditorTabModel* queryStore = editor.selectedTab();
     ASSERT_NE(queryStore, nullptr);

@@ -36,7 +36,7 @@
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
-#include "ToolsUI/Assistant/AssistantPanel.h"
+#include "ToolsUI/AI/AssistantPanel.h"
 #include "ToolsUI/Statistics/StatisticsTableRow.h"
 #include "ToolsUI/Statistics/StatisticsView.h"
 #include "support/TdsCatalog.h"

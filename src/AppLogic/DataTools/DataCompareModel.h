@@ -44,7 +44,7 @@ public:
 
     const DataTableRef& source() const { return m_source; }
     // The source's: the side the comparison starts from.
-    std::optional<SchemaCompareEndpoint> workingDatabase() const override { return m_source.endpoint; }
+    std::optional<DatabaseEndpoint> workingDatabase() const override { return m_source.endpoint; }
     const DataTableRef& target() const { return m_target; }
     const std::optional<DataComparison>& comparison() const { return m_comparison; }
     // "source" and/or "target": the sides whose read reached the cap in the last run.

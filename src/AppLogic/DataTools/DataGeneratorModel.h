@@ -12,7 +12,7 @@
 #include "AppLogic/Tools/ToolTabContent.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
-#include "SQLKit/TestData/DataGenerator.h"
+#include "SQLKit/DataGenerator/DataGenerator.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -44,7 +44,7 @@ public:
                        QObject* parent = nullptr);
 
     const DataTableRef& table() const { return m_table; }
-    std::optional<SchemaCompareEndpoint> workingDatabase() const override { return m_table.endpoint; }
+    std::optional<DatabaseEndpoint> workingDatabase() const override { return m_table.endpoint; }
     const std::vector<ColumnPlan>& plans() const { return m_plans; }
     const QStringList& notes() const { return m_notes; }
     qint64 rowCount() const { return m_storedRowCount; }

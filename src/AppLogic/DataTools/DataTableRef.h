@@ -1,14 +1,14 @@
 #pragma once
 // One table on one server, as the data tools name it.
 
-#include "AppLogic/Tools/SchemaCompareEndpoint.h"
+#include "AppLogic/Tools/DatabaseEndpoint.h"
 
 #include <QString>
 
 namespace orvek {
 
 struct DataTableRef {
-    SchemaCompareEndpoint endpoint;
+    DatabaseEndpoint endpoint;
     QString schema;
     QString table;
 

@@ -2,7 +2,7 @@
 // The frame of a tool over one database (index maintenance, Query Store): the endpoint it reads,
 // the query that runs SQL there, and the title and reuse key of its tab, named after the tool.
 
-#include "AppLogic/Tools/SchemaCompareEndpoint.h"
+#include "AppLogic/Tools/DatabaseEndpoint.h"
 #include "AppLogic/Tools/ToolModel.h"
 #include "SQLClient/SQLConnection.h"
 
@@ -18,8 +18,8 @@ public:
     // Runs one SQL text on the endpoint's server.
     using Query = std::function<QCoro::Task<RowsResult>(QString sql)>;
 
-    const SchemaCompareEndpoint& endpoint() const { return m_endpoint; }
-    std::optional<SchemaCompareEndpoint> workingDatabase() const override { return m_endpoint; }
+    const DatabaseEndpoint& endpoint() const { return m_endpoint; }
+    std::optional<DatabaseEndpoint> workingDatabase() const override { return m_endpoint; }
     // "<tool>: <database>".
     QString title() const;
     // "<kind>:<SERVER UUID>/<database>": one tab per tool and database.
@@ -30,9 +30,9 @@ protected:
         QString tool; // "Query Store"
         QString kind; // "query-store"
     };
-    DatabaseToolModel(Names names, SchemaCompareEndpoint endpoint, Query query, QObject* parent);
+    DatabaseToolModel(Names names, DatabaseEndpoint endpoint, Query query, QObject* parent);
 
-    const SchemaCompareEndpoint m_endpoint;
+    const DatabaseEndpoint m_endpoint;
     const Query m_query;
 
 private:

@@ -25,7 +25,7 @@ QString IndexMaintenanceModel::title(Show show) {
     return show == Show::all ? u"All indexes"_s : u"Needing maintenance"_s;
 }
 
-IndexMaintenanceModel::IndexMaintenanceModel(SchemaCompareEndpoint endpoint, Query query, QObject* parent)
+IndexMaintenanceModel::IndexMaintenanceModel(DatabaseEndpoint endpoint, Query query, QObject* parent)
     : DatabaseToolModel({u"Index Maintenance"_s, u"index-maintenance"_s}, std::move(endpoint),
                         std::move(query), parent) {}
 

@@ -25,7 +25,7 @@ public:
     static QString title(Show show);
     using DatabaseToolModel::title;
 
-    IndexMaintenanceModel(SchemaCompareEndpoint endpoint, Query query, QObject* parent = nullptr);
+    IndexMaintenanceModel(DatabaseEndpoint endpoint, Query query, QObject* parent = nullptr);
 
     // What the tool tab shows: this model under its title, symbol and reuse key.
     static ToolTabContent toolContent(const std::shared_ptr<IndexMaintenanceModel>& model);

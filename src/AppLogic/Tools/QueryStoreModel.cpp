@@ -32,7 +32,7 @@ const std::vector<QueryStoreModel::Window>& QueryStoreModel::windows() {
     return all;
 }
 
-QueryStoreModel::QueryStoreModel(SchemaCompareEndpoint endpoint, Query query, QObject* parent)
+QueryStoreModel::QueryStoreModel(DatabaseEndpoint endpoint, Query query, QObject* parent)
     : DatabaseToolModel({u"Query Store"_s, u"query-store"_s}, std::move(endpoint), std::move(query), parent) {
 }
 

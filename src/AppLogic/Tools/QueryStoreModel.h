@@ -32,7 +32,7 @@ public:
     // The time windows offered to the user.
     static const std::vector<Window>& windows();
 
-    QueryStoreModel(SchemaCompareEndpoint endpoint, Query query, QObject* parent = nullptr);
+    QueryStoreModel(DatabaseEndpoint endpoint, Query query, QObject* parent = nullptr);
 
     // What the tool tab shows: this model under its title, symbol and reuse key.
     static ToolTabContent toolContent(const std::shared_ptr<QueryStoreModel>& model);

@@ -24,7 +24,7 @@ struct ProgressPair {
 
 } // namespace
 
-SchemaCompareModel::SchemaCompareModel(SchemaCompareEndpoint source, SchemaCompareEndpoint target,
+SchemaCompareModel::SchemaCompareModel(DatabaseEndpoint source, DatabaseEndpoint target,
                                        Reader reader, QObject* parent)
     : QObject(parent)
     , m_source(std::move(source))
@@ -91,8 +91,8 @@ QCoro::Task<> SchemaCompareModel::start() {
     m_stop = stop;
     QPointer<SchemaCompareModel> self(this);
     setPhase({Phase::Case::reading, u"Starting…"_s, 0});
-    const SchemaCompareEndpoint source = m_source;
-    const SchemaCompareEndpoint target = m_target;
+    const DatabaseEndpoint source = m_source;
+    const DatabaseEndpoint target = m_target;
     auto pair = std::make_shared<ProgressPair>();
     // Reports from any thread land on the main thread through this object.
     std::shared_ptr<QObject> relay(new QObject, [](QObject* o) { o->deleteLater(); });

@@ -3,7 +3,7 @@
 // compared under the ignore options, listed by object type with filters and check boxes, the line
 // diff of the selected difference and the update script of the checked ones. Main thread only.
 
-#include "AppLogic/Tools/SchemaCompareEndpoint.h"
+#include "AppLogic/Tools/DatabaseEndpoint.h"
 #include "SQLClient/SQLError.h"
 #include "SQLKit/Diff/TextDiff.h"
 #include "SQLKit/SchemaCompare/CompareKey.h"
@@ -33,7 +33,7 @@ public:
     using Progress = std::function<void(QString label, double fraction)>;
     using ReadResult = std::expected<std::vector<CompareObject>, SQLError>;
     // Reads everything of one endpoint that is compared; stops early once `stop` is requested.
-    using Reader = std::function<QCoro::Task<ReadResult>(SchemaCompareEndpoint, Progress, std::stop_token)>;
+    using Reader = std::function<QCoro::Task<ReadResult>(DatabaseEndpoint, Progress, std::stop_token)>;
     using KeySet = SchemaDeployer::KeySet;
 
     struct Phase {
@@ -48,12 +48,12 @@ public:
         std::vector<SchemaDifference> items; // never empty
     };
 
-    SchemaCompareModel(SchemaCompareEndpoint source, SchemaCompareEndpoint target, Reader reader,
+    SchemaCompareModel(DatabaseEndpoint source, DatabaseEndpoint target, Reader reader,
                        QObject* parent = nullptr);
 
     QString title() const;
-    const SchemaCompareEndpoint& source() const { return m_source; }
-    const SchemaCompareEndpoint& target() const { return m_target; }
+    const DatabaseEndpoint& source() const { return m_source; }
+    const DatabaseEndpoint& target() const { return m_target; }
     const SchemaCompareOptions& options() const { return m_options; }
     void setOptions(const SchemaCompareOptions& options);
     bool includeDrops() const { return m_includeDrops; }
@@ -105,8 +105,8 @@ private:
     void setPhase(Phase phase);
     void recompare();
 
-    SchemaCompareEndpoint m_source;
-    SchemaCompareEndpoint m_target;
+    DatabaseEndpoint m_source;
+    DatabaseEndpoint m_target;
     SchemaCompareOptions m_options;
     bool m_includeDrops = false;
     Phase m_phase;

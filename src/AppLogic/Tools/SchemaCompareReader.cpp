@@ -5,7 +5,7 @@
 namespace orvek::SchemaCompareReader {
 
 SchemaCompareModel::Reader onExplorer(ExplorerSession session) {
-    return [session](SchemaCompareEndpoint endpoint, SchemaCompareModel::Progress progress,
+    return [session](DatabaseEndpoint endpoint, SchemaCompareModel::Progress progress,
                      std::stop_token stop) -> QCoro::Task<SchemaCompareModel::ReadResult> {
         const QString database = endpoint.database;
         CatalogSession::Body<std::vector<CompareObject>> body = [database, progress,

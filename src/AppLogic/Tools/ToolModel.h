@@ -2,7 +2,7 @@
 // What every tool tab's model shares: the phase of its main load, which the tool header and the
 // phase banner draw. Main thread only.
 
-#include "AppLogic/Tools/SchemaCompareEndpoint.h"
+#include "AppLogic/Tools/DatabaseEndpoint.h"
 #include "AppLogic/Tools/ToolPhase.h"
 
 #include <QObject>
@@ -17,7 +17,7 @@ public:
     const ToolPhase& phase() const { return m_phase; }
     // The one database the tool works on, when it works on one: a command aimed at the selected
     // tab's database takes it while the tool's tab is in front.
-    virtual std::optional<SchemaCompareEndpoint> workingDatabase() const { return std::nullopt; }
+    virtual std::optional<DatabaseEndpoint> workingDatabase() const { return std::nullopt; }
 
 Q_SIGNALS:
     void phaseChanged();

@@ -45,8 +45,8 @@ EditorTabModel* EditorWindowModel::openToolScript(const QString& script, const Q
     return opened;
 }
 
-EditorTabModel* EditorWindowModel::openSchemaCompare(const SchemaCompareEndpoint& source,
-                                                     const SchemaCompareEndpoint& target,
+EditorTabModel* EditorWindowModel::openSchemaCompare(const DatabaseEndpoint& source,
+                                                     const DatabaseEndpoint& target,
                                                      SchemaCompareModel::Reader reader) {
     for (auto entry = schemaCompareTabs.begin(); entry != schemaCompareTabs.end();) {
         if (tab(entry.key()))

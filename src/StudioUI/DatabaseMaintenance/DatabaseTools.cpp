@@ -31,13 +31,13 @@ std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplore
     return ExplorerSession(explorer).query(serverID);
 }
 
-SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
+DatabaseEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
                                const QString& database) {
     return explorer ? StudioTools::endpoint(*explorer, serverID, database)
-                    : SchemaCompareEndpoint{serverID, u"server"_s, database};
+                    : DatabaseEndpoint{serverID, u"server"_s, database};
 }
 
-QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
+QCoro::Task<std::optional<DatabaseEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
                                                                      QString title, QWidget* window) {
     QPointer<QWidget> parent(window);
     // A query tab's database, or the one a tool tab in front works on; read before the wait, as the
@@ -68,7 +68,7 @@ QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToo
     co_return endpoint(context.explorer, saved->id, database);
 }
 
-void open(const DatabaseToolsContext& context, Tool tool, const SchemaCompareEndpoint& endpoint) {
+void open(const DatabaseToolsContext& context, Tool tool, const DatabaseEndpoint& endpoint) {
     if (!context.editor) return;
     auto query = DatabaseTools::query(context.explorer, endpoint.serverID);
     if (tool == Tool::indexMaintenance)
@@ -81,7 +81,7 @@ void open(const DatabaseToolsContext& context, Tool tool, const SchemaCompareEnd
 
 QCoro::Task<> openForCurrentTab(DatabaseToolsContext context, Tool tool, QPointer<QWidget> window) {
     auto resolving = currentTabEndpoint(context, title(tool), window);
-    const std::optional<SchemaCompareEndpoint> found = co_await std::move(resolving);
+    const std::optional<DatabaseEndpoint> found = co_await std::move(resolving);
     if (found) open(context, tool, *found);
 }
 

@@ -7,7 +7,7 @@
 #include "AppLogic/Catalog/CatalogError.h"
 #include "AppLogic/DataTools/DataTableRef.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Tools/SchemaCompareEndpoint.h"
+#include "AppLogic/Tools/DatabaseEndpoint.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
@@ -45,14 +45,14 @@ QString noTabText();
 std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplorerModel> explorer,
                                                           QUuid serverID);
 // The database on the server, named after the explorer's connection ("server" when it has none).
-SchemaCompareEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
+DatabaseEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
                                const QString& database);
 // The server and database of the selected tab, connecting the server in the explorer first when
 // needed; none after an alert under `title`.
-QCoro::Task<std::optional<SchemaCompareEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
+QCoro::Task<std::optional<DatabaseEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
                                                                      QString title, QWidget* window);
 // Opens (or reuses, per server and database) the tool's tab.
-void open(const DatabaseToolsContext& context, Tool tool, const SchemaCompareEndpoint& endpoint);
+void open(const DatabaseToolsContext& context, Tool tool, const DatabaseEndpoint& endpoint);
 // The selected tab's database, or an alert.
 QCoro::Task<> openForCurrentTab(DatabaseToolsContext context, Tool tool, QPointer<QWidget> window);
 

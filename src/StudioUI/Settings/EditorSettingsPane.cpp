@@ -7,8 +7,8 @@
 #include "StudioUI/Settings/IndexNamingSection.h"
 #include "StudioUI/Settings/SettingsServices.h"
 #include "StudioUI/Settings/TableAliasSection.h"
-#include "StudioUI/SettingsPanes/DestructiveGuardSection.h"
-#include "StudioUI/SettingsPanes/SettingsText.h"
+#include "StudioUI/Settings/DestructiveGuardSection.h"
+#include "StudioUI/Settings/SettingsText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Settings/GroupedNumberField.h"
 #include "StudioUI/Settings/SettingsServices.h"
-#include "StudioUI/SettingsPanes/SettingsText.h"
+#include "StudioUI/Settings/SettingsText.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

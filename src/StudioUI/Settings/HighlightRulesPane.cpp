@@ -1,6 +1,6 @@
 #include "StudioUI/Settings/HighlightRulesPane.h"
 
-#include "StudioUI/SettingsPanes/SettingsText.h"
+#include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Trace/RowConditionEditor.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "AppLogic/Settings/IndexNamingSettings.h"
 #include "SQLKit/Plans/IndexNaming.h"
-#include "StudioUI/SettingsPanes/SettingsText.h"
+#include "StudioUI/Settings/SettingsText.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

@@ -5,11 +5,11 @@
 #include "StudioUI/Settings/HighlightRulesPane.h"
 #include "StudioUI/Settings/SettingsFiles.h"
 #include "StudioUI/Settings/SnippetSettingsPane.h"
-#include "StudioUI/SettingsPanes/CodeAnalysisSettingsPane.h"
-#include "StudioUI/SettingsPanes/FormattingProfilesPane.h"
-#include "StudioUI/SettingsPanes/KeyboardSettingsPane.h"
-#include "StudioUI/SettingsPanes/SettingsText.h"
-#include "ToolsUI/Assistant/AISettingsView.h"
+#include "StudioUI/Settings/CodeAnalysisSettingsPane.h"
+#include "StudioUI/Settings/FormattingProfilesPane.h"
+#include "StudioUI/Settings/KeyboardSettingsPane.h"
+#include "StudioUI/Settings/SettingsText.h"
+#include "ToolsUI/AI/AISettingsView.h"
 
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>

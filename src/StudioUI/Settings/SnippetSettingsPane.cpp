@@ -1,6 +1,6 @@
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 
-#include "StudioUI/SettingsPanes/SettingsText.h"
+#include "StudioUI/Settings/SettingsText.h"
 #include "StudioUI/Tabs/SnippetSheetState.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "StudioUI/Settings/TableAliasSection.h"
 
 #include "AppLogic/Settings/AliasSettings.h"
-#include "StudioUI/SettingsPanes/SettingsText.h"
+#include "StudioUI/Settings/SettingsText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

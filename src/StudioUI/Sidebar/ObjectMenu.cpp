@@ -51,7 +51,7 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
         menu->addSeparator();
         auto endpoint = [v, serverID, name = item.name] {
             const auto server = v->explorer().server(serverID);
-            return SchemaCompareEndpoint{serverID, server ? server->connection.name : u"server"_s, name};
+            return DatabaseEndpoint{serverID, server ? server->connection.name : u"server"_s, name};
         };
         add(menu, u"Compare Schema With\u2026"_s, [v, tools, endpoint] {
             if (v && tools()) tools()->comparePicker(endpoint(), v->window());
@@ -91,7 +91,7 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
             const QString db = *item.database;
             auto endpoint = [v, serverID, db] {
                 const auto server = v->explorer().server(serverID);
-                return SchemaCompareEndpoint{serverID, server ? server->connection.name : u"server"_s, db};
+                return DatabaseEndpoint{serverID, server ? server->connection.name : u"server"_s, db};
             };
             add(menu, u"Generate Test Data\u2026"_s, [v, tools, endpoint, item] {
                 if (v && tools())

@@ -40,7 +40,7 @@ QString SchemaComparePicker::databasesQuery() {
 }
 
 SchemaComparePicker::SchemaComparePicker(ObjectExplorerModel& explorer,
-                                         std::optional<SchemaCompareEndpoint> preset, OnCompare onCompare,
+                                         std::optional<DatabaseEndpoint> preset, OnCompare onCompare,
                                          QWidget* parent)
     : QDialog(parent)
     , m_explorer(&explorer)
@@ -149,7 +149,7 @@ SchemaComparePicker::SchemaComparePicker(ObjectExplorerModel& explorer,
     loadDatabases(m_targetServer);
 }
 
-std::optional<SchemaCompareEndpoint>
+std::optional<DatabaseEndpoint>
 SchemaComparePicker::endpoint(const std::optional<QUuid>& server,
                               const std::optional<QString>& database) const {
     if (!server || !database || !m_explorer) return std::nullopt;

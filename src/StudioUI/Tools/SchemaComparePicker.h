@@ -5,7 +5,7 @@
 // both sides on; it is disabled until both sides name a database, and for the same database (case
 // ignored) on one server. Main thread only.
 
-#include "AppLogic/Tools/SchemaCompareEndpoint.h"
+#include "AppLogic/Tools/DatabaseEndpoint.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -29,12 +29,12 @@ class SchemaComparePicker : public QDialog {
     Q_OBJECT
 public:
     using OnCompare =
-        std::function<void(const SchemaCompareEndpoint& source, const SchemaCompareEndpoint& target)>;
+        std::function<void(const DatabaseEndpoint& source, const DatabaseEndpoint& target)>;
 
     // What the sheet sends to list a server's databases.
     static QString databasesQuery();
 
-    SchemaComparePicker(ObjectExplorerModel& explorer, std::optional<SchemaCompareEndpoint> preset,
+    SchemaComparePicker(ObjectExplorerModel& explorer, std::optional<DatabaseEndpoint> preset,
                         OnCompare onCompare, QWidget* parent = nullptr);
 
     const std::optional<QUuid>& sourceServer() const { return m_sourceServer; }
@@ -63,7 +63,7 @@ public:
     QLabel* errorLabel() const { return m_errorLabel; }
 
 private:
-    std::optional<SchemaCompareEndpoint> endpoint(const std::optional<QUuid>& server,
+    std::optional<DatabaseEndpoint> endpoint(const std::optional<QUuid>& server,
                                                   const std::optional<QString>& database) const;
     void loadDatabases(std::optional<QUuid> server);
     void refresh();

@@ -19,7 +19,7 @@ void StudioTools::setPendingCompare(std::optional<ComparePick> pick) {
     Q_EMIT pendingCompareChanged();
 }
 
-void StudioTools::comparePicker(std::optional<SchemaCompareEndpoint> source, QWidget*) {
+void StudioTools::comparePicker(std::optional<DatabaseEndpoint> source, QWidget*) {
     setPendingCompare(ComparePick{QUuid::createUuid(), std::move(source)});
 }
 
@@ -35,10 +35,10 @@ void StudioTools::dataComparePick(const DataTableRef& table) {
     m_windows->pickDataCompareTarget(table);
 }
 
-SchemaCompareEndpoint StudioTools::endpoint(const ObjectExplorerModel& explorer, const QUuid& serverID,
+DatabaseEndpoint StudioTools::endpoint(const ObjectExplorerModel& explorer, const QUuid& serverID,
                                             const QString& database) {
     const auto server = explorer.server(serverID);
-    return SchemaCompareEndpoint{serverID, server ? server->connection.name : u"server"_s, database};
+    return DatabaseEndpoint{serverID, server ? server->connection.name : u"server"_s, database};
 }
 
 SchemaCompareModel::Reader StudioTools::compareReader(ObjectExplorerModel& explorer) {

@@ -7,7 +7,7 @@
 
 #include "AppLogic/DataTools/DataTableRef.h"
 #include "AppLogic/DataTools/ERScope.h"
-#include "AppLogic/Tools/SchemaCompareEndpoint.h"
+#include "AppLogic/Tools/DatabaseEndpoint.h"
 #include "AppLogic/Tools/SchemaCompareModel.h"
 #include "StudioUI/Tools/DataToolWindows.h"
 
@@ -35,7 +35,7 @@ public:
     // one is pending shows a fresh picker.
     struct ComparePick {
         QUuid id;
-        std::optional<SchemaCompareEndpoint> source; // the side the picker starts with
+        std::optional<DatabaseEndpoint> source; // the side the picker starts with
         bool operator==(const ComparePick&) const = default;
     };
 
@@ -54,7 +54,7 @@ public:
     void setPendingCompare(std::optional<ComparePick> pick);
     // Asks for the picker, starting from `source` when given. `window` is unused: the editor window
     // shows the picker, now or when it is next shown.
-    void comparePicker(std::optional<SchemaCompareEndpoint> source, QWidget* window = nullptr);
+    void comparePicker(std::optional<DatabaseEndpoint> source, QWidget* window = nullptr);
 
     void openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope);
     void openDataGenerator(const DataTableRef& table);
@@ -62,7 +62,7 @@ public:
 
     // The endpoint of a database on an explorer server: the saved connection's name, whatever the
     // server's state; "server" when the explorer doesn't hold it. Id and database as given.
-    static SchemaCompareEndpoint endpoint(const ObjectExplorerModel& explorer, const QUuid& serverID,
+    static DatabaseEndpoint endpoint(const ObjectExplorerModel& explorer, const QUuid& serverID,
                                           const QString& database);
     // Reads one side of a compare on the explorer's catalog session of its server; the explorer's
     // and the statements' errors reach the compare unchanged.

@@ -52,7 +52,7 @@ void StudioToolsPresenter::present() {
     QPointer<ObjectExplorerModel> explorer(m_explorer);
     auto* picker = new SchemaComparePicker(
         *m_explorer, pending->source,
-        [editor, explorer](const SchemaCompareEndpoint& source, const SchemaCompareEndpoint& target) {
+        [editor, explorer](const DatabaseEndpoint& source, const DatabaseEndpoint& target) {
             if (editor && explorer)
                 editor->openSchemaCompare(source, target, StudioTools::compareReader(*explorer));
         },

@@ -29,10 +29,10 @@
 #include "StudioUI/Window/GoToLineSheet.h"
 #include "StudioUI/Window/MenuBarStyle.h"
 #include "StudioUI/Window/PaneEventMonitor.h"
-#include "ToolsUI/Assistant/AIChatRoutes.h"
-#include "ToolsUI/Assistant/AIPanelActions.h"
-#include "ToolsUI/Assistant/AssistantPanel.h"
-#include "ToolsUI/Assistant/PaneStrip.h"
+#include "ToolsUI/AI/AIChatRoutes.h"
+#include "ToolsUI/AI/AIPanelActions.h"
+#include "ToolsUI/AI/AssistantPanel.h"
+#include "ToolsUI/AI/PaneStrip.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -112,7 +112,7 @@ std::optional<DataTableRef> DataComparePicker::target(const DataTableRef& source
     if (server == servers.end()) return std::nullopt;
     if (pieces.isEmpty() || pieces.last().isEmpty()) return std::nullopt;
     const QString schema = pieces.size() == 2 ? pieces.first() : u"dbo"_s;
-    DataTableRef chosen{SchemaCompareEndpoint{server->id, server->name, db}, schema, pieces.last()};
+    DataTableRef chosen{DatabaseEndpoint{server->id, server->name, db}, schema, pieces.last()};
     if (chosen == source) return std::nullopt;
     return chosen;
 }

@@ -216,7 +216,7 @@ void IndexMaintenanceView::changeEvent(QEvent* event) {
 
 void IndexMaintenanceView::scriptSelected() {
     if (m_model->pickedNeedingWork().empty()) return;
-    const SchemaCompareEndpoint& e = m_model->endpoint();
+    const DatabaseEndpoint& e = m_model->endpoint();
     m_host.openScript(m_model->script(now()), u"Index Maintenance: "_s + e.database, e.serverID, e.database);
 }
 

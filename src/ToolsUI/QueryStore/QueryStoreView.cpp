@@ -249,7 +249,7 @@ void QueryStoreView::scriptEnable() {
 void QueryStoreView::openQuery(std::int64_t queryID) {
     const std::optional<QString> text = m_model->text(queryID);
     if (!text) return;
-    const SchemaCompareEndpoint& e = m_model->endpoint();
+    const DatabaseEndpoint& e = m_model->endpoint();
     m_host.openScript(*text, u"Query "_s + QString::number(queryID), e.serverID, e.database);
 }
 
@@ -265,7 +265,7 @@ void QueryStoreView::openPlan(const QueryStorePlan& plan) {
 }
 
 void QueryStoreView::scriptForce(const QueryStorePlan& plan) {
-    const SchemaCompareEndpoint& e = m_model->endpoint();
+    const DatabaseEndpoint& e = m_model->endpoint();
     const QString title = (plan.isForced ? u"Unforce plan "_s : u"Force plan "_s) + QString::number(plan.id);
     m_host.openScript(m_model->forceScript(plan, now()), title, e.serverID, e.database);
 }

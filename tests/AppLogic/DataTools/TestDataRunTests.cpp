@@ -3,7 +3,7 @@
 
 #include "../Query/RunServer.h"
 
-#include "SQLKit/TestData/DataGenerator.h"
+#include "SQLKit/DataGenerator/DataGenerator.h"
 
 namespace orvek::testing {
 namespace {

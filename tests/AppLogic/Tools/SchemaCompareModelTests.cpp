@@ -32,7 +32,7 @@ struct ScriptedReader {
     std::vector<SchemaCompareModel::Progress> reporters;
 
     SchemaCompareModel::Reader reader() {
-        return [this](SchemaCompareEndpoint endpoint, SchemaCompareModel::Progress progress,
+        return [this](DatabaseEndpoint endpoint, SchemaCompareModel::Progress progress,
                       std::stop_token) -> QCoro::Task<SchemaCompareModel::ReadResult> {
             calls.push_back(endpoint.database);
             reporters.push_back(progress);
@@ -51,8 +51,8 @@ struct ScriptedReader {
     void open(std::size_t gate) { gates.at(gate)->start(0); }
 };
 
-const SchemaCompareEndpoint alpha{QUuid::createUuid(), u"alpha"_s, u"Sales"_s};
-const SchemaCompareEndpoint beta{QUuid::createUuid(), u"beta"_s, u"Staging"_s};
+const DatabaseEndpoint alpha{QUuid::createUuid(), u"alpha"_s, u"Sales"_s};
+const DatabaseEndpoint beta{QUuid::createUuid(), u"beta"_s, u"Staging"_s};
 
 class SchemaCompareModelTest : public ::testing::Test {
 protected:

@@ -87,11 +87,11 @@ namespace {
 TEST(SchemaCompareTabs, OpenFindAndDeployFromTheWindow) {
     Workspace ws;
     auto window = ws.window();
-    const SchemaCompareEndpoint alpha{QUuid::createUuid(), QStringLiteral("alpha"), QStringLiteral("Sales")};
-    const SchemaCompareEndpoint beta{QUuid::createUuid(), QStringLiteral("beta"), QStringLiteral("Sales")};
+    const DatabaseEndpoint alpha{QUuid::createUuid(), QStringLiteral("alpha"), QStringLiteral("Sales")};
+    const DatabaseEndpoint beta{QUuid::createUuid(), QStringLiteral("beta"), QStringLiteral("Sales")};
     int reads = 0;
     SchemaCompareModel::Reader reader =
-        [&reads](SchemaCompareEndpoint, SchemaCompareModel::Progress,
+        [&reads](DatabaseEndpoint, SchemaCompareModel::Progress,
                  std::stop_token) -> QCoro::Task<SchemaCompareModel::ReadResult> {
         ++reads;
         co_return std::vector<CompareObject>{};

@@ -7,7 +7,7 @@
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/Connections/ConnectionFakes.h"
 #include "StudioUI/Settings/SettingsWindow.h"
-#include "ToolsUI/Assistant/AISettingsView.h"
+#include "ToolsUI/AI/AISettingsView.h"
 
 #include <QLineEdit>
 #include <QTabWidget>

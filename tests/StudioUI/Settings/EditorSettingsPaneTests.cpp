@@ -5,7 +5,7 @@
 #include "StudioUI/Settings/GroupedNumberField.h"
 #include "StudioUI/Settings/IndexNamingSection.h"
 #include "StudioUI/Settings/TableAliasSection.h"
-#include "StudioUI/SettingsPanes/DestructiveGuardSection.h"
+#include "StudioUI/Settings/DestructiveGuardSection.h"
 
 #include <QCheckBox>
 #include <QComboBox>

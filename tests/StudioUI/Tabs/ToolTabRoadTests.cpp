@@ -74,7 +74,7 @@ protected:
         auto query = [c = connection](QUuid) -> DataCompareModel::Query {
             return [c](QString sql) { return c->query(std::move(sql)); };
         };
-        const SchemaCompareEndpoint shop{local().id, u"Local"_s, u"Shop"_s};
+        const DatabaseEndpoint shop{local().id, u"Local"_s, u"Shop"_s};
         return std::make_shared<DataCompareModel>(DataTableRef{shop, u"dbo"_s, u"Customers"_s},
                                                   DataTableRef{shop, u"sales"_s, u"Customers"_s}, detail,
                                                   query);

@@ -42,7 +42,7 @@ struct SchemaTabReader {
     std::vector<SchemaCompareModel::Progress> reporters;
 
     SchemaCompareModel::Reader reader() {
-        return [this](SchemaCompareEndpoint endpoint, SchemaCompareModel::Progress progress,
+        return [this](DatabaseEndpoint endpoint, SchemaCompareModel::Progress progress,
                       std::stop_token) -> QCoro::Task<SchemaCompareModel::ReadResult> {
             reporters.push_back(progress);
             progress(u"Reading "_s + endpoint.database, 0.25);
@@ -94,8 +94,8 @@ protected:
                                       const QString& target = u"Staging"_s) {
         targetID = local().id; // the script's tab opens on a saved connection
         open();
-        tab = model->openSchemaCompare(SchemaCompareEndpoint{sourceID, u"alpha"_s, source},
-                                       SchemaCompareEndpoint{targetID, u"beta"_s, target}, reads.reader());
+        tab = model->openSchemaCompare(DatabaseEndpoint{sourceID, u"alpha"_s, source},
+                                       DatabaseEndpoint{targetID, u"beta"_s, target}, reads.reader());
         compare = model->schemaCompare(*tab);
         settle();
         return view();
@@ -336,8 +336,8 @@ TEST_F(SchemaCompareTab, TheEditorsAreKeptPerTabAndDroppedOnceTheTabIsGone) {
     model->close(tab->id());
     settle();
     EXPECT_NE(hub->compareEditors().existing(closedID), nullptr) << "kept until another tab asks";
-    tab = model->openSchemaCompare(SchemaCompareEndpoint{sourceID, u"alpha"_s, u"Sales"_s},
-                                   SchemaCompareEndpoint{targetID, u"beta"_s, u"Staging"_s}, reads.reader());
+    tab = model->openSchemaCompare(DatabaseEndpoint{sourceID, u"alpha"_s, u"Sales"_s},
+                                   DatabaseEndpoint{targetID, u"beta"_s, u"Staging"_s}, reads.reader());
     settle();
     ASSERT_NE(view(), nullptr);
     EXPECT_EQ(hub->compareEditors().existing(closedID), nullptr);

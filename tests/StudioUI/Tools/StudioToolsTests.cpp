@@ -49,7 +49,7 @@ protected:
 TEST_F(StudioToolsRoadTest, EndpointsAreNamedAfterTheExplorersServerWhateverItsState) {
     EXPECT_EQ(StudioTools::endpoint(*explorer, saved.id, u"Sales"_s).serverName, u"server"_s);
     connectLocal();
-    const SchemaCompareEndpoint endpoint = StudioTools::endpoint(*explorer, saved.id, u" sales "_s);
+    const DatabaseEndpoint endpoint = StudioTools::endpoint(*explorer, saved.id, u" sales "_s);
     EXPECT_EQ(endpoint.serverName, u"Local"_s);
     EXPECT_EQ(endpoint.database, u" sales "_s); // as given
     EXPECT_EQ(endpoint.label(), u"Local \u2014  sales "_s);
@@ -57,7 +57,7 @@ TEST_F(StudioToolsRoadTest, EndpointsAreNamedAfterTheExplorersServerWhateverItsS
 
 TEST_F(StudioToolsRoadTest, ACompareSideReadOnADisconnectedServerFailsWithTheExplorersText) {
     const SchemaCompareModel::Reader reader = StudioTools::compareReader(*explorer);
-    const auto read = QCoro::waitFor(reader(SchemaCompareEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {}, {}));
+    const auto read = QCoro::waitFor(reader(DatabaseEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {}, {}));
     ASSERT_FALSE(read.has_value());
     EXPECT_EQ(read.error().message, u"That server is no longer connected."_s);
 }
@@ -80,7 +80,7 @@ TEST_F(StudioToolsRoadTest, ThePresenterShowsOnePickerPerRequestAndClosingItClea
     EXPECT_EQ(first->parentWidget(), hidden.get());
 
     // A new request replaces the open picker with a fresh one, starting from its side.
-    hub.comparePicker(SchemaCompareEndpoint{saved.id, u"Local"_s, u"Sales"_s});
+    hub.comparePicker(DatabaseEndpoint{saved.id, u"Local"_s, u"Sales"_s});
     ASSERT_TRUE(waitUntil([&] { return presenter.picker() && presenter.picker() != first; }));
     EXPECT_EQ(presenter.picker()->sourceDB(), std::optional<QString>(u"Sales"_s));
     ASSERT_TRUE(hub.pendingCompare().has_value());
@@ -148,10 +148,10 @@ TEST_F(StudioToolsRoadTest, CompareIsRefusedForOneDatabaseOnOneServerIgnoringCas
 
 TEST_F(StudioToolsRoadTest, CompareHandsBothSidesOnAndTheTabOpensOnTheTarget) {
     connectLocal();
-    std::vector<std::pair<SchemaCompareEndpoint, SchemaCompareEndpoint>> compared;
+    std::vector<std::pair<DatabaseEndpoint, DatabaseEndpoint>> compared;
     SchemaComparePicker picker(
-        *explorer, SchemaCompareEndpoint{saved.id, u"Local"_s, u"Sales"_s},
-        [&](const SchemaCompareEndpoint& s, const SchemaCompareEndpoint& t) { compared.emplace_back(s, t); },
+        *explorer, DatabaseEndpoint{saved.id, u"Local"_s, u"Sales"_s},
+        [&](const DatabaseEndpoint& s, const DatabaseEndpoint& t) { compared.emplace_back(s, t); },
         window.get());
     picker.open();
     // A kept name the list doesn't hold stays the side's choice, shown as such.
@@ -159,8 +159,8 @@ TEST_F(StudioToolsRoadTest, CompareHandsBothSidesOnAndTheTabOpensOnTheTarget) {
     EXPECT_EQ(picker.targetDBBox()->currentText(), u"Elsewhere"_s);
     QTest::keyClick(&picker, Qt::Key_Return);
     ASSERT_EQ(compared.size(), 1u);
-    EXPECT_EQ(compared[0].first, (SchemaCompareEndpoint{saved.id, u"Local"_s, u"Sales"_s}));
-    EXPECT_EQ(compared[0].second, (SchemaCompareEndpoint{saved.id, u"Local"_s, u"Elsewhere"_s}));
+    EXPECT_EQ(compared[0].first, (DatabaseEndpoint{saved.id, u"Local"_s, u"Sales"_s}));
+    EXPECT_EQ(compared[0].second, (DatabaseEndpoint{saved.id, u"Local"_s, u"Elsewhere"_s}));
     EXPECT_FALSE(picker.isVisible());
 }
 
@@ -172,7 +172,7 @@ TEST_F(StudioToolsRoadTest, WithoutAConnectedServerThePickerSaysSoAndAFailedList
     EXPECT_FALSE(empty.compareButton()->isEnabled());
 
     // A preset on a server the explorer doesn't hold: its list read fails with the explorer's text.
-    SchemaComparePicker failing(*explorer, SchemaCompareEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {},
+    SchemaComparePicker failing(*explorer, DatabaseEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {},
                                 window.get());
     failing.show();
     ASSERT_TRUE(waitUntil([&] { return failing.error().has_value(); }));
@@ -230,7 +230,7 @@ TEST_F(StudioToolsRoadTest, GrabsThePickerLightAndDark) {
     const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
     connectLocal();
-    SchemaComparePicker picker(*explorer, SchemaCompareEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {},
+    SchemaComparePicker picker(*explorer, DatabaseEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {},
                                window.get());
     picker.show();
     ASSERT_TRUE(waitUntil([&] { return picker.databases().contains(saved.id); }));

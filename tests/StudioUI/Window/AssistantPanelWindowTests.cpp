@@ -10,10 +10,10 @@
 #include "AppLogic/AI/AISettings.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "StudioUI/Hubs/AIHub.h"
-#include "ToolsUI/Assistant/AIChatView.h"
-#include "ToolsUI/Assistant/AssistantPanel.h"
-#include "ToolsUI/Assistant/ChatMessageView.h"
-#include "ToolsUI/Assistant/PaneStrip.h"
+#include "ToolsUI/AI/AIChatView.h"
+#include "ToolsUI/AI/AssistantPanel.h"
+#include "ToolsUI/AI/ChatMessageView.h"
+#include "ToolsUI/AI/PaneStrip.h"
 #include "support/FakeChatServer.h"
 
 #include <QMenu>

@@ -11,8 +11,8 @@
 #include "StudioUI/Window/EditorToolbar.h"
 #include "StudioUI/Window/GoToLineSheet.h"
 #include "StudioUI/Window/MenuBarStyle.h"
-#include "ToolsUI/Assistant/AssistantPanel.h"
-#include "ToolsUI/Assistant/PaneStrip.h"
+#include "ToolsUI/AI/AssistantPanel.h"
+#include "ToolsUI/AI/PaneStrip.h"
 
 #include <QAction>
 #include <QComboBox>

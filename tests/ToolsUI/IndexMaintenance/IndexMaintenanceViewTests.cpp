@@ -67,7 +67,7 @@ protected:
             co_return out;
         };
         model = std::make_shared<IndexMaintenanceModel>(
-            SchemaCompareEndpoint{QUuid(u"{5a1f0c3e-9b2d-4e47-8c61-2d0f7e3b9a14}"_s), u"Prod"_s, u"Shop"_s},
+            DatabaseEndpoint{QUuid(u"{5a1f0c3e-9b2d-4e47-8c61-2d0f7e3b9a14}"_s), u"Prod"_s, u"Shop"_s},
             query);
         view = std::make_unique<IndexMaintenanceView>(model, host);
         view->resize(1100, 500);
