@@ -7,9 +7,9 @@
 #include "StudioTestHarness.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/EditorHub.h"
-#include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Settings/AnalysisRuleRow.h"
 #include "StudioUI/Settings/CodeAnalysisSettingsPane.h"
+#include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Window/StudioCommands.h"
 
 #include <QCheckBox>

@@ -4,8 +4,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-DatabaseToolModel::DatabaseToolModel(Names names, DatabaseEndpoint endpoint, Query query,
-                                     QObject* parent)
+DatabaseToolModel::DatabaseToolModel(Names names, DatabaseEndpoint endpoint, Query query, QObject* parent)
     : ToolModel(parent)
     , m_endpoint(std::move(endpoint))
     , m_query(std::move(query))

@@ -24,8 +24,8 @@ struct ProgressPair {
 
 } // namespace
 
-SchemaCompareModel::SchemaCompareModel(DatabaseEndpoint source, DatabaseEndpoint target,
-                                       Reader reader, QObject* parent)
+SchemaCompareModel::SchemaCompareModel(DatabaseEndpoint source, DatabaseEndpoint target, Reader reader,
+                                       QObject* parent)
     : QObject(parent)
     , m_source(std::move(source))
     , m_target(std::move(target))

@@ -433,8 +433,8 @@ public:
                                    std::optional<QString> database);
     // A new schema compare tab of the two endpoints, its read started. Models of closed compare
     // tabs are dropped first.
-    EditorTabModel* openSchemaCompare(const DatabaseEndpoint& source,
-                                      const DatabaseEndpoint& target, SchemaCompareModel::Reader reader);
+    EditorTabModel* openSchemaCompare(const DatabaseEndpoint& source, const DatabaseEndpoint& target,
+                                      SchemaCompareModel::Reader reader);
     // The model of a schema compare tab; none for any other tab.
     std::shared_ptr<SchemaCompareModel> schemaCompare(const EditorTabModel& tab) const;
     // The model's update script in a new query tab on the target, titled "Update " and its label.

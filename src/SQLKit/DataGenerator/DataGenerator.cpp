@@ -137,8 +137,8 @@ std::vector<GeneratorKind> GeneratorKinds::choices(const EditTypeFamily& family)
         add({Gen::decimal, Gen::number, Gen::foreignKey});
         break;
     case F::string:
-        add({Gen::text, Gen::firstName, Gen::lastName, Gen::fullName, Gen::email, Gen::phone, Gen::city, Gen::country,
-             Gen::company, Gen::url, Gen::guid, Gen::foreignKey});
+        add({Gen::text, Gen::firstName, Gen::lastName, Gen::fullName, Gen::email, Gen::phone, Gen::city,
+             Gen::country, Gen::company, Gen::url, Gen::guid, Gen::foreignKey});
         break;
     case F::integer:
         add({Gen::sequence, Gen::number, Gen::foreignKey});

@@ -32,13 +32,13 @@ std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplore
 }
 
 DatabaseEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
-                               const QString& database) {
+                          const QString& database) {
     return explorer ? StudioTools::endpoint(*explorer, serverID, database)
                     : DatabaseEndpoint{serverID, u"server"_s, database};
 }
 
-QCoro::Task<std::optional<DatabaseEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
-                                                                     QString title, QWidget* window) {
+QCoro::Task<std::optional<DatabaseEndpoint>> currentTabEndpoint(DatabaseToolsContext context, QString title,
+                                                                QWidget* window) {
     QPointer<QWidget> parent(window);
     // A query tab's database, or the one a tool tab in front works on; read before the wait, as the
     // tab may change or close meanwhile.

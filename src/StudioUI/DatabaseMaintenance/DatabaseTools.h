@@ -46,11 +46,11 @@ std::function<QCoro::Task<RowsResult>(QString sql)> query(QPointer<ObjectExplore
                                                           QUuid serverID);
 // The database on the server, named after the explorer's connection ("server" when it has none).
 DatabaseEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serverID,
-                               const QString& database);
+                          const QString& database);
 // The server and database of the selected tab, connecting the server in the explorer first when
 // needed; none after an alert under `title`.
-QCoro::Task<std::optional<DatabaseEndpoint>> currentTabEndpoint(DatabaseToolsContext context,
-                                                                     QString title, QWidget* window);
+QCoro::Task<std::optional<DatabaseEndpoint>> currentTabEndpoint(DatabaseToolsContext context, QString title,
+                                                                QWidget* window);
 // Opens (or reuses, per server and database) the tool's tab.
 void open(const DatabaseToolsContext& context, Tool tool, const DatabaseEndpoint& endpoint);
 // The selected tab's database, or an alert.

@@ -3,12 +3,12 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/DMLGuard.h"
 #include "Persistence/UserDefaults.h"
+#include "StudioUI/Settings/DestructiveGuardSection.h"
 #include "StudioUI/Settings/GroupedNumberField.h"
 #include "StudioUI/Settings/IndexNamingSection.h"
 #include "StudioUI/Settings/SettingsServices.h"
-#include "StudioUI/Settings/TableAliasSection.h"
-#include "StudioUI/Settings/DestructiveGuardSection.h"
 #include "StudioUI/Settings/SettingsText.h"
+#include "StudioUI/Settings/TableAliasSection.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "StudioUI/Settings/SettingsWindow.h"
 
+#include "StudioUI/Settings/CodeAnalysisSettingsPane.h"
 #include "StudioUI/Settings/EditorSettingsPane.h"
+#include "StudioUI/Settings/FormattingProfilesPane.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/HighlightRulesPane.h"
-#include "StudioUI/Settings/SettingsFiles.h"
-#include "StudioUI/Settings/SnippetSettingsPane.h"
-#include "StudioUI/Settings/CodeAnalysisSettingsPane.h"
-#include "StudioUI/Settings/FormattingProfilesPane.h"
 #include "StudioUI/Settings/KeyboardSettingsPane.h"
+#include "StudioUI/Settings/SettingsFiles.h"
 #include "StudioUI/Settings/SettingsText.h"
+#include "StudioUI/Settings/SnippetSettingsPane.h"
 #include "ToolsUI/AI/AISettingsView.h"
 
 #include <QAbstractScrollArea>

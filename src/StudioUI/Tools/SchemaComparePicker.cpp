@@ -149,9 +149,8 @@ SchemaComparePicker::SchemaComparePicker(ObjectExplorerModel& explorer,
     loadDatabases(m_targetServer);
 }
 
-std::optional<DatabaseEndpoint>
-SchemaComparePicker::endpoint(const std::optional<QUuid>& server,
-                              const std::optional<QString>& database) const {
+std::optional<DatabaseEndpoint> SchemaComparePicker::endpoint(const std::optional<QUuid>& server,
+                                                              const std::optional<QString>& database) const {
     if (!server || !database || !m_explorer) return std::nullopt;
     return StudioTools::endpoint(*m_explorer, *server, *database);
 }

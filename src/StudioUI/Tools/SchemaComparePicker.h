@@ -28,8 +28,7 @@ class ObjectExplorerModel;
 class SchemaComparePicker : public QDialog {
     Q_OBJECT
 public:
-    using OnCompare =
-        std::function<void(const DatabaseEndpoint& source, const DatabaseEndpoint& target)>;
+    using OnCompare = std::function<void(const DatabaseEndpoint& source, const DatabaseEndpoint& target)>;
 
     // What the sheet sends to list a server's databases.
     static QString databasesQuery();
@@ -64,7 +63,7 @@ public:
 
 private:
     std::optional<DatabaseEndpoint> endpoint(const std::optional<QUuid>& server,
-                                                  const std::optional<QString>& database) const;
+                                             const std::optional<QString>& database) const;
     void loadDatabases(std::optional<QUuid> server);
     void refresh();
     void fillServers(QComboBox* box, const std::optional<QUuid>& server);

@@ -36,7 +36,7 @@ void StudioTools::dataComparePick(const DataTableRef& table) {
 }
 
 DatabaseEndpoint StudioTools::endpoint(const ObjectExplorerModel& explorer, const QUuid& serverID,
-                                            const QString& database) {
+                                       const QString& database) {
     const auto server = explorer.server(serverID);
     return DatabaseEndpoint{serverID, server ? server->connection.name : u"server"_s, database};
 }

@@ -63,7 +63,7 @@ public:
     // The endpoint of a database on an explorer server: the saved connection's name, whatever the
     // server's state; "server" when the explorer doesn't hold it. Id and database as given.
     static DatabaseEndpoint endpoint(const ObjectExplorerModel& explorer, const QUuid& serverID,
-                                          const QString& database);
+                                     const QString& database);
     // Reads one side of a compare on the explorer's catalog session of its server; the explorer's
     // and the statements' errors reach the compare unchanged.
     static SchemaCompareModel::Reader compareReader(ObjectExplorerModel& explorer);

@@ -8,9 +8,9 @@
 #include "ToolsUI/AI/AIChatRoutes.h"
 #include "ToolsUI/AI/AIChatView.h"
 #include "ToolsUI/DataCompare/DataCompareView.h"
+#include "ToolsUI/DataGenerator/DataGeneratorView.h"
 #include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
 #include "ToolsUI/QueryStore/QueryStoreView.h"
-#include "ToolsUI/DataGenerator/DataGeneratorView.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
 #include "ToolsUI/Tools/ToolHost.h"
 

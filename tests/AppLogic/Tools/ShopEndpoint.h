@@ -8,6 +8,6 @@
 namespace orvek::testing {
 
 inline const DatabaseEndpoint shopEndpoint{QUuid(QStringLiteral("{6f9619ff-8b86-d011-b42d-00cf4fc964ff}")),
-                                                QStringLiteral("alpha"), QStringLiteral("Shop")};
+                                           QStringLiteral("alpha"), QStringLiteral("Shop")};
 
 } // namespace orvek::testing

@@ -35,9 +35,9 @@ TEST(DataGenerator, SeedOneVectors) {
 }
 
 TEST(DataGenerator, RowsArePrefixesAndNullDrawsCount) {
-    const std::vector<ColumnPlan> plans = {plan(u"nvarchar(40)"_s, Gen::fullName),
-                                           plan(u"int"_s, Gen::number, false, true, 0.1),
-                                           plan(u"decimal(5,2)"_s, Gen::decimal), plan(u"date"_s, Gen::datetime)};
+    const std::vector<ColumnPlan> plans = {
+        plan(u"nvarchar(40)"_s, Gen::fullName), plan(u"int"_s, Gen::number, false, true, 0.1),
+        plan(u"decimal(5,2)"_s, Gen::decimal), plan(u"date"_s, Gen::datetime)};
     const auto five = DataGenerator::rows(plans, 5, 77, today);
     const auto fifty = DataGenerator::rows(plans, 50, 77, today);
     ASSERT_EQ(five.size(), 5u);
@@ -126,7 +126,8 @@ TEST(DataGenerator, SuggestAndChoices) {
               Gen::skip);
     EXPECT_EQ(DataGenerator::suggest({u"P"_s, u"int"_s, true}, false, std::vector<CellValue>{}).kind,
               Gen::null);
-    EXPECT_EQ(GeneratorKinds::choices(EditTypeFamily(u"bit")), (std::vector<Gen>{Gen::skip, Gen::null, Gen::bit}));
+    EXPECT_EQ(GeneratorKinds::choices(EditTypeFamily(u"bit")),
+              (std::vector<Gen>{Gen::skip, Gen::null, Gen::bit}));
     EXPECT_EQ(GeneratorKinds::choices(EditTypeFamily(u"xml")).size(), 2u);
     EXPECT_EQ(GeneratorKinds::title(Gen::sequence), u"Sequence (1, 2, 3\u2026)"_s);
     for (Gen k : GeneratorKinds::allCases())

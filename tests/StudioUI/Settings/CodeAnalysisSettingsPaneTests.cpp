@@ -6,12 +6,12 @@
 
 #include "SQLKit/Analysis/BuiltInRule.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
-#include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Settings/AnalysisRuleRow.h"
 #include "StudioUI/Settings/CodeAnalysisSettingsPane.h"
 #include "StudioUI/Settings/CustomRuleEditor.h"
 #include "StudioUI/Settings/CustomRuleTrial.h"
 #include "StudioUI/Settings/JavaScriptRuleEditor.h"
+#include "StudioUI/Settings/SettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

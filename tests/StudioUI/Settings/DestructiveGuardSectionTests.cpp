@@ -4,9 +4,9 @@
 #include "../Settings/SettingsTestSupport.h"
 
 #include "AppLogic/Settings/AppSettings.h"
-#include "StudioUI/Settings/EditorSettingsPane.h"
 #include "StudioUI/Settings/DestructiveGuardSection.h"
 #include "StudioUI/Settings/DestructiveGuardSettingsModel.h"
+#include "StudioUI/Settings/EditorSettingsPane.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -1,11 +1,11 @@
 #include "SettingsTestSupport.h"
 
 #include "AppLogic/Settings/AppSettings.h"
+#include "StudioUI/Settings/DestructiveGuardSection.h"
 #include "StudioUI/Settings/EditorSettingsPane.h"
 #include "StudioUI/Settings/GroupedNumberField.h"
 #include "StudioUI/Settings/IndexNamingSection.h"
 #include "StudioUI/Settings/TableAliasSection.h"
-#include "StudioUI/Settings/DestructiveGuardSection.h"
 
 #include <QCheckBox>
 #include <QComboBox>

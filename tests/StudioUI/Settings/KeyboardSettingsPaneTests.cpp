@@ -6,9 +6,9 @@
 #include "../Settings/SettingsTestSupport.h"
 
 #include "StudioUI/Hubs/MenuShortcuts.h"
-#include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Settings/ChordRecorder.h"
 #include "StudioUI/Settings/KeyboardSettingsPane.h"
+#include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/SettingsNavigation.h"
 
 #include <QAction>
