@@ -25,7 +25,7 @@ public:
 
 class QuietWindows final : public StudioWindows {
 public:
-    void openWindow(const QString&) override {}
+    void openWindow(SingleWindow) override {}
     void openSettings(std::optional<SettingsPane>) override {}
     void openActivityMonitor(const QUuid&) override {}
     void openTraceWindow(const TraceWindowRequest&) override {}

@@ -188,28 +188,13 @@ void Studio::makeScenes() {
         if (hub) hub->analysis().reloadAll();
     };
     m_scenes = std::make_unique<StudioScenes>(*m_hub, *this, settings, SettingsNavigation::shared());
-    m_scenes->makeWindow[u"sql-search"_s] = [this] {
-        QWidget* window = searchWindow();
-        giveToolWindowMenus(window);
-        return window;
-    };
-    m_scenes->makeWindow[u"multi-server"_s] = [this]() -> QWidget* {
-        QPointer<StudioScenes> scenes(m_scenes.get());
-        auto window = [scenes]() -> QWidget* { return scenes ? scenes->window(u"multi-server"_s) : nullptr; };
-        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(m_env, window), multiServerContext());
-        giveToolWindowMenus(made);
-        return made;
-    };
 }
 
 void Studio::makeTraceRoads() {
     // The trace windows: a live one per request and one per parked trace document (made by the
-    // makers below), and the one window that reads an event file on a server. The scenes point the
-    // window opener's single windows, files and links at themselves; the documents it loads open
-    // here, and requests handed over before now open a turn later, in order.
-    m_scenes->makeWindow[u"server-file"_s] = [this]() -> QWidget* {
-        return new ServerFileOpenView(serverFileContext());
-    };
+    // makers below; the one window that reads an event file on a server is a single window). The
+    // scenes point the window opener's single windows, files and links at themselves; the documents
+    // it loads open here, and requests handed over before now open a turn later, in order.
     WindowOpener::setTraceBounds(
         m_options.traceDocumentBounds.value_or(TraceDocumentBounds::forThisComputer()));
     QPointer<StudioScenes> scenes(m_scenes.get());
@@ -365,6 +350,31 @@ QWidget* Studio::makeEditorWindow() {
     return editorWindow();
 }
 
+QWidget* Studio::makeSingleWindow(SingleWindow kind) {
+    // No default: a window kind added without its maker fails to compile.
+    switch (kind) {
+    case SingleWindow::editor:
+        return editorWindow();
+    case SingleWindow::sqlSearch: {
+        QWidget* window = searchWindow();
+        giveToolWindowMenus(window);
+        return window;
+    }
+    case SingleWindow::multiServer: {
+        QPointer<StudioScenes> scenes(m_scenes.get());
+        auto window = [scenes]() -> QWidget* {
+            return scenes ? scenes->window(SingleWindow::multiServer) : nullptr;
+        };
+        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(m_env, window), multiServerContext());
+        giveToolWindowMenus(made);
+        return made;
+    }
+    case SingleWindow::serverFile:
+        return new ServerFileOpenView(serverFileContext());
+    }
+    return nullptr;
+}
+
 void Studio::prepareSettingsWindow(QWidget* window) {
     // Ctrl+Q quits from the settings window too, as from every window with a menu bar.
     window->addAction(StudioCommands::quitAction(commandHooks(), window));
@@ -415,8 +425,8 @@ QWidget* Studio::editorWindow() {
     return window;
 }
 
-void Studio::openWindow(const QString& windowID) {
-    m_scenes->openWindowByID(windowID);
+void Studio::openWindow(SingleWindow window) {
+    m_scenes->showWindow(window);
 }
 
 void Studio::openDiagram(const QUuid& serverID, const QString& database, const ERScope& scope) {

@@ -155,8 +155,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // The window ids "editor", "multi-server", "sql-search" and "server-file", as the menus name them.
-    void openWindow(const QString& windowID) override;
+    void openWindow(SingleWindow window) override;
     void openSettings(std::optional<SettingsPane> pane) override;
     void openActivityMonitor(const QUuid& connectionID) override;
     void openTraceWindow(const TraceWindowRequest& request) override;
@@ -165,6 +164,7 @@ public:
     QWidget* promptWindow() override;
 
     QWidget* makeEditorWindow() override;
+    QWidget* makeSingleWindow(SingleWindow window) override;
     QWidget* makeMonitorWindow(const ActivityMonitorRequest& request) override;
     QWidget* makeTraceWindow(const TraceWindowRequest& request) override;
     QWidget* makeTraceDocumentWindow(const TraceDocumentRequest& request) override;

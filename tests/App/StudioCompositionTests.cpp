@@ -389,7 +389,7 @@ TEST(StudioRoads, ToolsFollowsPlanAndOpensTheSearchWindowAndTheComparePicker) {
         EXPECT_EQ(search->shortcut(), QKeySequence(*chord->qtKeyCombination()));
     }
     search->trigger();
-    auto* found = qobject_cast<SQLSearchWindow*>(app.studio->scenes().window(u"sql-search"_s));
+    auto* found = qobject_cast<SQLSearchWindow*>(app.studio->scenes().window(SingleWindow::sqlSearch));
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(found->isVisible());
     EXPECT_EQ(found->windowTitle(), u"SQL Search"_s);
@@ -460,13 +460,13 @@ TEST(StudioRoads, WindowCommandsOpenTheEditorOrTheSeveralServersWindow) {
     // the databases the user ticks.
     Modal::clearShown();
     app.menuItem(u"Query"_s, u"Run on Several Servers\u2026"_s)->trigger();
-    auto* several = qobject_cast<MultiServerWindow*>(app.studio->scenes().window(u"multi-server"_s));
+    auto* several = qobject_cast<MultiServerWindow*>(app.studio->scenes().window(SingleWindow::multiServer));
     ASSERT_NE(several, nullptr);
     EXPECT_TRUE(several->isVisible());
     EXPECT_EQ(several->windowTitle(), u"Run on Several Servers"_s);
     EXPECT_EQ(several->scope(), MultiServerWindow::defaultDatabase);
     app.menuItem(u"Query"_s, u"Run on Several Databases\u2026"_s)->trigger();
-    EXPECT_EQ(app.studio->scenes().window(u"multi-server"_s), several);
+    EXPECT_EQ(app.studio->scenes().window(SingleWindow::multiServer), several);
     EXPECT_EQ(several->scope(), MultiServerWindow::tickedDatabases);
     EXPECT_TRUE(Modal::shown().empty());
     // "Open Query Editor" brings a hidden editor window back, with the tabs it had.

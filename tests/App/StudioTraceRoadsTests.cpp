@@ -277,13 +277,13 @@ TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWi
 
     // The server file window: one, from the File menu and the Tools menu alike.
     app.menuItem(u"File"_s, u"Open Server Trace File\u2026"_s)->trigger();
-    auto* serverFile = qobject_cast<ServerFileOpenView*>(studio.scenes().window(u"server-file"_s));
+    auto* serverFile = qobject_cast<ServerFileOpenView*>(studio.scenes().window(SingleWindow::serverFile));
     ASSERT_NE(serverFile, nullptr);
     EXPECT_TRUE(serverFile->isVisible());
     EXPECT_EQ(serverFile->windowTitle(), u"Open Server Trace File"_s);
     serverFile->hide();
     app.menuItem(u"Tools"_s, u"Open Server Trace File\u2026"_s)->trigger();
-    EXPECT_EQ(studio.scenes().window(u"server-file"_s), serverFile);
+    EXPECT_EQ(studio.scenes().window(SingleWindow::serverFile), serverFile);
     EXPECT_TRUE(serverFile->isVisible());
 
     // "New Profiler Trace…" follows the opening items and asks for a server; with none saved it says so.

@@ -196,7 +196,8 @@ TEST_F(StudioValueViewer, AHugeValueShowsItsStartInTheGridAndWholeInTheViewer) {
 }
 
 TEST_F(StudioValueViewer, TheSeveralServersGridsCellGoesToATabInTheEditorWindow) {
-    auto* several = qobject_cast<MultiServerWindow*>(app.studio->scenes().showWindow(u"multi-server"_s));
+    auto* several =
+        qobject_cast<MultiServerWindow*>(app.studio->scenes().showWindow(SingleWindow::multiServer));
     ASSERT_NE(several, nullptr);
     several->setChosen(connection, true);
     several->scriptEditor()->setPlainText(orderQuery);

@@ -7,6 +7,7 @@
 #include "AppLogic/Environment/ActivityMonitorRequest.h"
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "AppLogic/Trace/TraceDocumentRequest.h"
+#include "StudioUI/Shell/SingleWindow.h"
 
 class QWidget;
 
@@ -16,6 +17,8 @@ class StudioWindowMakers {
 public:
     // The editor window, made once, on its first showing.
     virtual QWidget* makeEditorWindow() = 0;
+    // Every other single window, made once, on its first showing (the editor: makeEditorWindow).
+    virtual QWidget* makeSingleWindow(SingleWindow window) = 0;
     // The activity monitor window of a request.
     virtual QWidget* makeMonitorWindow(const ActivityMonitorRequest& request) = 0;
     // The live trace window of a request.

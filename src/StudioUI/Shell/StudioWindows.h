@@ -5,6 +5,7 @@
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "StudioUI/Shell/SettingsNavigation.h"
+#include "StudioUI/Shell/SingleWindow.h"
 
 #include <QString>
 #include <QUuid>
@@ -19,8 +20,8 @@ class EditorTabModel;
 
 class StudioWindows {
 public:
-    // Brings up a window by its id: "editor", "multi-server", "sql-search" or "server-file".
-    virtual void openWindow(const QString& windowID) = 0;
+    // Brings up one of the single windows, made or brought forward.
+    virtual void openWindow(SingleWindow window) = 0;
     // The settings window, on `pane` when given, else on the pane the settings navigation holds.
     virtual void openSettings(std::optional<SettingsPane> pane) = 0;
     // The activity monitor window of a saved connection, made or brought forward.

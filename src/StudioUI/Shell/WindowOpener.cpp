@@ -26,7 +26,7 @@ namespace {
 // editor alike, and requests made while the application is still launching must not be lost.
 struct Opener {
     OpenDocument open;
-    OpenWindowID openWindowID;
+    OpenWindow openWindow;
     OpenInEditor openInEditor;
     OpenQuery openQuery;
     std::vector<TraceDocumentRequest> queued;
@@ -92,12 +92,12 @@ void setTraceBounds(TraceDocumentBounds bounds) {
     opener().traceBounds = bounds;
 }
 
-void setOpenWindowID(OpenWindowID open) {
-    opener().openWindowID = std::move(open);
+void setOpenWindow(OpenWindow open) {
+    opener().openWindow = std::move(open);
 }
 
-void openWindowID(const QString& id) {
-    if (const OpenWindowID& open = opener().openWindowID) open(id);
+void openWindow(SingleWindow window) {
+    if (const OpenWindow& open = opener().openWindow) open(window);
 }
 
 void setEditor(OpenInEditor files, OpenQuery query) {
@@ -145,7 +145,7 @@ void handle(const QUrl& url) {
     if (const auto* query = std::get_if<AppURL::NewQuery>(&link->value))
         if (const OpenQuery& open = opener().openQuery) open(*query);
     // A later turn, so a link handed over during start-up finds the editor window's opener.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] { openWindowID(u"editor"_s); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { openWindow(SingleWindow::editor); });
 }
 
 } // namespace orvek::WindowOpener

@@ -9,6 +9,7 @@
 #include "AppLogic/Trace/TraceDocumentBounds.h"
 #include "AppLogic/Trace/TraceDocumentRequest.h"
 #include "AppLogic/Urls/AppURL.h"
+#include "StudioUI/Shell/SingleWindow.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,7 @@ class QWidget;
 namespace orvek::WindowOpener {
 
 using OpenDocument = std::function<void(const TraceDocumentRequest&)>;
-using OpenWindowID = std::function<void(const QString& id)>;
+using OpenWindow = std::function<void(SingleWindow window)>;
 // The editor window's file opening (plans as plan tabs, other files as editor tabs, the window
 // brought forward), and its opening of a link's new query tab.
 using OpenInEditor = std::function<void(const QStringList& paths)>;
@@ -36,9 +37,10 @@ void install(OpenDocument open);
 // Opens a document window for the request now, or once an opener is installed.
 void show(const TraceDocumentRequest& request);
 
-// The opener of single windows by id ("editor", "server-file", …); a call without one is dropped.
-void setOpenWindowID(OpenWindowID open);
-void openWindowID(const QString& id);
+// The opener of the single windows (the editor, the server trace file window, …); a call without
+// one is dropped.
+void setOpenWindow(OpenWindow open);
+void openWindow(SingleWindow window);
 
 // Where files that aren't trace documents, and the new queries of links, go; none: dropped.
 void setEditor(OpenInEditor files, OpenQuery query);

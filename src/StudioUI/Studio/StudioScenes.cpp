@@ -30,8 +30,8 @@ StudioScenes::StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsS
     // the window opener, whoever hands them over.
     QPointer<StudioScenes> self(this);
     QPointer<EditorHub> editor(&hub);
-    WindowOpener::setOpenWindowID([self](const QString& id) {
-        if (self) self->openWindowByID(id);
+    WindowOpener::setOpenWindow([self](SingleWindow kind) {
+        if (self) self->showWindow(kind);
     });
     WindowOpener::setEditor(
         [editor](const QStringList& paths) {
@@ -65,7 +65,7 @@ QWidget* StudioScenes::showEditorWindow() {
             window = new QWidget;
             window->setWindowTitle(editorTitle());
         }
-        window->setObjectName(u"editor"_s);
+        window->setObjectName(singleWindowName(SingleWindow::editor));
         if (window->size() == QSize(640, 480) || !window->testAttribute(Qt::WA_Resized))
             window->resize(editorDefaultSize);
         m_editor = window;
@@ -78,14 +78,16 @@ QWidget* StudioScenes::showEditorWindow() {
     return m_editor;
 }
 
-QWidget* StudioScenes::showWindow(const QString& id) {
-    QPointer<QWidget>& window = m_windows[id];
+QWidget* StudioScenes::showWindow(SingleWindow kind) {
+    if (kind == SingleWindow::editor) return showEditorWindow();
+    QPointer<QWidget>& window = m_windows[kind];
     if (!window) {
-        const auto maker = makeWindow.find(id);
-        if (maker == makeWindow.end() || !maker->second) return nullptr;
-        window = maker->second();
-        if (!window) return nullptr;
-        window->setObjectName(id);
+        window = m_makers.makeSingleWindow(kind);
+        if (!window) {
+            m_windows.erase(kind);
+            return nullptr;
+        }
+        window->setObjectName(singleWindowName(kind));
     }
     if (window->isMinimized()) window->showNormal();
     window->show();
@@ -94,13 +96,10 @@ QWidget* StudioScenes::showWindow(const QString& id) {
     return window;
 }
 
-QWidget* StudioScenes::window(const QString& id) const {
-    const auto found = m_windows.find(id);
+QWidget* StudioScenes::window(SingleWindow kind) const {
+    if (kind == SingleWindow::editor) return m_editor;
+    const auto found = m_windows.find(kind);
     return found == m_windows.end() ? nullptr : found->second.data();
-}
-
-QWidget* StudioScenes::openWindowByID(const QString& id) {
-    return id == u"editor"_s ? showEditorWindow() : showWindow(id);
 }
 
 namespace {

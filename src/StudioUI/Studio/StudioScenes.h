@@ -1,6 +1,6 @@
 #pragma once
 // The application's windows, reached through one object: the editor window (made once, on first
-// showing, by the makers; "editor" is the one opened at launch) and the settings window (one, on
+// showing, by the makers; it is the one opened at launch) and the settings window (one, on
 // the tab SettingsNavigation names), one activity monitor window per request, one live trace
 // window per trace request and one document window per trace document request. Creating it points
 // the window opener's single windows, files and links at these windows, before any window opens.
@@ -19,7 +19,6 @@
 #include <QSize>
 #include <QWidget>
 
-#include <functional>
 #include <map>
 #include <vector>
 
@@ -49,12 +48,10 @@ public:
     // None while it has not been made, or after it was closed for good.
     QWidget* editorWindow() const { return m_editor; }
 
-    // The single windows opened by id besides the editor ("sql-search", …): each made on first
-    // showing by its maker and kept, brought forward when shown again. None for an id without a
-    // maker.
-    std::map<QString, std::function<QWidget*()>> makeWindow;
-    QWidget* showWindow(const QString& id);
-    QWidget* window(const QString& id) const;
+    // The single windows, the editor among them: each made on first showing by the makers and
+    // kept, brought forward when shown again. None when the makers make none.
+    QWidget* showWindow(SingleWindow kind);
+    QWidget* window(SingleWindow kind) const;
 
     // The activity monitor windows, one per request: made by the maker on first asking, brought
     // forward when asked again. The open requests are kept in the user defaults until the user
@@ -79,9 +76,6 @@ public:
     // The trace windows open now, live and documents, oldest first.
     std::vector<QWidget*> traceWindows() const;
 
-    // The single windows by id, "editor" among them: made, or brought forward.
-    QWidget* openWindowByID(const QString& id);
-
     // The settings window, made on first use (and prepared by the makers), on `pane` when given.
     SettingsWindow* showSettings(std::optional<SettingsPane> pane = std::nullopt);
     SettingsWindow* settingsWindow() const;
@@ -95,7 +89,7 @@ private:
     SettingsNavigation& m_navigation;
     QPointer<QWidget> m_editor;
     QPointer<QWidget> m_settings; // a SettingsWindow
-    std::map<QString, QPointer<QWidget>> m_windows;
+    std::map<SingleWindow, QPointer<QWidget>> m_windows;
     QHash<ActivityMonitorRequest, QPointer<QWidget>> m_monitors;
     QHash<TraceWindowRequest, QPointer<QWidget>> m_traces;
     QHash<TraceDocumentRequest, QPointer<QWidget>> m_documents;

@@ -64,7 +64,7 @@ QAction* TraceFileCommands::makeOpenServerFile(QObject* parent) {
     auto* action = new QAction(tr("Open Server Trace File\u2026"), parent);
     action->setObjectName(openingEndName());
     action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, action, [] { WindowOpener::openWindowID(u"server-file"_s); });
+    connect(action, &QAction::triggered, action, [] { WindowOpener::openWindow(SingleWindow::serverFile); });
     return action;
 }
 

@@ -81,11 +81,11 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         if (m_target.takesCommands())
             m_target.perform(KeyCommand::newQueryTab);
         else
-            m_hub.windows().openWindow(u"editor"_s);
+            m_hub.windows().openWindow(SingleWindow::editor);
     });
     QAction* open = q->addAction(u"Open Query Editor"_s);
     m_shortcuts->bindFixed(open, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    connect(open, &QAction::triggered, this, [this] { m_hub.windows().openWindow(u"editor"_s); });
+    connect(open, &QAction::triggered, this, [this] { m_hub.windows().openWindow(SingleWindow::editor); });
     m_items.push_back({open, std::nullopt, false});
     add(q, u"Reopen Closed Tab"_s, KeyCommand::reopenClosedTab);
     q->addSeparator();
@@ -111,11 +111,12 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         Modal::run(alert, m_hub.window());
     });
     QAction* servers = q->addAction(u"Run on Several Servers\u2026"_s);
-    connect(servers, &QAction::triggered, this, [this] { m_hub.windows().openWindow(u"multi-server"_s); });
+    connect(servers, &QAction::triggered, this,
+            [this] { m_hub.windows().openWindow(SingleWindow::multiServer); });
     QAction* databases = q->addAction(u"Run on Several Databases\u2026"_s);
     connect(databases, &QAction::triggered, this, [this] {
         if (m_launch) m_launch->requestDatabases();
-        m_hub.windows().openWindow(u"multi-server"_s);
+        m_hub.windows().openWindow(SingleWindow::multiServer);
     });
     q->addSeparator();
     add(q, u"Go to Line\u2026"_s, KeyCommand::goToLine);

@@ -76,15 +76,16 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent) {
                                                              u"Analyze which server?"_s, u"Analyze"_s))
             hooks.analysis.analyzeServer(chosen->id);
     });
-    add(u"Open Server Trace File\u2026"_s, [hooks] { hooks.windows.openWindow(u"server-file"_s); });
+    add(u"Open Server Trace File\u2026"_s, [hooks] { hooks.windows.openWindow(SingleWindow::serverFile); });
     menu->addSeparator();
-    add(u"Run on Several Servers\u2026"_s, [hooks] { hooks.windows.openWindow(u"multi-server"_s); });
+    add(u"Run on Several Servers\u2026"_s, [hooks] { hooks.windows.openWindow(SingleWindow::multiServer); });
     add(u"Run on Several Databases\u2026"_s, [hooks] {
         // The request first: the window, when it comes, switches to the databases the user ticks.
         if (hooks.launch) hooks.launch->requestDatabases();
-        hooks.windows.openWindow(u"multi-server"_s);
+        hooks.windows.openWindow(SingleWindow::multiServer);
     });
-    QAction* search = add(u"SQL Search\u2026"_s, [hooks] { hooks.windows.openWindow(u"sql-search"_s); });
+    QAction* search =
+        add(u"SQL Search\u2026"_s, [hooks] { hooks.windows.openWindow(SingleWindow::sqlSearch); });
     bindChord(search, parent ? parent->window() : nullptr, hooks.keys, KeyCommand::sqlSearch);
     QAction* compare = add(u"Schema Compare\u2026"_s, [hooks] {
         if (hooks.tools) hooks.tools->comparePicker(std::nullopt);

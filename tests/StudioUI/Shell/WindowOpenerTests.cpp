@@ -24,7 +24,7 @@ protected:
         Modal::clearAnswers();
         WindowOpener::setEditor([this](const QStringList& paths) { edited << paths; },
                                 [this](const AppURL::NewQuery& query) { queries.push_back(query); });
-        WindowOpener::setOpenWindowID([this](const QString& id) { windowIDs << id; });
+        WindowOpener::setOpenWindow([this](SingleWindow window) { windowIDs << singleWindowName(window); });
     }
     void TearDown() override {
         WindowOpener::clear();
@@ -225,7 +225,7 @@ TEST_F(WindowOpenerRoads, LinksOpenTheirQueryAndBringTheEditorForwardOnALaterTur
 
 TEST_F(WindowOpenerRoads, WithoutItsClosuresNothingOpensAndNothingFails) {
     WindowOpener::clear();
-    WindowOpener::openWindowID(u"server-file"_s); // dropped
+    WindowOpener::openWindow(SingleWindow::serverFile); // dropped
     WindowOpener::openFile(dir.filePath(u"script.sql"_s));
     WindowOpener::handle(QUrl(u"orvek://query?sql=SELECT%201"_s));
     turn();

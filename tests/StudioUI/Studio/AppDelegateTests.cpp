@@ -219,23 +219,28 @@ TEST_F(AppDelegateTests, TraceWindowsAreOnePerRequestValueAndGoWhenClosed) {
     EXPECT_EQ(scenes->traceDocumentWindow(orphan), nullptr);
 }
 
-TEST_F(AppDelegateTests, SingleWindowsByIdIncludeTheEditorAndTheServerFileWindow) {
+TEST_F(AppDelegateTests, SingleWindowsIncludeTheEditorAndTheServerFileWindow) {
     int made = 0;
-    scenes->makeWindow[u"server-file"_s] = [&made] {
+    makers.single[SingleWindow::serverFile] = [&made] {
         ++made;
         return new QWidget;
     };
-    QWidget* serverFile = scenes->openWindowByID(u"server-file"_s);
+    QWidget* serverFile = scenes->showWindow(SingleWindow::serverFile);
     ASSERT_NE(serverFile, nullptr);
-    EXPECT_EQ(scenes->openWindowByID(u"server-file"_s), serverFile);
+    EXPECT_EQ(serverFile->objectName(), u"server-file"_s);
+    EXPECT_EQ(scenes->showWindow(SingleWindow::serverFile), serverFile);
+    EXPECT_EQ(scenes->window(SingleWindow::serverFile), serverFile);
     EXPECT_EQ(made, 1);
-    QWidget* editor = scenes->openWindowByID(u"editor"_s);
+    QWidget* editor = scenes->showWindow(SingleWindow::editor);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor, scenes->editorWindow());
-    EXPECT_EQ(scenes->openWindowByID(u"nowhere"_s), nullptr);
+    EXPECT_EQ(scenes->window(SingleWindow::editor), editor);
+    // A window its maker does not make stays unopened, and nothing is kept for it.
+    EXPECT_EQ(scenes->showWindow(SingleWindow::sqlSearch), nullptr);
+    EXPECT_EQ(scenes->window(SingleWindow::sqlSearch), nullptr);
     // The window opener reaches them through the scenes.
     serverFile->hide();
-    WindowOpener::openWindowID(u"server-file"_s);
+    WindowOpener::openWindow(SingleWindow::serverFile);
     EXPECT_TRUE(serverFile->isVisible());
 }
 

@@ -5,12 +5,17 @@
 #include "StudioUI/Shell/StudioWindowMakers.h"
 
 #include <functional>
+#include <map>
 
 namespace orvek::testing {
 
 class RecordingWindowMakers final : public StudioWindowMakers {
 public:
     QWidget* makeEditorWindow() override { return editor ? editor() : nullptr; }
+    QWidget* makeSingleWindow(SingleWindow window) override {
+        const auto maker = single.find(window);
+        return maker != single.end() && maker->second ? maker->second() : nullptr;
+    }
     QWidget* makeMonitorWindow(const ActivityMonitorRequest& request) override {
         return monitor ? monitor(request) : nullptr;
     }
@@ -23,6 +28,7 @@ public:
     void prepareSettingsWindow(QWidget*) override { ++settingsPrepared; }
 
     std::function<QWidget*()> editor;
+    std::map<SingleWindow, std::function<QWidget*()>> single;
     std::function<QWidget*(const ActivityMonitorRequest&)> monitor;
     std::function<QWidget*(const TraceWindowRequest&)> trace;
     std::function<QWidget*(const TraceDocumentRequest&)> document;

@@ -1,6 +1,7 @@
 #pragma once
 // The application's windows as a view test sees them: nothing opens; every request is recorded in
-// order, and `onOpen` runs as a window id is asked for, for a test that looks at the state then.
+// order (a single window by its name), and `onOpen` runs as a single window is asked for, for a test
+// that looks at the state then.
 // Prompts sit on `prompts`.
 
 #include "StudioUI/Shell/StudioWindows.h"
@@ -17,9 +18,9 @@ namespace orvek::testing {
 
 class RecordingWindows final : public StudioWindows {
 public:
-    void openWindow(const QString& windowID) override {
-        opened << windowID;
-        if (onOpen) onOpen(windowID);
+    void openWindow(SingleWindow window) override {
+        opened << singleWindowName(window);
+        if (onOpen) onOpen(window);
     }
     void openSettings(std::optional<SettingsPane> pane) override {
         settings.push_back(pane.value_or(SettingsNavigation::shared().pane()));
@@ -38,7 +39,7 @@ public:
     QStringList traceFiles;
     std::vector<EditorTabModel*> tracedTabs;
     QWidget* prompts = nullptr;
-    std::function<void(const QString& windowID)> onOpen;
+    std::function<void(SingleWindow window)> onOpen;
 };
 
 } // namespace orvek::testing

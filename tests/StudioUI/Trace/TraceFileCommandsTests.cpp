@@ -169,7 +169,7 @@ TEST_F(TraceFileGroup, TheOpeningItemsGoToTheEditorTheTraceChooserAndTheServerFi
     TraceViewModel* none = nullptr;
     FileGroupWindow w = make(&none);
     QStringList ids;
-    WindowOpener::setOpenWindowID([&ids](const QString& id) { ids << id; });
+    WindowOpener::setOpenWindow([&ids](SingleWindow window) { ids << singleWindowName(window); });
     Modal::clearShown();
     w.commands->item(u"Open\u2026"_s)->trigger();
     w.commands->item(u"Open Folder\u2026"_s)->trigger();

@@ -22,7 +22,7 @@ namespace {
 class ToolsMenuTest : public SidebarTest {
 protected:
     ToolsCommandHooks hooks() {
-        windows.onOpen = [this](const QString&) { requestsAtOpen.push_back(launch.databaseRequests()); };
+        windows.onOpen = [this](SingleWindow) { requestsAtOpen.push_back(launch.databaseRequests()); };
         windows.prompts = window.get();
         return {.windows = windows,
                 .analysis = analyses,
