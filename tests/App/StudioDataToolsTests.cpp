@@ -3,6 +3,7 @@
 
 #include "App/Studio.h"
 #include "AppLogic/DataTools/DataTableRef.h"
+#include "AppLogic/Tools/QueryStoreModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioTestHarness.h"
@@ -11,6 +12,7 @@
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "ToolsUI/DataCompare/DataComparePicker.h"
+#include "ToolsUI/ToolTabs/ToolCatalog.h"
 #include "support/TdsTestServer.h"
 
 #include <QLineEdit>
@@ -97,7 +99,7 @@ TEST(StudioDataToolRoads, TheDatabaseToolsAndTheDiagramTakeTheDatabaseOfAToolTab
     EditorWindowModel& editor = app.model();
     const DatabaseToolsContext context{&editor, &app.studio->explorer()};
     const DatabaseEndpoint sales{local.id, u"Local"_s, u"Sales"_s};
-    DatabaseTools::open(context, DatabaseTools::Tool::queryStore, sales);
+    DatabaseTools::open(context, *ToolCatalog::find(typeid(QueryStoreModel))->database, sales);
     EditorTabModel* queryStore = editor.selectedTab();
     ASSERT_NE(queryStore, nullptr);
     ASSERT_EQ(queryStore->title(), u"Query Store: Sales"_s);

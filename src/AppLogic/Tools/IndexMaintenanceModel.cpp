@@ -26,8 +26,12 @@ QString IndexMaintenanceModel::title(Show show) {
 }
 
 IndexMaintenanceModel::IndexMaintenanceModel(DatabaseEndpoint endpoint, Query query, QObject* parent)
-    : DatabaseToolModel({u"Index Maintenance"_s, u"index-maintenance"_s}, std::move(endpoint),
-                        std::move(query), parent) {}
+    : DatabaseToolModel({toolName(), u"index-maintenance"_s}, std::move(endpoint), std::move(query), parent) {
+}
+
+QString IndexMaintenanceModel::toolName() {
+    return u"Index Maintenance"_s;
+}
 
 ToolTabContent IndexMaintenanceModel::toolContent(const std::shared_ptr<IndexMaintenanceModel>& model) {
     return {model->title(), u"wrench.and.screwdriver"_s, model->reuseKey(), model};

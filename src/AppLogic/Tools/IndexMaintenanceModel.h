@@ -27,6 +27,8 @@ public:
 
     IndexMaintenanceModel(DatabaseEndpoint endpoint, Query query, QObject* parent = nullptr);
 
+    // The tool's name: "Index Maintenance".
+    static QString toolName();
     // What the tool tab shows: this model under its title, symbol and reuse key.
     static ToolTabContent toolContent(const std::shared_ptr<IndexMaintenanceModel>& model);
 

@@ -33,7 +33,10 @@ const std::vector<QueryStoreModel::Window>& QueryStoreModel::windows() {
 }
 
 QueryStoreModel::QueryStoreModel(DatabaseEndpoint endpoint, Query query, QObject* parent)
-    : DatabaseToolModel({u"Query Store"_s, u"query-store"_s}, std::move(endpoint), std::move(query), parent) {
+    : DatabaseToolModel({toolName(), u"query-store"_s}, std::move(endpoint), std::move(query), parent) {}
+
+QString QueryStoreModel::toolName() {
+    return u"Query Store"_s;
 }
 
 ToolTabContent QueryStoreModel::toolContent(const std::shared_ptr<QueryStoreModel>& model) {

@@ -34,6 +34,8 @@ public:
 
     QueryStoreModel(DatabaseEndpoint endpoint, Query query, QObject* parent = nullptr);
 
+    // The tool's name: "Query Store".
+    static QString toolName();
     // What the tool tab shows: this model under its title, symbol and reuse key.
     static ToolTabContent toolContent(const std::shared_ptr<QueryStoreModel>& model);
 

@@ -566,10 +566,6 @@ void ProblemsTabView::updateHeader() {
 void ProblemsTabView::copyCSV() {
     if (!m_problems) return;
     const QString csv = AnalysisReportGroups::csv(m_problems->report(), m_shown);
-    if (copyText) {
-        copyText(csv);
-        return;
-    }
     QApplication::clipboard()->setText(csv);
 }
 

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QIcon;
@@ -56,9 +55,6 @@ public:
     static QString groupTitle(const AnalysisReportGroup& group);
     static QColor severityColor(SQLDiagnostic::Severity severity, const QPalette& palette);
     static QIcon severityIcon(SQLDiagnostic::Severity severity, const QPalette& palette);
-
-    // Where the CSV goes; none: the clipboard.
-    std::function<void(const QString&)> copyText;
 
 protected:
     void changeEvent(QEvent* event) override;

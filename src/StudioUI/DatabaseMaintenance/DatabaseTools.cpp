@@ -5,8 +5,6 @@
 #include "AppLogic/DataTools/DataTableDetails.h"
 #include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Tools/IndexMaintenanceModel.h"
-#include "AppLogic/Tools/QueryStoreModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/SelectedDatabase.h"
 #include "StudioUI/Shell/WindowOpener.h"
@@ -17,10 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::DatabaseTools {
-
-QString title(Tool tool) {
-    return tool == Tool::indexMaintenance ? u"Index Maintenance"_s : u"Query Store"_s;
-}
 
 QString noTabText() {
     return u"Open a query tab on the database first, or right-click a database in Object Explorer."_s;
@@ -68,19 +62,14 @@ QCoro::Task<std::optional<DatabaseEndpoint>> currentTabEndpoint(DatabaseToolsCon
     co_return endpoint(context.explorer, saved->id, database);
 }
 
-void open(const DatabaseToolsContext& context, Tool tool, const DatabaseEndpoint& endpoint) {
+void open(const DatabaseToolsContext& context, const Tool& tool, const DatabaseEndpoint& endpoint) {
     if (!context.editor) return;
-    auto query = DatabaseTools::query(context.explorer, endpoint.serverID);
-    if (tool == Tool::indexMaintenance)
-        context.editor->openTool(IndexMaintenanceModel::toolContent(
-            std::make_shared<IndexMaintenanceModel>(endpoint, std::move(query))));
-    else
-        context.editor->openTool(
-            QueryStoreModel::toolContent(std::make_shared<QueryStoreModel>(endpoint, std::move(query))));
+    context.editor->openTool(
+        tool.content(endpoint, DatabaseTools::query(context.explorer, endpoint.serverID)));
 }
 
 QCoro::Task<> openForCurrentTab(DatabaseToolsContext context, Tool tool, QPointer<QWidget> window) {
-    auto resolving = currentTabEndpoint(context, title(tool), window);
+    auto resolving = currentTabEndpoint(context, tool.title(), window);
     const std::optional<DatabaseEndpoint> found = co_await std::move(resolving);
     if (found) open(context, tool, *found);
 }

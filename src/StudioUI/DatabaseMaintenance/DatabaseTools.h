@@ -11,6 +11,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
+#include "ToolsUI/ToolTabs/ToolCatalog.h"
 
 #include <QPointer>
 #include <QString>
@@ -34,10 +35,8 @@ struct DatabaseToolsContext {
 
 namespace DatabaseTools {
 
-enum class Tool { indexMaintenance, queryStore };
+using Tool = ToolCatalog::DatabaseTool;
 
-// "Index Maintenance" or "Query Store": the alerts' title and, with an ellipsis, the menu item.
-QString title(Tool tool);
 QString noTabText();
 
 // Runs SQL text on the explorer's catalog session of the server; "That server is no longer
@@ -52,7 +51,7 @@ DatabaseEndpoint endpoint(const ObjectExplorerModel* explorer, const QUuid& serv
 QCoro::Task<std::optional<DatabaseEndpoint>> currentTabEndpoint(DatabaseToolsContext context, QString title,
                                                                 QWidget* window);
 // Opens (or reuses, per server and database) the tool's tab.
-void open(const DatabaseToolsContext& context, Tool tool, const DatabaseEndpoint& endpoint);
+void open(const DatabaseToolsContext& context, const Tool& tool, const DatabaseEndpoint& endpoint);
 // The selected tab's database, or an alert.
 QCoro::Task<> openForCurrentTab(DatabaseToolsContext context, Tool tool, QPointer<QWidget> window);
 

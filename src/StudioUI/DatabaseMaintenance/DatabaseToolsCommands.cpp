@@ -13,11 +13,10 @@ DatabaseToolsCommands::DatabaseToolsCommands(DatabaseToolsContext context, QWidg
     , m_window(window) {}
 
 void DatabaseToolsCommands::addTo(QMenu& menu) const {
-    for (const DatabaseTools::Tool tool :
-         {DatabaseTools::Tool::indexMaintenance, DatabaseTools::Tool::queryStore}) {
+    for (const DatabaseTools::Tool& tool : ToolCatalog::databaseTools()) {
         // Resolving the tab's server may wait for a connection; the window stays usable.
         menu.addAction(new ActionMenuItem(
-            DatabaseTools::title(tool) + u"\u2026"_s,
+            tool.title() + u"\u2026"_s,
             [context = m_context, window = m_window, tool] {
                 DatabaseTools::openForCurrentTab(context, tool, window);
             },

@@ -113,7 +113,7 @@ bool AIHub::productionAllowed(const EditorTabModel* tab, EditorHub& hub) const {
 }
 
 std::optional<QString> AIHub::loadRules(QWidget* parent) const {
-    const AIRules::Loaded loaded = m_settings->rules().load(readRule);
+    const AIRules::Loaded loaded = m_settings->rules().load(AIRules::readFile);
     if (!loaded.unreadable.isEmpty()) {
         QStringList names;
         for (const QString& path : loaded.unreadable)

@@ -45,8 +45,6 @@ public:
     // The layout holding the side panel; none until a window installed it (then every action goes
     // to a tool tab).
     PaneLayout* panes() const;
-    // How rule files are read; tests may replace it.
-    AIRules::Reader readRule = AIRules::readFile;
 
     // `inPanel` none: the side panel's visibility decides.
     void ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorController* controller,

@@ -1,6 +1,7 @@
 #pragma once
-// What a tool tab shows: the view that fits the tab's model, picked by the model's exact class (a
-// class derived from a tool's model is not that tool), handed the model and the window as its host.
+// What a tool tab shows: the view that fits the tab's model, picked from the tool catalog by the
+// model's exact class (a class derived from a tool's model is not that tool), handed the model and
+// the window as its host.
 // A model with no view, and a chat in a window that can't show chats, get a panel that says so.
 
 #include "AppLogic/Tools/ToolTabContent.h"

@@ -8,6 +8,8 @@
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -115,14 +117,12 @@ TEST_F(ProblemsTabViewTest, GroupsByRuleWithConfigurationFirstAndCountsThatIgnor
     EXPECT_EQ(view->rowText(*view->rowOf(first.id)), u"a.sql\t1:1\tSR0001\tAvoid SELECT *"_s);
 
     // Warnings off: their rows go, the counts stay, and the copy holds what is shown.
-    QString copied;
-    view->copyText = [&](const QString& text) { copied = text; };
     QTest::mouseClick(view->filter(Sev::warning), Qt::LeftButton);
     EXPECT_FALSE(view->shown().contains(Sev::warning));
     EXPECT_EQ(groupRows(*view), (QStringList{u"NoCursors (1)"_s, u"OV001 \u00b7 Avoid NOLOCK (1)"_s}));
     EXPECT_EQ(view->filter(Sev::warning)->text(), u"3 warnings"_s);
     QTest::mouseClick(view->copyButton(), Qt::LeftButton);
-    EXPECT_EQ(copied, u"File,Line,Column,Rule,Severity,Message\n\"/s/b.sql\",1,1,\"NoCursors\",\"error\","
+    EXPECT_EQ(QApplication::clipboard()->text(), u"File,Line,Column,Rule,Severity,Message\n\"/s/b.sql\",1,1,\"NoCursors\",\"error\","
                       u"\"Avoid cursors\"\n\"/s/c.sql\",1,1,\"OV001\",\"info\",\"Avoid NOLOCK\"\n"_s);
 
     // Everything off: no sections, no empty-state text, a copy of the header line alone.
@@ -132,7 +132,7 @@ TEST_F(ProblemsTabViewTest, GroupsByRuleWithConfigurationFirstAndCountsThatIgnor
     EXPECT_TRUE(view->list()->isVisible());
     EXPECT_FALSE(view->emptyText()->isVisible());
     QTest::mouseClick(view->copyButton(), Qt::LeftButton);
-    EXPECT_EQ(copied, u"File,Line,Column,Rule,Severity,Message\n"_s);
+    EXPECT_EQ(QApplication::clipboard()->text(), u"File,Line,Column,Rule,Severity,Message\n"_s);
     EXPECT_EQ(view->filter(Sev::error)->text(), u"1 errors"_s);
 }
 

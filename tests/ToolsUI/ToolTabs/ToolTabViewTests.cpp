@@ -10,6 +10,7 @@
 #include "ToolsUI/AI/AIChatRoutes.h"
 #include "ToolsUI/AI/AIChatView.h"
 #include "ToolsUI/DataCompare/DataCompareView.h"
+#include "ToolsUI/ToolTabs/ToolCatalog.h"
 #include "ToolsUI/ToolTabs/ToolTabView.h"
 #include "ToolsUI/Tools/EditorToolHost.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
@@ -55,6 +56,28 @@ TEST(ToolTabViewChoice, PicksTheViewByTheModelsExactClass) {
     content.model.reset();
     ToolTabView none(content, host);
     EXPECT_EQ(emptyText(none), u"This tool has no view."_s);
+}
+
+TEST(ToolTabViewChoice, EveryDatabaseToolOpensUnderItsNameInItsOwnView) {
+    RecordingToolHost host;
+    const DatabaseEndpoint shop{QUuid::createUuid(), u"Local"_s, u"Shop"_s};
+    const std::vector<ToolCatalog::DatabaseTool> tools = ToolCatalog::databaseTools();
+    ASSERT_FALSE(tools.empty());
+    QStringList titles;
+    for (const ToolCatalog::DatabaseTool& tool : tools) {
+        SCOPED_TRACE(tool.title().toStdString());
+        titles << tool.title();
+        const ToolTabContent content = tool.content(shop, nullptr);
+        EXPECT_EQ(content.title, tool.title() + u": Shop"_s);
+        const ToolCatalog::Entry* entry = ToolCatalog::find(content.model);
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->database.has_value());
+        EXPECT_EQ(entry->database->title(), tool.title());
+        ToolTabView view(content, host);
+        EXPECT_EQ(emptyText(view), QString());
+        EXPECT_NE(view.view(), nullptr);
+    }
+    EXPECT_EQ(titles.size(), QSet<QString>(titles.begin(), titles.end()).size()) << "one entry per tool";
 }
 
 TEST(ToolTabViewChoice, AChatNeedsAHostThatCanShowChats) {
