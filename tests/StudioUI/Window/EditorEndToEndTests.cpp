@@ -1,43 +1,33 @@
 // The editor window's road end to end against the TDS test server: a query tab on a saved
-// connection, its editor over its results pane, the keymap's Run and Cancel chords bound as the
-// window binds them, typed text, the parameters sheet, a server error's line, and a cancelled
-// slow query.
+// connection in the editor window, its editor over its results pane, the keymap's Run and Cancel
+// chords as the window's menus bind them, typed text, the parameters sheet, a server error's line,
+// and a cancelled slow query.
 
-#include "../Support/EditorTestSupport.h"
+#include "../Support/EditorWindowTestSupport.h"
 #include "StudioUI/Hubs/ParametersSheet.h"
 #include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultGridModel.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
-#include "StudioUI/Tabs/EditorRunCommands.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace orvek::testing {
 namespace {
 
-class EditorEndToEnd : public EditorServerTest {
+class EditorEndToEnd : public EditorWindowTest {
 protected:
     void SetUp() override {
-        EditorServerTest::SetUp();
-        auto* layout = new QVBoxLayout(window.get());
-        // The run commands sit in the menu bar's Query menu, as the window has them.
-        auto* bar = new QMenuBar(window.get());
-        layout->setMenuBar(bar);
-        QMenu* query = bar->addMenu(u"Query"_s);
-        area = new EditorGroupsArea(*hub, window.get());
-        layout->addWidget(area);
-        actions = EditorRunCommands::install(*hub, window.get(), query);
-        // The chords reach the window's actions only while it is the active window.
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EditorWindowTest::SetUp();
+        area = open().groupsArea();
+        hub->setWindow(main.get());
+        // The chords reach the window's menu items only while it is the active window.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
     }
 
     EditorTabView* view() { return qobject_cast<EditorTabView*>(area->groupView(0)->content()); }
@@ -51,9 +41,9 @@ protected:
         const auto combination = chord->qtKeyCombination();
         ASSERT_TRUE(combination.has_value());
         // A closed sheet gives the activation back to the window on a desktop; offscreen it doesn't.
-        if (QApplication::activeWindow() != window.get()) {
-            window->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (QApplication::activeWindow() != main.get()) {
+            main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
         }
         const Qt::Key key = combination->key();
         // A chord with Ctrl or Alt types nothing.
@@ -79,7 +69,6 @@ protected:
     }
 
     EditorGroupsArea* area = nullptr;
-    std::vector<QAction*> actions;
 };
 
 TEST_F(EditorEndToEnd, TypeRunFillParametersFollowAnErrorAndCancel) {
@@ -111,7 +100,7 @@ TEST_F(EditorEndToEnd, TypeRunFillParametersFollowAnErrorAndCancel) {
     press(KeyCommand::runSelectionOrScript);
     ParametersSheetView* sheet = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        sheet = window->findChild<ParametersSheetView*>();
+        sheet = main->findChild<ParametersSheetView*>();
         return sheet && sheet->isVisible();
     }));
     sheet->rowWidgets()[0].type->setCurrentText(u"int"_s);
