@@ -8,6 +8,7 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/AppDefaults.h"
+#include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -90,7 +91,9 @@ Studio::Studio(StudioOptions options, QObject* parent)
     , m_env(m_options.env.value_or(AppEnvironment::live()))
     , m_keys(m_options.keys ? m_options.keys : &KeymapStore::shared())
     , m_storedConnections(m_env.connectionStore)
-    , m_actualPlan(u"editorIncludeActualPlan"_s, &AppDefaults::shared(), false)
+    // Read as the settings read it, so a stored number or text means the same in the toolbar.
+    , m_actualPlan(AppSettings::includeActualPlanKey(), &AppDefaults::shared(), false,
+                   PersistedToggle::Reading::lenient)
     , m_statistics(u"editorStatisticsIOTime"_s, &AppDefaults::shared(), false) {
     makeEditorModel();
     makeHub();

@@ -36,19 +36,8 @@ void PersistedToggle::setIsOn(bool on) {
     Q_EMIT isOnChanged();
 }
 
-PersistedToggle& PersistedToggle::statistics() {
-    static PersistedToggle toggle(u"editorStatisticsIOTime"_s, &AppDefaults::shared(), false);
-    return toggle;
-}
-
 PersistedToggle& PersistedToggle::dataBars() {
     static PersistedToggle toggle(u"resultsDataBars"_s, &AppDefaults::shared(), false);
-    return toggle;
-}
-
-PersistedToggle& PersistedToggle::actualPlan() {
-    static PersistedToggle toggle(AppSettings::includeActualPlanKey(), &AppDefaults::shared(), false,
-                                  Reading::lenient);
     return toggle;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// An on/off setting kept in the user defaults, observable by views. `statistics()` makes every run
-// collect IO and time statistics; `dataBars()` draws data bars in result grids; `actualPlan()` makes
-// query runs capture actual execution plans (every tab and the plan toolbar share it). Main thread
-// only.
+// An on/off setting kept in the user defaults, observable by views: the application keeps one each
+// for collecting IO and time statistics in every run and for capturing actual execution plans
+// (every tab and the plan toolbar share them); `dataBars()` draws data bars in result grids. Main
+// thread only.
 
 #include <QObject>
 #include <QString>
@@ -27,10 +27,7 @@ public:
                     Reading reading = Reading::booleanOnly, QObject* parent = nullptr);
 
     // Over the standard user defaults, made on first use.
-    static PersistedToggle& statistics();
     static PersistedToggle& dataBars();
-    // "editorIncludeActualPlan", read leniently, off when missing.
-    static PersistedToggle& actualPlan();
 
     const QString& key() const { return m_key; }
     UserDefaults* defaults() const { return m_defaults; }

@@ -2,6 +2,7 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/AppDefaults.h"
+#include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/KeymapStore.h"
 
@@ -34,10 +35,13 @@ TEST(AppDefaultsInFreshProcess, EveryHolderSharesOneOpeningAndItsReport) {
 
     // The keymap store opens first; every other holder, and the environment, come after it.
     KeymapStore::shared();
-    PersistedToggle::actualPlan().setIsOn(true);
+    PersistedToggle actualPlan(AppSettings::includeActualPlanKey(), &AppDefaults::shared(), false,
+                               PersistedToggle::Reading::lenient);
+    actualPlan.setIsOn(true);
     AliasSettings::shared();
     FormatProfileStore::shared();
-    PersistedToggle::statistics().setIsOn(true);
+    PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), &AppDefaults::shared(), false);
+    statistics.setIsOn(true);
     PersistedToggle::dataBars();
     AppEnvironment::live();
 
