@@ -161,7 +161,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
         // A confirmation is awaited: another run may have started meanwhile.
         if (self->m_isRunning) co_return;
     }
-    if (self->onWillRun) self->onWillRun();
+    Q_EMIT self->willRun();
     if (!parameters.empty())
         for (Piece& p : pieces)
             p.sql = QueryParameters::wrap(p.sql, parameters);

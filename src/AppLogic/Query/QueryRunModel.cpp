@@ -177,15 +177,14 @@ QCoro::Task<QueryRunModel::ConnectionResult> QueryRunModel::ensureConnection() {
         ConnectResult opened = co_await m_connect();
         if (!self) co_return std::unexpected(SQLError::connectionLost(QStringLiteral("The tab was closed.")));
         if (!opened) {
-            if (self->onConnectionState)
-                self->onConnectionState(ConnectionState::failed(userMessage(opened.error())));
+            Q_EMIT self->connectionStateReported(ConnectionState::failed(userMessage(opened.error())));
             co_return std::unexpected(opened.error());
         }
         self->m_connection = opened->pointer;
         self->m_seenResets = self->m_connection->resetCount();
         self->m_connectedDatabase.reset();
         self->applyReopenPolicy();
-        if (self->onConnectionState) self->onConnectionState(ConnectionState::connected());
+        Q_EMIT self->connectionStateReported(ConnectionState::connected());
     }
     std::shared_ptr<StreamingSQLConnection> connection = self->m_connection;
     if (!self->m_database || self->m_connectedDatabase == self->m_database)
@@ -219,7 +218,7 @@ void QueryRunModel::syncSession(const std::shared_ptr<StreamingSQLConnection>& c
         m_connectedDatabase = current;
         const bool changed = current != m_database;
         setDatabaseValue(current);
-        if (changed && onDatabaseChange) onDatabaseChange(*current);
+        if (changed) Q_EMIT sessionMovedTo(*current);
     }
 }
 
@@ -235,7 +234,7 @@ void QueryRunModel::dropConnectionIfLost(const SQLError& error) {
     if (!m_connection || !isLost(error)) return;
     auto old = std::exchange(m_connection, nullptr);
     m_connectedDatabase.reset();
-    if (onConnectionState) onConnectionState(ConnectionState::failed(userMessage(error)));
+    Q_EMIT connectionStateReported(ConnectionState::failed(userMessage(error)));
     sessionWasReset();
     QTimer::singleShot(0, QCoreApplication::instance(), [old] { closeDetached(old); });
     add(RunMessage::Kind::info,

@@ -106,11 +106,8 @@ public:
     void setIncludeActualPlan(bool on);
     std::vector<ErrorMark> errorMarks() const;
 
-    // Hooks set by the owner.
+    // Asked by the owner before a destructive statement runs.
     ConfirmDestructiveFunction confirmDestructive;
-    std::function<void()> onWillRun;
-    std::function<void(ConnectionState)> onConnectionState;
-    std::function<void(QString)> onDatabaseChange;
 
     // Messages.
     void add(RunMessage::Kind kind, const QString& text, std::optional<int> line = std::nullopt);
@@ -163,6 +160,13 @@ Q_SIGNALS:
     void isRunningChanged();
     void elapsedChanged();
     void databaseChanged();
+    // A run passed its checks and is about to send its first statement.
+    void willRun();
+    // The tab's session connected, failed to connect or was lost.
+    void connectionStateReported(ConnectionState state);
+    // The session itself moved to another database (a USE in the script), named as the server
+    // names it; a move back to the tab's own database is not reported.
+    void sessionMovedTo(QString database);
     void planDocumentsChanged();
     void statisticsReportChanged();
     void transactionModeChanged();

@@ -139,10 +139,8 @@ void EditorTabModel::attach(std::optional<QUuid> connectionID, std::optional<QSt
     setSchemaVersion(m_schemaVersion + 1);
     setConnectionState(ConnectionState::notConnected());
     if (m_runModel) {
-        QPointer<EditorTabModel> self(this);
-        m_runModel->onConnectionState = [self](ConnectionState state) {
-            if (self) self->setConnectionState(std::move(state));
-        };
+        connect(m_runModel.get(), &QueryRunModel::connectionStateReported, this,
+                [this](ConnectionState state) { setConnectionState(std::move(state)); });
     }
 }
 

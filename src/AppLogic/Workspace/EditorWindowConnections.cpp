@@ -108,7 +108,7 @@ std::unique_ptr<QueryRunModel> EditorWindowModel::makeRunModel(const SavedConnec
     model->confirmDestructive = [self](DestructiveConfirmation c) {
         return askDestructive(self, std::move(c));
     };
-    model->onWillRun = [self, guardedTab] {
+    connect(model.get(), &QueryRunModel::willRun, this, [self, guardedTab] {
         if (!self || !guardedTab) return;
         self->recordLocalHistory(*guardedTab, guardedTab->text(), LocalHistoryReason::beforeRun);
         if (guardedTab->isHeld()) { // running is the user's act: the tab reaches its server from now on
@@ -117,8 +117,8 @@ std::unique_ptr<QueryRunModel> EditorWindowModel::makeRunModel(const SavedConnec
                 if (self && guardedTab) self->loadSchema(*guardedTab, false);
             });
         }
-    };
-    model->onDatabaseChange = [self, guardedTab](QString name) {
+    });
+    connect(model.get(), &QueryRunModel::sessionMovedTo, this, [self, guardedTab](QString name) {
         if (!self || !guardedTab) return;
         const auto& current = guardedTab->database();
         if (current && current->compare(name, Qt::CaseInsensitive) == 0) return;
@@ -127,7 +127,7 @@ std::unique_ptr<QueryRunModel> EditorWindowModel::makeRunModel(const SavedConnec
         QTimer::singleShot(0, self, [self, guardedTab] {
             if (self && guardedTab) self->loadSchema(*guardedTab, false);
         });
-    };
+    });
     return model;
 }
 

@@ -16,9 +16,9 @@ TEST_F(QueryRun, SelectStreamsRowsAndRecordsTheRun) {
     addRule(QStringLiteral("UPDATE t SET n = 1 WHERE n = 2"), {TdsDone{5}});
     auto model = makeModel();
     QStringList databases;
-    model->onDatabaseChange = [&](QString db) { databases.append(db); };
+    QObject::connect(model.get(), &QueryRunModel::sessionMovedTo, [&](QString db) { databases.append(db); });
     int willRun = 0;
-    model->onWillRun = [&] { ++willRun; };
+    QObject::connect(model.get(), &QueryRunModel::willRun, [&] { ++willRun; });
 
     runScript(*model, QStringLiteral("SELECT n FROM t"));
     ASSERT_EQ(model->results().size(), 1u);
@@ -141,7 +141,7 @@ TEST_F(QueryRun, ParametersAreWrappedForTheServerButRecordedAsWritten) {
 TEST_F(QueryRun, NothingToRunAndDeclinedRunsLeaveNoTrace) {
     auto model = makeModel();
     int willRun = 0;
-    model->onWillRun = [&] { ++willRun; };
+    QObject::connect(model.get(), &QueryRunModel::willRun, [&] { ++willRun; });
     runScript(*model, QStringLiteral("   "), RunMode::statement);
     EXPECT_EQ(texts(*model), (std::vector<QString>{QStringLiteral(
                                  "Nothing to run here. Put the cursor in a statement or select some SQL.")}));
@@ -167,7 +167,7 @@ TEST_F(QueryRun, UseInTheScriptMovesTheTabAndAFailedSwitchKeepsItsState) {
              TdsDone{std::nullopt, true}});
     auto model = makeModel(QStringLiteral("Sales]Archive"));
     QStringList changes;
-    model->onDatabaseChange = [&](QString db) { changes.append(db); };
+    QObject::connect(model.get(), &QueryRunModel::sessionMovedTo, [&](QString db) { changes.append(db); });
     runScript(*model, QStringLiteral("USE Other"));
     EXPECT_EQ(model->database(), QStringLiteral("Other"));
     EXPECT_EQ(changes, QStringList{QStringLiteral("Other")});
@@ -189,7 +189,8 @@ TEST_F(QueryRun, LostConnectionIsDroppedAndTheNextRunReconnects) {
     addRule(QStringLiteral("SELECT 1"), {intRows(1)});
     auto model = makeModel(std::nullopt);
     std::vector<ConnectionState> states;
-    model->onConnectionState = [&](ConnectionState s) { states.push_back(s); };
+    QObject::connect(model.get(), &QueryRunModel::connectionStateReported,
+                     [&](ConnectionState s) { states.push_back(s); });
     runScript(*model, QStringLiteral("SELECT die"));
     EXPECT_FALSE(model->connection());
     const auto lines = texts(*model);
@@ -213,7 +214,8 @@ TEST_F(QueryRun, ConnectFailureIsShownAndNothingKept) {
         [](QString) -> QCoro::Task<bool> { co_return true; }, &actualPlan, [] { return DMLGuard::off; },
         &statistics, std::nullopt, [] { return DestructiveGuardLevels{}; });
     std::vector<ConnectionState> states;
-    model->onConnectionState = [&](ConnectionState s) { states.push_back(s); };
+    QObject::connect(model.get(), &QueryRunModel::connectionStateReported,
+                     [&](ConnectionState s) { states.push_back(s); });
     runScript(*model, QStringLiteral("SELECT 1"));
     const QString failure = SQLError::loginFailed(QStringLiteral("Login failed for user 'x'.")).description();
     EXPECT_EQ(texts(*model)[0], failure);

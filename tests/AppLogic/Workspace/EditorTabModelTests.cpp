@@ -3,6 +3,7 @@
 
 #include "WorkspaceTestSupport.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace orvek::testing {
@@ -134,7 +135,7 @@ TEST(EditorTabModel, AttachResetsSchemaAndStateAndFollowsTheRunModel) {
     EXPECT_EQ(tab.schemaVersion(), 2);
     EXPECT_EQ(tab.connectionState(), ConnectionState::notConnected());
 
-    tab.runModel()->onConnectionState(ConnectionState::connected());
+    Q_EMIT tab.runModel()->connectionStateReported(ConnectionState::connected());
     EXPECT_EQ(tab.connectionState(), ConnectionState::connected());
 
     // No snapshot before: attach still counts a version; the same (none) run model still notifies.
@@ -148,10 +149,13 @@ TEST(EditorTabModel, AttachResetsSchemaAndStateAndFollowsTheRunModel) {
 TEST(EditorTabModel, LateReportOfADroppedTabChangesNothing) {
     auto tab = std::make_unique<EditorTabModel>();
     tab->attach(std::nullopt, std::nullopt, idleRunModel());
-    const auto report = tab->runModel()->onConnectionState;
+    QPointer<QueryRunModel> run(tab->runModel());
+    // A replaced run model goes, and with it anything it could still report.
+    tab->attach(std::nullopt, std::nullopt, idleRunModel());
+    EXPECT_TRUE(run.isNull());
+    run = tab->runModel();
     tab.reset();
-    report(ConnectionState::connected()); // holds the tab weakly: no crash, no effect
-    SUCCEED();
+    EXPECT_TRUE(run.isNull()); // the tab's run model goes with it: no late report reaches it
 }
 
 TEST(EditorTabModel, SchemaVersionCountsOnlyDifferentSnapshots) {

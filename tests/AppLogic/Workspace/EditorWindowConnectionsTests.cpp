@@ -9,6 +9,7 @@
 #include "WorkspaceTestSupport.h"
 #include "support/EventLoopWait.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace orvek::testing {
@@ -81,11 +82,11 @@ TEST(EditorWindowConnections, TheTabsDatabaseFollowsTheSession) {
     tab->setSchema(snapshot, QStringLiteral("Loaded"));
     const int version = tab->schemaVersion();
 
-    tab->runModel()->onDatabaseChange(QStringLiteral("sales"));
+    Q_EMIT tab->runModel()->sessionMovedTo(QStringLiteral("sales"));
     EXPECT_EQ(tab->database(), QStringLiteral("Sales"));
     EXPECT_TRUE(tab->schema().has_value());
 
-    tab->runModel()->onDatabaseChange(QStringLiteral("Archive"));
+    Q_EMIT tab->runModel()->sessionMovedTo(QStringLiteral("Archive"));
     EXPECT_EQ(tab->database(), QStringLiteral("Archive"));
     EXPECT_FALSE(tab->schema().has_value());
     EXPECT_EQ(tab->schemaVersion(), version + 1);
@@ -95,7 +96,7 @@ TEST(EditorWindowConnections, TheTabsDatabaseFollowsTheSession) {
     EXPECT_EQ(loads.at(0).at(1).toBool(), false);
 
     auto* none = window->newTab(prod.id, std::nullopt, {});
-    none->runModel()->onDatabaseChange(QStringLiteral("master"));
+    Q_EMIT none->runModel()->sessionMovedTo(QStringLiteral("master"));
     EXPECT_EQ(none->database(), QStringLiteral("master"));
 }
 
@@ -128,7 +129,7 @@ TEST(EditorWindowConnections, HooksOfAGoneWindowAnswerFalseAndRecordNothing) {
     std::unique_ptr<EditorTabModel> kept;
     window->recordLocalHistory(*tab, QStringLiteral(" \n "), LocalHistoryReason::auto_);
     EXPECT_FALSE(window->historyMarks.contains(tab->id())); // blank text is not kept
-    tab->runModel()->onWillRun();
+    Q_EMIT tab->runModel()->willRun();
     EXPECT_TRUE(window->historyMarks.contains(tab->id()));
 
     DestructiveConfirmation confirmation;
@@ -136,10 +137,10 @@ TEST(EditorWindowConnections, HooksOfAGoneWindowAnswerFalseAndRecordNothing) {
     EXPECT_EQ(asked, 1);
 
     const auto confirm = tab->runModel()->confirmDestructive;
-    const auto willRun = tab->runModel()->onWillRun;
+    QPointer<QueryRunModel> run(tab->runModel());
     window.reset(); // the tabs go with it
     EXPECT_FALSE(QCoro::waitFor(confirm(confirmation)));
-    willRun();
+    EXPECT_TRUE(run.isNull()) << "the run model went with its tab";
     EXPECT_EQ(asked, 1);
 }
 

@@ -96,7 +96,7 @@ TEST(EditorWindowTabs, ALinksTabReachesItsServerOnlyAfterTheUserActs) {
          [&prod](EditorWindowModel& w, EditorTabModel& t) {
              QCoro::waitFor(w.setConnection(prod.id, std::nullopt, t));
          }},
-        {"run it", [](EditorWindowModel&, EditorTabModel& t) { t.runModel()->onWillRun(); }},
+        {"run it", [](EditorWindowModel&, EditorTabModel& t) { Q_EMIT t.runModel()->willRun(); }},
     };
     for (const Case& c : cases) {
         auto window = ws.window(counting);
