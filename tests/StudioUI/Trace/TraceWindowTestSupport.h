@@ -13,6 +13,7 @@
 #include "../Support/RecordingWindows.h"
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
+#include "AppLogic/Environment/PasswordCalls.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -104,7 +105,7 @@ protected:
         auto* h = new TraceWindowHost(std::move(r), *connections, context());
         hosts.push_back(h);
         h->show();
-        settle();
+        settleKeyring();
         models.push_back(h->model());
         return *h;
     }
@@ -129,6 +130,14 @@ protected:
         settle();
     }
 
+    // The password thread has answered every call asked (the test keyring answers at once), and what
+    // the answers set off has run: the window's model made, a goal's capture started.
+    static void settleKeyring() {
+        do {
+            PasswordCalls::queue().waitForDone();
+            settle();
+        } while (PasswordCalls::queue().activeThreadCount() > 0);
+    }
     static void settle(int rounds = 3) {
         for (int i = 0; i < rounds; ++i)
             QApplication::processEvents();
