@@ -3,8 +3,8 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/GrabPalette.h"
 
-#include "AssistantTestSupport.h"
 #include "AppLogic/AI/AISettings.h"
+#include "AssistantTestSupport.h"
 #include "support/GatedPasswordStore.h"
 
 #include <QApplication>
