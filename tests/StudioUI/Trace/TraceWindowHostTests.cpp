@@ -250,13 +250,13 @@ TEST_F(TraceWindowHostTest, WhileTheKeyringWaitsTheWindowSaysSoAndClosingItDrops
         hosts.push_back(h);
         h->show();
         ASSERT_TRUE(test::waitUntil([&] { return gate->held() == 1; }));
-        settle();
+        turn();
         EXPECT_EQ(h->model(), nullptr);
         EXPECT_EQ(h->notice(), TraceWindowHost::keyringWaitText());
         EXPECT_TRUE(h->noticeLabel()->isVisible());
         if (c.close) h->close();
         gate->open();
-        settleKeyring();
+        settle();
         if (c.close) {
             if (window) {
                 EXPECT_EQ(window->model(), nullptr);

@@ -105,7 +105,7 @@ protected:
         auto* h = new TraceWindowHost(std::move(r), *connections, context());
         hosts.push_back(h);
         h->show();
-        settleKeyring();
+        settle();
         models.push_back(h->model());
         return *h;
     }
@@ -130,15 +130,16 @@ protected:
         settle();
     }
 
-    // The password thread has answered every call asked (the test keyring answers at once), and what
-    // the answers set off has run: the window's model made, a goal's capture started.
-    static void settleKeyring() {
+    // What a change set off has run, the saved password's read on the password thread included (the
+    // test keyring answers at once): the window's model made, a capture started. Never while a gated
+    // keyring holds a call; `turn` then.
+    static void settle(int rounds = 3) {
         do {
             PasswordCalls::queue().waitForDone();
-            settle();
+            turn(rounds);
         } while (PasswordCalls::queue().activeThreadCount() > 0);
     }
-    static void settle(int rounds = 3) {
+    static void turn(int rounds = 3) {
         for (int i = 0; i < rounds; ++i)
             QApplication::processEvents();
         drainEvents();
