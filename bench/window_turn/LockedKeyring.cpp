@@ -28,6 +28,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -157,6 +158,8 @@ double composedLockedKeyring(TurnWatch& watch) {
     // typed into the pane and kept.
     bool keyKept = false;
     double keyMs = 0;
+    const double connectionLongest = watch.stop();
+    watch.start();
     {
         QTemporaryDir folder;
         const auto defaults =
@@ -178,11 +181,13 @@ double composedLockedKeyring(TurnWatch& watch) {
         keyMs = msSince(keying);
     }
     settle(20);
-    const double longest = watch.stop();
+    const double keyLongest = watch.stop();
+    const double longest = std::max(connectionLongest, keyLongest);
     std::printf(
         "locked keyring (3 s a call, %d calls): form's Connect to a connected server in %.0f ms, a tab's "
-        "run in %.0f ms, the AI key read and a typed one kept in %.0f ms, longest turn %.1f ms%s\n",
-        keyring->calls(), formMs, runMs, keyMs, longest,
+        "run in %.0f ms, the AI key read and a typed one kept in %.0f ms, longest turn %.1f ms (%.1f ms "
+        "before the AI key, %.1f ms after)%s\n",
+        keyring->calls(), formMs, runMs, keyMs, longest, connectionLongest, keyLongest,
         connected && ran && keyKept ? "" : " (did not finish)");
     return connected && ran && keyKept ? longest : -1;
 }
