@@ -78,11 +78,13 @@ void TraceWindowHost::buildStep() {
     // The password is read on the password thread: a locked keyring keeps this window saying so, never
     // the whole application waiting. Closing the window ends the wait and its late answer builds nothing.
     showNotice(keyringWaitText());
+    m_askingKeyring = true;
     const quint64 wait = ++m_keyringWait;
     [](QPointer<TraceWindowHost> self, SavedConnection connection, quint64 wait) -> QCoro::Task<> {
         auto fetching = SavedPassword::fetch(self->m_context.env, connection.id);
         const auto password = co_await std::move(fetching);
         if (!self || self->m_keyringWait != wait) co_return;
+        self->m_askingKeyring = false;
         // A store that fails gives no password rather than an empty one: an empty one would fail the
         // login and count toward the account's lockout.
         if (!password) {
@@ -118,9 +120,10 @@ void TraceWindowHost::closeEvent(QCloseEvent* event) {
         }
     }
     QMainWindow::closeEvent(event);
-    if (event->isAccepted() && !m_model && m_settled) {
+    if (event->isAccepted() && m_askingKeyring) {
         // Closed while the keyring was asked: the answer is dropped, and a showing again asks anew.
         ++m_keyringWait;
+        m_askingKeyring = false;
         m_settled = false;
     }
     stopWhenClosed(event);

@@ -57,6 +57,7 @@ private:
     ConnectionsViewModel& m_connections;
     QLabel* m_notice = nullptr;
     bool m_settled = false;       // the model was built, is being built, or can't be, for good
+    bool m_askingKeyring = false; // the saved password is being read
     quint64 m_keyringWait = 0;    // a password read gives up once this moves on (the window closed)
     bool m_saving = false;        // a save asked for on closing is under way
     bool m_closeAnswered = false; // the user chose to close after saving
