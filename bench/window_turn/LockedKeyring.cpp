@@ -1,26 +1,34 @@
 // A keyring that keeps every call waiting about three seconds, as a locked one does while its unlock
 // prompt waits for the user: a new connection saved with Connect in the connection form (the password
 // stored, then read again as the explorer connects), then a query tab on it whose run reads the
-// password once more. The window must go on turning while the keyring waits.
+// password once more, then the assistant's settings pane, whose key is read at start and a new one
+// typed and kept. The window must go on turning while the keyring waits.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
 
+#include "AIClient/NetworkTransport.h"
+#include "AppLogic/AI/AIAssistantSettings.h"
+#include "AppLogic/AI/AISettings.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "Persistence/UserDefaults.h"
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "ToolsUI/AI/AISettingsView.h"
 
 #include <QCheckBox>
 #include <QHash>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -54,6 +62,11 @@ public:
     int calls() const {
         const std::lock_guard lock(m_mutex);
         return m_calls;
+    }
+    std::optional<QString> held(const QUuid& id) const {
+        const std::lock_guard lock(m_mutex);
+        if (!m_passwords.contains(id)) return std::nullopt;
+        return m_passwords.value(id);
     }
 
 private:
@@ -140,13 +153,43 @@ double composedLockedKeyring(TurnWatch& watch) {
             runMs = msSince(running);
         }
     }
+
+    // The assistant's settings over the same keyring, its pane shown: the key read at start, then a key
+    // typed into the pane and kept.
+    bool keyKept = false;
+    double keyMs = 0;
+    const double connectionLongest = watch.stop();
+    watch.start();
+    {
+        QTemporaryDir folder;
+        const auto defaults =
+            std::make_shared<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
+        QElapsedTimer keying;
+        keying.start();
+        AIAssistantSettings assistant(defaults, keyring, std::make_shared<NetworkTransport>());
+        AISettingsView pane(assistant);
+        pane.show();
+        settle(5);
+        pane.keyField()->setFocus();
+        QTest::keyClicks(pane.keyField(), QStringLiteral("sk-locked-keyring"));
+        keyKept = turnUntil(
+            [&] {
+                return !assistant.isWaitingForKeyring() &&
+                       keyring->held(AppSettings::aiKeyID()) == QStringLiteral("sk-locked-keyring");
+            },
+            60);
+        keyMs = msSince(keying);
+    }
     settle(20);
-    const double longest = watch.stop();
+    const double keyLongest = watch.stop();
+    const double longest = std::max(connectionLongest, keyLongest);
     std::printf(
         "locked keyring (3 s a call, %d calls): form's Connect to a connected server in %.0f ms, a tab's "
-        "run in %.0f ms, longest turn %.1f ms%s\n",
-        keyring->calls(), formMs, runMs, longest, connected && ran ? "" : " (did not finish)");
-    return connected && ran ? longest : -1;
+        "run in %.0f ms, the AI key read and a typed one kept in %.0f ms, longest turn %.1f ms (%.1f ms "
+        "before the AI key, %.1f ms after)%s\n",
+        keyring->calls(), formMs, runMs, keyMs, longest, connectionLongest, keyLongest,
+        connected && ran && keyKept ? "" : " (did not finish)");
+    return connected && ran && keyKept ? longest : -1;
 }
 
 } // namespace orvek::bench

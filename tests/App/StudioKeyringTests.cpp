@@ -1,7 +1,7 @@
 // The composed window while the keyring keeps its calls waiting, as a locked keyring does while its
 // unlock prompt is open: the window goes on answering, the connection form says it waits and Cancel
 // leaves nothing saved; once the keyring answers the connection is saved and connected, and a keyring
-// that refuses is shown in its own words.
+// that refuses is shown in its own words. An explorer connect waiting for it stops with Stop.
 
 #include "../support/GatedPasswordStore.h"
 #include "App/Studio.h"
@@ -157,6 +157,51 @@ TEST_F(StudioKeyring, AKeyringThatRefusesIsShownInTheForm) {
     EXPECT_EQ(sheet->statusLabel()->text(), u"Cannot create an item in a locked collection"_s);
     EXPECT_TRUE(sheet->primaryButton()->isEnabled());
     EXPECT_TRUE(onDisk().empty());
+}
+
+// A saved server connected from the explorer while the keyring holds its password: the window answers,
+// the explorer shows it connecting with Stop, Stop ends the wait, and the keyring's late answer neither
+// connects nor adds the server; the next Connect, answered, connects.
+TEST_F(StudioKeyring, AnExplorerConnectWaitingForTheKeyringStops) {
+    ConnectionFormSheet* sheet = openFilledForm();
+    ASSERT_NE(sheet, nullptr);
+    const QUuid id = app.studio->connections().draft().id;
+    QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
+    ObjectExplorerModel& explorer = app.studio->explorer();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return explorer.servers().size() == 1 && explorer.connecting().empty(); }));
+    QCoro::waitFor(explorer.disconnect(id));
+    ASSERT_TRUE(explorer.servers().empty());
+
+    const auto connectFromTheMenu = [&] {
+        QMenu menu;
+        explorerView()->fillConnectMenu(&menu);
+        for (QAction* a : menu.actions())
+            if (a->menu())
+                for (QAction* item : a->menu()->actions())
+                    if (item->text() == u"Connect"_s) item->trigger();
+    };
+    gate->close();
+    connectFromTheMenu();
+    ASSERT_TRUE(test::waitUntil([&] { return gate->held() == 1; }));
+    EXPECT_TRUE(windowAnswers());
+    EXPECT_EQ(explorer.connecting(), std::vector<QUuid>{id});
+    ASSERT_TRUE(explorerView()->stopConnectingButton()->isVisible());
+    QTest::mouseClick(explorerView()->stopConnectingButton(), Qt::LeftButton);
+    EXPECT_TRUE(explorer.connecting().empty());
+    EXPECT_FALSE(explorerView()->connectingIndicator()->isVisible());
+
+    gate->open();
+    PasswordCalls::queue().waitForDone();
+    for (int pass = 0; pass < 20; ++pass)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(explorer.servers().empty());
+    EXPECT_FALSE(explorer.hasSession(id));
+
+    connectFromTheMenu();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return explorer.servers().size() == 1 && explorer.connecting().empty(); }));
+    EXPECT_FALSE(explorer.servers().front().error.has_value());
 }
 
 } // namespace

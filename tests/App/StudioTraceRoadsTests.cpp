@@ -451,7 +451,8 @@ struct UnsavedTraceApp {
         const TraceWindowRequest request(connection, QUuid::createUuid(), std::nullopt);
         app.studio->toolsHooks().windows.openTraceWindow(request);
         auto* host = qobject_cast<TraceWindowHost*>(app.studio->scenes().traceWindow(request));
-        if (!host || !host->model()) return nullptr;
+        // The window builds its model once the password comes from the password thread.
+        if (!host || !test::waitUntil([&] { return host->model() != nullptr; })) return nullptr;
         if (events > 0) host->model()->appendEvents(roadsDocument(events).events);
         return host;
     }

@@ -2,6 +2,8 @@
 
 #include "AppLogic/AI/AISettings.h"
 #include "AppLogic/Async/MainThread.h"
+#include "AppLogic/Connections/PasswordChange.h"
+#include "AppLogic/Environment/PasswordCalls.h"
 #include "Persistence/PasswordStore.h"
 #include "Persistence/UserDefaults.h"
 #include "TextKit/Unicode.h"
@@ -63,8 +65,103 @@ AIAssistantSettings::AIAssistantSettings(std::shared_ptr<UserDefaults> defaults,
     m_schemaScope = stored.schemaScope.value_or(AISchemaScope::query());
     m_rules = AIRules{stored.ruleFiles.value_or(QStringList()), stored.rulesText.value_or(QString()),
                       stored.rulesEnabled.value_or(true)};
-    if (m_passwords)
-        if (const auto key = m_passwords->password(AppSettings::aiKeyID()); key && *key) m_apiKey = **key;
+    m_keyKnown = !m_passwords;
+    if (m_passwords) readKey();
+}
+
+AIAssistantSettings::~AIAssistantSettings() = default;
+
+QString AIAssistantSettings::keyringWaitText() {
+    return u"Waiting for the keyring\u2026"_s;
+}
+
+quint64 AIAssistantSettings::beginKeyWait(std::shared_ptr<PasswordChange> change,
+                                          std::optional<QString> verifiedBefore) {
+    const bool waiting = m_keyWait.has_value();
+    m_keyWait = KeyWait{++m_keyGeneration, std::move(change), std::move(verifiedBefore)};
+    setKeyringError(std::nullopt);
+    if (!waiting) Q_EMIT isWaitingForKeyringChanged();
+    return m_keyWait->generation;
+}
+
+bool AIAssistantSettings::endKeyWait(quint64 generation) {
+    if (!m_keyWait || m_keyWait->generation != generation) return false;
+    m_keyWait.reset();
+    Q_EMIT isWaitingForKeyringChanged();
+    return true;
+}
+
+void AIAssistantSettings::cancelKeyringWait() {
+    assertMainThread();
+    if (!m_keyWait) return;
+    const KeyWait wait = std::move(*m_keyWait);
+    m_keyWait.reset();
+    if (wait.change) {
+        // The keyring keeps what it held, and the key shown follows it, with the test it had passed.
+        wait.change->cancel();
+        m_keyKnown = m_storedKey.has_value();
+        const QString kept = m_storedKey.value_or(QString());
+        if (kept != m_apiKey) {
+            m_apiKey = kept;
+            Q_EMIT apiKeyChanged();
+        }
+        if (m_keyKnown && wait.verifiedBefore == currentFingerprint()) setVerified(wait.verifiedBefore);
+        save();
+    }
+    Q_EMIT isWaitingForKeyringChanged();
+}
+
+QCoro::Task<> AIAssistantSettings::readKey() {
+    QPointer<AIAssistantSettings> self(this);
+    const quint64 wait = beginKeyWait(nullptr);
+    auto reading =
+        PasswordCalls::run([store = m_passwords] { return store->password(AppSettings::aiKeyID()); });
+    auto stored = co_await reading;
+    // Cancelled, or a key was typed meanwhile: that one stands.
+    if (!self || !self->endKeyWait(wait)) co_return;
+    if (!stored) {
+        self->setKeyringError(u"Couldn't read the API key from the keyring: "_s +
+                              stored.error().description());
+        co_return;
+    }
+    self->m_storedKey = stored->value_or(QString());
+    self->m_keyKnown = true;
+    if (*self->m_storedKey != self->m_apiKey) {
+        self->m_apiKey = *self->m_storedKey;
+        Q_EMIT self->apiKeyChanged();
+    }
+}
+
+void AIAssistantSettings::storeKey(std::optional<QString> verifiedBefore) {
+    if (!m_passwords) return;
+    if (m_keyWait && m_keyWait->change) return; // the one being stored is followed by the newest key
+    writeKey(std::move(verifiedBefore));
+}
+
+QCoro::Task<> AIAssistantSettings::writeKey(std::optional<QString> verifiedBefore) {
+    QPointer<AIAssistantSettings> self(this);
+    const QString key = m_apiKey;
+    auto change = std::make_shared<PasswordChange>(m_passwords, AppSettings::aiKeyID(), key,
+                                                   key.isEmpty() ? PasswordChange::Rule::remove
+                                                                 : PasswordChange::Rule::replace);
+    const quint64 wait = beginKeyWait(change, std::move(verifiedBefore));
+    auto applying = PasswordCalls::run([change] { return change->apply(); });
+    const std::expected<bool, StoreError> applied = co_await applying;
+    // Cancelled: the change undoes itself when the keyring answers.
+    if (!self || !self->endKeyWait(wait)) co_return;
+    if (applied) {
+        self->m_storedKey = key;
+    } else {
+        // The key stays in use until the application quits; the keyring holds what it held.
+        self->setKeyringError(u"The keyring didn't keep the API key: "_s + applied.error().description());
+    }
+    if (self->m_apiKey != key) self->writeKey(self->m_verified); // typed on meanwhile
+}
+
+void AIAssistantSettings::setKeyringError(std::optional<QString> error) {
+    if (error == m_keyringError) return;
+    m_keyringError = std::move(error);
+    Q_EMIT keyringErrorChanged();
 }
 
 void AIAssistantSettings::setBaseURL(const QString& value) {
@@ -85,10 +182,14 @@ void AIAssistantSettings::setModel(const QString& value) {
 
 void AIAssistantSettings::setApiKey(const QString& value) {
     assertMainThread();
-    if (value == m_apiKey) return;
+    // An unknown key is replaced even by the same text: the keyring then holds what is shown.
+    if (value == m_apiKey && m_keyKnown) return;
+    const std::optional<QString> verifiedBefore = m_verified;
     m_apiKey = value;
+    m_keyKnown = true;
     Q_EMIT apiKeyChanged();
     save();
+    storeKey(verifiedBefore);
 }
 
 void AIAssistantSettings::setTemperature(double value) {
@@ -165,7 +266,7 @@ std::optional<AIEndpoint> AIAssistantSettings::endpoint() const {
 }
 
 bool AIAssistantSettings::isTested() const {
-    return endpoint().has_value() && m_verified == currentFingerprint();
+    return m_keyKnown && endpoint().has_value() && m_verified == currentFingerprint();
 }
 
 bool AIAssistantSettings::isReady() const {
@@ -185,6 +286,8 @@ std::optional<QString> AIAssistantSettings::insecureWarning() const {
 
 std::expected<OpenAICompatibleClient, QString> AIAssistantSettings::client() const {
     if (const auto warning = insecureWarning()) return std::unexpected(*warning);
+    if (!m_keyKnown && isWaitingForKeyring())
+        return std::unexpected(u"The AI assistant is waiting for the keyring to give its API key."_s);
     if (!isReady())
         return std::unexpected(u"The AI assistant isn't set up: choose a server and a model in Settings, "
                                u"then Test."_s);
@@ -195,26 +298,21 @@ std::expected<OpenAICompatibleClient, QString> AIAssistantSettings::client() con
 
 void AIAssistantSettings::save() {
     assertMainThread();
-    // Failures of the password store are left alone: the other settings are saved all the same.
-    if (m_passwords) {
-        if (!m_apiKey.isEmpty())
-            (void)m_passwords->setPassword(m_apiKey, AppSettings::aiKeyID());
-        else
-            (void)m_passwords->deletePassword(AppSettings::aiKeyID());
-    }
+    // The key goes to the keyring on its own (storeKey), only when it changes.
     const QString current = currentFingerprint();
     AISettings settings;
     settings.baseURL = m_baseURL;
     settings.model = m_model;
     settings.temperature = m_temperature;
-    if (m_verified == current) settings.verified = m_verified;
+    // While the key is unknown the test it passed is kept as stored: the key may still match it.
+    if (!m_keyKnown || m_verified == current) settings.verified = m_verified;
     settings.enabled = m_isEnabled;
     settings.schemaScope = m_schemaScope;
     settings.ruleFiles = m_rules.files;
     settings.rulesText = m_rules.text;
     settings.rulesEnabled = m_rules.enabled;
     AppSettings::setAISettings(settings, *m_defaults);
-    if (m_verified && *m_verified != current) setVerified(std::nullopt);
+    if (m_keyKnown && m_verified && *m_verified != current) setVerified(std::nullopt);
 }
 
 void AIAssistantSettings::setEnabled(bool on) {
@@ -235,6 +333,11 @@ QCoro::Task<> AIAssistantSettings::test() {
     }
     if (const auto warning = insecureWarning()) {
         setTestState(TestState::failed(*warning));
+        co_return;
+    }
+    if (!m_keyKnown && isWaitingForKeyring()) {
+        // Testing without the key would only report a refusal the stored key wouldn't get.
+        setTestState(TestState::failed(u"The keyring hasn't given the API key yet."_s));
         co_return;
     }
     setTestState(TestState::testing());

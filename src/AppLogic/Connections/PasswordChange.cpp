@@ -19,7 +19,11 @@ std::expected<bool, StoreError> PasswordChange::apply() {
     auto previous = m_store->password(m_id);
     if (!previous) return std::unexpected(previous.error());
     if (m_rule == Rule::fillIfAbsent && previous->has_value()) return false;
-    if (auto stored = m_store->setPassword(m_password, m_id); !stored) return std::unexpected(stored.error());
+    if (m_rule == Rule::remove && !previous->has_value()) return false;
+    if (auto changed =
+            m_rule == Rule::remove ? m_store->deletePassword(m_id) : m_store->setPassword(m_password, m_id);
+        !changed)
+        return std::unexpected(changed.error());
     bool cancelled = false;
     {
         const std::lock_guard lock(m_mutex);

@@ -22,12 +22,13 @@ public:
     enum class Rule {
         replace,      // store the password whatever the store holds
         fillIfAbsent, // store it only when the store holds none for the connection
+        remove,       // take the stored password out (the one given is not used)
     };
 
     PasswordChange(std::shared_ptr<PasswordStore> store, QUuid id, QString password, Rule rule);
 
-    // Password thread. True when the password was written and kept; false when the rule left the store
-    // as it was, or the change was cancelled (and undone) meanwhile.
+    // Password thread. True when the password was written (or removed) and kept; false when the rule left
+    // the store as it was, or the change was cancelled (and undone) meanwhile.
     std::expected<bool, StoreError> apply();
     // Any thread: the save this change belongs to ends without its connection. A change not yet made is
     // never made; one being made is undone when it ends; one already made is undone by a call queued now.

@@ -24,10 +24,18 @@ ObjectExplorerModel::ObjectExplorerModel(AppEnvironment env, std::shared_ptr<Con
     if (m_defaults) m_groupBySchema = m_defaults->boolean(AppSettings::groupBySchemaKey()).value_or(false);
 }
 
-ObjectExplorerModel::~ObjectExplorerModel() = default;
+ObjectExplorerModel::~ObjectExplorerModel() {
+    // A connect still waiting for the keyring logs in for nobody.
+    for (const ConnectAttempt& a : std::as_const(m_attempts))
+        if (a.stopped) *a.stopped = true;
+}
 
 QString ObjectExplorerModel::reconnectingText() {
     return u"Reconnecting\u2026"_s;
+}
+
+QString ObjectExplorerModel::stoppedText() {
+    return u"Not connected: connecting was stopped."_s;
 }
 
 void ObjectExplorerModel::noteChange() {

@@ -81,6 +81,14 @@ public:
     QCoro::Task<> connectionsChanged(std::vector<SavedConnection> all);
     static bool sameTarget(const SavedConnection& a, const SavedConnection& b);
     static QString reconnectingText();
+    // What a server whose connecting was stopped says (one being reconnected, or brought back from the
+    // last launch, stays in the list so).
+    static QString stoppedText();
+    // Ends the connects under way, of one server or of all: the wait for the keyring (or for the
+    // server's answer) is given up at once, and a late answer changes nothing (a connection it opened is
+    // closed again). A server that was in the list before, or comes back from the last launch, stays
+    // there, not connected, saying so; a new one is not added.
+    void stopConnecting(std::optional<QUuid> id = std::nullopt);
     // How often each connected server is asked whether it still answers, so that a server that went
     // away shows as lost before a read needs it; zero (the default) never asks.
     void setServerCheckInterval(std::chrono::milliseconds interval);
@@ -304,6 +312,16 @@ private:
 
     std::vector<ServerNode> m_servers;
     std::vector<QUuid> m_connecting;
+    // The connect under way of each server in m_connecting: its number (a stopped one's answer finds
+    // another, or none) and what it was asked with.
+    struct ConnectAttempt {
+        quint64 number = 0;
+        SavedConnection connection;
+        bool keepOnFailure = false;
+        std::shared_ptr<bool> stopped; // seen by the opener when the keyring answers
+    };
+    QHash<QUuid, ConnectAttempt> m_attempts;
+    quint64 m_attemptCount = 0;
     std::optional<QString> m_lastError;
     std::optional<QUuid> m_failedConnectionID;
     QString m_filter;

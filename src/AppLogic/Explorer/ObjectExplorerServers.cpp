@@ -48,21 +48,27 @@ QCoro::Task<bool> ObjectExplorerModel::open(SavedConnection c, bool keepOnFailur
     QPointer<ObjectExplorerModel> self(this);
     if (const auto existing = server(c.id); existing && !existing->error) co_return false;
     if (std::find(m_connecting.begin(), m_connecting.end(), c.id) != m_connecting.end()) co_return false;
+    const quint64 attempt = ++m_attemptCount;
+    const auto stopped = std::make_shared<bool>(false);
+    m_attempts.insert(c.id, ConnectAttempt{attempt, c, keepOnFailure, stopped});
     std::vector<QUuid> connecting = m_connecting;
     connecting.push_back(c.id);
     setConnecting(std::move(connecting));
 
-    std::shared_ptr<CatalogSession> session = CatalogSession::make(ExplorerOpener::make(m_env, c));
+    std::shared_ptr<CatalogSession> session = CatalogSession::make(ExplorerOpener::make(m_env, c, stopped));
     CatalogSession::Body<ServerInfo> body = [](CatalogSession::Connection connection) {
         return probe(std::move(connection));
     };
     auto probing = session->run<ServerInfo>(std::move(body));
     CatalogSession::Result<ServerInfo> info = co_await std::move(probing);
-    if (!info) {
+    // Stopped meanwhile (or the model is gone): what came late is closed and changes nothing else.
+    const bool gaveUp = !self || self->m_attempts.value(c.id).number != attempt;
+    if (!info || gaveUp) {
         auto closing = session->close();
         co_await std::move(closing);
     }
-    if (!self) co_return false;
+    if (!self || gaveUp) co_return false;
+    self->m_attempts.remove(c.id);
     std::vector<QUuid> remaining;
     for (const QUuid& id : self->m_connecting)
         if (id != c.id) remaining.push_back(id);
@@ -108,7 +114,28 @@ QCoro::Task<> ObjectExplorerModel::reconnect(QUuid id, std::optional<SavedConnec
     }
 }
 
+void ObjectExplorerModel::stopConnecting(std::optional<QUuid> id) {
+    std::vector<QUuid> remaining;
+    std::vector<ConnectAttempt> stopped;
+    for (const QUuid& c : m_connecting) {
+        if (id && c != *id) {
+            remaining.push_back(c);
+            continue;
+        }
+        if (const auto found = m_attempts.constFind(c); found != m_attempts.cend()) {
+            if (found->stopped) *found->stopped = true;
+            stopped.push_back(*found);
+        }
+        m_attempts.remove(c);
+    }
+    if (remaining.size() == m_connecting.size()) return;
+    setConnecting(std::move(remaining));
+    for (const ConnectAttempt& a : stopped)
+        if (a.keepOnFailure) place(ServerNode{a.connection, ServerInfo::unknown(), stoppedText()});
+}
+
 QCoro::Task<> ObjectExplorerModel::disconnect(QUuid id) {
+    stopConnecting(id); // a connect under way ends with the disconnect
     if (!server(id)) co_return;
     std::vector<ServerNode> servers;
     for (const ServerNode& s : m_servers)
@@ -236,7 +263,9 @@ QCoro::Task<> ObjectExplorerModel::restore() {
         auto opening = self->open(*found, true);
         const bool opened = co_await std::move(opening);
         if (!self) co_return;
-        if (!opened) failures << self->m_lastError.value_or(found->name);
+        const auto kept = self->server(found->id);
+        const bool stopped = kept && kept->error == stoppedText();
+        if (!opened && !stopped) failures << self->m_lastError.value_or(found->name);
     }
     self->setLastError(failures.isEmpty() ? std::nullopt : std::optional<QString>(failures.join(u'\n')));
     self->persist();

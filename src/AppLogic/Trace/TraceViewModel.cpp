@@ -239,10 +239,15 @@ QCoro::Task<> TraceViewModel::start() {
     m_store.setView(m_searchText, m_setup.rowFilters, m_setup.visibleColumns); // noise stays
     Q_EMIT storeChanged();
 
-    // Read again at each start (the user may have changed it). A store that fails stops here; one that
-    // holds none leaves the password the window was opened with, and stops here when it was given none.
-    const auto password = SavedPassword::read(
+    // Read again at each start (the user may have changed it), on the password thread: a locked
+    // keyring's unlock prompt holds up this start only, and a stop meanwhile ends it (its late answer
+    // then starts nothing). A store that fails stops here; one that holds none leaves the password
+    // the window was opened with, and stops here when it was given none.
+    const quint64 attempt = ++m_startAttempt;
+    auto fetching = SavedPassword::fetch(
         m_env, m_connection->id, m_password.isEmpty() ? std::nullopt : std::optional<QString>(m_password));
+    const auto password = co_await std::move(fetching);
+    if (!self || self->m_startAttempt != attempt || self->m_state.kind != State::Kind::starting) co_return;
     if (!password) {
         finish(State::stopped(userMessage(AppError(password.error()))));
         bumpNow();
@@ -284,7 +289,13 @@ QCoro::Task<> TraceViewModel::start() {
 }
 
 QCoro::Task<> TraceViewModel::stop() {
-    if (!m_session || !isRunning()) co_return;
+    if (!isRunning()) co_return;
+    if (!m_session) {
+        // The start still waits for the keyring: nothing reached the server, so the stop is done here.
+        ++m_startAttempt;
+        finish(State::stopped());
+        co_return;
+    }
     QPointer<TraceViewModel> self(this);
     const std::shared_ptr<TraceSessionProtocol> session = m_session;
     if (m_state.kind == State::Kind::starting) {

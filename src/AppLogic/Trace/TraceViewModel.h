@@ -106,7 +106,7 @@ public:
     // Captures with the current setup; nothing while running or for a document model.
     QCoro::Task<> start();
     // Returns once the model has stopped; while starting, once the session was asked to stop (the
-    // start then ends the capture).
+    // start then ends the capture). A start still waiting for the keyring stops at once.
     QCoro::Task<> stop();
     void pause();  // capturing only; arriving events then wait in pending()
     void resume(); // paused only; the waiting events go into the store
@@ -227,6 +227,7 @@ private:
     bool m_truncatedAtLimit = false;
     qint64 m_documentEventCount = 0; // the events the document's file holds, read or not
     bool m_stopRequested = false;
+    quint64 m_startAttempt = 0;  // a start waiting for the keyring gives up once this moves on
     quint64 m_arrivals = 0;      // bumped by every batch of arriving events
     quint64 m_savedArrivals = 0; // the arrivals the last successful save held
     std::shared_ptr<TraceSessionProtocol> m_session;

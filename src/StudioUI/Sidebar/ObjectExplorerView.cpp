@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -218,6 +220,11 @@ void ObjectExplorerView::buildToolbar(QWidget* bar) {
     busy->setAccessibleName(u"Connecting"_s);
     m_connectingIndicator = busy;
     layout->addWidget(busy);
+    // A connect may wait long for the keyring's unlock prompt or a server that doesn't answer; this (or
+    // Escape in the tree) gives up on it.
+    m_stopConnectingButton = iconButton(u"xmark"_s, u"Stop connecting"_s, bar);
+    connect(m_stopConnectingButton, &QToolButton::clicked, this, [this] { explorer().stopConnecting(); });
+    layout->addWidget(m_stopConnectingButton);
     layout->addStretch(1);
     m_disconnectButton = iconButton(u"bolt.horizontal.circle"_s, u"Disconnect the selected server"_s, bar);
     connect(m_disconnectButton, &QToolButton::clicked, this, [this] {
@@ -274,6 +281,7 @@ void ObjectExplorerView::refreshState() {
     const auto failed = explorer().failedConnectionID();
     m_bannerEdit->setVisible(failed && m_context.connections->connection(*failed).has_value());
     m_connectingIndicator->setVisible(!explorer().connecting().empty());
+    m_stopConnectingButton->setVisible(!explorer().connecting().empty());
     QPalette bannerPalette = palette();
     QColor tint = ExplorerColors::hue(ExplorerColors::Hue::orange, palette());
     tint.setAlphaF(0.10f);
@@ -357,6 +365,10 @@ void ObjectExplorerView::setConnectionSheet(std::optional<ConnectionFormMode> mo
     const ConnectionFormMode shown = *mode;
     auto* sheet = new ConnectionFormSheet(*m_context.connections, shown, this);
     sheet->onSaved = [this, shown](SavedConnection c) { return saved(c, shown); };
+    connect(sheet, &QDialog::rejected, this, [this] {
+        // Cancel while the saved connection connects (perhaps waiting for the keyring) gives up on it.
+        if (const auto id = std::exchange(m_sheetConnect, std::nullopt)) explorer().stopConnecting(*id);
+    });
     present(sheet, [this, shown] {
         if (m_connectionSheet == shown) m_connectionSheet.reset();
     });
@@ -371,18 +383,20 @@ QCoro::Task<std::optional<QString>> ObjectExplorerView::saved(const SavedConnect
     const std::vector<SavedConnection> all = m_context.connections->connections();
     const bool connectAfter = mode.isNew() || retry;
     if (connectAfter) m_context.connections->setStatusMessage(u"Connecting\u2026"_s);
+    m_sheetConnect = connectAfter ? std::optional<QUuid>(connection.id) : std::nullopt;
     // The connection the user has just made working is offered where the window points.
     SidebarRequests* made = connectAfter ? &m_context.requests : nullptr;
     // The form waits for the answer: a connection that fails keeps it open with the reason, so
     // nothing the user typed is lost to a wrong password or port.
-    return [](QPointer<ObjectExplorerModel> model, QPointer<ConnectionsViewModel> connections,
-              std::vector<SavedConnection> all, SavedConnection c, bool connectAfter,
-              SidebarRequests* made) -> QCoro::Task<std::optional<QString>> {
+    return [](QPointer<ObjectExplorerView> view, QPointer<ObjectExplorerModel> model,
+              QPointer<ConnectionsViewModel> connections, std::vector<SavedConnection> all, SavedConnection c,
+              bool connectAfter, SidebarRequests* made) -> QCoro::Task<std::optional<QString>> {
         QCoro::Task<> changing = model->connectionsChanged(std::move(all));
         co_await std::move(changing);
         if (!model || !connectAfter) co_return std::nullopt;
         QCoro::Task<> connecting = model->connect(c);
         co_await std::move(connecting);
+        if (view && view->m_sheetConnect == c.id) view->m_sheetConnect.reset();
         if (!model) co_return std::nullopt;
         if (model->server(c.id) && model->connectionState(c.id) == ConnectionState::connected()) {
             if (connections) connections->setStatusMessage(std::nullopt);
@@ -392,7 +406,7 @@ QCoro::Task<std::optional<QString>> ObjectExplorerView::saved(const SavedConnect
         co_return model->failedConnectionID() == c.id && model->lastError()
             ? *model->lastError()
             : u"Couldn't connect to "_s + c.name + u"."_s;
-    }(model, connections, all, connection, connectAfter, made);
+    }(QPointer<ObjectExplorerView>(this), model, connections, all, connection, connectAfter, made);
 }
 
 void ObjectExplorerView::setPendingDelete(std::optional<SavedConnection> connection) {
@@ -490,6 +504,10 @@ bool ObjectExplorerView::handleKey(QKeyEvent* event) {
     const auto mods = event->modifiers() & ~Qt::KeypadModifier;
     const ExplorerItem* item = node ? node->item() : nullptr;
     switch (event->key()) {
+    case Qt::Key_Escape:
+        if (explorer().connecting().empty()) return false;
+        explorer().stopConnecting();
+        return true;
     case Qt::Key_Right:
         if (!node || !node->isExpandable || explorer().isExpanded(*node)) return false;
         explorer().setExpanded(*node, true, true);

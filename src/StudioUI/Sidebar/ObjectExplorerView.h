@@ -104,6 +104,8 @@ public:
     QWidget* emptyState() const { return m_empty; }
     QToolButton* connectButton() const { return m_connectButton; }
     QWidget* connectingIndicator() const { return m_connectingIndicator; }
+    // Shown with the indicator: ends every connect under way (as Escape in the tree does).
+    QToolButton* stopConnectingButton() const { return m_stopConnectingButton; }
     QToolButton* disconnectButton() const { return m_disconnectButton; }
     QToolButton* refreshButton() const { return m_refreshButton; }
     QToolButton* filterButton() const { return m_filterButton; }
@@ -154,6 +156,8 @@ private:
     ObjectExplorerContext m_context;
     Docker m_docker;
     std::optional<ConnectionFormMode> m_connectionSheet;
+    // The connection the sheet waits to see connected after its save; its Cancel stops that connect.
+    std::optional<QUuid> m_sheetConnect;
     std::optional<SavedConnection> m_pendingDelete;
     std::optional<ExplorerNode> m_filterTarget;
     std::optional<ExplorerItem> m_properties;
@@ -175,6 +179,7 @@ private:
     ExplorerTreeView* m_tree = nullptr;
     QToolButton* m_connectButton = nullptr;
     QWidget* m_connectingIndicator = nullptr;
+    QToolButton* m_stopConnectingButton = nullptr;
     QToolButton* m_disconnectButton = nullptr;
     QToolButton* m_refreshButton = nullptr;
     QToolButton* m_filterButton = nullptr;

@@ -75,17 +75,29 @@ void TraceWindowHost::buildStep() {
         return;
     }
     saved->lastSetup = startingSetup(m_request, saved->lastSetup);
-    // A store that fails gives no password rather than an empty one: an empty one would fail the
-    // login and count toward the account's lockout.
-    const auto password = SavedPassword::read(m_context.env, saved->id);
-    if (!password) {
-        showNotice(passwordFailurePrefix() + userMessage(AppError(password.error())));
-        return;
-    }
-    const qsizetype capacity = qsizetype(AppSettings::maxRows(UserDefaults::standard()));
-    showTrace(std::make_shared<TraceViewModel>(m_context.env, std::move(*saved), *password, capacity,
-                                               throttle, m_context.schedule, m_context.clock),
-              m_request.goal.has_value());
+    // The password is read on the password thread: a locked keyring keeps this window saying so, never
+    // the whole application waiting. Closing the window ends the wait and its late answer builds nothing.
+    showNotice(keyringWaitText());
+    m_askingKeyring = true;
+    const quint64 wait = ++m_keyringWait;
+    [](QPointer<TraceWindowHost> self, SavedConnection connection, quint64 wait) -> QCoro::Task<> {
+        auto fetching = SavedPassword::fetch(self->m_context.env, connection.id);
+        const auto password = co_await std::move(fetching);
+        if (!self || self->m_keyringWait != wait) co_return;
+        self->m_askingKeyring = false;
+        // A store that fails gives no password rather than an empty one: an empty one would fail the
+        // login and count toward the account's lockout.
+        if (!password) {
+            self->showNotice(passwordFailurePrefix() + userMessage(AppError(password.error())));
+            co_return;
+        }
+        const qsizetype capacity = qsizetype(AppSettings::maxRows(UserDefaults::standard()));
+        const bool goal = self->m_request.goal.has_value();
+        self->showTrace(std::make_shared<TraceViewModel>(self->m_context.env, std::move(connection),
+                                                         *password, capacity, throttle,
+                                                         self->m_context.schedule, self->m_context.clock),
+                        goal);
+    }(QPointer<TraceWindowHost>(this), std::move(*saved), wait);
 }
 
 void TraceWindowHost::closeEvent(QCloseEvent* event) {
@@ -108,6 +120,12 @@ void TraceWindowHost::closeEvent(QCloseEvent* event) {
         }
     }
     QMainWindow::closeEvent(event);
+    if (event->isAccepted() && m_askingKeyring) {
+        // Closed while the keyring was asked: the answer is dropped, and a showing again asks anew.
+        ++m_keyringWait;
+        m_askingKeyring = false;
+        m_settled = false;
+    }
     stopWhenClosed(event);
 }
 

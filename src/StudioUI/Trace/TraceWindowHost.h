@@ -3,9 +3,9 @@
 // model from the saved connection (its last setup, a template or a goal) and shows the trace window
 // over it; "This connection no longer exists." for good when the connection is gone, and the
 // password store's error when it can't give the saved password (nothing is sent to the server
-// then). It never starts a capture itself. Closing the window stops the trace; hiding or
-// minimising it doesn't. Captured events no file holds are asked about first (save, let them go,
-// or keep the window). Main thread only.
+// then); while the keyring is asked, that it waits. It never starts a capture itself. Closing the
+// window stops the trace; hiding or minimising it doesn't. Captured events no file holds are asked
+// about first (save, let them go, or keep the window). Main thread only.
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "Persistence/TraceSetup.h"
@@ -26,6 +26,8 @@ public:
     static constexpr qint64 defaultGoalThresholdMs = 500;
     static QString missingText() { return QStringLiteral("This connection no longer exists."); }
     static QString passwordFailurePrefix() { return QStringLiteral("Couldn't read the saved password: "); }
+    // The notice while the saved password is asked of the keyring (which may wait for its unlock prompt).
+    static QString keyringWaitText() { return QStringLiteral("Waiting for the keyring\u2026"); }
 
     TraceWindowHost(TraceWindowRequest request, ConnectionsViewModel& connections, TraceWindowContext context,
                     QWidget* parent = nullptr);
@@ -54,7 +56,9 @@ private:
     TraceWindowRequest m_request;
     ConnectionsViewModel& m_connections;
     QLabel* m_notice = nullptr;
-    bool m_settled = false;       // the model was built, or can't be, for good
+    bool m_settled = false;       // the model was built, is being built, or can't be, for good
+    bool m_askingKeyring = false; // the saved password is being read
+    quint64 m_keyringWait = 0;    // a password read gives up once this moves on (the window closed)
     bool m_saving = false;        // a save asked for on closing is under way
     bool m_closeAnswered = false; // the user chose to close after saving
 };

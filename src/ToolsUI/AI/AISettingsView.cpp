@@ -103,12 +103,14 @@ AISettingsView::AISettingsView(AIAssistantSettings& settings, QWidget* parent)
     column->addWidget(capabilitiesSection());
     column->addStretch(1);
 
-    for (auto signal : {&AIAssistantSettings::baseURLChanged, &AIAssistantSettings::modelChanged,
-                        &AIAssistantSettings::apiKeyChanged, &AIAssistantSettings::temperatureChanged,
-                        &AIAssistantSettings::schemaScopeChanged, &AIAssistantSettings::rulesChanged,
-                        &AIAssistantSettings::testStateChanged, &AIAssistantSettings::modelsChanged,
-                        &AIAssistantSettings::modelsErrorChanged, &AIAssistantSettings::verifiedChanged,
-                        &AIAssistantSettings::isEnabledChanged})
+    for (auto signal :
+         {&AIAssistantSettings::baseURLChanged, &AIAssistantSettings::modelChanged,
+          &AIAssistantSettings::apiKeyChanged, &AIAssistantSettings::temperatureChanged,
+          &AIAssistantSettings::schemaScopeChanged, &AIAssistantSettings::rulesChanged,
+          &AIAssistantSettings::testStateChanged, &AIAssistantSettings::modelsChanged,
+          &AIAssistantSettings::modelsErrorChanged, &AIAssistantSettings::verifiedChanged,
+          &AIAssistantSettings::isEnabledChanged, &AIAssistantSettings::isWaitingForKeyringChanged,
+          &AIAssistantSettings::keyringErrorChanged})
         connect(&settings, signal, this, [this] { sync(); });
     sync();
 }
@@ -174,6 +176,33 @@ QWidget* AISettingsView::endpointSection() {
         if (m_settings) m_settings->setApiKey(text);
     });
     form->addRow(u"API key (leave empty for local servers)"_s, m_key);
+
+    // The keyring may keep the key waiting for its unlock prompt: the pane says so and can stop waiting.
+    m_keyringRow = new QWidget(box);
+    auto* keyring = new QHBoxLayout(m_keyringRow);
+    keyring->setContentsMargins(0, 0, 0, 0);
+    auto* keyringSpinner = new QProgressBar(m_keyringRow);
+    keyringSpinner->setRange(0, 0);
+    keyringSpinner->setTextVisible(false);
+    keyringSpinner->setFixedSize(36, 6);
+    m_keyringSpinner = keyringSpinner;
+    keyring->addWidget(m_keyringSpinner);
+    m_keyring = new QLabel(m_keyringRow);
+    m_keyring->setObjectName(u"aiKeyring"_s);
+    m_keyring->setWordWrap(true);
+    m_keyring->setTextFormat(Qt::PlainText); // a keyring's error is never markup
+    m_keyring->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_keyring->setFont(AssistantStyle::caption(font()));
+    keyring->addWidget(m_keyring, 1);
+    m_keyringCancel = new QPushButton(u"Cancel"_s, m_keyringRow);
+    m_keyringCancel->setObjectName(u"aiKeyringCancel"_s);
+    m_keyringCancel->setAutoDefault(false);
+    m_keyringCancel->setToolTip(u"Stop waiting for the keyring; the key it holds stays as it is"_s);
+    connect(m_keyringCancel, &QPushButton::clicked, this, [this] {
+        if (m_settings) m_settings->cancelKeyringWait();
+    });
+    keyring->addWidget(m_keyringCancel);
+    form->addRow(QString(), m_keyringRow);
 
     m_insecureRow = new QWidget(box);
     auto* insecure = new QHBoxLayout(m_insecureRow);
@@ -443,6 +472,13 @@ void AISettingsView::sync() {
     if (m_baseURL->text() != s.baseURL()) m_baseURL->setText(s.baseURL());
     if (m_model->text() != s.model()) m_model->setText(s.model());
     if (m_key->text() != s.apiKey()) m_key->setText(s.apiKey());
+    const bool waiting = s.isWaitingForKeyring();
+    m_keyringRow->setVisible(waiting || s.keyringError().has_value());
+    m_keyringSpinner->setVisible(waiting);
+    m_keyringCancel->setVisible(waiting);
+    m_keyring->setText(waiting ? AIAssistantSettings::keyringWaitText()
+                               : s.keyringError().value_or(QString()));
+    aiTint(*m_keyring, waiting ? ExplorerColors::secondary(palette()) : ExplorerColors::errorText(palette()));
     m_modelsError->setVisible(s.modelsError().has_value());
     m_modelsError->setText(s.modelsError().value_or(QString()));
     aiTint(*m_modelsError, ExplorerColors::hue(ExplorerColors::Hue::orange, palette()));
@@ -456,7 +492,8 @@ void AISettingsView::sync() {
     m_temperatureLabel->setText(u"Temperature "_s + aiOneDecimal(s.temperature()));
 
     const AIAssistantSettings::TestState& state = s.testState();
-    m_test->setEnabled(state.kind != TestKind::testing);
+    // Until the keyring gives the key there is nothing to test it with.
+    m_test->setEnabled(state.kind != TestKind::testing && (s.isKeyKnown() || !waiting));
     const bool on = s.isEnabled();
     m_onOff->setText(on ? u"Turn Off"_s : u"Turn On"_s);
     m_onOff->setToolTip(on ? u"Hide the AI assistant; the settings and key are kept"_s
@@ -483,6 +520,8 @@ void AISettingsView::sync() {
         if (on && s.isReady()) {
             status = u"Ready"_s;
             color = green;
+        } else if (!s.isKeyKnown() && waiting) {
+            // Whether it was tested is known once the keyring gives the key; the key's line says it waits.
         } else if (on) {
             status = u"Not tested"_s;
         } else {

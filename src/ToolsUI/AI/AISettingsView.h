@@ -3,7 +3,9 @@
 // presets, model with the server's list, key, temperature), Test, Turn On/Off and Clear, what
 // context goes with each request (table definitions, SQL rule files and text), and what the
 // assistant can do. Every control writes straight into the one settings model, which saves at
-// once; the key goes only to the keyring through it. Main thread only.
+// once; the key goes only to the keyring through it. While the keyring is asked for the key (or to
+// keep it) a line under the key says so, with Cancel to stop waiting; a keyring that refused says why
+// there. Main thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +40,9 @@ public:
     QLabel* modelsErrorLabel() const { return m_modelsError; }
     QLineEdit* keyField() const { return m_key; }
     QLabel* insecureLabel() const { return m_insecure; }
+    // The line under the key while the keyring is asked, or when it refused; its Cancel button.
+    QLabel* keyringLabel() const { return m_keyring; }
+    QPushButton* keyringCancelButton() const { return m_keyringCancel; }
     QSlider* temperatureSlider() const { return m_temperature; }
     QLabel* temperatureLabel() const { return m_temperatureLabel; }
     QPushButton* testButton() const { return m_test; }
@@ -70,6 +75,10 @@ private:
     QToolButton* m_models = nullptr;
     QLabel* m_modelsError = nullptr;
     QLineEdit* m_key = nullptr;
+    QWidget* m_keyringRow = nullptr;
+    QWidget* m_keyringSpinner = nullptr;
+    QLabel* m_keyring = nullptr;
+    QPushButton* m_keyringCancel = nullptr;
     QWidget* m_insecureRow = nullptr;
     QLabel* m_insecure = nullptr;
     QSlider* m_temperature = nullptr;

@@ -1,5 +1,6 @@
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/AI/AISettings.h"
+#include "AppLogic/Environment/PasswordCalls.h"
 
 #include "../Connections/ConnectionFakes.h"
 #include "../TestDefaults.h"
@@ -25,8 +26,18 @@ struct AISettingsFixture {
     std::shared_ptr<FakePasswordStore> passwords = std::make_shared<FakePasswordStore>();
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
 
+    // Made as the application makes it, once the keyring has given the key.
     std::unique_ptr<AIAssistantSettings> make() {
-        return std::make_unique<AIAssistantSettings>(defaults, passwords, transport);
+        auto made = std::make_unique<AIAssistantSettings>(defaults, passwords, transport);
+        settleKeyring(*made);
+        return made;
+    }
+    // The keyring has answered every call asked so far (the fake one never waits).
+    static void settleKeyring(const AIAssistantSettings& settings) {
+        EXPECT_TRUE(orvek::test::waitUntil([&] {
+            PasswordCalls::queue().waitForDone();
+            return !settings.isWaitingForKeyring();
+        }));
     }
     void store(const QByteArray& json) { defaults->setBytes(u"aiAssistant"_s, json); }
     std::optional<QJsonObject> stored() const {
@@ -169,6 +180,7 @@ TEST(AIAssistantSettings, TheKeyLivesOnlyInThePasswordStore) {
     AISettingsFixture f;
     auto settings = f.make();
     configure(*settings);
+    f.settleKeyring(*settings);
     EXPECT_EQ(f.passwords->passwords.value(AppSettings::aiKeyID()), u"sk-123"_s);
     f.defaults->sync();
     QFile file(f.temp.path());
@@ -179,7 +191,9 @@ TEST(AIAssistantSettings, TheKeyLivesOnlyInThePasswordStore) {
     // A failing store loses the key but nothing else.
     f.passwords->failWrites = true;
     settings->setApiKey(u"sk-456"_s);
+    f.settleKeyring(*settings);
     EXPECT_EQ(f.stored()->value(u"baseURL"_s).toString(), u"https://api.example.com/v1"_s);
+    EXPECT_EQ(settings->keyringError(), u"The keyring didn't keep the API key: write refused"_s);
     f.passwords->failReads = true;
     EXPECT_EQ(f.make()->apiKey(), QString());
 }
@@ -337,6 +351,7 @@ TEST(AIAssistantSettings, OnOffAndClear) {
     EXPECT_FALSE(f.stored()->value(u"enabled"_s).toBool(true));
 
     settings->clear();
+    f.settleKeyring(*settings);
     EXPECT_EQ(settings->baseURL(), QString());
     EXPECT_EQ(settings->model(), QString());
     EXPECT_EQ(settings->apiKey(), QString());

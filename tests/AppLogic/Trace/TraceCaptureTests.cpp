@@ -6,6 +6,7 @@
 #include "Persistence/UserDefaults.h"
 #include "ProfilerCore/TimeLimit.h"
 #include "TraceFakes.h"
+#include "support/EventLoopWait.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -177,6 +178,8 @@ TEST_F(TraceCapture, AStopWhileStartingIsCompletedByTheStart) {
         auto model = make(100);
         QCoro::Task<> starting = model->start();
         EXPECT_EQ(model->state(), State::of(Kind::starting));
+        // The saved password comes from the password thread first.
+        ASSERT_TRUE(test::waitUntil([&] { return !sessions.empty(); }));
         EXPECT_EQ(model->statusItems().front(), u"Starting\u2026"_s);
         EXPECT_TRUE(registered(model->sessionName()));
         QCoro::waitFor(model->start()); // already starting: nothing
@@ -229,6 +232,8 @@ TEST_F(TraceCapture, ARestartWhileStartingWaitsForThatStartAndCapturesWithTheNew
     auto model = make(100);
     QCoro::Task<> first = model->restart(TraceSetup::defaultSetup());
     EXPECT_EQ(model->state(), State::of(Kind::starting));
+    // Past the password thread: the session is starting.
+    ASSERT_TRUE(test::waitUntil([&] { return sessions.size() == 1; }));
 
     TraceSetup narrow = TraceSetup::defaultSetup();
     narrow.visibleColumns = {Column::text, Column::reads};

@@ -253,7 +253,8 @@ TEST_F(TraceServerRoads, ALiveCaptureIsSavedAndOpensAgainAsTheSameTrace) {
     ManualTime time;
     TraceViewModel model(env, connection, QString(), 100, 0.25, time.schedule(), time.clock());
     QCoro::Task<> starting = model.restart(TraceSetup::defaultSetup());
-    ASSERT_TRUE(model.sessionName());
+    // The saved password comes from the password thread first.
+    ASSERT_TRUE(test::waitUntil([&] { return model.sessionName().has_value(); }));
     const QString name = *model.sessionName();
     EXPECT_TRUE(TraceRegistry::shared().openSessionNames().contains(name));
     const QString file = u"/var/opt/mssql/log/"_s + name + u"_0_133497.xel"_s;

@@ -6,8 +6,10 @@
 #include "AIClient/NetworkTransport.h"
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/Connections/ConnectionFakes.h"
+#include "AppLogic/Environment/PasswordCalls.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "ToolsUI/AI/AISettingsView.h"
+#include "support/EventLoopWait.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -34,6 +36,11 @@ TEST_F(AISettingsTabTest, TheAITabEditsTheSharedAssistantSettings) {
     QTest::keyClicks(view->keyField(), u"sk-1"_s);
     EXPECT_EQ(assistant.apiKey(), u"sk-1"_s);
     EXPECT_EQ(view->keyField()->echoMode(), QLineEdit::Password);
+    // The key goes to the keyring on the password thread.
+    ASSERT_TRUE(test::waitUntil([&] {
+        PasswordCalls::queue().waitForDone();
+        return !assistant.isWaitingForKeyring();
+    }));
     ASSERT_EQ(passwords->passwords.size(), 1);
     EXPECT_EQ(passwords->passwords.begin().value(), u"sk-1"_s);
     // Without the assistant's settings the tab is empty, not a stand-in line.

@@ -1,10 +1,12 @@
 #include "SidebarTestSupport.h"
 
+#include "AppLogic/Environment/PasswordCalls.h"
 #include "SQLKit/Dependencies/DependencyQueries.h"
 #include "SQLKit/Tools/ToolSQL.h"
 #include "StudioUI/Sidebar/ExplorerRowView.h"
 #include "StudioUI/Sidebar/FolderFilterSheet.h"
 #include "StudioUI/Sidebar/PropertiesPanel.h"
+#include "support/GatedPasswordStore.h"
 
 #include <QClipboard>
 #include <QLabel>
@@ -582,4 +584,44 @@ TEST_F(ObjectExplorerViewTest, renameOpensAScriptListingTheUsersReadFromTheServe
         EXPECT_EQ(lines.back(), u"EXEC sp_rename N'[dbo].[Orders]', N'Orders2';"_s) << c.what;
     }
     EXPECT_TRUE(ran.empty()); // opened, never run
+}
+
+// A connect held by a locked keyring shows the busy indicator with its Stop button while the window
+// answers; Stop or Escape in the tree ends it at once, and the keyring's late answer neither logs in
+// nor adds the server.
+TEST_F(ObjectExplorerViewTest, aConnectWaitingForTheKeyringStopsWithItsButtonOrEscape) {
+    auto gate = std::make_shared<test::GatedPasswordStore>();
+    gate->put(saved.id, server->options().password);
+    env.passwords = gate;
+    explorer = makeModel();
+    explorer->setChangeInterval(0);
+    makeView();
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "Stop");
+        gate->close();
+        const std::size_t logins = server->sessions().size();
+        QCoro::Task<> connecting = explorer->connect(saved);
+        ASSERT_TRUE(waitUntil([&] { return gate->held() == 1; }));
+        settle(1);
+        EXPECT_TRUE(view->connectingIndicator()->isVisible());
+        ASSERT_TRUE(view->stopConnectingButton()->isVisible());
+        if (byEscape) {
+            tree()->setFocus();
+            QTest::keyClick(tree(), Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(view->stopConnectingButton(), Qt::LeftButton);
+        }
+        settle(1);
+        EXPECT_TRUE(explorer->connecting().empty());
+        EXPECT_FALSE(view->connectingIndicator()->isVisible());
+        EXPECT_FALSE(view->stopConnectingButton()->isVisible());
+        EXPECT_TRUE(view->emptyState()->isVisible());
+        gate->open();
+        PasswordCalls::queue().waitForDone();
+        QCoro::waitFor(std::move(connecting));
+        settle(2);
+        EXPECT_EQ(server->sessions().size(), logins);
+        EXPECT_TRUE(explorer->servers().empty());
+        EXPECT_TRUE(view->emptyState()->isVisible());
+    }
 }

@@ -10,6 +10,7 @@
 #include "ProfilerCore/XEventsStandIn.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "support/EventLoopWait.h"
+#include "support/GatedPasswordStore.h"
 #include "support/TdsTestServer.h"
 
 #include <QLabel>
@@ -228,4 +229,47 @@ TEST_F(TraceWindowHostServerTest, StopAndEditDropsTheSessionOnTheServerAndRunSta
     ASSERT_EQ(state.sessions.size(), 1u);
     EXPECT_NE(state.sessions.begin()->first, first);
     EXPECT_TRUE(state.sessions.begin()->second.running);
+}
+
+// The window reads the saved password on the password thread: while a locked keyring waits it says so
+// and answers; closing it ends the wait and the keyring's late answer builds no model and starts nothing,
+// while a window left open builds its model once the keyring answers.
+TEST_F(TraceWindowHostTest, WhileTheKeyringWaitsTheWindowSaysSoAndClosingItDropsTheLateAnswer) {
+    struct Case {
+        const char* name;
+        bool close;
+    };
+    for (const Case& c : {Case{"answered", false}, Case{"closed first", true}}) {
+        SCOPED_TRACE(c.name);
+        auto gate = std::make_shared<test::GatedPasswordStore>();
+        gate->put(connection.id, u"s3cret"_s);
+        gate->close();
+        env.passwords = gate;
+        auto* h = new TraceWindowHost(request(TraceGoal::errors), *connections, context());
+        QPointer<TraceWindowHost> window(h);
+        hosts.push_back(h);
+        h->show();
+        ASSERT_TRUE(test::waitUntil([&] { return gate->held() == 1; }));
+        turn();
+        EXPECT_EQ(h->model(), nullptr);
+        EXPECT_EQ(h->notice(), TraceWindowHost::keyringWaitText());
+        EXPECT_TRUE(h->noticeLabel()->isVisible());
+        if (c.close) h->close();
+        gate->open();
+        settle();
+        if (c.close) {
+            if (window) {
+                EXPECT_EQ(window->model(), nullptr);
+            }
+            EXPECT_TRUE(sessions.empty());
+        } else {
+            ASSERT_NE(h->model(), nullptr);
+            models.push_back(h->model());
+            EXPECT_EQ(h->notice(), QString());
+            ASSERT_EQ(sessions.size(), 1u); // a goal window captures at once
+            EXPECT_EQ(sentPasswords.back(), u"s3cret"_s);
+        }
+        sessions.clear();
+        sentPasswords.clear();
+    }
 }

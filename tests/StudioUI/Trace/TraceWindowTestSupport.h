@@ -13,6 +13,7 @@
 #include "../Support/RecordingWindows.h"
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
+#include "AppLogic/Environment/PasswordCalls.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -129,7 +130,16 @@ protected:
         settle();
     }
 
+    // What a change set off has run, the saved password's read on the password thread included (the
+    // test keyring answers at once): the window's model made, a capture started. Never while a gated
+    // keyring holds a call; `turn` then.
     static void settle(int rounds = 3) {
+        do {
+            PasswordCalls::queue().waitForDone();
+            turn(rounds);
+        } while (PasswordCalls::queue().activeThreadCount() > 0);
+    }
+    static void turn(int rounds = 3) {
         for (int i = 0; i < rounds; ++i)
             QApplication::processEvents();
         drainEvents();

@@ -51,7 +51,8 @@ protected:
         AppSettings::setAISettings(stored, *defaults);
         settings =
             std::make_shared<AIAssistantSettings>(defaults, keyStore, std::make_shared<NetworkTransport>());
-        ASSERT_TRUE(settings->isReady());
+        // Ready once the keyring has given the key (none here), which it does on the password thread.
+        ASSERT_TRUE(waitUntil([&] { return settings->isReady(); }));
         ai = std::make_unique<AIHub>(settings);
         hub->assistant = ai.get();
         panes = std::make_unique<PaneLayout>(defaults.get());

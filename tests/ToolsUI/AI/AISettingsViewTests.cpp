@@ -3,7 +3,9 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/GrabPalette.h"
 
+#include "AppLogic/AI/AISettings.h"
 #include "AssistantTestSupport.h"
+#include "support/GatedPasswordStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,6 +67,7 @@ TEST_F(AISettingsRig, FieldsSaveOnEveryKeystrokeAndTheKeyGoesOnlyToTheKeyring) {
     EXPECT_EQ(view->keyField()->echoMode(), QLineEdit::Password);
     QTest::keyClicks(view->keyField(), u"sk-secret"_s);
     EXPECT_EQ(rig.settings->apiKey(), u"sk-secret"_s);
+    ASSERT_TRUE(keyringSettled(*rig.settings));
     ASSERT_EQ(rig.passwords->passwords.size(), 1);
     EXPECT_EQ(rig.passwords->passwords.begin().value(), u"sk-secret"_s);
     EXPECT_FALSE(rig.defaults->bytes(u"aiAssistant"_s).value_or(QByteArray()).contains("sk-secret"));
@@ -143,6 +146,7 @@ TEST_F(AISettingsRig, AtTheNextStartTheIdleStatusSaysWhatIsKept) {
         rig.settings->setEnabled(c.enabled);
         if (!c.keepTest) rig.settings->setModel(u"changed"_s);
         AIAssistantSettings restarted(rig.defaults, rig.passwords, rig.transport);
+        ASSERT_TRUE(keyringSettled(restarted));
         AISettingsView fresh(restarted);
         EXPECT_EQ(fresh.statusLabel()->text(), c.status);
     }
@@ -246,4 +250,63 @@ TEST_F(AISettingsRig, GrabsLightAndDark) {
         if (!out.isEmpty()) image.save(out + u"/aisettings-"_s + name + u".png"_s);
     }
     QApplication::setPalette(before);
+}
+
+// While the keyring is asked for the key, or to keep a new one, the line under the key says so with
+// Cancel, and Test waits for the key; Cancel ends the wait at once and the keyring's late answer
+// changes nothing shown or kept. A keyring that refuses says why on that line.
+TEST_F(AISettingsRig, TheKeyringWaitShowsUnderTheKeyAndCancelEndsIt) {
+    auto gate = std::make_shared<test::GatedPasswordStore>();
+    gate->put(AppSettings::aiKeyID(), u"sk-stored"_s);
+    gate->close();
+    AIAssistantSettings settings(rig.defaults, gate, rig.transport);
+    AISettingsView pane(settings);
+    pane.resize(820, 1200);
+    pane.show();
+    const auto waitShown = [&] {
+        return pane.keyringLabel()->isVisibleTo(&pane) &&
+               pane.keyringLabel()->text() == AIAssistantSettings::keyringWaitText() &&
+               pane.keyringCancelButton()->isVisibleTo(&pane);
+    };
+    const auto answer = [&] {
+        gate->open();
+        ASSERT_TRUE(waitUntil([&] {
+            PasswordCalls::queue().waitForDone();
+            return !settings.isWaitingForKeyring();
+        }));
+        QApplication::processEvents();
+    };
+
+    // The read at start.
+    ASSERT_TRUE(waitUntil([&] { return gate->held() == 1; }));
+    EXPECT_TRUE(waitShown());
+    EXPECT_FALSE(pane.testButton()->isEnabled());
+    QTest::mouseClick(pane.keyringCancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane.keyringLabel()->isVisibleTo(&pane));
+    EXPECT_TRUE(pane.testButton()->isEnabled());
+    answer();
+    EXPECT_EQ(pane.keyField()->text(), QString());
+
+    // A typed key.
+    gate->close();
+    pane.keyField()->setFocus();
+    QTest::keyClicks(pane.keyField(), u"sk-new"_s);
+    ASSERT_TRUE(waitUntil([&] { return gate->held() == 1; }));
+    EXPECT_TRUE(waitShown());
+    EXPECT_EQ(pane.keyField()->text(), u"sk-new"_s);
+    QTest::mouseClick(pane.keyringCancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane.keyringLabel()->isVisibleTo(&pane));
+    EXPECT_EQ(pane.keyField()->text(), QString()); // what the keyring was known to hold: nothing yet
+    answer();
+    EXPECT_EQ(gate->stored(AppSettings::aiKeyID()), u"sk-stored"_s);
+
+    // A refusing keyring.
+    gate->setFailure(u"The keyring is locked."_s);
+    QTest::keyClicks(pane.keyField(), u"x"_s);
+    answer();
+    EXPECT_TRUE(pane.keyringLabel()->isVisibleTo(&pane));
+    EXPECT_EQ(pane.keyringLabel()->text(), u"The keyring didn't keep the API key: The keyring is locked."_s);
+    EXPECT_FALSE(pane.keyringCancelButton()->isVisibleTo(&pane));
+    EXPECT_EQ(pane.keyField()->text(), u"x"_s);
+    gate->setFailure(std::nullopt);
 }

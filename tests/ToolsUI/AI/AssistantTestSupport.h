@@ -5,6 +5,7 @@
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/AI/ScriptedTransport.h"
 #include "AppLogic/Connections/ConnectionFakes.h"
+#include "AppLogic/Environment/PasswordCalls.h"
 #include "AppLogic/TestDefaults.h"
 #include "support/EventLoopWait.h"
 
@@ -12,7 +13,18 @@
 
 namespace orvek::testing {
 
+// The keyring has answered every call the settings asked of it so far (the fake one never waits).
+inline bool keyringSettled(const AIAssistantSettings& settings) {
+    return orvek::test::waitUntil([&] {
+        PasswordCalls::queue().waitForDone();
+        return !settings.isWaitingForKeyring();
+    });
+}
+
 struct AssistantSettingsRig {
+    // Made as the application makes them, once the keyring has given the key.
+    AssistantSettingsRig() { (void)keyringSettled(*settings); }
+
     TempDefaults temp;
     std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(temp.path());
     std::shared_ptr<FakePasswordStore> passwords = std::make_shared<FakePasswordStore>();
