@@ -13,6 +13,7 @@
 #include "support/TdsTestServer.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include <chrono>
