@@ -34,9 +34,9 @@ endfunction()
 # precompiled header. A header that leans on what its includers, a batch neighbour or a precompiled
 # header happened to bring in first fails the build, here, instead of in a tree configured
 # otherwise. Every tree has the targets (`HeaderCheck` builds them all); ORVEK_HEADER_CHECK puts
-# them in the default build. Cold they cost about an hour of one core; ccache keeps the objects, so
-# a warm build only compiles the headers that changed or include a changed one. scripts/check-headers
-# builds only the objects of the headers changed since the last whole check.
+# them in the default build. Cold they cost about 40 minutes of one core; ccache keeps the objects,
+# so a warm build only compiles the headers that changed or include a changed one.
+# scripts/check-headers builds only the objects of the headers changed since the last whole check.
 option(ORVEK_HEADER_CHECK "Compile each header of src/ on its own as part of the build" OFF)
 if(NOT TARGET HeaderCheck)
   add_custom_target(HeaderCheck)
