@@ -33,13 +33,15 @@ endfunction()
 # that header, in an object library of its own (<target>HeaderCheck), file by file and without a
 # precompiled header. A header that leans on what its includers, a batch neighbour or a precompiled
 # header happened to bring in first fails the build, here, instead of in a tree configured
-# otherwise. Cold it costs about an hour of one core; ccache keeps the objects, so a warm build
-# only compiles the headers that changed or include a changed one.
+# otherwise. Every tree has the targets (`HeaderCheck` builds them all); ORVEK_HEADER_CHECK puts
+# them in the default build. Cold they cost about 40 minutes of one core; ccache keeps the objects,
+# so a warm build only compiles the headers that changed or include a changed one.
+# scripts/check-headers builds only the objects of the headers changed since the last whole check.
 option(ORVEK_HEADER_CHECK "Compile each header of src/ on its own as part of the build" OFF)
+if(NOT TARGET HeaderCheck)
+  add_custom_target(HeaderCheck)
+endif()
 function(orvek_header_check target)
-  if(NOT ORVEK_HEADER_CHECK)
-    return()
-  endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(folder ${target} SOURCE_DIR)
   set(checks)
@@ -57,7 +59,12 @@ function(orvek_header_check target)
   if(NOT checks)
     return()
   endif()
-  add_library(${target}HeaderCheck OBJECT ${checks})
+  if(ORVEK_HEADER_CHECK)
+    add_library(${target}HeaderCheck OBJECT ${checks})
+  else()
+    add_library(${target}HeaderCheck OBJECT EXCLUDE_FROM_ALL ${checks})
+  endif()
+  add_dependencies(HeaderCheck ${target}HeaderCheck)
   # The library's include folders and definitions with those of everything it links, read off the
   # library instead of linked: linking would hold the check back until the modules below are built
   # (their generated files come first), while the headers need nothing built. The check asks one

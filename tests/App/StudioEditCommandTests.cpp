@@ -30,6 +30,7 @@
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ExplorerRowModel.h"
 #include "StudioUI/Sidebar/ExplorerTreeView.h"
 #include "StudioUI/Sidebar/HistorySidebar.h"

@@ -5,6 +5,7 @@
 #include "../StudioUI/GrabPalette.h"
 #include "App/Studio.h"
 #include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"

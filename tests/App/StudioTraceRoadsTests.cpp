@@ -13,6 +13,7 @@
 #include "Persistence/Lzfse.h"
 #include "ProfilerCore/TraceFile.h"
 #include "SQLKit/Text/NumberText.h"
+#include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/SettingsNavigation.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"

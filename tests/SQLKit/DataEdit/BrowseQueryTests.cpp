@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
-using namespace orvek::testing;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include <gtest/gtest.h>

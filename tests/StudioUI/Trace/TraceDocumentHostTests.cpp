@@ -2,8 +2,11 @@
 // controls, and a request whose document is gone saying so as it closes.
 #include "TraceWindowTestSupport.h"
 
+#include "StudioUI/Trace/EventDetailsPane.h"
+
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QStackedWidget>
 
 using namespace orvek;

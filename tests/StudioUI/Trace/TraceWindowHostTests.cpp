@@ -14,6 +14,7 @@
 #include "support/TdsTestServer.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include <chrono>

@@ -14,6 +14,7 @@
 #include "StudioUI/Trace/TraceGoalPicker.h"
 #include "StudioUI/Trace/TraceStatusBar.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>

@@ -25,6 +25,7 @@
 #include <QSplitter>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 
