@@ -151,8 +151,10 @@ private:
     void arrangeLater();
     void scrollToContent(int x, int y, int xMargin, int yMargin);
     Section* sectionAt(qint64 document, qint64 statement);
-    int rowHeight(size_t row) const;
+    // The font's line spacing is handed in where every row is measured.
+    int rowHeight(size_t row, int lineSpacing) const;
     int heldHeight(const Section& section) const;
+    int heldHeight(const Section& section, int lineSpacing) const;
     void updateSummary(Section& section);
     void updateBadges(Section& section);
     void placeHint();
