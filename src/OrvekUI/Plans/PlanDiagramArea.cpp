@@ -423,7 +423,8 @@ void PlanDiagramArea::shapeLater(const PlanDocument& document) {
                 const bool keep = one.shape && (shaped.size() < size_t(builtAtOnce) ||
                                                 qsizetype(one.shape->diagram.nodes.size()) > lightShape);
                 if (keep)
-                    one.parts = PlanSummary::parts(statement, one.shape->steps);
+                    one.parts = std::make_shared<const std::vector<PlanSummaryPart>>(
+                        PlanSummary::parts(statement, one.shape->steps));
                 else
                     one.shape.reset();
                 shaped.push_back(std::move(one));
@@ -507,8 +508,8 @@ void PlanDiagramArea::build(Section& s) {
 
     for (const QString& warning : statement.warnings) {
         QLabel* w = warningLabel(warning, box);
+        w->setObjectName(u"warning"_s);
         layout->addWidget(w);
-        s.prose << w;
     }
 
     s.index = new IndexSuggestionsSection(m_pane, document.id, position, roomy(), box);
@@ -536,7 +537,6 @@ void PlanDiagramArea::build(Section& s) {
         setTextColour(s.noPlan, ExplorerColors::secondary(palette()));
         layout->addWidget(s.noPlan);
     }
-    s.prose << s.text << s.summary << s.index;
     fitProse(s);
     updateSummary(s);
     updateBadges(s);
@@ -570,7 +570,13 @@ void PlanDiagramArea::unbuild(Section& s) {
     s.index = nullptr;
     s.canvas = nullptr;
     s.badges = nullptr;
-    s.prose.clear();
+}
+
+QList<QWidget*> PlanDiagramArea::prose(const Section& s) {
+    if (!s.box) return {};
+    QList<QWidget*> out{s.text, s.summary, s.index};
+    out += s.box->findChildren<QWidget*>(u"warning"_s, Qt::FindDirectChildrenOnly);
+    return out;
 }
 
 int PlanDiagramArea::proseWidth() const {
@@ -581,7 +587,7 @@ int PlanDiagramArea::proseWidth() const {
 
 void PlanDiagramArea::fitProse(Section& s) {
     const int width = proseWidth();
-    for (QWidget* w : s.prose)
+    for (QWidget* w : prose(s))
         if (w->maximumWidth() != width) w->setMaximumWidth(width);
 }
 
@@ -595,7 +601,8 @@ void PlanDiagramArea::updateSummary(Section& s) {
         return;
     }
     if (!s.statementParts)
-        s.statementParts = PlanSummary::parts(statement, s.shape ? s.shape->steps : std::nullopt);
+        s.statementParts = std::make_shared<const std::vector<PlanSummaryPart>>(
+            PlanSummary::parts(statement, s.shape ? s.shape->steps : std::nullopt));
     auto parts = *s.statementParts;
     const auto advice = m_pane.adviceOf(s.document);
     const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;
