@@ -1,7 +1,7 @@
 // Plan files through the window as main composes it, opened as the File menu and the desktop open
 // them (the delegate's open of the file): a plan of 200,000 small statements shown, scrolled to its
-// end and back; and the 50,000-operator branching plan shown, left alone for the work it defers,
-// then switched to Top Operators.
+// end and back, then shown as the tree and scrolled likewise; and the 50,000-operator branching plan shown,
+// left alone for the work it defers, then switched to Top Operators.
 #include "../large_inputs.h"
 #include "Cases.h"
 #include "ComposedWindow.h"
@@ -9,10 +9,12 @@
 
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanOperatorTable.h"
+#include "OrvekUI/Plans/PlanTreeView.h"
 #include "OrvekUI/Plans/PlanView.h"
 
 #include <QAbstractItemModel>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -85,12 +87,31 @@ double composedPlanStatements(TurnWatch& watch) {
     const bool lastMade = area->sections().back().built;
     bar->setValue(0);
     settle(5);
+    // The tree: switched to, scrolled to its end as the scroll bar is dragged, and back.
+    QElapsedTimer t;
+    t.start();
+    pane->setMode(PlanView::Mode::tree);
+    settle(5);
+    const double treeShown = msSince(t);
+    PlanTreeView* tree = pane->treeView();
+    QScrollBar* treeBar = tree->verticalScrollBar();
+    for (int step = 1; step <= 20; ++step) {
+        treeBar->setValue(int(qint64(treeBar->maximum()) * step / 20));
+        settle(2);
+    }
+    treeBar->setValue(treeBar->maximum());
+    settle(5);
+    const bool lastCard = tree->outline(0, 199999) != nullptr;
+    treeBar->setValue(0);
+    settle(5);
     const double longest = watch.stop();
     const double peak = PeakMemory::peakMB() - base;
     std::printf("200,000-statement plan: shown in %.0f ms, %lld boxes made, the last made at the end: %s\n",
                 shown, qlonglong(area->madeCount()), lastMade ? "yes" : "NO");
+    std::printf("  as the tree: shown in %.0f ms, %lld cards made, the last made at the end: %s\n", treeShown,
+                qlonglong(tree->madeCount()), lastCard ? "yes" : "NO");
     report("plan-statements", msSince(whole), longest, peak, inputMB);
-    return lastMade ? longest : -1;
+    return lastMade && lastCard ? longest : -1;
 }
 
 double composedPlanBranching(TurnWatch& watch) {

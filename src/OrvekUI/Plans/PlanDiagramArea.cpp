@@ -231,6 +231,7 @@ void PlanDiagramArea::rebuild() {
         // The same length as the index advice works out on the pool.
         const bool later = document.xml.size() > PlanIndexAdvice::longPlanText;
         m_sections.reserve(m_sections.size() + document.statements.size());
+        m_rows.reserve(m_rows.size() + document.statements.size() + 1);
         for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i)
             addStatement(document, i, later);
         if (later) shapeLater(document);
@@ -245,19 +246,22 @@ void PlanDiagramArea::rebuild() {
 }
 
 int PlanDiagramArea::heldHeight(const Section& s) const {
+    return heldHeight(s, fontMetrics().lineSpacing());
+}
+
+int PlanDiagramArea::heldHeight(const Section& s, int line) const {
     // Title, two lines of text, a summary of about two lines and the diagram: near enough that
     // the scroll bar barely moves when the box is made. A box made before knows its own.
     const double diagram = s.diagramSize.height() * m_pane.zoom();
     if (s.measuredAbove >= 0) return s.measuredAbove + int(diagram);
-    const int line = fontMetrics().lineSpacing();
     return 6 * line + 40 + int(diagram);
 }
 
-int PlanDiagramArea::rowHeight(size_t row) const {
+int PlanDiagramArea::rowHeight(size_t row, int line) const {
     const Row& r = m_rows[row];
     if (r.header >= 0) return m_headers[r.header]->sizeHint().height();
     const Section& s = m_sections[size_t(r.section)];
-    if (!s.built) return heldHeight(s);
+    if (!s.built) return heldHeight(s, line);
     const int width = m_contentWidth - 2 * margin;
     const int h = s.box->hasHeightForWidth() ? s.box->heightForWidth(width) : s.box->sizeHint().height();
     return std::max(h, s.box->minimumSizeHint().height());
@@ -282,16 +286,17 @@ void PlanDiagramArea::measure() {
         widest = std::max(widest, m_sections[made].box->minimumSizeHint().width());
     const int contentWidth = std::max(m_column->width(), widest + 2 * margin);
     // The rows not made keep their heights until the zoom or the shapes change them: a long
-    // plan's rows are walked whole only then.
+    // plan's rows are walked whole only then, with the font measured once.
+    const int line = fontMetrics().lineSpacing();
     if (!m_heightsValid || contentWidth != m_contentWidth || m_heights.size() != m_rows.size()) {
         m_contentWidth = contentWidth;
         m_heights.resize(m_rows.size());
         for (size_t i = 0; i < m_rows.size(); ++i)
-            m_heights[i] = rowHeight(i);
+            m_heights[i] = rowHeight(i, line);
         m_heightsValid = true;
     } else {
         for (const size_t made : m_made)
-            m_heights[size_t(m_sections[made].row)] = rowHeight(size_t(m_sections[made].row));
+            m_heights[size_t(m_sections[made].row)] = rowHeight(size_t(m_sections[made].row), line);
     }
     m_tops.resize(m_rows.size() + 1);
     qint64 y = margin;
@@ -390,22 +395,22 @@ void PlanDiagramArea::buildNear() {
 
 void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position, bool shapeLater) {
     const PlanStatement& statement = document.statements[size_t(position)];
-    Section s;
+    m_rows.push_back(Row{-1, qsizetype(m_sections.size())});
+    // Made in place: a long plan holds hundreds of thousands.
+    Section& s = m_sections.emplace_back();
     s.document = document.id;
     s.statement = position;
-    s.row = qsizetype(m_rows.size());
+    s.row = qsizetype(m_rows.size()) - 1;
     if (statement.nodes && shapeLater) {
         s.shaping = true;
     } else if (statement.nodes) {
         s.shape = std::make_shared<const PlanShape>(statement.nodes);
         s.diagramSize = s.shape->diagram.size;
     }
-    m_rows.push_back(Row{-1, qsizetype(m_sections.size())});
-    m_sections.push_back(std::move(s));
 }
 
 void PlanDiagramArea::shapeLater(const PlanDocument& document) {
-    [](QPointer<PlanDiagramArea> self, std::vector<PlanStatement> statements, qint64 document,
+    [](QPointer<PlanDiagramArea> self, PlanStatements statements, qint64 document,
        quint64 generation) -> QCoro::Task<> {
         auto working = offMainThread([statements = std::move(statements)] {
             std::vector<Shaped> shaped;
@@ -418,7 +423,8 @@ void PlanDiagramArea::shapeLater(const PlanDocument& document) {
                 const bool keep = one.shape && (shaped.size() < size_t(builtAtOnce) ||
                                                 qsizetype(one.shape->diagram.nodes.size()) > lightShape);
                 if (keep)
-                    one.parts = PlanSummary::parts(statement, one.shape->steps);
+                    one.parts = std::make_shared<const std::vector<PlanSummaryPart>>(
+                        PlanSummary::parts(statement, one.shape->steps));
                 else
                     one.shape.reset();
                 shaped.push_back(std::move(one));
@@ -502,8 +508,8 @@ void PlanDiagramArea::build(Section& s) {
 
     for (const QString& warning : statement.warnings) {
         QLabel* w = warningLabel(warning, box);
+        w->setObjectName(u"warning"_s);
         layout->addWidget(w);
-        s.prose << w;
     }
 
     s.index = new IndexSuggestionsSection(m_pane, document.id, position, roomy(), box);
@@ -531,7 +537,6 @@ void PlanDiagramArea::build(Section& s) {
         setTextColour(s.noPlan, ExplorerColors::secondary(palette()));
         layout->addWidget(s.noPlan);
     }
-    s.prose << s.text << s.summary << s.index;
     fitProse(s);
     updateSummary(s);
     updateBadges(s);
@@ -565,7 +570,13 @@ void PlanDiagramArea::unbuild(Section& s) {
     s.index = nullptr;
     s.canvas = nullptr;
     s.badges = nullptr;
-    s.prose.clear();
+}
+
+QList<QWidget*> PlanDiagramArea::prose(const Section& s) {
+    if (!s.box) return {};
+    QList<QWidget*> out{s.text, s.summary, s.index};
+    out += s.box->findChildren<QWidget*>(u"warning"_s, Qt::FindDirectChildrenOnly);
+    return out;
 }
 
 int PlanDiagramArea::proseWidth() const {
@@ -576,7 +587,7 @@ int PlanDiagramArea::proseWidth() const {
 
 void PlanDiagramArea::fitProse(Section& s) {
     const int width = proseWidth();
-    for (QWidget* w : s.prose)
+    for (QWidget* w : prose(s))
         if (w->maximumWidth() != width) w->setMaximumWidth(width);
 }
 
@@ -590,7 +601,8 @@ void PlanDiagramArea::updateSummary(Section& s) {
         return;
     }
     if (!s.statementParts)
-        s.statementParts = PlanSummary::parts(statement, s.shape ? s.shape->steps : std::nullopt);
+        s.statementParts = std::make_shared<const std::vector<PlanSummaryPart>>(
+            PlanSummary::parts(statement, s.shape ? s.shape->steps : std::nullopt));
     auto parts = *s.statementParts;
     const auto advice = m_pane.adviceOf(s.document);
     const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;

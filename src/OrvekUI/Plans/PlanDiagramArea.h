@@ -47,21 +47,24 @@ public:
         qint64 document = 0;
         qint64 statement = 0;
         QWidget* box = nullptr; // none while not made
-        bool built = false;
-        qsizetype row = 0; // in the column
+        qsizetype row = 0;      // in the column
         // The height of the box above its diagram when it was last made: its row's height while
         // it is put away; none when never made.
         int measuredAbove = -1;
+        bool built = false;
+        bool shaping = false;
         // The statement shaped when its place is held, kept for the canvas when the box is made;
         // none while `shaping`. A long document keeps only its large statements' shapes while
         // their boxes are not made (a small one is shaped again at once when made): a plan of
         // hundreds of thousands of statements would hold a shape for each.
         std::shared_ptr<const PlanShape> shape;
-        bool shaping = false;
         QSizeF diagramSize; // the laid-out diagram at 100 %, for the held place
         // The statement's own part of the summary, made once: only the suggestions' part follows
-        // the advice.
-        std::optional<std::vector<PlanSummaryPart>> statementParts;
+        // the advice. None until made.
+        std::shared_ptr<const std::vector<PlanSummaryPart>> statementParts;
+        // The made box's parts; the warnings are its labels named "warning". A plan of hundreds
+        // of thousands of statements holds a section for each: what only a made box needs is
+        // found in the box.
         QLabel* title = nullptr;
         QLabel* text = nullptr;
         QLabel* summary = nullptr;
@@ -69,7 +72,6 @@ public:
         PlanDiagramCanvas* canvas = nullptr; // none without a plan
         IndexSuggestionBadges* badges = nullptr;
         QLabel* noPlan = nullptr;
-        QList<QWidget*> prose; // text, summary, warnings, index suggestions: wrapped to the view
     };
 
     // Statements whose boxes are made with the column, whatever the viewport.
@@ -129,9 +131,9 @@ private:
     // Shapes a long document's statements on the pool, then gives each box its diagram.
     void shapeLater(const PlanDocument& document);
     struct Shaped {
-        std::shared_ptr<const PlanShape> shape;            // none without a plan, or for a light one
-        std::optional<std::vector<PlanSummaryPart>> parts; // with the shape
-        QSizeF size;                                       // the laid-out diagram at 100 %
+        std::shared_ptr<const PlanShape> shape;                    // none without a plan, or for a light one
+        std::shared_ptr<const std::vector<PlanSummaryPart>> parts; // with the shape
+        QSizeF size;                                               // the laid-out diagram at 100 %
     };
     void shaped(qint64 document, std::vector<Shaped> statements);
     void build(Section& section);
@@ -151,8 +153,10 @@ private:
     void arrangeLater();
     void scrollToContent(int x, int y, int xMargin, int yMargin);
     Section* sectionAt(qint64 document, qint64 statement);
-    int rowHeight(size_t row) const;
+    // The font's line spacing is handed in where every row is measured.
+    int rowHeight(size_t row, int lineSpacing) const;
     int heldHeight(const Section& section) const;
+    int heldHeight(const Section& section, int lineSpacing) const;
     void updateSummary(Section& section);
     void updateBadges(Section& section);
     void placeHint();
@@ -160,6 +164,8 @@ private:
     // The width the prose of a box wraps at: 900 at most, and no wider than the view, so it reads
     // without scrolling sideways however wide the diagram below it is.
     int proseWidth() const;
+    // The box's text, summary, warnings and index suggestions: wrapped to the view.
+    static QList<QWidget*> prose(const Section& section);
     void fitProse(Section& section);
 
     // A row of the column: a document's header or a statement's box.

@@ -10,7 +10,9 @@
 #include "OrvekUI/Style/ExplorerIcons.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QFontDatabase>
+#include <QFrame>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,7 +24,9 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -338,59 +342,100 @@ void PlanOutline::mousePressEvent(QMouseEvent* event) {
     m_pane.setSelected(PlanSelection{m_document, m_statement, row.node->id});
 }
 
+int PlanOutline::rowOf(qint64 node) const {
+    for (size_t i = 0; i < m_model->rows.size(); ++i)
+        if (m_model->rows[i].node->id == node) return int(i);
+    return -1;
+}
+
+namespace {
+
+// The operators of a tree, its outline's rows when nothing is folded.
+int operatorCount(const PlanNode& root, std::vector<const PlanNode*>& stack) {
+    int count = 0;
+    stack.assign(1, &root);
+    while (!stack.empty()) {
+        const PlanNode* n = stack.back();
+        stack.pop_back();
+        ++count;
+        for (const PlanNode& c : n->children)
+            stack.push_back(&c);
+    }
+    return count;
+}
+
+} // namespace
+
 PlanTreeView::PlanTreeView(PlanView& pane, QWidget* parent)
     : QScrollArea(parent)
     , m_pane(pane) {
-    setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    viewport()->installEventFilter(this);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, this, [this] { buildNear(); });
 }
 
 void PlanTreeView::rebuild() {
+    for (Card& c : m_cards)
+        delete c.box;
+    qDeleteAll(m_headers);
+    m_headers.clear();
+    m_cards.clear();
+    m_rows.clear();
+    m_headerRows.clear();
+    m_firstCard.clear();
+    m_made.clear();
     m_outlines.clear();
     m_sections.clear();
     m_headings.clear();
-    m_cards.clear();
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(14);
-    const QPalette& pal = palette();
-    QColor card = pal.color(QPalette::WindowText);
-    card.setAlphaF(0.06f);
-    const int rowHeight = fontMetrics().height() + 8;
+    m_measured = false;
+    m_heightsValid = false;
+    std::vector<const PlanNode*> stack;
     for (const PlanDocument& document : m_pane.documents()) {
-        column->addWidget(PlanDiagramArea::documentHeader(m_pane, document, page));
+        QWidget* header = PlanDiagramArea::documentHeader(m_pane, document, viewport());
+        m_headerRows.push_back(m_rows.size());
+        m_rows.push_back(Row{m_headers.size(), -1});
+        m_headers << header;
+        header->show();
+        m_firstCard.emplace_back(document.id, m_cards.size());
+        m_cards.reserve(m_cards.size() + document.statements.size());
+        m_rows.reserve(m_rows.size() + document.statements.size() + 1);
         for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i) {
             const PlanStatement& statement = document.statements[size_t(i)];
-            auto* box = new RoundedFill<QFrame>(card, 6, page);
-            box->setObjectName(u"statementCard"_s);
+            Card c;
+            c.document = document.id;
+            c.statement = i;
+            c.row = qsizetype(m_rows.size());
             // Until it is made the card holds its place: heading, text, and one line per operator.
-            qsizetype operators = 0;
-            if (statement.nodes) operators = qsizetype(PlanOutline::visibleRows(*statement.nodes, {}).size());
-            box->setFixedHeight(6 * fontMetrics().lineSpacing() + 30 + int(operators) * rowHeight);
-            column->addWidget(box);
-            m_cards.push_back({document.id, i, box, false});
+            if (statement.nodes) c.operators = operatorCount(*statement.nodes, stack);
+            m_rows.push_back(Row{-1, qsizetype(m_cards.size())});
+            m_cards.push_back(c);
         }
     }
-    column->addStretch(1);
-    delete takeWidget();
-    setWidget(page);
     for (size_t i = 0; i < m_cards.size() && qsizetype(i) < PlanDiagramArea::builtAtOnce; ++i)
         build(m_cards[i]);
-    connect(verticalScrollBar(), &QScrollBar::valueChanged, page, [this] { buildNear(); });
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    measure();
+    place();
 }
 
 void PlanTreeView::build(Card& c) {
-    c.built = true;
     const PlanDocument* document = m_pane.document(c.document);
-    if (!document) return;
+    if (!document || c.built) return;
+    c.built = true;
+    m_made.push_back(size_t(&c - m_cards.data()));
     const qsizetype i = c.statement;
     const PlanStatement& statement = document->statements[size_t(i)];
     const QPalette& pal = palette();
-    QFrame* box = c.box;
-    box->setMinimumHeight(0);
-    box->setMaximumHeight(QWIDGETSIZE_MAX);
+    QColor fill = pal.color(QPalette::WindowText);
+    fill.setAlphaF(0.06f);
+    auto* box = new RoundedFill<QFrame>(fill, 6, viewport());
+    box->setObjectName(u"statementCard"_s);
+    c.box = box;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
@@ -399,6 +444,7 @@ void PlanTreeView::build(Card& c) {
     heading->setFont(scaled(heading->font(), 1.0, true));
     layout->addWidget(heading);
     m_headings << heading;
+    c.heading = heading;
     // Four lines at most, cut after whole lines with "…"; the whole text is the tooltip.
     auto* text = new PlanStatementText(4, box);
     text->setText(statement.text);
@@ -419,31 +465,208 @@ void PlanTreeView::build(Card& c) {
     auto* section = new IndexSuggestionsSection(m_pane, document->id, i, true, box);
     layout->addWidget(section);
     m_sections.push_back(section);
+    c.section = section;
     if (statement.nodes) {
         auto* outline = new PlanOutline(m_pane, document->id, i, *statement.nodes, box);
         layout->addWidget(outline);
         m_outlines.push_back(outline);
+        c.outline = outline;
     } else {
         auto* none = new QLabel(u"No plan for this statement."_s, box);
         setTextColour(none, ExplorerColors::secondary(pal));
         layout->addWidget(none);
     }
+    // Shown where the column places it, once it is measured.
+    box->setVisible(false);
+}
+
+void PlanTreeView::unbuild(Card& c) {
+    if (!c.built) return;
+    if (c.row < qsizetype(m_heights.size())) c.measured = m_heights[size_t(c.row)];
+    std::erase(m_made, size_t(&c - m_cards.data()));
+    if (c.outline) std::erase(m_outlines, c.outline);
+    std::erase(m_sections, c.section);
+    m_headings.removeOne(c.heading);
+    delete c.box;
+    c.box = nullptr;
+    c.heading = nullptr;
+    c.outline = nullptr;
+    c.section = nullptr;
+    c.built = false;
+}
+
+int PlanTreeView::rowHeight(size_t row, int lineSpacing, int outlineRow) const {
+    const Row& r = m_rows[row];
+    if (r.header >= 0) return m_headers[r.header]->sizeHint().height();
+    const Card& c = m_cards[size_t(r.card)];
+    if (!c.built) return c.measured >= 0 ? c.measured : 6 * lineSpacing + 30 + c.operators * outlineRow;
+    const int width = m_contentWidth - 2 * margin;
+    const int h = c.box->hasHeightForWidth() ? c.box->heightForWidth(width) : c.box->sizeHint().height();
+    return std::max(h, c.box->minimumSizeHint().height());
+}
+
+void PlanTreeView::measure() {
+    QScrollBar* v = verticalScrollBar();
+    QScrollBar* h = horizontalScrollBar();
+    // The row at the top of the view stays there while the rows above it take their real heights.
+    size_t anchor = 0;
+    qint64 intoAnchor = v->value();
+    if (m_measured && m_tops.size() == m_rows.size() + 1 && !m_rows.empty()) {
+        const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, qint64(v->value()));
+        anchor = after == m_tops.begin() ? 0 : size_t(after - m_tops.begin() - 1);
+        intoAnchor = v->value() - m_tops[anchor];
+    }
+    // As wide as the view, or as the widest made card needs.
+    int widest = 0;
+    for (QWidget* header : std::as_const(m_headers))
+        widest = std::max(widest, header->minimumSizeHint().width());
+    for (const size_t made : m_made)
+        widest = std::max(widest, m_cards[made].box->minimumSizeHint().width());
+    const int contentWidth = std::max(viewport()->width(), widest + 2 * margin);
+    const int lineSpacing = fontMetrics().lineSpacing();
+    const int outlineRow = fontMetrics().height() + 8;
+    // The rows not made keep their heights: a long plan's rows are walked whole only when the
+    // width changes.
+    if (!m_heightsValid || contentWidth != m_contentWidth || m_heights.size() != m_rows.size()) {
+        m_contentWidth = contentWidth;
+        m_heights.resize(m_rows.size());
+        for (size_t i = 0; i < m_rows.size(); ++i)
+            m_heights[i] = rowHeight(i, lineSpacing, outlineRow);
+        m_heightsValid = true;
+    } else {
+        for (const size_t made : m_made)
+            m_heights[size_t(m_cards[made].row)] =
+                rowHeight(size_t(m_cards[made].row), lineSpacing, outlineRow);
+    }
+    m_tops.resize(m_rows.size() + 1);
+    qint64 y = margin;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_tops[i] = y;
+        y += m_heights[i] + (i + 1 < m_rows.size() ? spacing : 0);
+    }
+    m_tops[m_rows.size()] = y + margin;
+    const bool anchored = m_measured && !m_rows.empty();
+    m_measured = true;
+
+    const QSize view = viewport()->size();
+    const int height = int(std::min<qint64>(m_tops.back(), std::numeric_limits<int>::max() / 2));
+    h->setRange(0, std::max(0, m_contentWidth - view.width()));
+    h->setPageStep(view.width());
+    v->setRange(0, std::max(0, height - view.height()));
+    v->setPageStep(view.height());
+    if (anchored) v->setValue(int(std::clamp<qint64>(m_tops[anchor] + intoAnchor, 0, v->maximum())));
+}
+
+void PlanTreeView::place() {
+    if (m_tops.size() != m_rows.size() + 1) return;
+    const int x = margin - horizontalScrollBar()->value();
+    const int top = verticalScrollBar()->value();
+    const int width = m_contentWidth - 2 * margin;
+    const int view = viewport()->height();
+    const auto put = [&](QWidget* w, size_t row) {
+        const qint64 y = m_tops[row] - top;
+        // Rows far from the view are hidden: the viewport then paints only what is near.
+        const bool near = y + m_heights[row] >= -view && y <= 2 * qint64(view);
+        const qint64 held = std::clamp<qint64>(y, -(std::numeric_limits<int>::max() / 4),
+                                               std::numeric_limits<int>::max() / 4);
+        w->setGeometry(x, int(held), width, m_heights[row]);
+        if (w->isHidden() == near) w->setVisible(near);
+    };
+    for (qsizetype h = 0; h < m_headers.size(); ++h)
+        put(m_headers[h], m_headerRows[size_t(h)]);
+    for (const size_t made : m_made)
+        put(m_cards[made].box, size_t(m_cards[made].row));
+}
+
+void PlanTreeView::arrangeLater() {
+    if (m_arrangeQueued) return;
+    m_arrangeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_arrangeQueued = false;
+        buildNear();
+    });
 }
 
 void PlanTreeView::buildNear() {
-    if (!widget() || !isVisible()) return;
-    const int top = verticalScrollBar()->value();
-    const int height = viewport()->height();
-    for (Card& c : m_cards) {
-        if (c.built) continue;
-        const QRect at = c.box->geometry();
-        if (at.bottom() < top - height || at.top() > top + 2 * height) continue;
-        build(c);
+    if (m_arranging) return;
+    m_arranging = true;
+    // Made cards take their real heights, which moves what comes near: a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        measure();
+        if (!isVisible()) break;
+        const qint64 top = verticalScrollBar()->value();
+        const qint64 height = viewport()->height();
+        const qint64 from = top - height, to = top + 2 * height;
+        const auto first = std::upper_bound(m_tops.begin(), m_tops.end() - 1, from);
+        size_t i = first == m_tops.begin() ? 0 : size_t(first - m_tops.begin() - 1);
+        bool changed = false;
+        for (; i < m_rows.size() && m_tops[i] <= to; ++i) {
+            const Row& r = m_rows[i];
+            if (r.card < 0) continue;
+            Card& c = m_cards[size_t(r.card)];
+            if (!c.built) {
+                build(c);
+                changed = true;
+            }
+        }
+        // A long plan keeps only the cards near the view (and the selection's, and the focus's).
+        if (madeCount() > PlanDiagramArea::keptMade) {
+            const qint64 keepFrom = top - 3 * height, keepTo = top + 4 * height;
+            const auto& sel = m_pane.selected();
+            QWidget* focus = QApplication::focusWidget();
+            const std::vector<size_t> made = m_made;
+            for (const size_t index : made) {
+                Card& c = m_cards[index];
+                const size_t row = size_t(c.row);
+                if (m_tops[row + 1] >= keepFrom && m_tops[row] <= keepTo) continue;
+                if (sel && sel->document == c.document && sel->statement == c.statement) continue;
+                if (focus && c.box->isAncestorOf(focus)) continue;
+                unbuild(c);
+                changed = true;
+            }
+        }
+        if (!changed) break;
     }
+    place();
+    m_arranging = false;
+}
+
+PlanTreeView::Card* PlanTreeView::cardAt(qint64 document, qint64 statement) {
+    for (const auto& [id, first] : m_firstCard) {
+        if (id != document) continue;
+        const size_t at = first + size_t(statement);
+        if (statement < 0 || at >= m_cards.size()) return nullptr;
+        Card& c = m_cards[at];
+        return c.document == document && c.statement == statement ? &c : nullptr;
+    }
+    return nullptr;
+}
+
+qint64 PlanTreeView::statementTop(qint64 document, qint64 statement) {
+    const Card* c = cardAt(document, statement);
+    if (!c) return -1;
+    if (!m_measured || m_tops.size() != m_rows.size() + 1) measure();
+    return m_tops[size_t(c->row)];
+}
+
+qint64 PlanTreeView::contentHeight() {
+    if (!m_measured || m_tops.size() != m_rows.size() + 1) measure();
+    return m_tops.back();
+}
+
+bool PlanTreeView::eventFilter(QObject* watched, QEvent* event) {
+    // The view narrows when its scroll bar comes; a made card's contents changed their sizes (an
+    // outline folded, an index section opened).
+    if (watched == viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        arrangeLater();
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void PlanTreeView::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
+    // Shown, the cards near the view are placed at once (a mode switched to reads as it is drawn),
+    // and again once their contents have taken their sizes.
+    buildNear();
     QTimer::singleShot(0, this, [this] { buildNear(); });
 }
 
@@ -452,26 +675,41 @@ void PlanTreeView::resizeEvent(QResizeEvent* event) {
     QTimer::singleShot(0, this, [this] { buildNear(); });
 }
 
-int PlanOutline::rowOf(qint64 node) const {
-    for (size_t i = 0; i < m_model->rows.size(); ++i)
-        if (m_model->rows[i].node->id == node) return int(i);
-    return -1;
+void PlanTreeView::scrollToContent(int x, int y, int xMargin, int yMargin) {
+    // As a scroll area brings a point of its content into view, with the margins around it.
+    const auto into = [](QScrollBar* bar, int at, int room, int view) {
+        int value = bar->value();
+        if (at - room < value)
+            value = std::max(0, at - room);
+        else if (at > value + view - room)
+            value = std::min(at - view + room, bar->maximum());
+        bar->setValue(value);
+    };
+    xMargin = std::min(xMargin, viewport()->width() / 2);
+    yMargin = std::min(yMargin, viewport()->height() / 2);
+    into(horizontalScrollBar(), x, xMargin, viewport()->width());
+    into(verticalScrollBar(), y, yMargin, viewport()->height());
 }
 
 void PlanTreeView::revealSelection() {
     const auto& sel = m_pane.selected();
-    if (!sel || !widget()) return;
-    for (Card& c : m_cards)
-        if (!c.built && c.document == sel->document && c.statement == sel->statement) build(c);
-    PlanOutline* o = outline(sel->document, sel->statement);
+    if (!sel) return;
+    Card* c = cardAt(sel->document, sel->statement);
+    if (!c) return;
+    if (!c->built) build(*c);
+    PlanOutline* o = c->outline;
     if (!o) return;
     if (o->rowOf(sel->node) < 0) o->unfoldAll();
     const int row = o->rowOf(sel->node);
     if (row < 0) return;
-    widget()->layout()->activate();
+    // Positions are read after the card has laid its (perhaps new) contents out.
+    c->box->layout()->activate();
+    measure();
+    place();
     const QRect r = o->visualRect(o->model()->index(row, 0));
-    const QPoint centre = o->viewport()->mapTo(widget(), r.center());
-    ensureVisible(centre.x(), centre.y(), 40, r.height() + 16);
+    const QPoint inCard = o->viewport()->mapTo(c->box, r.center());
+    const qint64 top = m_tops[size_t(c->row)];
+    scrollToContent(margin + inCard.x(), int(top + inCard.y()), 40, r.height() + 16);
 }
 
 void PlanTreeView::selectionChanged() {

@@ -1,8 +1,8 @@
 #pragma once
 // The tree mode of the plan pane: each document's header, then a card per statement with its
 // heading, text, warnings and index suggestions over an outline of its operators that folds per
-// row. An outline is a flat list of its visible rows, walked with an explicit stack, drawn by one
-// delegate; collapsing a row forgets the folds below it.
+// row; only the cards near the view are made. An outline is a flat list of its visible rows, walked with an
+// explicit stack, drawn by one delegate; collapsing a row forgets the folds below it.
 
 #include "SQLKit/Plans/PlanDocument.h"
 
@@ -71,9 +71,18 @@ private:
     Model* m_model = nullptr;
 };
 
+// The tree's column is a virtual list, as the diagram's is: a plan file may hold hundreds of
+// thousands of statements, and a card for each makes every paint and layout walk them all while
+// their heights together pass the largest size a widget may have. So the scroll area holds no
+// content widget; the cards near the view are made and placed on its viewport, and every other
+// statement is only a row of known (measured when last made) or estimated height.
 class PlanTreeView : public QScrollArea {
     Q_OBJECT
 public:
+    // The column's margins around the cards and its spacing between them.
+    static constexpr int margin = 10;
+    static constexpr int spacing = 14;
+
     explicit PlanTreeView(PlanView& pane, QWidget* parent = nullptr);
 
     void rebuild();
@@ -84,29 +93,72 @@ public:
     // where the row is hidden.
     void revealSelection();
 
-    // The made cards' parts, in the order the cards were made: a card is made when it first comes
-    // near the viewport (the first few at once).
+    // The made cards' parts, in the order the cards were made: a card is made when it comes near
+    // the viewport (the first few at once) and put away again when it is far from it in a long
+    // plan.
     const std::vector<PlanOutline*>& outlines() const { return m_outlines; }
     PlanOutline* outline(qint64 document, qint64 statement) const;
     const std::vector<IndexSuggestionsSection*>& sections() const { return m_sections; }
     QList<QLabel*> headings() const { return m_headings; }
+    // The cards made now.
+    qsizetype madeCount() const { return qsizetype(m_made.size()); }
+    // Where a statement's card starts in the column's content (its scroll coordinates); -1 for an
+    // unknown one.
+    qint64 statementTop(qint64 document, qint64 statement);
+    // The column's whole content height, every row at its known or estimated height.
+    qint64 contentHeight();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Card {
         qint64 document = 0;
         qint64 statement = 0;
-        QFrame* box = nullptr;
+        QFrame* box = nullptr; // none while not made
         bool built = false;
+        qsizetype row = 0; // in the column
+        int operators = 0; // the outline's rows, unfolded
+        int measured = -1; // the card's height when it was last made; none when never made
+        QLabel* heading = nullptr;
+        PlanOutline* outline = nullptr;
+        IndexSuggestionsSection* section = nullptr;
+    };
+    // A row of the column: a document's header or a statement's card.
+    struct Row {
+        qsizetype header = -1; // in m_headers
+        qsizetype card = -1;   // in m_cards
     };
     void build(Card& card);
+    void unbuild(Card& card);
+    // Makes the cards within a screen of the viewport, puts far ones away in a long plan, and
+    // places what is made on the viewport.
     void buildNear();
+    // Measures the made rows, sums the rows' heights and sets the scroll ranges, keeping the row
+    // at the top of the view where it is.
+    void measure();
+    void place();
+    void arrangeLater();
+    int rowHeight(size_t row, int lineSpacing, int outlineRow) const;
+    Card* cardAt(qint64 document, qint64 statement);
+    void scrollToContent(int x, int y, int xMargin, int yMargin);
 
     PlanView& m_pane;
     std::vector<Card> m_cards;
+    std::vector<Row> m_rows;
+    std::vector<size_t> m_headerRows;                   // per header, its row
+    std::vector<std::pair<qint64, size_t>> m_firstCard; // document id, its first card
+    std::vector<size_t> m_made;                         // the made cards, in m_cards
+    std::vector<int> m_heights;                         // per row, as last measured
+    std::vector<qint64> m_tops;                         // per row, and the content's end
+    bool m_heightsValid = false;
+    bool m_measured = false;
+    bool m_arranging = false;
+    bool m_arrangeQueued = false;
+    int m_contentWidth = 0;
+    QList<QWidget*> m_headers;
     std::vector<PlanOutline*> m_outlines;
     std::vector<IndexSuggestionsSection*> m_sections;
     QList<QLabel*> m_headings;

@@ -1,6 +1,7 @@
 // One plan as a whole: the showplan text and its statements.
 #pragma once
 #include "SQLKit/Plans/PlanStatement.h"
+#include "SQLKit/Plans/PlanStatements.h"
 #include "SQLKit/Plans/ShowPlanError.h"
 #include <expected>
 #include <vector>
@@ -10,8 +11,8 @@ namespace orvek {
 struct PlanDocument {
     qint64 id = 0;
     QString xml;
-    std::vector<PlanStatement> statements;
-    bool isActual = false; // the text carries run-time counters
+    PlanStatements statements; // shared by the document's copies
+    bool isActual = false;     // the text carries run-time counters
 
     PlanDocument() = default;
     // For callers that already hold parsed statements; isActual follows the text.

@@ -1,5 +1,6 @@
-// A plan of thousands of statements, as a saved plan of a long script holds: the diagram column
-// makes only the boxes near the view and places each where its statement belongs as it scrolls,
+// A plan of thousands of statements, as a saved plan of a long script holds: the diagram column and
+// the tree make only the boxes and cards near the view and place each where its statement belongs
+// as it scrolls,
 // selection and keys work on what is made, and a long plan's Top Operators, gathered on the pool,
 // shows the rows a short one shows at once.
 
@@ -7,6 +8,7 @@
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
 #include "OrvekUI/Plans/PlanNodeDetails.h"
 #include "OrvekUI/Plans/PlanOperatorTable.h"
+#include "OrvekUI/Plans/PlanTreeView.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
 
@@ -178,6 +180,86 @@ TEST(PlanManyStatements, ACardOfAStatementFarDownSelectsAndTheKeysPanTheColumn) 
     const QRectF card = *chosen.canvas->diagram()->frame(1);
     const QPoint at = chosen.canvas->mapTo(&p.column(), (card.center() * p.pane->zoom()).toPoint());
     EXPECT_TRUE(p.column().rect().contains(at)) << at.x() << "," << at.y();
+}
+
+TEST(PlanManyStatements, TheTreeMakesOnlyTheCardsInSightAndEachScrollsIntoItsPlace) {
+    constexpr int count = 3000;
+    ManyStatementsPane p(manyStatements(count, true));
+    p.pane->setMode(PlanView::Mode::tree);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    PlanTreeView& tree = *p.pane->treeView();
+    QScrollBar& bar = *tree.verticalScrollBar();
+    QWidget& column = *tree.viewport();
+    const auto cards = [&] {
+        return column.findChildren<QWidget*>(u"statementCard"_s, Qt::FindDirectChildrenOnly).size();
+    };
+    const auto scrollTo = [&](qint64 value) {
+        bar.setValue(int(value));
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    };
+
+    // Shown: the first cards, and no widget at all for the thousands below; the scroll range
+    // holds them all.
+    EXPECT_EQ(tree.widget(), nullptr);
+    EXPECT_NE(tree.outline(0, 0), nullptr);
+    EXPECT_EQ(tree.outline(0, 100), nullptr);
+    EXPECT_LE(tree.madeCount(), 24);
+    EXPECT_EQ(cards(), tree.madeCount());
+    EXPECT_LE(qsizetype(tree.outlines().size()), tree.madeCount());
+    EXPECT_GT(tree.contentHeight(), qint64(count) * 60);
+    EXPECT_EQ(bar.maximum(), tree.contentHeight() - column.height());
+
+    // Far down: the statement the view moved to is made at the top of the view, with its own
+    // heading and outline.
+    for (const int statement : {2000, 1234}) {
+        scrollTo(tree.statementTop(0, statement));
+        PlanOutline* outline = tree.outline(0, statement);
+        ASSERT_NE(outline, nullptr) << statement;
+        QWidget* card = outline->parentWidget();
+        EXPECT_TRUE(card->isVisible()) << statement;
+        EXPECT_EQ(card->mapTo(&column, QPoint(0, 0)).y(), tree.statementTop(0, statement) - bar.value())
+            << statement;
+        EXPECT_EQ(card->mapTo(&column, QPoint(0, 0)).y(), 0) << statement;
+        EXPECT_EQ(outline->rows().size(), 3u);
+        const auto headings = card->findChildren<QLabel*>();
+        ASSERT_FALSE(headings.isEmpty());
+        EXPECT_TRUE(
+            headings.front()->text().startsWith(u"Query "_s + QString::number(statement + 1) + u": "_s));
+        // Every made card lies where its statement belongs.
+        for (PlanOutline* made : tree.outlines())
+            EXPECT_EQ(made->parentWidget()->y(), tree.statementTop(0, made->statement()) - bar.value())
+                << made->statement();
+        EXPECT_LE(cards(), PlanDiagramArea::keptMade + 24);
+        EXPECT_EQ(cards(), tree.madeCount());
+    }
+    // The last statement ends the column.
+    scrollTo(bar.maximum());
+    PlanOutline* last = tree.outline(0, count - 1);
+    ASSERT_NE(last, nullptr);
+    QWidget* lastCard = last->parentWidget();
+    EXPECT_EQ(lastCard->mapTo(&column, QPoint(0, lastCard->height())).y() + PlanTreeView::margin,
+              column.height());
+
+    // A selection far from the view makes its card and brings its row into view.
+    scrollTo(0);
+    p.pane->setSelected(PlanSelection{0, 2500, 2});
+    QApplication::processEvents();
+    PlanOutline* chosen = tree.outline(0, 2500);
+    ASSERT_NE(chosen, nullptr);
+    const QRect row = chosen->visualRect(chosen->model()->index(chosen->rowOf(2), 0));
+    const QPoint at = chosen->viewport()->mapTo(&column, row.center());
+    EXPECT_TRUE(column.rect().contains(at)) << at.x() << "," << at.y();
+
+    // Back at the start: the far cards were put away as the view moved, so the made ones stay few.
+    for (int statement = 0; statement < count; statement += 250)
+        scrollTo(tree.statementTop(0, statement));
+    scrollTo(0);
+    EXPECT_NE(tree.outline(0, 0), nullptr);
+    EXPECT_EQ(tree.outline(0, 1500), nullptr);
+    EXPECT_LE(tree.madeCount(), PlanDiagramArea::keptMade + 24);
+    EXPECT_EQ(cards(), tree.madeCount());
 }
 
 TEST(PlanManyStatements, ALongPlansTopOperatorsAreGatheredOnThePoolAndMatchAShortPlans) {

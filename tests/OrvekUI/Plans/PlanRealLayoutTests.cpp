@@ -162,7 +162,7 @@ TEST_F(PlanRealLayout, EveryTextFitsItsBoxAt100AndAtFitInAWideAndANarrowPane) {
         // The tree's cards hold their texts, cards and outline too.
         p.setMode(PlanView::Mode::tree);
         settle();
-        expectFits(p.treeView()->widget(), at + u" tree"_s);
+        expectFits(p.treeView()->viewport(), at + u" tree"_s);
         for (const IndexSuggestionsSection* section : p.treeView()->sections())
             expectSectionTight(*section, at + u" tree"_s);
     }

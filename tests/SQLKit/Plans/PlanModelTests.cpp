@@ -136,3 +136,43 @@ TEST(PlanModel, DocumentIsActualByRawText) {
     const PlanDocument built(4, u"<ShowPlanXML/>"_s, {});
     EXPECT_FALSE(built.isActual);
 }
+
+// A document is copied into a tab, a pane, its views and the work they hand to the pool: the copies
+// share one set of statements, and a copy changed gets its own, leaving the others as they were.
+TEST(PlanModel, DocumentCopiesShareTheirStatementsUntilOneIsChanged) {
+    std::vector<PlanStatement> statements;
+    for (int i = 0; i < 3; ++i) {
+        PlanStatement s(u"SELECT "_s + QString::number(i), u"SELECT"_s, 1.0 + i);
+        s.nodes = PlanNode(0, u"Index Seek"_s, u"Index Seek"_s);
+        s.warnings << u"warning "_s + QString::number(i);
+        statements.push_back(std::move(s));
+    }
+    const std::vector<PlanStatement> expected = statements;
+    const PlanDocument original(1, u"<ShowPlanXML/>"_s, std::move(statements));
+    PlanDocument copy = original;
+    EXPECT_TRUE(copy.statements.sharesWith(original.statements));
+    EXPECT_EQ(&copy.statements[1], &original.statements[1]);
+    EXPECT_EQ(copy, original);
+    EXPECT_EQ(original.statements, expected);
+
+    copy.statements.mutate()[1].text = u"SELECT changed"_s;
+    copy.statements.mutate().pop_back();
+    EXPECT_FALSE(copy.statements.sharesWith(original.statements));
+    EXPECT_EQ(original.statements, expected);
+    ASSERT_EQ(copy.statements.size(), 2u);
+    EXPECT_EQ(copy.statements[1].text, u"SELECT changed"_s);
+    EXPECT_EQ(copy.statements[0], expected[0]);
+    EXPECT_NE(copy, original);
+
+    // Empty statements read as an empty vector, and changing them gives a copy its own.
+    PlanStatements none;
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.all(), std::vector<PlanStatement>());
+    const PlanStatements alsoNone = none;
+    none.mutate().push_back(expected[2]);
+    EXPECT_EQ(none.size(), 1u);
+    EXPECT_TRUE(alsoNone.empty());
+    // Read as a vector by callers that want one.
+    const std::vector<PlanStatement>& asVector = original.statements;
+    EXPECT_EQ(asVector.size(), 3u);
+}
