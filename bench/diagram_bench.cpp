@@ -266,7 +266,8 @@ int main(int argc, char** argv) {
 
     // Hover across the lines: the canvas only reports ids; the model it holds stays the same storage.
     int reports = 0;
-    canvas->onHover = [&](const std::optional<QString>&) { ++reports; };
+    QObject::connect(canvas, &ERDiagramCanvas::hoverChanged, canvas,
+                     [&](const std::optional<QString>&) { ++reports; });
     const ERTable* storage = canvas->state()->model.tables.data();
     const int rebuilds = canvas->routeRebuilds();
     for (const auto& [relationship, points] : canvas->routes()) {

@@ -19,6 +19,8 @@ class QuietDesktop final : public DesktopServices {
 public:
     bool openUrl(const QUrl&) override { return false; }
     bool startProgram(const QString&, const QStringList&, const QString&) override { return false; }
+    std::optional<QString> programSearchPath() const override { return std::nullopt; }
+    QString homeFolder() const override { return {}; }
     void showInFolder(const QString&) override {}
     void beep() override {}
 };

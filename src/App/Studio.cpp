@@ -185,6 +185,8 @@ void Studio::makeScenes() {
     settings.supportDirectory = m_support;
     settings.assistant = &AIHub::shared().settings();
     settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(m_support);
+    // The linters are looked for where the editor window's analyses look for them.
+    settings.desktop = &m_desktop;
     // A change saved in the Code Analysis tab reaches every open editor at once.
     QPointer<EditorHub> hub(m_hub.get());
     settings.analysisChanged = [hub] {

@@ -10,7 +10,6 @@
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QImage>
-#include <QMenu>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -170,19 +169,19 @@ void ERDiagramCanvas::pressed(QPointF point, QPointF window, int clickCount) {
     setFocus(Qt::MouseFocusReason);
     if (const auto id = tableID(point); id && m_state && m_state->frames.contains(*id)) {
         if (clickCount == 2) {
-            if (onDoubleClick) onDoubleClick(*id);
+            Q_EMIT tableDoubleClicked(*id);
             return;
         }
         if (isExpander(point, *id)) {
-            if (onToggleExpanded) onToggleExpanded(*id);
+            Q_EMIT expandToggled(*id);
             return;
         }
-        if (onSelect) onSelect(*id);
+        Q_EMIT selectionRequested(*id);
         const ERRect frame = m_state->frames.value(*id);
         m_drag = Drag{*id, point - QPointF(frame.x, frame.y), frame};
         return;
     }
-    if (onSelect) onSelect(std::nullopt);
+    Q_EMIT selectionRequested(std::nullopt);
     m_panFrom = window;
     pushCursor(Qt::ClosedHandCursor);
 }
@@ -223,8 +222,8 @@ void ERDiagramCanvas::released() {
     m_panFrom.reset();
     if (m_drag && m_state) {
         const auto frame = m_state->frames.constFind(m_drag->id);
-        if (frame != m_state->frames.cend() && *frame != m_drag->frame && onMove)
-            onMove(m_drag->id, ERPoint{frame->x, frame->y});
+        if (frame != m_state->frames.cend() && *frame != m_drag->frame)
+            Q_EMIT tableMoved(m_drag->id, ERPoint{frame->x, frame->y});
     }
     m_drag.reset();
 }
@@ -233,19 +232,18 @@ void ERDiagramCanvas::moved(QPointF point) {
     // A line running under a box can't be hovered through the box.
     const std::optional<QString> hovered = tableID(point) ? std::nullopt : relationshipID(point);
     if (m_state ? hovered == m_state->hovered : !hovered) return;
-    if (onHover) onHover(hovered);
+    Q_EMIT hoverChanged(hovered);
 }
 
 void ERDiagramCanvas::left() {
-    if (m_state && m_state->hovered && onHover) onHover(std::nullopt);
+    if (m_state && m_state->hovered) Q_EMIT hoverChanged(std::nullopt);
 }
 
 void ERDiagramCanvas::contextMenu(QPointF point, QPoint global) {
     const auto id = tableID(point);
     if (!id) return;
-    if (onSelect) onSelect(*id);
-    if (!menuForTable) return;
-    if (QMenu* menu = menuForTable(*id)) menu->popup(global);
+    Q_EMIT selectionRequested(*id);
+    Q_EMIT tableMenuRequested(*id, global);
 }
 
 const QPixmap& ERDiagramCanvas::Look::mark(bool key) const {

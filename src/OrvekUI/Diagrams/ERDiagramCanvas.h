@@ -17,12 +17,9 @@
 #include <QThreadPool>
 #include <QWidget>
 
-#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
-
-class QMenu;
 
 namespace orvek {
 
@@ -57,14 +54,6 @@ public:
     bool isExpander(QPointF point, const QString& table) const;
     std::optional<QString> relationshipID(QPointF point) const;
 
-    std::function<void(const QString&, ERPoint)> onMove;
-    std::function<void(const std::optional<QString>&)> onHover;
-    std::function<void(const std::optional<QString>&)> onSelect;
-    std::function<void(const QString&)> onDoubleClick;
-    std::function<void(const QString&)> onToggleExpanded;
-    // The context menu of a table; the canvas pops it up and owns it no longer.
-    std::function<QMenu*(const QString&)> menuForTable;
-
     // The whole diagram as PNG at `scale` pixels per point (less for very large diagrams), in the
     // light palette, without hover, selection or tints; none when there is nothing to draw.
     std::optional<QByteArray> pngData(double scale);
@@ -89,6 +78,18 @@ public:
     int paintBands() const { return m_bands; }
     // How many bands the last view paint was drawn in (1: unbanded).
     int lastPaintBands() const { return m_lastBands; }
+
+Q_SIGNALS:
+    // A table dragged to a new top left corner, on release.
+    void tableMoved(const QString& table, orvek::ERPoint point);
+    // The relationship under the pointer changed; none when it left every line.
+    void hoverChanged(const std::optional<QString>& relationship);
+    // A click on a table, or none on empty space.
+    void selectionRequested(const std::optional<QString>& table);
+    void tableDoubleClicked(const QString& table);
+    void expandToggled(const QString& table);
+    // A context menu asked for over a table, at `global` screen pixels; the host pops up its own.
+    void tableMenuRequested(const QString& table, QPoint global);
 
 private:
     struct Drag {

@@ -166,12 +166,12 @@ void DependencyGraphCanvas::mousePressEvent(QMouseEvent* event) {
     const std::optional<int> node = hit(event->position());
     m_selected = node;
     update();
-    if (onSelect) onSelect(node);
+    Q_EMIT selectionRequested(node);
 }
 
 void DependencyGraphCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
-    if (const std::optional<int> node = hit(event->position()); node && onOpen) onOpen(*node);
+    if (const std::optional<int> node = hit(event->position()); node) Q_EMIT openRequested(*node);
 }
 
 void DependencyGraphCanvas::changeEvent(QEvent* event) {

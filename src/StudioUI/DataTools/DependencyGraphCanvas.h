@@ -10,7 +10,6 @@
 #include <QPainterPath>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,13 +38,14 @@ public:
     // The curve of one edge of the graph.
     QPainterPath edgePath(const DependencyGraph::Edge& edge) const;
 
-    // A single click: the node under the pointer, or none on empty space.
-    std::function<void(std::optional<int>)> onSelect;
-    // A double click on a box.
-    std::function<void(int)> onOpen;
-
     void paint(QPainter& painter, const QRectF& dirty, const QPalette& palette) const;
     QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // A single click: the node under the pointer, or none on empty space.
+    void selectionRequested(std::optional<int> node);
+    // A double click on a box.
+    void openRequested(int node);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

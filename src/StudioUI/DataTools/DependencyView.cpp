@@ -98,8 +98,9 @@ DependencyView::DependencyView(DependencyModel* model, QUuid serverID, Dependenc
     m_graphArea->setFrameShape(QFrame::NoFrame);
     m_graphArea->setBackgroundRole(QPalette::Base);
     m_canvas = new DependencyGraphCanvas;
-    m_canvas->onSelect = [this](std::optional<int> node) { select(node); };
-    m_canvas->onOpen = [this](int node) { openNode(node); };
+    connect(m_canvas, &DependencyGraphCanvas::selectionRequested, this,
+            [this](std::optional<int> node) { select(node); });
+    connect(m_canvas, &DependencyGraphCanvas::openRequested, this, [this](int node) { openNode(node); });
     m_graphArea->setWidget(m_canvas);
     m_stack->addWidget(m_graphArea);
 

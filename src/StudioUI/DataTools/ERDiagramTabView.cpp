@@ -225,26 +225,32 @@ void ERDiagramTabView::install() {
     if (!m_controller) return;
     ERDiagramCanvas* canvas = m_controller->canvas();
     QPointer<ERDiagramModel> diagram = m_diagram;
-    canvas->onMove = [diagram](const QString& table, ERPoint point) {
+    // The canvas is the tab's and outlives this view; a view built meanwhile for the same tab takes
+    // its events over from the one still closing, so the canvas reports to the newest view alone.
+    disconnect(canvas, &ERDiagramCanvas::tableMoved, nullptr, nullptr);
+    disconnect(canvas, &ERDiagramCanvas::hoverChanged, nullptr, nullptr);
+    disconnect(canvas, &ERDiagramCanvas::selectionRequested, nullptr, nullptr);
+    disconnect(canvas, &ERDiagramCanvas::expandToggled, nullptr, nullptr);
+    disconnect(canvas, &ERDiagramCanvas::tableDoubleClicked, nullptr, nullptr);
+    disconnect(canvas, &ERDiagramCanvas::tableMenuRequested, nullptr, nullptr);
+    connect(canvas, &ERDiagramCanvas::tableMoved, this, [diagram](const QString& table, ERPoint point) {
         if (diagram) diagram->move(table, point);
-    };
-    canvas->onHover = [diagram](const std::optional<QString>& id) {
+    });
+    connect(canvas, &ERDiagramCanvas::hoverChanged, this, [diagram](const std::optional<QString>& id) {
         if (diagram) diagram->setHovered(id);
-    };
-    canvas->onSelect = [diagram](const std::optional<QString>& id) {
+    });
+    connect(canvas, &ERDiagramCanvas::selectionRequested, this, [diagram](const std::optional<QString>& id) {
         if (diagram) diagram->setSelectedTable(id);
-    };
-    canvas->onToggleExpanded = [diagram](const QString& table) {
+    });
+    connect(canvas, &ERDiagramCanvas::expandToggled, this, [diagram](const QString& table) {
         if (diagram) diagram->toggleExpanded(table);
-    };
-    QPointer<ERDiagramTabView> self(this);
-    canvas->onDoubleClick = [self](const QString& table) {
-        if (!self) return;
-        if (QMenu* menu = self->tableMenu(table, true)) menu->popup(QCursor::pos());
-    };
-    canvas->menuForTable = [self](const QString& table) -> QMenu* {
-        return self ? self->tableMenu(table, false) : nullptr;
-    };
+    });
+    connect(canvas, &ERDiagramCanvas::tableDoubleClicked, this, [this](const QString& table) {
+        if (QMenu* menu = tableMenu(table, true)) menu->popup(QCursor::pos());
+    });
+    connect(canvas, &ERDiagramCanvas::tableMenuRequested, this, [this](const QString& table, QPoint global) {
+        if (QMenu* menu = tableMenu(table, false)) menu->popup(global);
+    });
 }
 
 void ERDiagramTabView::start() {

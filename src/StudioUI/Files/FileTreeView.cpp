@@ -130,22 +130,16 @@ void FileTreeView::syncField() {
     const int r = m_rows->indexOf(target);
     if (r < 0) return;
     if (!m_field) {
-        QPointer<FilesHub> files(m_files);
-        InlineNameField::Callbacks callbacks;
-        callbacks.onChange = [files](const QString& text) {
-            if (files) files->tree().setEditText(text);
-        };
-        callbacks.onCommit = [files] {
-            if (files) commitNameTask(files);
-        };
-        callbacks.onCancel = [files] {
-            if (files) files->tree().cancelEdit();
-        };
-        callbacks.onEnd = [files] {
-            if (files) files->tree().endEditing();
-        };
-        m_field = new InlineNameField(edit->text, edit->selectedRange, std::move(callbacks));
+        m_field = new InlineNameField(edit->text, edit->selectedRange);
         m_fieldRow = target;
+        if (FilesHub* hub = m_files) {
+            QPointer<FilesHub> files(hub);
+            connect(m_field, &InlineNameField::edited, hub,
+                    [files](const QString& text) { files->tree().setEditText(text); });
+            connect(m_field, &InlineNameField::commitRequested, hub, [files] { commitNameTask(files); });
+            connect(m_field, &InlineNameField::cancelRequested, hub, [files] { files->tree().cancelEdit(); });
+            connect(m_field, &InlineNameField::editingEnded, hub, [files] { files->tree().endEditing(); });
+        }
         connect(m_field, &InlineNameField::heightChanged, this, [this] { scheduleDelayedItemsLayout(); });
         m_field->setLeading(FileTreeRowDelegate::nameOffset(m_rows->row(r).depth) -
                             FileTreeRowDelegate::spacing / 2);

@@ -13,10 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-InlineNameField::InlineNameField(const QString& text, TextSelection selection, Callbacks callbacks,
-                                 QWidget* parent)
+InlineNameField::InlineNameField(const QString& text, TextSelection selection, QWidget* parent)
     : QWidget(parent)
-    , m_callbacks(std::move(callbacks))
     , m_selection(selection) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 1, 4, 1);
@@ -37,9 +35,7 @@ InlineNameField::InlineNameField(const QString& text, TextSelection selection, C
     m_problem->setPalette(p);
     m_problem->hide();
     layout->addWidget(m_problem);
-    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& typed) {
-        if (m_callbacks.onChange) m_callbacks.onChange(typed);
-    });
+    connect(m_field, &QLineEdit::textEdited, this, &InlineNameField::edited);
 }
 
 void InlineNameField::setLeading(int points) {
@@ -93,12 +89,12 @@ bool InlineNameField::eventFilter(QObject* watched, QEvent* event) {
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             !(key->modifiers() & ~Qt::KeypadModifier)) {
             // Handled here, so the line edit never ends the editing itself.
-            if (m_callbacks.onCommit) m_callbacks.onCommit();
+            Q_EMIT commitRequested();
             return true;
         }
         if (key->key() == Qt::Key_Escape) {
             m_cancelled = true;
-            if (m_callbacks.onCancel) m_callbacks.onCancel();
+            Q_EMIT cancelRequested();
             return true;
         }
     } else if (event->type() == QEvent::ShortcutOverride) {
@@ -111,9 +107,8 @@ bool InlineNameField::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A menu or another window taking the keyboard for a moment doesn't end the editing.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !m_cancelled &&
-            m_callbacks.onEnd)
-            m_callbacks.onEnd();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && !m_cancelled)
+            Q_EMIT editingEnded();
     }
     return QWidget::eventFilter(watched, event);
 }

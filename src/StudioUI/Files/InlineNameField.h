@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -21,15 +20,7 @@ namespace orvek {
 class InlineNameField : public QWidget {
     Q_OBJECT
 public:
-    struct Callbacks {
-        std::function<void(const QString&)> onChange;
-        std::function<void()> onCommit;
-        std::function<void()> onCancel;
-        std::function<void()> onEnd;
-    };
-
-    InlineNameField(const QString& text, TextSelection selection, Callbacks callbacks,
-                    QWidget* parent = nullptr);
+    InlineNameField(const QString& text, TextSelection selection, QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
     QLabel* problemLabel() const { return m_problem; }
@@ -44,6 +35,14 @@ public:
 
 Q_SIGNALS:
     void heightChanged();
+    // The user typed: the field's whole text.
+    void edited(const QString& text);
+    // Return or Enter.
+    void commitRequested();
+    // Escape.
+    void cancelRequested();
+    // Focus went elsewhere, unless Escape came first.
+    void editingEnded();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,7 +51,6 @@ protected:
 private:
     QLineEdit* m_field = nullptr;
     QLabel* m_problem = nullptr;
-    Callbacks m_callbacks;
     TextSelection m_selection;
     bool m_cancelled = false;
     bool m_focusedOnce = false;

@@ -13,6 +13,7 @@
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/FolderAnalysisProgress.h"
+#include "StudioUI/Shell/DesktopServices.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -121,11 +122,6 @@ CodeAnalysisHub::CodeAnalysisHub(EditorHub& hub)
     , m_jsSession(std::make_shared<JavaScriptRuleSession>())
     , m_questions(std::make_shared<CodeAnalysisTrustQuestions>()) {
     m_questions->hub = this;
-    home = QDir::homePath();
-    searchPath = [] {
-        const QByteArray path = qgetenv("PATH");
-        return path.isNull() ? std::nullopt : std::optional<QString>(QString::fromLocal8Bit(path));
-    };
     useDirectory(AppPaths::supportDirectory());
 }
 
@@ -138,39 +134,44 @@ void CodeAnalysisHub::useDirectory(const QString& directory) {
     m_store = std::make_unique<CodeAnalysisSettingsStore>(directory);
     m_trust = std::make_shared<ProjectTrustStore>(directory);
     std::weak_ptr<CodeAnalysisTrustQuestions> questions = m_questions;
-    m_resolver = std::make_shared<LintConfigResolver>(home, m_trust, [questions](const QString& folder) {
-        const auto shared = questions.lock();
-        if (!shared) return false;
-        QPointer<CodeAnalysisHub> hub;
-        {
-            std::lock_guard guard(shared->lock);
-            hub = shared->hub;
-        }
-        if (onMainThread()) {
-            // Asked while an on-demand analysis builds its configuration: a yes also brings the
-            // folder's rules to the open editors, once the resolver has stored the trust.
-            const bool yes = hub && hub->askTrust(folder);
-            if (yes)
-                QTimer::singleShot(0, hub, [hub] {
-                    if (hub) hub->reloadAll();
-                });
-            return yes;
-        }
-        // A background pass never asks: the question goes to the main thread once per folder, and
-        // a yes analyses the editors again.
-        {
-            std::lock_guard guard(shared->lock);
-            if (shared->asked.contains(folder)) return false;
-            shared->asked.insert(folder);
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [hub, folder] {
-                if (hub) hub->askTrustOnMainThread(folder);
-            },
-            Qt::QueuedConnection);
-        return false;
-    });
+    m_resolver = std::make_shared<LintConfigResolver>(m_hub.desktop().homeFolder(), m_trust,
+                                                      [questions](const QString& folder) {
+                                                          const auto shared = questions.lock();
+                                                          if (!shared) return false;
+                                                          QPointer<CodeAnalysisHub> hub;
+                                                          {
+                                                              std::lock_guard guard(shared->lock);
+                                                              hub = shared->hub;
+                                                          }
+                                                          if (onMainThread()) {
+                                                              // Asked while an on-demand analysis builds its
+                                                              // configuration: a yes also brings the folder's
+                                                              // rules to the open editors, once the resolver
+                                                              // has stored the trust.
+                                                              const bool yes = hub && hub->askTrust(folder);
+                                                              if (yes)
+                                                                  QTimer::singleShot(0, hub, [hub] {
+                                                                      if (hub) hub->reloadAll();
+                                                                  });
+                                                              return yes;
+                                                          }
+                                                          // A background pass never asks: the question goes
+                                                          // to the main thread once per folder, and a yes
+                                                          // analyses the editors again.
+                                                          {
+                                                              std::lock_guard guard(shared->lock);
+                                                              if (shared->asked.contains(folder))
+                                                                  return false;
+                                                              shared->asked.insert(folder);
+                                                          }
+                                                          QMetaObject::invokeMethod(
+                                                              QCoreApplication::instance(),
+                                                              [hub, folder] {
+                                                                  if (hub) hub->askTrustOnMainThread(folder);
+                                                              },
+                                                              Qt::QueuedConnection);
+                                                          return false;
+                                                      });
     carryOverDefaultsSwitch();
     reloadAll();
 }
@@ -338,10 +339,12 @@ void CodeAnalysisHub::explain(const QString& ruleID) {
 
 std::vector<std::pair<ExternalLinterKind, QString>> CodeAnalysisHub::enabledLinters() const {
     std::vector<std::pair<ExternalLinterKind, QString>> found;
+    const DesktopServices& desktop = m_hub.desktop();
+    const std::optional<QString> searchPath = desktop.programSearchPath();
+    const QString home = desktop.homeFolder();
     for (const ExternalLinterKind kind : ExternalLinterKinds::allCases) {
         if (!m_settings.isEnabled(ExternalLinterKinds::rawValue(kind))) continue;
-        if (auto path = ExternalLinters::locate(kind, searchPath ? searchPath() : std::nullopt, home))
-            found.emplace_back(kind, *path);
+        if (auto path = ExternalLinters::locate(kind, searchPath, home)) found.emplace_back(kind, *path);
     }
     return found;
 }
@@ -402,7 +405,7 @@ void CodeAnalysisHub::analyzeFolder(const QString& folder) {
         };
         return FolderAnalysis::run(folder, config, progress, external, *js, cancel.get());
     });
-    shown->onCancel = [cancel] { cancel->store(true); };
+    connect(shown, &FolderAnalysisProgress::cancelRequested, shown, [cancel] { cancel->store(true); });
     if (const QScreen* screen = shown->screen() ? shown->screen() : QGuiApplication::primaryScreen())
         shown->move(screen->availableGeometry().center() - shown->rect().center());
     shown->show();

@@ -67,7 +67,8 @@ public:
     void perform(const AnalysisRuleCommand& command);
     void explain(const QString& ruleID);
 
-    // The linters switched on and found on this machine, sqlfluff first.
+    // The linters switched on and found where the window's desktop looks for programs, sqlfluff
+    // first.
     std::vector<std::pair<ExternalLinterKind, QString>> enabledLinters() const;
     // Analyses the selected query tab's current text (with the linters switched on) into a Problems
     // tab; beeps on anything else. Runs whether or not analysis as you type is on.
@@ -82,10 +83,6 @@ public:
     bool isRegistered(const QUuid& id) const { return m_byTab.contains(id); }
     // The progress panels of the folder analyses still running.
     std::vector<FolderAnalysisProgress*> folderPanels() const;
-
-    // Where the linters are looked for; tests point them at their own programs.
-    std::function<std::optional<QString>()> searchPath;
-    QString home;
 
 Q_SIGNALS:
     void settingsChanged();

@@ -45,7 +45,7 @@ void FolderAnalysisProgress::update(qint64 done, qint64 total) {
 
 void FolderAnalysisProgress::cancelled() {
     m_label->setText(u"Cancelling\u2026"_s);
-    if (onCancel) onCancel();
+    Q_EMIT cancelRequested();
 }
 
 void FolderAnalysisProgress::reject() {

@@ -5,8 +5,6 @@
 
 #include <QDialog>
 
-#include <functional>
-
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -27,9 +25,11 @@ public:
     QLabel* label() const { return m_label; }
     QPushButton* cancelButton() const { return m_cancel; }
 
-    std::function<void()> onCancel;
-
     static constexpr int barSteps = 1000;
+
+Q_SIGNALS:
+    // Cancel or Escape: the run is to stop at its next file.
+    void cancelRequested();
 
 protected:
     void reject() override;

@@ -118,7 +118,7 @@ void AnalysisRuleRow::fitExplanation() {
 }
 
 void AnalysisRuleRow::set(AnalysisSeverity severity) {
-    if (onSet) onSet(severity);
+    Q_EMIT severityChosen(severity);
 }
 
 } // namespace orvek

@@ -1,13 +1,11 @@
 #pragma once
 // One built-in analysis rule in the Code Analysis pane: whether it runs, its ID, title and rule
 // collection, and the severity it is reported with; disclosed, its explanation. Shows the severity
-// the stored settings give it when a schema is loaded; a change goes to `onSet`, which stores it.
+// the stored settings give it when a schema is loaded; a change is announced, and the pane stores it.
 
 #include "SQLKit/Analysis/AnalysisSeverity.h"
 
 #include <QWidget>
-
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -24,10 +22,6 @@ class AnalysisRuleRow : public QWidget {
 public:
     AnalysisRuleRow(const AnalysisRule& rule, int idWidth, QWidget* parent = nullptr);
 
-    // Called with the severity the user chose (turning the rule on chooses its default, or
-    // warning when that is off).
-    std::function<void(AnalysisSeverity)> onSet;
-
     const AnalysisRule& rule() const { return m_rule; }
     void showSettings(const CodeAnalysisSettings& settings);
     void setExpanded(bool on);
@@ -39,6 +33,11 @@ public:
     QLabel* explanationLabel() const { return m_explanation; }
     // "Off by default…" under the explanation of a rule that needs a schema; null otherwise.
     QLabel* schemaNote() const { return m_schemaNote; }
+
+Q_SIGNALS:
+    // The severity the user chose (turning the rule on chooses its default, or warning when that
+    // is off).
+    void severityChosen(orvek::AnalysisSeverity severity);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

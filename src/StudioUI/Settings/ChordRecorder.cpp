@@ -110,13 +110,13 @@ bool ChordRecorder::handle(const QKeyEvent& event) {
     }
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && withoutModifiers(event)) {
         setRecording(false);
-        if (onRecord) onRecord(std::nullopt);
+        Q_EMIT recorded(std::nullopt);
         return true;
     }
     const std::optional<KeyChord> chord = EditorKeyChord::fromEvent(event);
     if (!chord) return false;
     setRecording(false);
-    if (onRecord) onRecord(*chord);
+    Q_EMIT recorded(*chord);
     return true;
 }
 

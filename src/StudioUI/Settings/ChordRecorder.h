@@ -3,13 +3,12 @@
 // once clicked, turns the next key press into a chord. While recording it takes every key before
 // the window's shortcuts (Ctrl+Q records, it doesn't quit) and Tab is recorded, not a move of the
 // focus; Escape alone cancels and Backspace or Delete alone clears. It never changes its own chord:
-// it reports through onRecord and shows what the pane gives it back. Main thread only.
+// it announces what was recorded and shows what the pane gives it back. Main thread only.
 
 #include "Keymaps/KeyChord.h"
 
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QKeyEvent;
@@ -29,13 +28,14 @@ public:
     void setConflicted(bool conflicted);
     bool isRecording() const { return m_recording; }
 
-    // A recorded chord, or none when the user clears.
-    std::function<void(std::optional<KeyChord>)> onRecord;
-
     // What it shows: "Type a shortcut…" while recording, else the chord in the desktop's form, else "—".
     QString shownText() const;
 
     QSize sizeHint() const override { return {130, 22}; }
+
+Q_SIGNALS:
+    // A recorded chord, or none when the user clears.
+    void recorded(const std::optional<orvek::KeyChord>& chord);
 
 protected:
     bool event(QEvent* event) override;

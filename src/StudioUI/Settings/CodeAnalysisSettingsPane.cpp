@@ -122,7 +122,8 @@ CodeAnalysisSettingsPane::CodeAnalysisSettingsPane(AnalysisSettingsAccess access
             auto* row = new AnalysisRuleRow(*rule, idWidth, box);
             const QString id = rule->id();
             const AnalysisSeverity standard = rule->defaultSeverity();
-            row->onSet = [this, id, standard](AnalysisSeverity chosen) { setRule(id, standard, chosen); };
+            connect(row, &AnalysisRuleRow::severityChosen, this,
+                    [this, id, standard](AnalysisSeverity chosen) { setRule(id, standard, chosen); });
             box->layout()->addWidget(row);
             m_ruleRows.emplace(id, row);
         }
@@ -301,15 +302,16 @@ void CodeAnalysisSettingsPane::present(CustomRuleSpec rule, std::optional<int> i
     for (int i = 0; i < int(m_settings.customRules.size()); ++i)
         if (i != index) taken.insert(m_settings.customRules[size_t(i)].id.toUpper());
     QDialog* sheet = nullptr;
-    auto saving = [this](const CustomRuleSpec& edited) { saveEdited(edited); };
     if (rule.isJavaScript()) {
         auto* editor = new JavaScriptRuleEditor(std::move(rule), std::move(taken), m_home, this);
         editor->setTrialPause(m_trialPause);
-        editor->onSave = saving;
+        connect(editor, &JavaScriptRuleEditor::ruleSaved, this,
+                [this](const CustomRuleSpec& edited) { saveEdited(edited); });
         sheet = editor;
     } else {
         auto* editor = new CustomRuleEditor(std::move(rule), std::move(taken), this);
-        editor->onSave = saving;
+        connect(editor, &CustomRuleEditor::ruleSaved, this,
+                [this](const CustomRuleSpec& edited) { saveEdited(edited); });
         sheet = editor;
     }
     sheet->setWindowModality(Qt::WindowModal);

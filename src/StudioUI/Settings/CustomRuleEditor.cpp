@@ -113,7 +113,7 @@ void CustomRuleEditor::follow() {
 void CustomRuleEditor::save() {
     takeFields();
     if (m_problem) return;
-    if (onSave) onSave(m_rule);
+    Q_EMIT ruleSaved(m_rule);
     accept();
 }
 

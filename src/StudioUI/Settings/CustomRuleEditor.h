@@ -2,7 +2,7 @@
 // The sheet that writes or changes one regular-expression analysis rule. It edits its own copy,
 // says in red why the rule can't be saved yet (Save stays disabled meanwhile), and tries the rule
 // on a sample script at every keystroke, listing where it matches ("1 match", the first eight of
-// more). Save hands the rule to `onSave` and closes the sheet; Cancel only closes it. The script
+// more). Save announces the rule and closes the sheet; Cancel only closes it. The script
 // fields of the rule pass through untouched. Main thread only.
 
 #include "SQLKit/Analysis/CustomRuleSpec.h"
@@ -12,7 +12,6 @@
 #include <QSet>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,8 +26,6 @@ class CustomRuleEditor : public QDialog {
 public:
     // `existingIDs`: the other custom rules' identifiers, upper-cased.
     CustomRuleEditor(CustomRuleSpec rule, QSet<QString> existingIDs, QWidget* parent = nullptr);
-
-    std::function<void(const CustomRuleSpec&)> onSave;
 
     // The rule as edited, and what is derived from it and the sample.
     const CustomRuleSpec& rule() const { return m_rule; }
@@ -51,6 +48,10 @@ public:
     QPushButton* cancelButton() const { return m_area.cancel; }
 
     static constexpr int listedMatches = 8;
+
+Q_SIGNALS:
+    // Save, with the rule as edited; the sheet closes next.
+    void ruleSaved(const orvek::CustomRuleSpec& rule);
 
 private:
     void takeFields();

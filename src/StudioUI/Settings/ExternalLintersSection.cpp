@@ -2,6 +2,7 @@
 
 #include "StudioUI/Settings/RuleSheetParts.h"
 #include "StudioUI/Settings/SettingsGlyphs.h"
+#include "StudioUI/Shell/LiveDesktop.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,17 +32,9 @@ QLabel* linterQuietLabel(const QString& text, const QFont& font, QWidget* parent
 
 } // namespace
 
-ExternalLintersSection::Search ExternalLintersSection::processSearch() {
-    Search search;
-    if (qEnvironmentVariableIsSet("PATH")) search.path = qEnvironmentVariable("PATH");
-    search.home = QDir::homePath();
-    return search;
-}
-
 ExternalLintersSection::ExternalLintersSection(AnalysisSettingsAccess access, QWidget* parent)
     : QWidget(parent)
-    , m_access(std::move(access))
-    , m_search(&ExternalLintersSection::processSearch) {
+    , m_access(std::move(access)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -72,22 +67,19 @@ ExternalLintersSection::ExternalLintersSection(AnalysisSettingsAccess access, QW
     connect(m_lookAgain, &QPushButton::clicked, this, [this] { locate(); });
 }
 
-void ExternalLintersSection::setSearch(std::function<Search()> search) {
-    m_search = std::move(search);
-    locate();
-}
-
 void ExternalLintersSection::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     locate();
 }
 
 void ExternalLintersSection::locate() {
-    const Search search = m_search();
+    const LiveDesktop running;
+    const DesktopServices& desktop = m_access.desktop ? *m_access.desktop : running;
+    const std::optional<QString> path = desktop.programSearchPath();
+    const QString home = desktop.homeFolder();
     QMap<ExternalLinterKind, QString> found;
     for (ExternalLinterKind kind : ExternalLinterKinds::allCases)
-        if (auto at = ExternalLinters::locate(kind, search.path, search.home, search.isExecutable))
-            found.insert(kind, *at);
+        if (auto at = ExternalLinters::locate(kind, path, home)) found.insert(kind, *at);
     m_found = std::move(found);
     for (ExternalLinterKind kind : ExternalLinterKinds::allCases)
         rebuild(kind);

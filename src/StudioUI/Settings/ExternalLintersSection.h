@@ -12,9 +12,6 @@
 #include <QMap>
 #include <QWidget>
 
-#include <functional>
-#include <optional>
-
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -26,20 +23,8 @@ namespace orvek {
 class ExternalLintersSection : public QWidget {
     Q_OBJECT
 public:
-    // Where linters are looked for: the search path (none when PATH is unset), the home folder
-    // and the test of an executable file (none: the file system's).
-    struct Search {
-        std::optional<QString> path;
-        QString home;
-        std::function<bool(const QString&)> isExecutable;
-    };
-    // The process's PATH and the user's home folder, read anew at each search.
-    static Search processSearch();
-
+    // The linters are looked for where `access` says, read anew at each search.
     explicit ExternalLintersSection(AnalysisSettingsAccess access, QWidget* parent = nullptr);
-
-    // Replaces where the next searches look (tests), and searches.
-    void setSearch(std::function<Search()> search);
 
     // Searches again; the rows follow.
     void locate();
@@ -74,7 +59,6 @@ private:
     void switchLinter(ExternalLinterKind kind, bool on);
 
     AnalysisSettingsAccess m_access;
-    std::function<Search()> m_search;
     QMap<ExternalLinterKind, QString> m_found;
     QMap<ExternalLinterKind, Row> m_rows;
     QPushButton* m_lookAgain = nullptr;

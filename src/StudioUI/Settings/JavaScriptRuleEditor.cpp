@@ -275,7 +275,7 @@ void JavaScriptRuleEditor::runTrial(quint64 generation) {
 
 void JavaScriptRuleEditor::save() {
     if (m_problem) return;
-    if (onSave) onSave(saved());
+    Q_EMIT ruleSaved(saved());
     accept();
 }
 

@@ -6,7 +6,7 @@
 // unless set), then a run on a worker thread under a JavaScript session of its own, so a rule that
 // ran over its time budget runs again next time. Findings are listed ("3 findings", the first
 // eight), the engine's notes about a failing rule in orange. A result overtaken by a later change
-// is dropped. Save hands the rule to `onSave` and closes the sheet; Cancel only closes it.
+// is dropped. Save announces the rule and closes the sheet; Cancel only closes it.
 // Main thread only.
 
 #include "SQLKit/Analysis/CustomRuleSpec.h"
@@ -18,7 +18,6 @@
 #include <QStringList>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,8 +35,6 @@ public:
     // relative to `home`.
     JavaScriptRuleEditor(CustomRuleSpec rule, QSet<QString> existingIDs, QString home,
                          QWidget* parent = nullptr);
-
-    std::function<void(const CustomRuleSpec&)> onSave;
 
     // The pause between the last change and the trial run; a pending run restarts with it.
     void setTrialPause(std::chrono::milliseconds pause);
@@ -74,6 +71,8 @@ public:
 Q_SIGNALS:
     // A trial run stored its lines.
     void trialFinished();
+    // Save, with the rule as it stores it; the sheet closes next.
+    void ruleSaved(const orvek::CustomRuleSpec& rule);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -219,9 +219,8 @@ QWidget* KeyboardSettingsPane::makeRow(KeyCommand command, QWidget* parent) {
     line->addStretch(1);
     row.recorder = new ChordRecorder(row.widget);
     row.recorder->setFixedSize(130, 22);
-    row.recorder->onRecord = [this, command](const std::optional<KeyChord>& chord) {
-        record(command, chord);
-    };
+    connect(row.recorder, &ChordRecorder::recorded, this,
+            [this, command](const std::optional<KeyChord>& chord) { record(command, chord); });
     line->addWidget(row.recorder);
     const auto button = [&](const QString& help) {
         auto* b = new QToolButton(row.widget);

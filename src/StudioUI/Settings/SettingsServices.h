@@ -12,6 +12,7 @@ namespace orvek {
 class AIAssistantSettings;
 class AliasSettings;
 class CodeAnalysisSettingsStore;
+class DesktopServices;
 class FormatProfileStore;
 class IndexNamingSettings;
 class KeymapStore;
@@ -34,6 +35,9 @@ struct SettingsServices {
     // Run after every save of the code analysis settings, also a failed one, so the open editors
     // read the file again.
     std::function<void()> analysisChanged;
+    // Where the Code Analysis pane looks for the external linters; none: the running desktop's
+    // program search path and home folder.
+    const DesktopServices* desktop = nullptr;
 };
 
 } // namespace orvek

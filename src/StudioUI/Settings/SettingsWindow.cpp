@@ -55,7 +55,7 @@ constexpr std::array<TabInfo, 8> tabInfo{{
 QWidget* codeAnalysisPane(const SettingsServices& services) {
     if (!services.codeAnalysis) return new QWidget;
     return new CodeAnalysisSettingsPane(
-        AnalysisSettingsAccess{services.codeAnalysis, services.analysisChanged});
+        AnalysisSettingsAccess{services.codeAnalysis, services.analysisChanged, services.desktop});
 }
 
 // The assistant's settings in a scrolling area: the pane is taller than the window. A window

@@ -3,6 +3,7 @@
 #include "StudioUI/Shell/ShowInFolder.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QProcess>
 
 namespace orvek {
@@ -13,6 +14,15 @@ bool LiveDesktop::openUrl(const QUrl& url) {
 
 bool LiveDesktop::startProgram(const QString& program, const QStringList& arguments, const QString& folder) {
     return QProcess::startDetached(program, arguments, folder);
+}
+
+std::optional<QString> LiveDesktop::programSearchPath() const {
+    const QByteArray path = qgetenv("PATH");
+    return path.isNull() ? std::nullopt : std::optional<QString>(QString::fromLocal8Bit(path));
+}
+
+QString LiveDesktop::homeFolder() const {
+    return QDir::homePath();
 }
 
 void LiveDesktop::showInFolder(const QString& path) {

@@ -64,17 +64,19 @@ protected:
         view.show();
         QCoreApplication::processEvents();
         canvas = view.canvas();
-        canvas->onSelect = [this](const std::optional<QString>& id) {
-            events << u"select "_s + id.value_or(u"-"_s);
-        };
-        canvas->onHover = [this](const std::optional<QString>& id) {
-            events << u"hover "_s + id.value_or(u"-"_s);
-        };
-        canvas->onMove = [this](const QString& id, ERPoint p) {
+        QObject::connect(
+            canvas, &ERDiagramCanvas::selectionRequested, canvas,
+            [this](const std::optional<QString>& id) { events << u"select "_s + id.value_or(u"-"_s); });
+        QObject::connect(
+            canvas, &ERDiagramCanvas::hoverChanged, canvas,
+            [this](const std::optional<QString>& id) { events << u"hover "_s + id.value_or(u"-"_s); });
+        QObject::connect(canvas, &ERDiagramCanvas::tableMoved, canvas, [this](const QString& id, ERPoint p) {
             events << u"move %1 %2,%3"_s.arg(id).arg(p.x).arg(p.y);
-        };
-        canvas->onDoubleClick = [this](const QString& id) { events << u"double "_s + id; };
-        canvas->onToggleExpanded = [this](const QString& id) { events << u"toggle "_s + id; };
+        });
+        QObject::connect(canvas, &ERDiagramCanvas::tableDoubleClicked, canvas,
+                         [this](const QString& id) { events << u"double "_s + id; });
+        QObject::connect(canvas, &ERDiagramCanvas::expandToggled, canvas,
+                         [this](const QString& id) { events << u"toggle "_s + id; });
         view.setState(shopState());
     }
     QRectF frame(const QString& id) const {
@@ -367,13 +369,14 @@ TEST_F(ERDiagramTest, DoubleClicksExpandersEmptySpaceAndMenus) {
 
     events.clear();
     QStringList asked;
-    canvas->menuForTable = [&](const QString& id) {
-        asked << id;
-        auto* menu = new QMenu(&view);
-        menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(u"Open Data"_s);
-        return menu;
-    };
+    QObject::connect(canvas, &ERDiagramCanvas::tableMenuRequested, &view,
+                     [&](const QString& id, QPoint global) {
+                         asked << id;
+                         auto* menu = new QMenu(&view);
+                         menu->setAttribute(Qt::WA_DeleteOnClose);
+                         menu->addAction(u"Open Data"_s);
+                         menu->popup(global);
+                     });
     QContextMenuEvent onTable(QContextMenuEvent::Mouse, at(orders.center()),
                               view.viewport()->mapToGlobal(at(orders.center())));
     QApplication::sendEvent(view.viewport(), &onTable);

@@ -21,14 +21,15 @@ namespace {
 class OnDemandAnalysisTest : public EditorWindowTest {
 protected:
     void SetUp() override {
+        // No linter of this machine takes part unless a test puts one there: the window's desktop
+        // looks for programs in an empty folder.
+        emptyBin = dir.path() + u"/bin"_s;
+        QDir().mkpath(emptyBin);
+        desktop.searchPath = emptyBin;
+        desktop.home = dir.path() + u"/home"_s;
         EditorWindowTest::SetUp();
         support = dir.path() + u"/support"_s;
         analysis().useDirectory(support);
-        // No linter of this machine takes part unless a test puts one there.
-        emptyBin = dir.path() + u"/bin"_s;
-        QDir().mkpath(emptyBin);
-        analysis().searchPath = [this] { return std::optional<QString>(emptyBin); };
-        analysis().home = dir.path() + u"/home"_s;
     }
 
     CodeAnalysisHub& analysis() { return hub->analysis(); }
@@ -280,7 +281,7 @@ TEST(FolderAnalysisPanel, UpdatesItsBarAndLabel) {
         EXPECT_EQ(panel.label()->text(), c.label);
     }
     int cancels = 0;
-    panel.onCancel = [&] { ++cancels; };
+    QObject::connect(&panel, &FolderAnalysisProgress::cancelRequested, &panel, [&] { ++cancels; });
     QTest::mouseClick(panel.cancelButton(), Qt::LeftButton);
     EXPECT_EQ(cancels, 1);
     EXPECT_EQ(panel.label()->text(), u"Cancelling\u2026"_s);

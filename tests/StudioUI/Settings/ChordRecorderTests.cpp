@@ -32,7 +32,8 @@ protected:
         auto* row = new QHBoxLayout(window.get());
         recorder = new ChordRecorder(window.get());
         recorder->setFixedSize(130, 22);
-        recorder->onRecord = [this](std::optional<KeyChord> chord) { recorded.push_back(std::move(chord)); };
+        QObject::connect(recorder, &ChordRecorder::recorded, recorder,
+                         [this](const std::optional<KeyChord>& chord) { recorded.push_back(chord); });
         field = new QLineEdit(window.get());
         row->addWidget(recorder);
         row->addWidget(field);

@@ -136,7 +136,8 @@ TEST_F(AnalysisPaneTests, ARuleOffByDefaultSwitchesOnAtWarning) {
                       u"Says nothing unless asked."_s, u"Tests"_s, false, nullptr);
     AnalysisRuleRow row(quiet, 60);
     std::vector<AnalysisSeverity> set;
-    row.onSet = [&](AnalysisSeverity s) { set.push_back(s); };
+    QObject::connect(&row, &AnalysisRuleRow::severityChosen, &row,
+                     [&](AnalysisSeverity s) { set.push_back(s); });
     row.showSettings(CodeAnalysisSettings{});
     EXPECT_FALSE(row.toggle()->isChecked());
     row.toggle()->click();

@@ -91,7 +91,8 @@ TEST(CustomRuleEditorTests, FaultsShowInRedInsteadOfMatchesAndBlockSave) {
         EXPECT_TRUE(sheet.shownMatches().isEmpty());
         EXPECT_FALSE(sheet.saveButton()->isEnabled());
         int saves = 0;
-        sheet.onSave = [&](const CustomRuleSpec&) { ++saves; };
+        QObject::connect(&sheet, &CustomRuleEditor::ruleSaved, &sheet,
+                         [&](const CustomRuleSpec&) { ++saves; });
         QTest::keyClick(&sheet, Qt::Key_Return);
         EXPECT_EQ(saves, 0);
     }
@@ -144,7 +145,8 @@ TEST(CustomRuleEditorTests, SaveHandsOverTheEditedRuleWithEmptiedFieldsAbsent) {
     sheet.scopePicker()->setCurrentIndex(2);
     sheet.messageField()->setText(u"New"_s);
     std::optional<CustomRuleSpec> saved;
-    sheet.onSave = [&](const CustomRuleSpec& rule) { saved = rule; };
+    QObject::connect(&sheet, &CustomRuleEditor::ruleSaved, &sheet,
+                     [&](const CustomRuleSpec& rule) { saved = rule; });
     sheet.saveButton()->click();
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(*saved, CustomRuleSpec(u"CUST_4"_s, u"New"_s, AnalysisSeverity::error,

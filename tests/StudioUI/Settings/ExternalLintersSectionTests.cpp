@@ -3,6 +3,7 @@
 
 #include "../../AppLogic/Tools/FakeProgram.h"
 #include "../Settings/SettingsTestSupport.h"
+#include "../Support/RecordingDesktop.h"
 
 #include "StudioUI/Settings/ExternalLintersSection.h"
 
@@ -28,22 +29,26 @@ protected:
         ASSERT_TRUE(bin.isValid());
         ASSERT_TRUE(home.isValid());
     }
-    AnalysisSettingsAccess access() const { return {analysisStore, services().analysisChanged}; }
+    // The section looks for linters where the desktop looks for programs.
+    AnalysisSettingsAccess access() const { return {analysisStore, services().analysisChanged, &desktop}; }
     // Searches `path` (none: no PATH at all) with an empty home folder.
-    std::function<ExternalLintersSection::Search()> searching(std::optional<QString> path) const {
-        return [path, home = home.path()] { return ExternalLintersSection::Search{path, home, {}}; };
+    void search(ExternalLintersSection& section, std::optional<QString> path) {
+        desktop.searchPath = std::move(path);
+        desktop.home = home.path();
+        section.locate();
     }
     QString fakeTsqllint() const { return fakeProgram(bin, u"tsqllint"_s, "exit 0\n"); }
 
     QTemporaryDir bin;
     QTemporaryDir home;
+    RecordingDesktop desktop;
 };
 
 } // namespace
 
 TEST_F(LintersSectionTests, MissingLintersShowTheirInstallCommandWithCopy) {
     ExternalLintersSection section(access());
-    section.setSearch(searching(bin.path())); // an empty folder
+    search(section, bin.path()); // an empty folder
     for (ExternalLinterKind kind : ExternalLinterKinds::allCases) {
         EXPECT_EQ(section.toggle(kind), nullptr);
         ASSERT_NE(section.installLabel(kind), nullptr);
@@ -60,7 +65,7 @@ TEST_F(LintersSectionTests, MissingLintersShowTheirInstallCommandWithCopy) {
 TEST_F(LintersSectionTests, AFoundLinterShowsItsPathAndItsSwitchIsStored) {
     const QString tsqllint = fakeTsqllint();
     ExternalLintersSection section(access());
-    section.setSearch(searching(bin.path()));
+    search(section, bin.path());
     ASSERT_EQ(section.found().value(ExternalLinterKind::tsqllint), tsqllint);
     EXPECT_FALSE(section.found().contains(ExternalLinterKind::sqlfluff));
     EXPECT_EQ(section.installLabel(ExternalLinterKind::sqlfluff)->text(), u"pipx install sqlfluff"_s);
@@ -84,7 +89,7 @@ TEST_F(LintersSectionTests, AFoundLinterShowsItsPathAndItsSwitchIsStored) {
 TEST_F(LintersSectionTests, DebiansSqlfluffIsFoundOnThePathAndWithoutOne) {
     if (!QFile::exists(u"/usr/bin/sqlfluff"_s)) GTEST_SKIP() << "sqlfluff is not installed";
     ExternalLintersSection section(access());
-    section.setSearch(searching(u"/usr/bin"_s));
+    search(section, u"/usr/bin"_s);
     EXPECT_EQ(section.found().value(ExternalLinterKind::sqlfluff), u"/usr/bin/sqlfluff"_s);
     EXPECT_NE(section.toggle(ExternalLinterKind::sqlfluff), nullptr);
     EXPECT_EQ(section.toggle(ExternalLinterKind::sqlfluff)->text(), u"SQLFluff"_s);
@@ -94,7 +99,7 @@ TEST_F(LintersSectionTests, DebiansSqlfluffIsFoundOnThePathAndWithoutOne) {
     const QString tool = home.path() + u"/.dotnet/tools/tsqllint"_s;
     QFile::copy(fakeTsqllint(), tool);
     QFile(tool).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-    section.setSearch(searching(std::nullopt));
+    search(section, std::nullopt);
     EXPECT_EQ(section.found().value(ExternalLinterKind::tsqllint), tool);
     EXPECT_FALSE(section.found().contains(ExternalLinterKind::sqlfluff));
 }
@@ -105,7 +110,7 @@ TEST_F(LintersSectionTests, AnUninstalledLinterKeepsItsSwitchAndShowsItsInstallR
     on.externalLinters.insert(u"tsqllint"_s, true);
     ASSERT_TRUE(analysisStore->save(on));
     ExternalLintersSection section(access());
-    section.setSearch(searching(bin.path()));
+    search(section, bin.path());
     ASSERT_NE(section.toggle(ExternalLinterKind::tsqllint), nullptr);
     EXPECT_TRUE(section.toggle(ExternalLinterKind::tsqllint)->isChecked());
     ASSERT_TRUE(QFile::remove(tsqllint));
@@ -125,7 +130,7 @@ TEST_F(LintersSectionTests, AFailedSaveAlertsAndTheSwitchReturns) {
     blocker.close();
     analysisStore = std::make_shared<CodeAnalysisSettingsStore>(path(u"blocked"_s));
     ExternalLintersSection section(access());
-    section.setSearch(searching(bin.path()));
+    search(section, bin.path());
     QCheckBox* toggle = section.toggle(ExternalLinterKind::tsqllint);
     ASSERT_NE(toggle, nullptr);
     toggle->click();
@@ -139,13 +144,9 @@ TEST_F(LintersSectionTests, AFailedSaveAlertsAndTheSwitchReturns) {
 
 TEST_F(LintersSectionTests, TheSearchRunsWhenShown) {
     ExternalLintersSection section(access());
-    int searches = 0;
-    section.setSearch([&] {
-        ++searches;
-        return ExternalLintersSection::Search{bin.path(), home.path(), {}};
-    });
-    EXPECT_EQ(searches, 1);
+    search(section, bin.path());
+    EXPECT_EQ(desktop.programSearches, 1);
     section.show();
-    EXPECT_EQ(searches, 2);
+    EXPECT_EQ(desktop.programSearches, 2);
     EXPECT_EQ(section.findChild<QLabel*>(u"analysisSectionHeader"_s)->text(), u"External Linters"_s);
 }

@@ -167,7 +167,8 @@ TEST_F(JavaScriptSheetTests, InlineAndFileKeepTheirTextsAndSaveStoresTheChosenOn
     EXPECT_EQ(editor->resolved().js, jsSheetFindingsScript(1, 6, "info"));
 
     std::optional<CustomRuleSpec> saved;
-    editor->onSave = [&](const CustomRuleSpec& rule) { saved = rule; };
+    QObject::connect(editor.get(), &JavaScriptRuleEditor::ruleSaved, editor.get(),
+                     [&](const CustomRuleSpec& rule) { saved = rule; });
     editor->explanationField()->setPlainText(u"Why"_s);
     editor->explanationField()->clear();
     editor->saveButton()->click();
