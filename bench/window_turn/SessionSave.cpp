@@ -1,6 +1,7 @@
 // The composed window holds an untitled query tab of 30 MB of SQL while its real two-second tick
 // saves the session: first idle, then after one typed key. The session's large text goes to a file
-// of its own off the main thread, and only when it changed.
+// of its own off the main thread, and only when it changed; the same tick's check of the text against
+// its last local-history version hashes it off the main thread too.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"

@@ -127,22 +127,24 @@ struct EditorSessionStore::State {
     bool stopping = false;
     std::thread thread;
 
-    // Remembers that the file at path now holds `bytes`.
-    void remember(const QString& path, const QByteArray& bytes) {
+    // Remembers that the file at path now holds bytes of that digest.
+    void remember(const QString& path, QByteArray digest) {
         if (const auto identity = sessionFileIdentity(path))
-            written[path] = WrittenFile{sessionDigest(bytes), *identity};
+            written[path] = WrittenFile{std::move(digest), *identity};
         else
             written.erase(path);
     }
-    // Replaces the file unless it still holds exactly these bytes from this store's last write.
+    // Replaces the file unless it still holds exactly these bytes from this store's last write. The
+    // bytes are hashed once: a large text's hash costs the worker a pass over all of it.
     std::expected<void, QString> writeIfChanged(const QString& path, const QByteArray& bytes) {
+        QByteArray digest = sessionDigest(bytes);
         const auto known = written.find(path);
-        if (known != written.end() && known->second.digest == sessionDigest(bytes) &&
+        if (known != written.end() && known->second.digest == digest &&
             sessionFileIdentity(path) == known->second.identity)
             return {};
         written.erase(path);
         if (auto done = writeFile(path, bytes, AtomicFile::Access::ownerOnly); !done) return done;
-        remember(path, bytes);
+        remember(path, std::move(digest));
         return {};
     }
 };
@@ -235,7 +237,7 @@ QStringList EditorSessionStore::readTexts(std::vector<EditorTabState>& tabs) con
         auto bytes = readFile(path);
         if (!bytes)
             return std::unexpected(u"\u201C"_s + name + u"\u201D couldn\u2019t be read: "_s + bytes.error());
-        m_state->remember(path, *bytes);
+        m_state->remember(path, sessionDigest(*bytes));
         return QString::fromUtf8(*bytes);
     };
     QStringList unread;
@@ -286,7 +288,7 @@ EditorSessionStore::loadKeepingReadable(const QDateTime& now) const {
     if (entries.unreadable == 0) {
         if (!read->bytes.isEmpty()) {
             std::lock_guard lock(m_state->writeMutex);
-            m_state->remember(path, read->bytes); // an unchanged session is not written again
+            m_state->remember(path, sessionDigest(read->bytes)); // an unchanged session is not written again
         }
         QStringList unread = readTexts(entries.records);
         return Loaded{std::move(entries.records), std::nullopt, std::move(unread)};
@@ -395,7 +397,7 @@ std::optional<EditorLayoutState> EditorSessionStore::loadLayout() const {
     auto layout = EditorLayoutState::fromJson(doc.object());
     if (layout) {
         std::lock_guard lock(m_state->writeMutex);
-        m_state->remember(path, *bytes); // an unchanged layout is not written again
+        m_state->remember(path, sessionDigest(*bytes)); // an unchanged layout is not written again
     }
     return layout;
 }

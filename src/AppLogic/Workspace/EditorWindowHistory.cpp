@@ -2,6 +2,8 @@
 // keys they go under, and reverting to or opening a stored version.
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
+#include "AppLogic/Async/OffMainThread.h"
+
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
@@ -42,8 +44,13 @@ void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, const QString& t
     if (!tab.kind().isQuery()) return;
     // A view: trimming a copy of a long text cost the window a copy of it on every save.
     if (QStringView(text).trimmed().isEmpty()) return;
+    keepVersion(tab, text, digest(text), reason);
+}
+
+void EditorWindowModel::keepVersion(EditorTabModel& tab, const QString& text, const QString& hash,
+                                    LocalHistoryReason reason) {
     if (m_localHistory) m_localHistory->recordInBackground(text, historyKey(tab), reason);
-    historyMarks[tab.id()] = HistoryMark{digest(text), std::nullopt};
+    historyMarks[tab.id()] = HistoryMark{hash, std::nullopt};
     Q_EMIT localHistoryRecorded(tab.id(), text, reason);
 }
 
@@ -60,54 +67,90 @@ EditorWindowModel::localVersions(const EditorTabModel& tab) const {
     co_return all;
 }
 
-QString EditorWindowModel::textDigest(const EditorTabModel& tab) {
-    TextDigest& kept = m_textDigests[tab.id()];
-    if (kept.tab != &tab || kept.edits != tab.textEdits() || kept.digest.isEmpty())
-        kept = TextDigest{&tab, tab.textEdits(), digest(tab.text())};
-    return kept.digest;
+std::optional<QString> EditorWindowModel::knownDigest(const EditorTabModel& tab) const {
+    const auto kept = m_textDigests.constFind(tab.id());
+    if (kept == m_textDigests.cend() || kept->tab != &tab || kept->edits != tab.textEdits())
+        return std::nullopt;
+    return kept->digest;
 }
 
 void EditorWindowModel::snapshotEdits(const QDateTime& now) {
-    // Every few seconds over every tab: a text hashed again only when it changed, as thirty large
-    // scripts hashed each time held the window for tens of milliseconds.
+    // Every few seconds over every tab: a text is hashed again only when it changed, and then off
+    // the main thread, as hashing a 30 MB script there held the window for a quarter of a second.
     QSet<QUuid> present;
     qsizetype firstMarkUnits = 0;
     for (EditorTabModel* tab : tabs()) {
         if (!tab->kind().isQuery()) continue;
         present.insert(tab->id());
-        auto mark = historyMarks.find(tab->id());
-        if (mark == historyMarks.end() && m_marksAsked.contains(tab->id())) continue; // on its way
-        if (mark == historyMarks.end()) {
+        const bool marked = historyMarks.contains(tab->id());
+        if (!marked && m_marksAsked.contains(tab->id())) continue; // on its way
+        if (!marked) {
             // Tabs not marked yet (a restored session) are marked over a few ticks.
             const qsizetype units = tab->text().size();
             if (firstMarkUnits > 0 && firstMarkUnits + units > firstMarkUnitsPerTick) continue;
             firstMarkUnits += units;
         }
-        const QString current = textDigest(*tab);
-        if (mark == historyMarks.end()) {
-            if (m_localHistory) {
-                // The history's last version is the baseline: asked for, and the mark made when the
-                // queue answers, as a record of a long text may keep it busy for a while.
-                m_marksAsked.insert(tab->id());
-                markFromHistory(tab->id(), historyKey(*tab), current, now);
-                continue;
-            }
-            historyMarks.insert(tab->id(), HistoryMark{current, std::nullopt});
+        if (const auto current = knownDigest(*tab)) {
+            markEdits(*tab, *current, tab->textEdits(), now);
             continue;
         }
-        if (current == mark->hash) {
-            mark->editedSince.reset();
-        } else if (!mark->editedSince) {
-            mark->editedSince = now;
-        } else if (mark->editedSince->secsTo(now) >= autoVersionAfterSeconds) {
-            recordLocalHistory(*tab, tab->text(), LocalHistoryReason::auto_);
-        }
+        // A hash still under way answers for the tick that asked; this one has nothing to add.
+        if (m_digestsAsked.contains(tab->id())) continue;
+        m_digestsAsked.insert(tab->id());
+        digestOffMainThread(tab, now);
     }
     for (auto kept = m_textDigests.begin(); kept != m_textDigests.end();)
         kept = present.contains(kept.key()) ? std::next(kept) : m_textDigests.erase(kept);
 }
 
-QCoro::Task<> EditorWindowModel::markFromHistory(QUuid tabID, QString key, QString asked, QDateTime now) {
+void EditorWindowModel::markEdits(EditorTabModel& tab, const QString& current, quint64 edits,
+                                  const QDateTime& now) {
+    auto mark = historyMarks.find(tab.id());
+    if (mark == historyMarks.end()) {
+        if (m_localHistory) {
+            // The history's last version is the baseline: asked for, and the mark made when the
+            // queue answers, as a record of a long text may keep it busy for a while.
+            m_marksAsked.insert(tab.id());
+            markFromHistory(tab.id(), historyKey(tab), current, edits, now);
+            return;
+        }
+        historyMarks.insert(tab.id(), HistoryMark{current, std::nullopt});
+        return;
+    }
+    if (current == mark->hash) {
+        mark->editedSince.reset();
+    } else if (!mark->editedSince) {
+        mark->editedSince = now;
+    } else if (mark->editedSince->secsTo(now) >= autoVersionAfterSeconds && edits == tab.textEdits()) {
+        // Only with the hash of the text as it is now; a later tick hashes a text edited since.
+        keepVersion(tab, tab.text(), current, LocalHistoryReason::auto_);
+    }
+}
+
+QCoro::Task<> EditorWindowModel::digestOffMainThread(QPointer<EditorTabModel> tab, QDateTime now) {
+    QPointer<EditorWindowModel> self(this);
+    const QUuid tabID = tab->id();
+    const quint64 edits = tab->textEdits();
+    // The record that was there when asked: one made meanwhile (a save, a run) knows better.
+    const std::optional<QString> markedAs =
+        historyMarks.contains(tabID) ? std::optional<QString>(historyMarks.value(tabID).hash) : std::nullopt;
+    // The text is shared with the tab, not copied: the pool reads it as it was when asked.
+    auto hashing = offMainThread([text = tab->text()] { return digest(text); });
+    const QString hash = co_await hashing;
+    if (!self) co_return;
+    self->m_digestsAsked.remove(tabID);
+    if (!tab || self->tab(tabID) != tab.data() || !tab->kind().isQuery()) co_return;
+    self->m_textDigests[tabID] = TextDigest{tab.data(), edits, hash};
+    const auto mark = self->historyMarks.constFind(tabID);
+    const std::optional<QString> markedNow =
+        mark != self->historyMarks.cend() ? std::optional<QString>(mark->hash) : std::nullopt;
+    if (markedNow != markedAs || (!markedNow && self->m_marksAsked.contains(tabID))) co_return;
+    // What the asking tick would have concluded had it hashed the text itself.
+    self->markEdits(*tab, hash, edits, now);
+}
+
+QCoro::Task<> EditorWindowModel::markFromHistory(QUuid tabID, QString key, QString asked, quint64 edits,
+                                                 QDateTime now) {
     QPointer<EditorWindowModel> self(this);
     auto read = m_localHistory->readLatestHash(key);
     const std::optional<QString> latest = co_await read;
@@ -116,9 +159,11 @@ QCoro::Task<> EditorWindowModel::markFromHistory(QUuid tabID, QString key, QStri
     // A version recorded meanwhile made the mark already; a closed tab needs none.
     EditorTabModel* tab = self->tab(tabID);
     if (!tab || !tab->kind().isQuery() || self->historyMarks.contains(tabID)) co_return;
-    // Without a version, the text as it was when asked; edits since then count from the asking tick.
+    // Without a version, the text as it was when asked; edits since then count from the asking tick
+    // (a later tick, with the text hashed again, stops the count if they came back to it).
     HistoryMark fresh{latest.value_or(asked), std::nullopt};
-    if (fresh.hash != self->textDigest(*tab)) fresh.editedSince = now;
+    const std::optional<QString> current = tab->textEdits() == edits ? asked : self->knownDigest(*tab);
+    if (!current || fresh.hash != *current) fresh.editedSince = now;
     self->historyMarks.insert(tabID, fresh);
 }
 

@@ -29,6 +29,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -240,15 +241,16 @@ public:
     // records queued before the call: the window never waits for it.
     QCoro::Task<std::vector<LocalHistoryVersion>> localVersions(const EditorTabModel& tab) const;
     // One tick of the window's two-second timer: an Auto version after 300 seconds of edits that no
-    // version holds. A tab without a mark yet gets one when the history answers with its last
-    // version; the tick does not wait for it.
+    // version holds. A changed text is hashed off the main thread, and the tab marked when the hash
+    // answers; a tab without a mark yet gets one when the history answers with its last version. The
+    // tick waits for neither.
     void snapshotEdits(const QDateTime& now);
     // How much text (UTF-16 units) one tick hashes to give tabs their first mark; a tab over it
     // still gets its mark when it is the tick's first. Thirty restored scripts hashed in one tick
     // held the window for a third of a second.
     static constexpr qsizetype firstMarkUnitsPerTick = 256 * 1024;
-    // Whether a tab's first mark still waits for the history's answer.
-    bool marksPending() const { return !m_marksAsked.isEmpty(); }
+    // Whether a tick's marks still wait for a text's hash or for the history's answer.
+    bool marksPending() const { return !m_marksAsked.isEmpty() || !m_digestsAsked.isEmpty(); }
     // Once the version's text is read: keeps the current text as an Auto version, then puts the
     // version's text in the tab. True when the tab changed (not when the text can't be read, equals
     // the tab's, or the tab is gone by then).
@@ -530,8 +532,16 @@ private:
     QCoro::Task<std::expected<BuiltSide, FileTabError>> compareSide(CompareSource source);
 
     EditorTabModel* findPlanTab(const QString& normalizedPath) const;
-    // The digest of the tab's text, taken again only when the text changed since the last one.
-    QString textDigest(const EditorTabModel& tab);
+    // The digest of the tab's text as it is now, when one was taken since its last change.
+    std::optional<QString> knownDigest(const EditorTabModel& tab) const;
+    // One tab's part of a tick, with the digest of its text when it counted `edits` changes.
+    void markEdits(EditorTabModel& tab, const QString& current, quint64 edits, const QDateTime& now);
+    // Hashes the tab's text on the thread pool; the answer is kept, and marks the tab as the tick at
+    // `now` would have, unless a version was recorded meanwhile.
+    QCoro::Task<> digestOffMainThread(QPointer<EditorTabModel> tab, QDateTime now);
+    // Keeps `text`, whose digest is `hash`, as a version and as the tab's mark.
+    void keepVersion(EditorTabModel& tab, const QString& text, const QString& hash,
+                     LocalHistoryReason reason);
 
     // The last digest of each query tab's text, with the tab and its edit count when it was taken.
     struct TextDigest {
@@ -540,9 +550,12 @@ private:
         QString digest;
     };
     QHash<QUuid, TextDigest> m_textDigests;
+    // Tabs whose text is being hashed off the main thread.
+    QSet<QUuid> m_digestsAsked;
     // Tabs whose first mark waits for the history's answer.
     QSet<QUuid> m_marksAsked;
-    QCoro::Task<> markFromHistory(QUuid tabID, QString key, QString asked, QDateTime now);
+    // `asked` is the digest of the text when the tab counted `edits` changes.
+    QCoro::Task<> markFromHistory(QUuid tabID, QString key, QString asked, quint64 edits, QDateTime now);
 
     std::vector<std::unique_ptr<EditorTabModel>> m_tabs;
     std::vector<EditorGroup> m_groups{EditorGroup{}};

@@ -159,6 +159,47 @@ TEST_F(WindowHistory, SnapshotsFollowEveryWayATextChanges) {
     EXPECT_FALSE(window->historyMarks[second->id()].editedSince);
 }
 
+// A changed text is hashed on the thread pool: the tick returns before the hash, and the answer marks
+// the tab as the tick that asked would have. A tick while the hash is under way adds nothing, and an
+// edit made meanwhile is hashed by the next tick.
+TEST_F(WindowHistory, TheTickHashesAChangedTextOffTheMainThreadForTheTickThatAsked) {
+    EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
+    snapshot(at(0));
+    ASSERT_TRUE(window->historyMarks.contains(tab->id()));
+    tab->setText(u"SELECT 2;"_s);
+    window->snapshotEdits(at(2));
+    EXPECT_TRUE(window->marksPending());
+    EXPECT_FALSE(window->historyMarks[tab->id()].editedSince); // the answer comes through the event loop
+    window->snapshotEdits(at(4));                              // still hashing: nothing more is asked
+    tab->setText(u"SELECT 3;"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return !window->marksPending(); }));
+    EXPECT_EQ(window->historyMarks[tab->id()].editedSince, at(2));
+
+    // The edit made while hashing: the next tick hashes it, and the count goes on from the first.
+    snapshot(at(6));
+    EXPECT_EQ(window->historyMarks[tab->id()].editedSince, at(2));
+    tab->setText(u"SELECT 1;"_s);
+    snapshot(at(8));
+    EXPECT_FALSE(window->historyMarks[tab->id()].editedSince);
+    EXPECT_EQ(window->historyMarks[tab->id()].hash, LocalHistoryStore::sha256("SELECT 1;"));
+}
+
+// A version kept while a hash was under way (a save, a run) is the tab's mark: the older answer does
+// not start a count against it.
+TEST_F(WindowHistory, AVersionKeptWhileTheTickHashesKeepsItsMark) {
+    EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
+    snapshot(at(0));
+    tab->setText(u"SELECT 2;"_s);
+    window->snapshotEdits(at(2));
+    tab->setText(u"SELECT 3;"_s);
+    window->recordLocalHistory(*tab, LocalHistoryReason::beforeRun);
+    ASSERT_TRUE(test::waitUntil([&] { return !window->marksPending(); }));
+    EXPECT_EQ(window->historyMarks[tab->id()].hash, LocalHistoryStore::sha256("SELECT 3;"));
+    EXPECT_FALSE(window->historyMarks[tab->id()].editedSince);
+    snapshot(at(4));
+    EXPECT_FALSE(window->historyMarks[tab->id()].editedSince);
+}
+
 TEST_F(WindowHistory, RestoredTabDifferingFromItsLatestVersionStartsCountingAtOnce) {
     EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
     const QString key = EditorWindowModel::historyKey(*tab);
