@@ -84,11 +84,13 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
 
     m_readOnly = new ResultGridView(m_area);
     m_readOnly->setSource([this]() -> const ResultSetModel* { return &m_page; });
-    m_readOnly->onSort = [this](std::int64_t column, bool ascending) { sort(int(column), ascending); };
-    m_readOnly->onSelection = [this](const GridSelection& s) {
+    m_readOnly->setHostSorts(true);
+    connect(m_readOnly, &ResultGridView::sortRequested, this,
+            [this](std::int64_t column, bool ascending) { sort(int(column), ascending); });
+    connect(m_readOnly, &ResultGridView::selectionReported, this, [this](const GridSelection& s) {
         m_selectedRow = s.rows.empty() ? std::nullopt : std::optional<int>(int(s.rows.front()));
         refreshInspector();
-    };
+    });
     m_area->addWidget(m_readOnly);
 
     m_editablePane = new QWidget(m_area);
@@ -101,28 +103,35 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     editLayout->addWidget(Divider::sunken(m_editablePane));
     editLayout->addWidget(m_bar);
     m_area->addWidget(m_editablePane);
-    m_editable->onSort = [this](int column, bool ascending) { sort(column, ascending); };
-    m_editable->onSelectRow = [this](std::optional<GridRowID> row) {
-        m_selectedID = row;
-        refreshInspector();
-    };
-    m_editable->onSelection = [this](const std::vector<GridRowID>& rows) {
-        m_selection = rows;
-        m_bar->setSelection(rows);
-    };
-    m_editable->onMessage = [this](const std::optional<QString>& message) {
-        m_editMessage = message;
-        m_bar->setMessage(message);
-    };
+    m_editable->setHostSorts(true);
+    connect(m_editable, &EditableGridView::sortRequested, this, &DataBrowserView::sort);
+    connect(m_editable, &EditableGridView::currentRowChanged, this,
+            [this](const std::optional<GridRowID>& row) {
+                m_selectedID = row;
+                refreshInspector();
+            });
+    connect(m_editable, &EditableGridView::selectedRowsChanged, this,
+            [this](const std::vector<GridRowID>& rows) {
+                m_selection = rows;
+                m_bar->setSelection(rows);
+            });
+    connect(m_editable, &EditableGridView::messageChanged, this,
+            [this](const std::optional<QString>& message) {
+                m_editMessage = message;
+                m_bar->setMessage(message);
+            });
     // The read-only grid's viewer (a view, a table without a key) opens values in tabs as well.
-    m_editable->onOpenInTab = [this](const QString& text, EditorLanguage language, const QString& title) {
+    const auto openInTab = [this](const QString& text, EditorLanguage language, const QString& title) {
         if (m_model) m_model->openText(text, language, title);
     };
-    m_readOnly->onOpenInTab = m_editable->onOpenInTab;
-    m_bar->onReview = [this](const QString& script) {
+    m_editable->setOffersOpenInTab(true);
+    connect(m_editable, &EditableGridView::openInTabRequested, this, openInTab);
+    m_readOnly->setOffersOpenInTab(true);
+    connect(m_readOnly, &ResultGridView::openInTabRequested, this, openInTab);
+    connect(m_bar, &PendingChangesBar::reviewRequested, this, [this](const QString& script) {
         if (m_model && m_tab && m_browser)
             m_model->openScript(script, u"Edit "_s + m_browser->detail().name, *m_tab, m_browser->database());
-    };
+    });
 
     m_inspector = new RowInspector(
         browser, [this](const QString& column, const std::vector<SQLValue>& row) { follow(column, row); },

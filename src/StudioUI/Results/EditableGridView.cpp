@@ -123,7 +123,7 @@ void EditableGridView::update() {
 }
 
 void EditableGridView::rebuildColumns() {
-    if (!onSort) m_sortColumn.reset();
+    if (!m_hostSorts) m_sortColumn.reset();
     m_sortDirty = true;
     m_editing.reset();
     m_focusedColumn = 0;
@@ -159,7 +159,7 @@ void EditableGridView::rebuildOrder() {
     const int loaded = int(m_editor->rows().size());
     const int count = m_editor->displayCount();
     m_order.reserve(size_t(count));
-    if (m_sortColumn && !onSort && *m_sortColumn < int(m_editor->columns().size())) {
+    if (m_sortColumn && !m_hostSorts && *m_sortColumn < int(m_editor->columns().size())) {
         if (m_sortDirty || int(m_sortValues.size()) != loaded)
             fullSort();
         else
@@ -282,8 +282,7 @@ bool EditableGridView::refuseBusy() {
 }
 
 void EditableGridView::report(const std::optional<QString>& message) {
-    if (onMessage) onMessage(message);
-    Q_EMIT messageChanged();
+    Q_EMIT messageChanged(message);
 }
 
 void EditableGridView::reportFailure(const DataEditValueError& error) {
@@ -300,7 +299,12 @@ void EditableGridView::scrollToRow(int tableRow) {
 void EditableGridView::openDialog(std::unique_ptr<CellEditorModel> model, CellEditorWindow::Done done) {
     CellEditorWindow::Hooks hooks;
     hooks.done = std::move(done);
-    hooks.openInTab = onOpenInTab;
+    if (m_offersOpenInTab)
+        hooks.openInTab = [self = QPointer<EditableGridView>(this)](
+                              const QString& text, EditorLanguage language, const QString& title) {
+            // The editor may outlive the grid: the value then has nowhere to go.
+            if (self) Q_EMIT self->openInTabRequested(text, language, title);
+        };
     if (model->isEditable()) {
         QPointer<EditableGridView> weak(this);
         hooks.refuse = [weak]() -> std::optional<QString> {
@@ -455,8 +459,8 @@ void EditableGridView::sortBy(int column) {
     header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_sortColumn = column;
     m_ascending = ascending;
-    if (onSort) {
-        onSort(column, ascending);
+    if (m_hostSorts) {
+        Q_EMIT sortRequested(column, ascending);
         return;
     }
     m_sortDirty = true;
@@ -470,8 +474,8 @@ void EditableGridView::sortBy(int column) {
 void EditableGridView::selectionChanged() {
     if (const auto& cursor = m_selector.cells().cursor())
         if (const auto model = m_selector.modelColumn(cursor->column)) m_focusedColumn = int(*model);
-    if (onSelectRow) onSelectRow(id(currentRow()));
-    if (onSelection) onSelection(selectedIDs());
+    Q_EMIT currentRowChanged(id(currentRow()));
+    Q_EMIT selectedRowsChanged(selectedIDs());
 }
 
 QString EditableGridView::copyText(bool header) const {

@@ -6,7 +6,7 @@
 // editor or by toggling a check box, sets NULL, copies and pastes tab-separated text, adds, deletes
 // and restores rows, and applies, undoes and redoes. It follows the model's version: a new version
 // updates cells and adds or removes rows at the end, so an open in-place editor survives; new
-// columns rebuild the grid. Failures beep and are told through `onMessage`. Main thread only.
+// columns rebuild the grid. Failures beep and are told through `messageChanged`. Main thread only.
 
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Results/GridRowID.h"
@@ -18,7 +18,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <set>
 #include <vector>
@@ -45,13 +44,14 @@ public:
     explicit EditableGridView(QWidget* parent = nullptr);
     ~EditableGridView() override;
 
-    // Present: header clicks are handed to the host, which sorts and delivers new rows.
-    std::function<void(int column, bool ascending)> onSort;
-    std::function<void(std::optional<GridRowID>)> onSelectRow;
-    std::function<void(const std::vector<GridRowID>&)> onSelection;
-    std::function<void(const std::optional<QString>&)> onMessage;
-    // "Open in Tab" of the large-value editor; absent: the editor offers none.
-    std::function<void(const QString& text, EditorLanguage language, const QString& title)> onOpenInTab;
+    // On: header clicks are handed to the host (`sortRequested`), which sorts and delivers new rows;
+    // off (the default), the grid sorts the loaded rows itself.
+    void setHostSorts(bool on) { m_hostSorts = on; }
+    bool hostSorts() const { return m_hostSorts; }
+    // On: the large-value editor has "Open in Tab" (`openInTabRequested`); off (the default), it
+    // offers none.
+    void setOffersOpenInTab(bool on) { m_offersOpenInTab = on; }
+    bool offersOpenInTab() const { return m_offersOpenInTab; }
 
     // The model shown (held weakly); the grid follows its version from then on.
     void setEditor(GridEditModel* editor);
@@ -124,7 +124,15 @@ public:
     int lastSortMoves() const { return m_lastSortMoves; }
 
 Q_SIGNALS:
-    void messageChanged();
+    // The grid's notice or last failure; none clears it.
+    void messageChanged(const std::optional<QString>& message);
+    // A header click while the host sorts.
+    void sortRequested(int column, bool ascending);
+    // The cursor's row (none: no row), then the selected rows, after every change of the selection.
+    void currentRowChanged(const std::optional<orvek::GridRowID>& row);
+    void selectedRowsChanged(const std::vector<orvek::GridRowID>& rows);
+    // "Open in Tab" of the large-value editor: a new editor tab with the text, its language and title.
+    void openInTabRequested(const QString& text, orvek::EditorLanguage language, const QString& title);
 
 private:
     void rebuildColumns();
@@ -163,6 +171,8 @@ private:
     std::set<int> m_sortEdited;
     bool m_sortDirty = true;
     int m_lastSortMoves = -1;
+    bool m_hostSorts = false;
+    bool m_offersOpenInTab = false;
 };
 
 } // namespace orvek

@@ -47,11 +47,7 @@ FindInResultsBar::FindInResultsBar(QWidget* parent)
     row->addWidget(m_count);
     row->addStretch(1);
     m_close = new PaneIconButton(
-        u"xmark.circle.fill"_s, u"Close (Esc)"_s,
-        [this] {
-            if (onClose) onClose();
-        },
-        this);
+        u"xmark.circle.fill"_s, u"Close (Esc)"_s, [this] { Q_EMIT closeRequested(); }, this);
     row->addWidget(m_close);
 
     connect(m_field, &QLineEdit::textEdited, this, [this] { edited(); });
@@ -87,19 +83,19 @@ void FindInResultsBar::edited() {
     next.current.reset();
     if (next == m_find) return;
     m_find = next;
-    if (onChange) onChange(next);
+    Q_EMIT findChanged(next);
 }
 
 void FindInResultsBar::step(bool forward) {
     FindInResults next = m_find;
     next.step(m_cells, forward);
     m_find = next;
-    if (onChange) onChange(next);
+    Q_EMIT findChanged(next);
 }
 
 void FindInResultsBar::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (onClose) onClose();
+        Q_EMIT closeRequested();
         event->accept();
         return;
     }

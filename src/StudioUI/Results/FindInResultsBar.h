@@ -6,8 +6,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -20,12 +18,8 @@ class FindInResultsBar : public QWidget {
 public:
     explicit FindInResultsBar(QWidget* parent = nullptr);
 
-    // Shows the state (does not call onChange).
+    // Shows the state (does not announce `findChanged`).
     void show(const FindInResults& find, std::int64_t cells, std::int64_t rows);
-
-    // A new state from the user: typing or an option clears the current match; steps move it.
-    std::function<void(FindInResults)> onChange;
-    std::function<void()> onClose;
 
     QLineEdit* field() const { return m_field; }
     QToolButton* previousButton() const { return m_previous; }
@@ -34,6 +28,12 @@ public:
     QCheckBox* onlyMatchingRows() const { return m_onlyMatching; }
     QToolButton* closeButton() const { return m_close; }
     QString countText() const;
+
+Q_SIGNALS:
+    // A new state from the user: typing or an option clears the current match; steps move it.
+    void findChanged(const orvek::FindInResults& find);
+    // The close button or Escape.
+    void closeRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

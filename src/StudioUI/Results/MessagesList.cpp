@@ -93,13 +93,20 @@ void MessagesList::setSource(MessagesModel::Source source) {
     m_model->setSource(std::move(source));
 }
 
+void MessagesList::setOffersDeclare(bool on) {
+    if (on == m_offersDeclare) return;
+    m_offersDeclare = on;
+    // The links are drawn with the lines.
+    viewport()->update();
+}
+
 QString MessagesList::goToLineText(const RunMessage& message) {
     if (!message.editorLine) return {};
     return u"Go to line "_s + QString::number(*message.editorLine + 1);
 }
 
 std::optional<QString> MessagesList::declaredVariable(const RunMessage& message) const {
-    if (!onDeclare || message.kind != RunMessage::Kind::error) return std::nullopt;
+    if (!m_offersDeclare || message.kind != RunMessage::Kind::error) return std::nullopt;
     return DeclareVariableFix::variable(message.text);
 }
 

@@ -54,9 +54,10 @@ public:
     void sync() { m_model->sync(); }
     MessagesModel* messagesModel() const { return m_model; }
 
-    std::function<void(int line)> onJumpToLine;
-    // Absent: no declare links.
-    std::function<void(QString name, std::optional<int> line)> onDeclare;
+    // On: an undeclared-variable error offers "Declare @name" (`declareRequested`); off (the
+    // default), no declare links.
+    void setOffersDeclare(bool on);
+    bool offersDeclare() const { return m_offersDeclare; }
 
     // "Go to line N" for a message with a line; "Declare @x" for an undeclared-variable error.
     static QString goToLineText(const RunMessage& message);
@@ -71,11 +72,18 @@ public:
     void copySelection();
     bool performEdit(EditCommand command) override;
 
+Q_SIGNALS:
+    // A click on "Go to line N": the editor line (from 0).
+    void jumpToLineRequested(int line);
+    // A click on "Declare @name": the variable and the editor line of the error, when known.
+    void declareRequested(const QString& name, std::optional<int> line);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     MessagesModel* m_model = nullptr;
+    bool m_offersDeclare = false;
 };
 
 } // namespace orvek

@@ -175,13 +175,13 @@ bool MessagesListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
         if (m && mouse->button() == Qt::LeftButton) {
             const Layout l = layout(option.rect, *m, option.font);
             const QPoint p = mouse->position().toPoint();
-            if (l.goToLine.contains(p) && m->editorLine && m_list->onJumpToLine) {
-                m_list->onJumpToLine(*m->editorLine);
+            if (l.goToLine.contains(p) && m->editorLine) {
+                Q_EMIT m_list->jumpToLineRequested(*m->editorLine);
                 return true;
             }
-            if (l.declare.contains(p) && m_list->onDeclare) {
+            if (l.declare.contains(p)) {
                 if (const auto name = m_list->declaredVariable(*m)) {
-                    m_list->onDeclare(*name, m->editorLine);
+                    Q_EMIT m_list->declareRequested(*name, m->editorLine);
                     return true;
                 }
             }

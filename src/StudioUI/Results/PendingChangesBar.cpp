@@ -116,7 +116,7 @@ PendingChangesBar::PendingChangesBar(QWidget* parent)
             m_scriptError = script.error().description();
         } else {
             m_scriptError.reset();
-            if (onReview) onReview(*script);
+            Q_EMIT reviewRequested(*script);
         }
         refresh();
     });

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,9 +31,6 @@ public:
     static constexpr char16_t noKey[] =
         u"No key: a row is found by all its values; an edit matching identical rows is rolled back";
 
-    // Opens the script Apply would run somewhere the user can read it.
-    std::function<void(const QString& script)> onReview;
-
     void setEditor(GridEditModel* editor);
     void setSelection(std::vector<GridRowID> selection);
     void setMessage(std::optional<QString> message);
@@ -52,6 +48,10 @@ public:
     QLabel* summary() const { return m_summary; }
     QLabel* trailingLabel() const { return m_trailing; }
     const std::optional<QString>& scriptError() const { return m_scriptError; }
+
+Q_SIGNALS:
+    // "Review Script…": the script Apply would run, for the host to open where the user can read it.
+    void reviewRequested(const QString& script);
 
 private:
     bool refuseBusy();

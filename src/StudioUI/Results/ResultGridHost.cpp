@@ -23,14 +23,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, QueryRunModel* run,
-                               std::int64_t index, bool dataBars,
-                               std::function<void(const GridSelection&)> onSelection, QWidget* parent)
+                               std::int64_t index, bool dataBars, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
     , m_tab(tab)
     , m_run(run)
     , m_index(index)
-    , m_onSelection(std::move(onSelection))
     , m_grid(new ResultGridView(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -41,7 +39,7 @@ ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, Qu
         if (!guard || index < 0 || index >= std::int64_t(guard->results().size())) return nullptr;
         return &guard->results()[size_t(index)];
     });
-    m_grid->onSelection = m_onSelection;
+    connect(m_grid, &ResultGridView::selectionReported, this, &ResultGridHost::selectionReported);
     m_grid->setDataBars(dataBars);
 
     m_stripRow = new QWidget(this);
@@ -62,29 +60,33 @@ ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, Qu
     m_bar = new PendingChangesBar(this);
     layout->addWidget(m_bar);
 
-    m_editable->onSelection = [this](const std::vector<GridRowID>& rows) {
-        m_selection = rows;
-        m_bar->setSelection(rows);
-        if (!m_onSelection) return;
-        GridSelection selection;
-        for (const GridRowID& r : rows)
-            if (r.isExisting()) selection.rows.push_back(r.index);
-        m_onSelection(selection);
-    };
-    m_editable->onMessage = [this](const std::optional<QString>& message) {
-        m_message = message;
-        m_bar->setMessage(message);
-    };
+    connect(m_editable, &EditableGridView::selectedRowsChanged, this,
+            [this](const std::vector<GridRowID>& rows) {
+                m_selection = rows;
+                m_bar->setSelection(rows);
+                GridSelection selection;
+                for (const GridRowID& r : rows)
+                    if (r.isExisting()) selection.rows.push_back(r.index);
+                Q_EMIT selectionReported(selection);
+            });
+    connect(m_editable, &EditableGridView::messageChanged, this,
+            [this](const std::optional<QString>& message) {
+                m_message = message;
+                m_bar->setMessage(message);
+            });
     // Both grids' value viewers hand a value to a new tab of this window.
-    m_editable->onOpenInTab = [this](const QString& text, EditorLanguage language, const QString& title) {
+    const auto openInTab = [this](const QString& text, EditorLanguage language, const QString& title) {
         if (m_model) m_model->openText(text, language, title);
     };
-    m_grid->onOpenInTab = m_editable->onOpenInTab;
-    m_bar->onReview = [this](const QString& script) {
+    m_editable->setOffersOpenInTab(true);
+    connect(m_editable, &EditableGridView::openInTabRequested, this, openInTab);
+    m_grid->setOffersOpenInTab(true);
+    connect(m_grid, &ResultGridView::openInTabRequested, this, openInTab);
+    connect(m_bar, &PendingChangesBar::reviewRequested, this, [this](const QString& script) {
         GridEditModel* editor = m_state ? m_state->editor() : nullptr;
         if (!m_model || !m_tab || !editor) return;
         m_model->openScript(script, u"Edit "_s + editor->target().table, *m_tab, editor->database());
-    };
+    });
     if (run) {
         connect(run, &QueryRunModel::isRunningChanged, this, &ResultGridHost::refresh);
         // A streamed slice is taken in once it is applied, not at each set or block it brings.

@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -39,8 +38,7 @@ public:
     };
 
     ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, QueryRunModel* run, std::int64_t index,
-                   bool dataBars, std::function<void(const GridSelection&)> onSelection,
-                   QWidget* parent = nullptr);
+                   bool dataBars, QWidget* parent = nullptr);
 
     ResultGridView* grid() const { return m_grid; }
     EditableGridView* editableGrid() const { return m_editable; }
@@ -57,6 +55,10 @@ public:
     // The key now; none when the run holds no result set at the index.
     std::optional<Key> key() const;
 
+Q_SIGNALS:
+    // The selected rows of the result set (result order) and the column in focus, from either grid.
+    void selectionReported(const orvek::GridSelection& selection);
+
 private:
     void check(Key key);
     void showState();
@@ -65,7 +67,6 @@ private:
     QPointer<EditorTabModel> m_tab;
     QPointer<QueryRunModel> m_run;
     std::int64_t m_index = 0;
-    std::function<void(const GridSelection&)> m_onSelection;
     ResultGridView* m_grid = nullptr;
     QWidget* m_stripRow = nullptr;
     QLabel* m_strip = nullptr;

@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -94,7 +95,7 @@ void ResultGridView::refresh(std::optional<FindInResults> search) {
     m_rowCount = std::int64_t(r->rows.size());
     if (rebuild) {
         m_columns = r->columns;
-        if (!onSort) m_sortColumn.reset();
+        if (!m_hostSorts) m_sortColumn.reset();
         m_model->setIdentity(0);
         m_model->reload(int(m_columns.size()));
         m_table->horizontalHeader()->setSortIndicatorShown(false);
@@ -109,7 +110,7 @@ void ResultGridView::refresh(std::optional<FindInResults> search) {
     // all: the rows on screen stay as they are, and so does the selection. Redrawing the grid and
     // resetting the selection for every batch of a large result held the window up while it came.
     const bool searching = m_search && !m_search->isBlank();
-    const bool locallySorted = !onSort && m_sortColumn;
+    const bool locallySorted = !m_hostSorts && m_sortColumn;
     if (!rebuild && sameSearch && !searching && !locallySorted && !m_dataBars && m_hasShownRows &&
         m_rowCount > m_model->displayedRows()) {
         m_model->appendIdentity(m_rowCount);
@@ -155,7 +156,7 @@ void ResultGridView::computeDisplayRows() {
     const ResultSetModel* r = m_model->result();
     if (!r) return;
     std::vector<std::int64_t> order;
-    const bool sorted = !onSort && m_sortColumn;
+    const bool sorted = !m_hostSorts && m_sortColumn;
     if (sorted) order = ResultSort::order(r->rows, *m_sortColumn, m_ascending);
     m_matched.clear();
     m_matchList.clear();
@@ -200,7 +201,7 @@ void ResultGridView::computeDisplayRows() {
         QMetaObject::invokeMethod(
             this,
             [self, cells, rows] {
-                if (self && self->onSearchCount) self->onSearchCount(cells, rows);
+                if (self) Q_EMIT self->searchCounted(cells, rows);
             },
             Qt::QueuedConnection);
         if (sorted || m_search->onlyMatchingRows)
@@ -209,7 +210,7 @@ void ResultGridView::computeDisplayRows() {
             m_model->setIdentity(std::int64_t(r->rows.size()));
         return;
     }
-    if (onSearchCount) onSearchCount(0, 0);
+    Q_EMIT searchCounted(0, 0);
     if (sorted)
         m_model->setOrder(std::move(order));
     else
@@ -257,10 +258,10 @@ void ResultGridView::sortBy(int column) {
     m_table->horizontalHeader()->setSortIndicatorShown(true);
     m_table->horizontalHeader()->setSortIndicator(column,
                                                   ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    if (onSort) {
+    if (m_hostSorts) {
         m_sortColumn = column;
         m_ascending = ascending;
-        onSort(column, ascending);
+        Q_EMIT sortRequested(column, ascending);
         return;
     }
     m_sortColumn = column;
@@ -272,14 +273,13 @@ void ResultGridView::sortBy(int column) {
 }
 
 void ResultGridView::reportSelection() {
-    if (!onSelection) return;
     GridSelection selection;
     for (std::int64_t d : m_selector.cells().rows()) {
         const std::int64_t s = m_model->sourceRow(d);
         if (s >= 0) selection.rows.push_back(s);
     }
     selection.column = m_focusColumn;
-    onSelection(selection);
+    Q_EMIT selectionReported(selection);
 }
 
 QString ResultGridView::copyText(CopyFormat format) const {
@@ -341,7 +341,7 @@ void ResultGridView::copyColumn() {
 
 void ResultGridView::exportRows(ResultExport::Format format) {
     const ResultSetModel* r = m_model->result();
-    if (!r || !onExport) return;
+    if (!r) return;
     // The rows in their displayed order, read in place: only the order is kept, not the rows.
     auto order = std::make_shared<std::vector<std::int64_t>>();
     order->reserve(size_t(m_model->displayedRows()));
@@ -365,7 +365,7 @@ void ResultGridView::exportRows(ResultExport::Format format) {
         sheet.markCut(sheet.rowCount, r->totalRows);
     std::vector<ExportSheet> sheets;
     sheets.push_back(std::move(sheet));
-    onExport(format, std::move(sheets));
+    Q_EMIT exportRequested(format, std::move(sheets));
 }
 
 void ResultGridView::buildMenu() {
@@ -430,8 +430,15 @@ void ResultGridView::openCell(int row, int column) {
     if (!r || row < 0 || column < 0 || column >= int(r->columns.size())) return;
     const SQLValue* v = m_model->value(row, column);
     if (!v) return;
+    CellEditorWindow::OpenInTab openInTab;
+    if (m_offersOpenInTab)
+        openInTab = [self = QPointer<ResultGridView>(this)](const QString& text, EditorLanguage language,
+                                                            const QString& title) {
+            // The viewer may outlive the grid: the value then has nowhere to go.
+            if (self) Q_EMIT self->openInTabRequested(text, language, title);
+        };
     CellEditorWindow::show({r->columns[size_t(column)].name, ResultCopy::pretty(ResultCopy::text(*v))},
-                           onOpenInTab, this);
+                           std::move(openInTab), this);
 }
 
 } // namespace orvek

@@ -19,7 +19,6 @@
 #include <QSet>
 #include <QWidget>
 
-#include <functional>
 #include <map>
 #include <optional>
 
@@ -40,16 +39,18 @@ public:
     // The result set, read afresh on every call (null: nothing to show).
     void setSource(ResultGridModel::Source source);
 
-    // Present: the host sorts and the grid keeps the incoming order.
-    std::function<void(std::int64_t column, bool ascending)> onSort;
-    std::function<void(std::int64_t cells, std::int64_t rows)> onSearchCount;
-    std::function<void()> onFind;
-    std::function<void(const GridSelection&)> onSelection;
-    // The context menu's export items; absent: they do nothing.
-    std::function<void(ResultExport::Format, std::vector<ExportSheet>)> onExport;
-    // The value viewer's "Open in Tab": a new editor tab with the text, its language and title.
-    // The grid's host passes its window's; absent, the viewer has no such button.
-    std::function<void(const QString& text, EditorLanguage language, const QString& title)> onOpenInTab;
+    // On: a header click asks the host to sort (`sortRequested`) and the grid keeps the incoming
+    // order; off (the default), the grid sorts its rows itself.
+    void setHostSorts(bool on) { m_hostSorts = on; }
+    bool hostSorts() const { return m_hostSorts; }
+    // On: Ctrl+F in the grid asks the host for its find bar (`findRequested`); off, the key is not
+    // the grid's.
+    void setOffersFind(bool on) { m_offersFind = on; }
+    bool offersFind() const { return m_offersFind; }
+    // On: the value viewer has "Open in Tab" (`openInTabRequested`); the grid's host turns it on when
+    // it has a window to open tabs in. Off (the default), the viewer has no such button.
+    void setOffersOpenInTab(bool on) { m_offersOpenInTab = on; }
+    bool offersOpenInTab() const { return m_offersOpenInTab; }
 
     void setDataBars(bool on);
     bool dataBars() const { return m_dataBars; }
@@ -87,6 +88,19 @@ public:
     void openCell(int displayRow, int modelColumn);
     void reportSelection();
 
+Q_SIGNALS:
+    // A header click while the host sorts.
+    void sortRequested(std::int64_t column, bool ascending);
+    // What the find state matched: told after the update that found it.
+    void searchCounted(std::int64_t cells, std::int64_t rows);
+    void findRequested();
+    // The selected rows (result order) and the column in focus.
+    void selectionReported(const orvek::GridSelection& selection);
+    // The context menu's export items: the displayed rows to write in the format.
+    void exportRequested(orvek::ResultExport::Format format, std::vector<orvek::ExportSheet> sheets);
+    // The value viewer's "Open in Tab": a new editor tab with the text, its language and title.
+    void openInTabRequested(const QString& text, orvek::EditorLanguage language, const QString& title);
+
 private:
     void computeDisplayRows();
     // Widens the columns the user has not sized to the rows that arrived since the last fit.
@@ -121,6 +135,9 @@ private:
     bool m_hasShownRows = false;
     int m_clickedRow = -1;
     int m_clickedColumn = -1;
+    bool m_hostSorts = false;
+    bool m_offersFind = false;
+    bool m_offersOpenInTab = false;
 };
 
 } // namespace orvek

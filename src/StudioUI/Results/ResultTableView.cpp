@@ -14,7 +14,7 @@ bool ResultTableView::isGridKey(const QKeyEvent& event) const {
     if (!m_grid) return false;
     const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
     const int key = event.key();
-    if (key == Qt::Key_F) return mods == Qt::ControlModifier && !capsLock(event) && bool(m_grid->onFind);
+    if (key == Qt::Key_F) return mods == Qt::ControlModifier && !capsLock(event) && m_grid->offersFind();
     if (key == Qt::Key_C)
         return mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier);
     return false;
@@ -23,7 +23,7 @@ bool ResultTableView::isGridKey(const QKeyEvent& event) const {
 void ResultTableView::gridKey(const QKeyEvent& event) {
     if (!m_grid) return;
     if (event.key() == Qt::Key_F)
-        m_grid->onFind();
+        Q_EMIT m_grid->findRequested();
     else if (event.key() == Qt::Key_C)
         m_grid->copyRows(event.modifiers().testFlag(Qt::ShiftModifier) ? CopyFormat::tsvHeader
                                                                        : CopyFormat::tsv);

@@ -46,7 +46,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
     m_strip = new ResultsTabStrip(this);
-    m_strip->onClicked = [this](int tag) { setTab(tag); };
+    connect(m_strip, &ResultsTabStrip::tabClicked, this, &ResultsPane::setTab);
     row->addWidget(m_strip, 1);
     m_progress = new QProgressBar(this);
     m_progress->setRange(0, 0);
@@ -109,8 +109,9 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     column->addWidget(new PaneDivider(this));
 
     m_findBar = new FindInResultsBar(this);
-    m_findBar->onChange = [this](FindInResults find) { setFind(std::move(find)); };
-    m_findBar->onClose = [this] { setShowFind(false); };
+    connect(m_findBar, &FindInResultsBar::findChanged, this,
+            [this](const FindInResults& find) { setFind(find); });
+    connect(m_findBar, &FindInResultsBar::closeRequested, this, [this] { setShowFind(false); });
     column->addWidget(m_findBar);
     m_findDivider = new PaneDivider(this);
     column->addWidget(m_findDivider);
@@ -120,32 +121,29 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     m_summaryDivider = new PaneDivider(this);
     column->addWidget(m_summaryDivider);
     m_summary = new SelectionSummaryBar(this);
-    m_summary->onSelection = [this](GridSelection s) {
-        m_gridSelection = std::move(s);
-        updateSummary();
-    };
+    connect(m_summary, &SelectionSummaryBar::selectionRequested, this, &ResultsPane::showSelection);
     column->addWidget(m_summary);
 
     m_grid = new ResultGridView(this);
-    m_grid->onSearchCount = [this](std::int64_t cells, std::int64_t rows) {
+    connect(m_grid, &ResultGridView::searchCounted, this, [this](std::int64_t cells, std::int64_t rows) {
         m_findCount = {cells, rows};
         m_findBar->show(m_find, cells, rows);
-    };
-    m_grid->onFind = [this] { setShowFind(true); };
-    m_grid->onSelection = [this](const GridSelection& s) {
-        m_gridSelection = s;
-        updateSummary();
-    };
-    m_grid->onExport = [this](ResultExport::Format format, std::vector<ExportSheet> sheets) {
-        exportSheets(format, std::move(sheets));
-    };
+    });
+    m_grid->setOffersFind(true);
+    connect(m_grid, &ResultGridView::findRequested, this, [this] { setShowFind(true); });
+    connect(m_grid, &ResultGridView::selectionReported, this, &ResultsPane::showSelection);
+    connect(m_grid, &ResultGridView::exportRequested, this, &ResultsPane::exportSheets);
     m_grid->setDataBars(m_dataBars->isOn());
     m_body->addWidget(m_grid);
     m_messages = new MessagesList(this);
-    m_messages->onJumpToLine = [this](int line) {
+    connect(m_messages, &MessagesList::jumpToLineRequested, this, [this](int line) {
         if (m_in.onJumpToLine) m_in.onJumpToLine(line);
-    };
-    if (m_in.onDeclare) m_messages->onDeclare = m_in.onDeclare;
+    });
+    m_messages->setOffersDeclare(bool(m_in.onDeclare));
+    connect(m_messages, &MessagesList::declareRequested, this,
+            [this](const QString& name, std::optional<int> line) {
+                if (m_in.onDeclare) m_in.onDeclare(name, line);
+            });
     m_body->addWidget(m_messages);
 
     connect(m_dataBars, &PersistedToggle::isOnChanged, this, [this] {
@@ -203,9 +201,8 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
 ResultsPane::~ResultsPane() {
     if (m_run) disconnect(m_run, nullptr, this, nullptr);
     m_messages->setSource({});
-    m_grid->onSearchCount = nullptr;
-    m_grid->onSelection = nullptr;
-    m_grid->onFind = nullptr;
+    // The children go after this part of the pane: nothing they announce on the way may reach it.
+    disconnect(m_grid, nullptr, this, nullptr);
     m_grid->setSource({});
     delete m_host;
     m_host = nullptr;
@@ -399,6 +396,11 @@ void ResultsPane::updateStatus() {
     m_status->setText(status());
 }
 
+void ResultsPane::showSelection(const GridSelection& selection) {
+    m_gridSelection = selection;
+    updateSummary();
+}
+
 void ResultsPane::updateSummary() {
     const bool shown =
         m_run && !m_run->isRunning() && namesResult(m_tab) && !m_run->results()[size_t(m_tab)].rows.empty();
@@ -414,15 +416,11 @@ void ResultsPane::updateContent() {
     if (result && m_in.editing) {
         if (!m_host || m_hostTab != m_tab) {
             delete m_host;
-            m_host = new ResultGridHost(
-                m_in.editing->model, m_in.editing->tab, m_run, m_tab, m_dataBars->isOn(),
-                [this](const GridSelection& s) {
-                    m_gridSelection = s;
-                    updateSummary();
-                },
-                this);
+            m_host = new ResultGridHost(m_in.editing->model, m_in.editing->tab, m_run, m_tab,
+                                        m_dataBars->isOn(), this);
+            connect(m_host, &ResultGridHost::selectionReported, this, &ResultsPane::showSelection);
             // The host's grid menu exports the way the pane's own grid does.
-            m_host->grid()->onExport = m_grid->onExport;
+            connect(m_host->grid(), &ResultGridView::exportRequested, this, &ResultsPane::exportSheets);
             m_hostTab = m_tab;
             m_body->addWidget(m_host);
         }

@@ -123,6 +123,8 @@ private:
     void updateContent();
     void updateStatus();
     void updateSummary();
+    // The selection the summary bar sums up.
+    void showSelection(const GridSelection& selection);
     bool namesResult(int tag) const;
     QString sheetName(std::int64_t index) const;
     ExportSheet exportSheet(std::int64_t index) const;

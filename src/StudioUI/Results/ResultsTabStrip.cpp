@@ -79,8 +79,7 @@ public:
 
     QStringList actionNames() const override { return {pressAction()}; }
     void doAction(const QString& name) override {
-        if (name == pressAction() && isValid() && m_strip->onClicked)
-            m_strip->onClicked(m_strip->tab(m_index).tag);
+        if (name == pressAction() && isValid()) Q_EMIT m_strip->tabClicked(m_strip->tab(m_index).tag);
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
@@ -437,7 +436,7 @@ void ResultsTabStrip::mouseReleaseEvent(QMouseEvent* event) {
     if (!pressed || event->button() != Qt::LeftButton) return;
     const auto index = indexAt(event->position().toPoint());
     if (!index || at(*index).tab.tag != *pressed) return;
-    if (onClicked) onClicked(*pressed);
+    Q_EMIT tabClicked(*pressed);
 }
 
 void ResultsTabStrip::step(int by) {
@@ -450,7 +449,7 @@ void ResultsTabStrip::step(int by) {
 
 void ResultsTabStrip::choose(int index) {
     const int tag = at(index).tab.tag;
-    if (onClicked) onClicked(tag);
+    Q_EMIT tabClicked(tag);
     // The pane leaves a tab that was selected already where it is; the keys want it in sight.
     reveal(tag);
 }

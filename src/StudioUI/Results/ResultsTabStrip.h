@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -50,9 +49,6 @@ public:
     void setCurrent(int tag);
     // Scrolls the row so the tab is in sight, now and after the strip is next resized.
     void reveal(int tag);
-    // A click on a tab (the selected one too).
-    std::function<void(int tag)> onClicked;
-
     // Every tab in order, as drawn.
     std::vector<Tab> tabs() const;
     int count() const { return int(m_results.size() + m_fixed.size()); }
@@ -74,6 +70,10 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    // A click on a tab (the selected one too), or a tab chosen by the keys or the list.
+    void tabClicked(int tag);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

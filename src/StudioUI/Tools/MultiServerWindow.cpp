@@ -166,9 +166,11 @@ MultiServerWindow::MultiServerWindow(std::unique_ptr<MultiServerQueryModel> mode
     m_grid = new ResultGridView(lower);
     m_grid->setMinimumHeight(160);
     m_grid->setSource([this]() -> const ResultSetModel* { return &m_merged; });
-    m_grid->onOpenInTab = [this](const QString& text, EditorLanguage language, const QString& title) {
-        m_context.editor.openText(text, language, title);
-    };
+    m_grid->setOffersOpenInTab(true);
+    connect(m_grid, &ResultGridView::openInTabRequested, this,
+            [this](const QString& text, EditorLanguage language, const QString& title) {
+                m_context.editor.openText(text, language, title);
+            });
     auto* outcomesArea = new QWidget(lower);
     outcomesArea->setMinimumHeight(70);
     auto* outcomesColumn = new QVBoxLayout(outcomesArea);

@@ -48,7 +48,7 @@ void SelectionSummaryBar::show(const ResultSetModel& result, const GridSelection
     m_line->setToolTip(m_text);
     m_columns->clear();
     ColumnMenuItems::fill(*m_columns, result.columns, [this](std::int64_t column) {
-        if (onSelection) onSelection(GridSelection{m_selection.rows, column});
+        Q_EMIT selectionRequested(GridSelection{m_selection.rows, column});
     });
     fit();
 }

@@ -8,8 +8,6 @@
 
 #include <QWidget>
 
-#include <functional>
-
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -23,16 +21,17 @@ class SelectionSummaryBar : public QWidget {
 public:
     explicit SelectionSummaryBar(QWidget* parent = nullptr);
 
-    // Told the selection to summarise instead (the same rows, another column); the host keeps it
-    // and calls `show` again.
-    std::function<void(GridSelection)> onSelection;
-
     // The result is read at once; the bar keeps its column names and nothing else.
     void show(const ResultSetModel& result, const GridSelection& selection);
     // The whole line, however it is cut to fit.
     QString text() const { return m_text; }
     QLabel* line() const { return m_line; }
     QToolButton* columnButton() const { return m_column; }
+
+Q_SIGNALS:
+    // "Column" picked the selection to summarise instead (the same rows, another column); the host
+    // keeps it and calls `show` again.
+    void selectionRequested(const orvek::GridSelection& selection);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

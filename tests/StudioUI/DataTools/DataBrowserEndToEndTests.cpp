@@ -355,8 +355,9 @@ TEST_F(DataTabEndToEnd, AQueryTabsOneTableResultEditsAndAJoinSaysWhyNot) {
                             RunMode::script, {}));
     ASSERT_EQ(run->results().size(), 1u);
     std::vector<GridSelection> reported;
-    ResultGridHost host(
-        model.get(), t, run, 0, false, [&](const GridSelection& s) { reported.push_back(s); }, window.get());
+    ResultGridHost host(model.get(), t, run, 0, false, window.get());
+    QObject::connect(&host, &ResultGridHost::selectionReported, &host,
+                     [&](const GridSelection& s) { reported.push_back(s); });
     host.resize(800, 300);
     host.show();
     ASSERT_TRUE(

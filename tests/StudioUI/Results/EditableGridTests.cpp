@@ -90,11 +90,13 @@ protected:
         bar = new PendingChangesBar(host.get());
         layout->addWidget(grid);
         layout->addWidget(bar);
-        grid->onMessage = [this](const std::optional<QString>& m) {
-            message = m;
-            bar->setMessage(m);
-        };
-        grid->onSelection = [this](const std::vector<GridRowID>& rows) { bar->setSelection(rows); };
+        QObject::connect(grid, &EditableGridView::messageChanged, host.get(),
+                         [this](const std::optional<QString>& m) {
+                             message = m;
+                             bar->setMessage(m);
+                         });
+        QObject::connect(grid, &EditableGridView::selectedRowsChanged, host.get(),
+                         [this](const std::vector<GridRowID>& rows) { bar->setSelection(rows); });
         grid->setEditor(editor.get());
         bar->setEditor(editor.get());
         host->resize(1100, 320);

@@ -37,8 +37,12 @@ class MessagesListView : public ::testing::Test {
 protected:
     void SetUp() override {
         list.resize(900, 300);
-        list.onJumpToLine = [this](int line) { jumps.push_back(line); };
-        list.onDeclare = [this](QString name, std::optional<int> line) { declares.emplace_back(name, line); };
+        QObject::connect(&list, &MessagesList::jumpToLineRequested, &list,
+                         [this](int line) { jumps.push_back(line); });
+        list.setOffersDeclare(true);
+        QObject::connect(
+            &list, &MessagesList::declareRequested, &list,
+            [this](const QString& name, std::optional<int> line) { declares.emplace_back(name, line); });
         list.setMessages(lines());
         list.show();
     }
@@ -68,8 +72,8 @@ TEST_F(MessagesListView, LinksOnlyWhereTheMessageOffersThem) {
     EXPECT_EQ(declares[1], (std::pair<QString, std::optional<int>>{u"@name"_s, std::nullopt}));
 }
 
-TEST_F(MessagesListView, WithoutADeclareCallbackNoRowOffersIt) {
-    list.onDeclare = nullptr;
+TEST_F(MessagesListView, WithoutDeclaringOfferedNoRowOffersIt) {
+    list.setOffersDeclare(false);
     EXPECT_TRUE(list.declareRect(0).isEmpty());
     EXPECT_FALSE(list.goToLineRect(0).isEmpty());
 }

@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -232,6 +234,30 @@ TEST_F(ResultGridRun, DoubleClickOpensTheWholeValueReadOnly) {
     EXPECT_TRUE(window->isReadOnly());
     window->close();
     QApplication::processEvents();
+}
+
+// The viewer has "Open in Tab" only where the grid's host offers one; pressing it hands the value,
+// its language and title to the host. The pane's own grid has no window to open tabs in.
+TEST_F(ResultGridRun, OpenInTabOnlyWhereTheHostOffersIt) {
+    for (const bool offered : {false, true}) {
+        grid().setOffersOpenInTab(offered);
+        QSignalSpy asked(&grid(), &ResultGridView::openInTabRequested);
+        QTest::mouseDClick(table().viewport(), Qt::LeftButton, {}, cellPoint(1, 3));
+        QPointer<CellEditorWindow> window;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = qobject_cast<CellEditorWindow*>(w); c && c->isVisible()) window = c;
+        ASSERT_TRUE(window) << offered;
+        QPushButton* open = window->button(u"Open in Tab"_s);
+        EXPECT_EQ(open != nullptr, offered);
+        if (open) {
+            open->click();
+            ASSERT_EQ(asked.size(), 1);
+            EXPECT_EQ(asked[0][0].toString(), u"=SUM(A1)"_s);
+            EXPECT_EQ(asked[0][2].toString(), u"note"_s);
+        }
+        if (window) window->close();
+        QApplication::processEvents();
+    }
 }
 
 TEST(GridColumnWidths, TheWiderOfTheHeaderAndTheCellsWithinTheFloorAndTheCap) {

@@ -121,7 +121,8 @@ TEST_F(SelectionSummaryBarTest, ColumnMenuSummarisesAnotherColumnForTheSameRows)
     ResultSetModel twins = summaryOrders();
     twins.columns[2].name = u"amount"_s; // equal names stay separate items
     std::vector<GridSelection> asked;
-    bar.onSelection = [&](GridSelection s) { asked.push_back(s); };
+    QObject::connect(&bar, &SelectionSummaryBar::selectionRequested, &bar,
+                     [&](const GridSelection& s) { asked.push_back(s); });
     bar.show(twins, GridSelection{{2, 0}, 1});
     QToolButton* button = bar.columnButton();
     EXPECT_EQ(button->text(), u"Column"_s);
