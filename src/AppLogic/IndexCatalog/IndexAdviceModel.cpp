@@ -17,7 +17,7 @@ IndexAdviceModel::IndexAdviceModel(IndexNamingSettings& naming, DefaultDatabase 
     connect(&naming, &IndexNamingSettings::configChanged, this, &IndexAdviceModel::adviceChanged);
 }
 
-void IndexAdviceModel::setLoad(const QString& plan, Load load) {
+void IndexAdviceModel::setLoad(const PlanTextKey& plan, Load load) {
     if (const auto found = m_loads.constFind(plan); found != m_loads.cend() && *found == load) return;
     m_loads.insert(plan, std::move(load));
     Q_EMIT loadsChanged();
@@ -25,9 +25,10 @@ void IndexAdviceModel::setLoad(const QString& plan, Load load) {
 
 PlanIndexAdvice IndexAdviceModel::advice(const PlanDocument& plan) {
     const IndexNamingConfig config = m_naming ? m_naming->config() : IndexNamingConfig{};
+    const PlanTextKey key(plan);
     std::optional<Load> load;
-    if (const auto found = m_loads.constFind(plan.xml); found != m_loads.cend()) load = *found;
-    if (const auto cached = m_cache.constFind(plan.xml);
+    if (const auto found = m_loads.constFind(key); found != m_loads.cend()) load = *found;
+    if (const auto cached = m_cache.constFind(key);
         cached != m_cache.cend() && cached->config == config && cached->load == load)
         return cached->advice;
 
@@ -56,7 +57,7 @@ PlanIndexAdvice IndexAdviceModel::advice(const PlanDocument& plan) {
         return PlanIndexAdvice{{}, PlanIndexAdvice::Check::working(), std::nullopt};
     }
     PlanIndexAdvice advice = PlanIndexAdvice::compute(plan, catalog, check, config);
-    m_cache.insert(plan.xml, Cached{config, load, advice});
+    m_cache.insert(key, Cached{config, load, advice});
     return advice;
 }
 
@@ -64,8 +65,8 @@ void IndexAdviceModel::adviseLater(const PlanDocument& plan, std::optional<Index
                                    PlanIndexAdvice::Check check, IndexNamingConfig config,
                                    std::optional<Load> load) {
     // One at a time per plan: what changes meanwhile is worked out when the view asks again.
-    if (m_working.contains(plan.xml)) return;
-    m_working.insert(plan.xml);
+    if (m_working.contains(PlanTextKey(plan))) return;
+    m_working.insert(PlanTextKey(plan));
     [](QPointer<IndexAdviceModel> self, PlanDocument plan, std::optional<IndexCatalogSnapshot> catalog,
        PlanIndexAdvice::Check check, IndexNamingConfig config, std::optional<Load> load) -> QCoro::Task<> {
         auto working = offMainThread([plan, catalog, check, config] {
@@ -73,16 +74,17 @@ void IndexAdviceModel::adviseLater(const PlanDocument& plan, std::optional<Index
         });
         PlanIndexAdvice advice = co_await working;
         if (!self) co_return;
-        self->m_working.remove(plan.xml);
-        self->m_cache.insert(plan.xml, Cached{std::move(config), std::move(load), std::move(advice)});
+        self->m_working.remove(PlanTextKey(plan));
+        self->m_cache.insert(PlanTextKey(plan),
+                             Cached{std::move(config), std::move(load), std::move(advice)});
         Q_EMIT self->adviceChanged();
     }(this, plan, std::move(catalog), std::move(check), std::move(config), std::move(load));
 }
 
 QCoro::Task<> IndexAdviceModel::load(PlanDocument plan) {
-    if (!m_loader || m_loads.contains(plan.xml)) co_return;
+    if (!m_loader || m_loads.contains(PlanTextKey(plan))) co_return;
     QPointer<IndexAdviceModel> self(this);
-    const QString key = plan.xml;
+    const PlanTextKey key(plan);
     const Loader loader = *m_loader;
     m_plans.insert(key, plan);
     setLoad(key, Load::loading());
@@ -112,7 +114,7 @@ void IndexAdviceModel::retryFailed() {
         if (it->state == Load::State::failed && m_plans.contains(it.key()))
             again.push_back(m_plans.value(it.key()));
     for (PlanDocument& plan : again) {
-        m_loads.remove(plan.xml);
+        m_loads.remove(PlanTextKey(plan));
         [](QCoro::Task<> loading) -> QCoro::Task<> { co_await std::move(loading); }(load(std::move(plan)));
     }
 }

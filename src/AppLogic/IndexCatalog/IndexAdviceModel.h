@@ -21,6 +21,26 @@
 
 namespace orvek {
 
+// A plan as the advice model keys it: by its text, hashed where the document was made.
+struct PlanTextKey {
+    QString xml;
+    size_t hash = 0;
+
+    PlanTextKey(const PlanDocument& plan)
+        : xml(plan.xml)
+        , hash(plan.xmlHash) {}
+    // A lookup by the text alone hashes it.
+    PlanTextKey(const QString& text)
+        : xml(text)
+        , hash(qHash(text)) {}
+    // Equal texts are most often the same shared string, which compares at once.
+    bool operator==(const PlanTextKey& other) const { return hash == other.hash && xml == other.xml; }
+};
+
+inline size_t qHash(const PlanTextKey& key, size_t seed = 0) {
+    return key.hash ^ seed;
+}
+
 class IndexAdviceModel : public QObject {
     Q_OBJECT
 public:
@@ -48,7 +68,7 @@ public:
                      QObject* parent = nullptr);
 
     // Keyed by the plan's XML: two documents with the same XML share their load and advice.
-    const QHash<QString, Load>& loads() const { return m_loads; }
+    const QHash<PlanTextKey, Load>& loads() const { return m_loads; }
     // Never waits and never starts a read. A long plan's advice is worked out on the pool: until
     // then it says so (no suggestions yet), and adviceChanged tells when it is ready.
     PlanIndexAdvice advice(const PlanDocument& plan);
@@ -71,7 +91,7 @@ private:
         std::optional<Load> load;
         PlanIndexAdvice advice;
     };
-    void setLoad(const QString& plan, Load load);
+    void setLoad(const PlanTextKey& plan, Load load);
     void adviseLater(const PlanDocument& plan, std::optional<IndexCatalogSnapshot> catalog,
                      PlanIndexAdvice::Check check, IndexNamingConfig config, std::optional<Load> load);
 
@@ -79,10 +99,10 @@ private:
     const DefaultDatabase m_defaultDatabase;
     const std::optional<Loader> m_loader;
     const std::optional<QString> m_unavailableReason;
-    QHash<QString, Load> m_loads;
-    QHash<QString, PlanDocument> m_plans; // each plan asked for, by its XML, to read again
-    QHash<QString, Cached> m_cache;
-    QSet<QString> m_working; // the plans whose advice is being worked out, by their XML
+    QHash<PlanTextKey, Load> m_loads;
+    QHash<PlanTextKey, PlanDocument> m_plans; // each plan asked for, by its XML, to read again
+    QHash<PlanTextKey, Cached> m_cache;
+    QSet<PlanTextKey> m_working; // the plans whose advice is being worked out, by their XML
 };
 
 } // namespace orvek

@@ -15,7 +15,8 @@ PlanDocument::PlanDocument(qint64 documentId, QString text, std::vector<PlanStat
     : id(documentId)
     , xml(std::move(text))
     , statements(std::move(parsed))
-    , isActual(textIsActual(xml)) {}
+    , isActual(textIsActual(xml))
+    , xmlHash(qHash(xml)) {}
 
 bool PlanDocument::textIsActual(const QString& xml) {
     return xml.contains(u"RunTimeCountersPerThread"_s);

@@ -3,6 +3,9 @@
 #include "SQLKit/Plans/PlanStatement.h"
 #include "SQLKit/Plans/PlanStatements.h"
 #include "SQLKit/Plans/ShowPlanError.h"
+
+#include <QHashFunctions>
+#include <QString>
 #include <expected>
 #include <vector>
 
@@ -13,6 +16,9 @@ struct PlanDocument {
     QString xml;
     PlanStatements statements; // shared by the document's copies
     bool isActual = false;     // the text carries run-time counters
+    // qHash of the text, worked out once where the document is made (on the pool for a long plan),
+    // so what is looked up by a plan's text never hashes hundreds of megabytes again.
+    size_t xmlHash = qHash(QString());
 
     PlanDocument() = default;
     // For callers that already hold parsed statements; isActual follows the text.
