@@ -1,7 +1,7 @@
-// A trace document of 4,000,000 minimal events (a 1.5 MB file), written with the application's own
-// writer, opened in the composed window as a user opens a file (the application delegate's open),
-// until its window shows every event and its grid is scrolled to the end. Prints the bound the
-// window applies, the memory per event at the peak and once shown.
+// A trace document of 4,000,000 minimal events, written with the application's own writer, opened
+// in the composed window as a user opens a file (the application delegate's open), until its window
+// shows every event and its grid is scrolled to the end. Prints the bound the window applies, the
+// memory per event at the peak and once shown.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -57,9 +57,10 @@ double composedTraceDocument(TurnWatch& watch) {
     if (fileBytes < 0) return -1;
     const TraceDocumentBounds bounds = TraceDocumentBounds::forThisComputer();
     std::printf("trace document: %d minimal events, file %.2f MB; bound: decoded text %.0f MB, %lld events "
-                "(a quarter of this computer's memory, at most 5,000,000 events)\n",
+                "at %lld bytes each (a quarter of this computer's memory, at most 5,000,000 events)\n",
                 events, double(fileBytes) / (1 << 20), double(bounds.maxPlainBytes) / (1 << 20),
-                static_cast<long long>(bounds.maxEvents));
+                static_cast<long long>(bounds.maxEvents),
+                static_cast<long long>(TraceDocumentBounds::storeBytesPerEvent));
 
     ComposedWindow app;
     app.start();

@@ -125,12 +125,12 @@ bool EventStore::matches(const TraceEvent& event, const Needle& needle, const st
         case Column::hostName:
         case Column::message:
         case Column::objectName: {
-            const std::optional<QString>& field = column == Column::applicationName ? event.applicationName
-                                                  : column == Column::databaseName  ? event.databaseName
-                                                  : column == Column::loginName     ? event.loginName
-                                                  : column == Column::hostName      ? event.hostName
-                                                  : column == Column::message       ? event.message
-                                                                                    : event.objectName;
+            const OptionalText& field = column == Column::applicationName ? event.applicationName
+                                        : column == Column::databaseName  ? event.databaseName
+                                        : column == Column::loginName     ? event.loginName
+                                        : column == Column::hostName      ? event.hostName
+                                        : column == Column::message       ? event.message
+                                                                          : event.objectName;
             if (field && contains(*field, needle)) return true;
             break;
         }
@@ -225,7 +225,7 @@ qint32 EventStore::group(const TraceEvent& event) {
 bool EventStore::passes(qsizetype p) const {
     const size_t s = slotAt(p);
     if (m_focusGroup && m_groupOf[s] != *m_focusGroup) return false;
-    if (const auto& rule = m_rules[s]; rule && m_hiddenRules.contains(*rule)) return false;
+    if (const auto rule = ruleAt(s); rule && m_hiddenRules.contains(*rule)) return false;
     const TraceEvent& e = m_storage[s];
     if (!m_query.isEmpty() && !matches(e, m_needle, m_columns)) return false;
     for (const RowConditions::Prepared& condition : m_filters)
@@ -242,7 +242,7 @@ void EventStore::take(size_t s, bool searching) {
     intern(e.hostName);
     intern(e.objectName);
     const std::optional<NoiseRule> rule = NoiseRules::match(e);
-    m_rules[s] = rule;
+    m_rules[s] = rule ? qint8(*rule) : kNoRule;
     m_groupOf[s] = group(e);
     if (rule) ++m_noiseCounts[*rule];
     if (searching && passes(m_end - 1)) m_matches.push_back(e.id);
@@ -263,7 +263,7 @@ void EventStore::appendAll(Events&& events) {
                 m_storage.push_back(std::move(incoming));
             else
                 m_storage.push_back(incoming);
-            m_rules.emplace_back();
+            m_rules.push_back(kNoRule);
             m_groupOf.push_back(-1);
         } else {
             if constexpr (std::is_rvalue_reference_v<Events&&>)
@@ -293,7 +293,7 @@ void EventStore::reserveMatches(qsizetype incoming) {
 }
 
 void EventStore::dropOldest() {
-    if (const auto& rule = m_rules[slotAt(m_start)]) {
+    if (const auto rule = ruleAt(slotAt(m_start))) {
         if (const auto it = m_noiseCounts.find(*rule); it != m_noiseCounts.end() && --it->second <= 0)
             m_noiseCounts.erase(it);
     }
@@ -301,15 +301,16 @@ void EventStore::dropOldest() {
     ++m_droppedOldest;
 }
 
-void EventStore::intern(std::optional<QString>& text) {
+void EventStore::intern(OptionalText& text) {
     // Bounded, so a trace of ever-new names costs no more than it would without sharing.
     constexpr qsizetype kInternLimit = 4096;
     if (!text) return;
     if (const auto it = m_interned.constFind(*text); it != m_interned.constEnd()) {
-        *text = *it;
+        // The holder itself is shared: the event keeps a pointer only.
+        if (!it->sharesWith(text)) text = *it;
         return;
     }
-    if (m_interned.size() < kInternLimit) m_interned.insert(*text);
+    if (m_interned.size() < kInternLimit) m_interned.insert(*text, text);
 }
 
 void EventStore::append(const std::vector<TraceEvent>& events) {
@@ -326,7 +327,7 @@ void EventStore::append(std::vector<TraceEvent>&& events) {
     const size_t n = events.size();
     m_storage = std::move(events);
     events = {};
-    m_rules.assign(n, std::nullopt);
+    m_rules.assign(n, kNoRule);
     m_groupOf.assign(n, -1);
     const bool searching = isSearching();
     if (searching) reserveMatches(qsizetype(n));

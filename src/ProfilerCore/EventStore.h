@@ -5,12 +5,12 @@
 
 #include "Persistence/Trace/NoiseRule.h"
 #include "Persistence/Trace/RowCondition.h"
+#include "ProfilerCore/OptionalText.h"
 #include "ProfilerCore/QueryGroup.h"
 #include "ProfilerCore/RowConditions.h"
 #include "ProfilerCore/TraceEvent.h"
 
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <map>
@@ -97,7 +97,7 @@ private:
     size_t slotAt(qsizetype position) const { return size_t(position % m_capacity); }
     // Session texts (application, database, login, host, object) repeat across events: each is
     // kept once and shared.
-    void intern(std::optional<QString>& text);
+    void intern(OptionalText& text);
     template <typename Events>
     void appendAll(Events&& events);
     // Numbers, shares, tags and groups the event just placed in slot `s`, the newest position.
@@ -115,8 +115,12 @@ private:
     Needle m_needle;
     std::vector<Column> m_columns;
     std::vector<RowConditions::Prepared> m_filters; // enabled and valid only
-    // Per slot, beside the events.
-    std::vector<std::optional<NoiseRule>> m_rules;
+    // Per slot, beside the events: the noise rule as its number, kNoRule for none.
+    static constexpr qint8 kNoRule = -1;
+    std::optional<NoiseRule> ruleAt(size_t s) const {
+        return m_rules[s] == kNoRule ? std::nullopt : std::optional(NoiseRule(m_rules[s]));
+    }
+    std::vector<qint8> m_rules;
     std::vector<qint32> m_groupOf;
     std::vector<std::pair<QString, QString>> m_groupTable; // key, fingerprint
     QHash<QString, qint32> m_groupIndex;
@@ -135,7 +139,7 @@ private:
     std::map<NoiseRule, qsizetype> m_noiseCounts;
     qsizetype m_totalCaptured = 0;
     qsizetype m_droppedOldest = 0;
-    QSet<QString> m_interned;
+    QHash<QString, OptionalText> m_interned;
     quint64 m_viewGeneration;
 };
 

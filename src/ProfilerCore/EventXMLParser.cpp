@@ -118,7 +118,7 @@ std::optional<qint64> integer(const Field* field) {
     return integerOf(reinterpret_cast<const char16_t*>(field->value.utf16()), field->value.size());
 }
 
-bool absentOrEmpty(const std::optional<QString>& text) {
+bool absentOrEmpty(const OptionalText& text) {
     return !text || text->isEmpty();
 }
 

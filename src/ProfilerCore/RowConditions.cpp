@@ -12,7 +12,7 @@ namespace {
 using Op = RowConditionOp;
 
 std::optional<double> eventNumber(const TraceEvent& e, Column column) {
-    const std::optional<qint64>* field = nullptr;
+    const OptionalInteger* field = nullptr;
     switch (column) {
     case Column::duration:
         field = &e.durationMicros;

@@ -15,6 +15,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
+// A store holds millions of events: their fields stay packed (the bound on what a document may
+// open counts this size).
+static_assert(sizeof(TraceEvent) <= 200);
+
 namespace TraceText {
 
 QString grouped(qint64 value) {
@@ -90,16 +94,12 @@ QString gridText(QStringView statement) {
 } // namespace TraceText
 
 QString TraceEvent::displayValue(Column column) const {
-    const auto number = [](const std::optional<qint64>& v) {
-        return v ? NumberText::integer(*v) : QString();
-    };
-    const auto groupedNumber = [](const std::optional<qint64>& v) {
+    const auto number = [](const OptionalInteger& v) { return v ? NumberText::integer(*v) : QString(); };
+    const auto groupedNumber = [](const OptionalInteger& v) {
         return v ? TraceText::grouped(*v) : QString();
     };
-    const auto ms = [](const std::optional<qint64>& v) {
-        return v ? TraceText::milliseconds(*v) : QString();
-    };
-    const auto plain = [](const std::optional<QString>& v) { return v.value_or(QString()); };
+    const auto ms = [](const OptionalInteger& v) { return v ? TraceText::milliseconds(*v) : QString(); };
+    const auto plain = [](const OptionalText& v) { return v.value_or(QString()); };
     switch (column) {
     case Column::event:
         return EventKinds::profilerName(kind);
@@ -149,11 +149,11 @@ namespace {
 
 struct IntField {
     const char16_t* key;
-    std::optional<qint64> TraceEvent::*member;
+    OptionalInteger TraceEvent::*member;
 };
 struct TextField {
     const char16_t* key;
-    std::optional<QString> TraceEvent::*member;
+    OptionalText TraceEvent::*member;
 };
 
 const IntField kIntFields[] = {
@@ -195,7 +195,7 @@ QJsonObject TraceEvent::toJson() const {
                        {u"startTime"_s, startTime}};
     if (endTime) object.insert(u"endTime"_s, *endTime);
     for (const IntField& f : kIntFields)
-        if (const auto& v = this->*f.member) object.insert(QString::fromUtf16(f.key), *v);
+        if (const OptionalInteger& v = this->*f.member) object.insert(QString::fromUtf16(f.key), *v);
     for (const TextField& f : kTextFields)
         if (const auto& v = this->*f.member) object.insert(QString::fromUtf16(f.key), *v);
     return object;

@@ -4,6 +4,8 @@
 
 #include "Persistence/Trace/Column.h"
 #include "Persistence/Trace/EventKind.h"
+#include "ProfilerCore/OptionalInteger.h"
+#include "ProfilerCore/OptionalText.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -16,29 +18,30 @@ namespace orvek {
 
 struct TraceEvent {
     qint64 id = 0; // given by the event store; 0 until then
-    EventKind kind = EventKind::sql_batch_completed;
     // Instants are seconds since 1970-01-01T00:00:00Z; the fraction keeps the server's digits.
     double timestamp = 0;
     double startTime = 0;          // timestamp less the duration for completed kinds
     std::optional<double> endTime; // the timestamp for completed kinds with a duration
-    std::optional<qint64> durationMicros;
-    std::optional<qint64> cpuMicros;
-    std::optional<qint64> reads;
-    std::optional<qint64> physicalReads;
-    std::optional<qint64> writes;
-    std::optional<qint64> rowCount;
-    std::optional<qint64> spid;
-    std::optional<QString> applicationName;
-    std::optional<QString> databaseName;
-    std::optional<QString> loginName;
-    std::optional<QString> hostName;
-    std::optional<qint64> clientProcessID;
-    std::optional<QString> text;
-    std::optional<qint64> errorNumber;
-    std::optional<qint64> severity;
-    std::optional<QString> message;
-    std::optional<QString> objectName;
-    std::optional<QString> deadlockXML; // set by the parser only
+    // Texts first, then the counters, packed: a store holds millions of events.
+    OptionalText applicationName;
+    OptionalText databaseName;
+    OptionalText loginName;
+    OptionalText hostName;
+    OptionalText text;
+    OptionalText message;
+    OptionalText objectName;
+    OptionalText deadlockXML; // set by the parser only
+    EventKind kind = EventKind::sql_batch_completed;
+    OptionalInteger durationMicros;
+    OptionalInteger cpuMicros;
+    OptionalInteger reads;
+    OptionalInteger physicalReads;
+    OptionalInteger writes;
+    OptionalInteger rowCount;
+    OptionalInteger spid;
+    OptionalInteger clientProcessID;
+    OptionalInteger errorNumber;
+    OptionalInteger severity;
 
     bool operator==(const TraceEvent&) const = default;
 

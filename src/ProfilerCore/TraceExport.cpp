@@ -142,13 +142,13 @@ QString TraceExport::trimmedMilliseconds(double milliseconds) {
 }
 
 std::optional<ExportValue> TraceExport::value(const TraceEvent& e, Column column) {
-    const auto integer = [](const std::optional<qint64>& v) -> std::optional<ExportValue> {
+    const auto integer = [](const OptionalInteger& v) -> std::optional<ExportValue> {
         return v ? std::optional(ExportValue::ofInt(*v)) : std::nullopt;
     };
-    const auto text = [](const std::optional<QString>& v) -> std::optional<ExportValue> {
+    const auto text = [](const OptionalText& v) -> std::optional<ExportValue> {
         return v ? std::optional(ExportValue::ofText(*v)) : std::nullopt;
     };
-    const auto millis = [](const std::optional<qint64>& v) -> std::optional<ExportValue> {
+    const auto millis = [](const OptionalInteger& v) -> std::optional<ExportValue> {
         return v ? std::optional(ExportValue::ofDecimal(double(*v) / 1000.0)) : std::nullopt;
     };
     switch (column) {

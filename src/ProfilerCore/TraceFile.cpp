@@ -3,10 +3,11 @@
 #include "Persistence/JsonFields.h"
 #include "Persistence/JsonWriter.h"
 #include "Persistence/Lzfse.h"
+#include "ProfilerCore/OptionalText.h"
 
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSet>
 
 #include <algorithm>
 #include <optional>
@@ -34,23 +35,23 @@ std::optional<QJsonObject> objectOf(QByteArrayView line) {
 class TraceNameTable {
 public:
     void share(TraceEvent& event) {
-        for (std::optional<QString>* name : {&event.applicationName, &event.databaseName, &event.loginName,
-                                             &event.hostName, &event.objectName})
+        for (OptionalText* name : {&event.applicationName, &event.databaseName, &event.loginName,
+                                   &event.hostName, &event.objectName})
             share(*name);
     }
 
 private:
-    void share(std::optional<QString>& text) {
+    void share(OptionalText& text) {
         constexpr qsizetype mostNames = 4096;
         if (!text) return;
         if (const auto it = m_names.constFind(*text); it != m_names.constEnd()) {
-            *text = *it;
+            text = *it;
             return;
         }
-        if (m_names.size() < mostNames) m_names.insert(*text);
+        if (m_names.size() < mostNames) m_names.insert(*text, text);
     }
 
-    QSet<QString> m_names;
+    QHash<QString, OptionalText> m_names;
 };
 
 } // namespace

@@ -1,9 +1,14 @@
 #include "ProfilerCore/EventCatalog.h"
 #include "ProfilerCore/TraceEvent.h"
+#include "ProfilerCore/TraceFile.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QTimeZone>
+
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -153,6 +158,103 @@ TEST(TraceEvent, JsonRoundTripAndRequiredKeys) {
     EXPECT_FALSE(TraceEvent::fromJson(parseJson(R"({"kind":"login","timestamp":1,"startTime":1})")));
     EXPECT_FALSE(TraceEvent::fromJson(
         parseJson(R"({"id":1,"kind":"login","timestamp":1,"startTime":1,"reads":1.5})")));
+}
+
+// The packed fields keep every value apart from absence: the extremes of 64 bits, zero, an empty
+// text and a present-but-null one; each through JSON and the file alike.
+TEST(TraceEvent, EveryFieldRoundTripsWithItsExtremes) {
+    struct Case {
+        const char* name;
+        std::optional<qint64> number;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, std::nullopt},
+        {"zero and empty", 0, u""_s},
+        {"null text", -1, QString()},
+        {"lowest", std::numeric_limits<qint64>::min(), u"\u00E9t\u00E9 \U0001F600"_s},
+        {"highest", std::numeric_limits<qint64>::max(), u"x"_s},
+    };
+    const std::vector<OptionalInteger TraceEvent::*> numbers = {
+        &TraceEvent::durationMicros, &TraceEvent::cpuMicros, &TraceEvent::reads, &TraceEvent::physicalReads,
+        &TraceEvent::writes,         &TraceEvent::rowCount,  &TraceEvent::spid,  &TraceEvent::clientProcessID,
+        &TraceEvent::errorNumber,    &TraceEvent::severity};
+    const std::vector<OptionalText TraceEvent::*> texts = {
+        &TraceEvent::applicationName, &TraceEvent::databaseName, &TraceEvent::loginName,
+        &TraceEvent::hostName,        &TraceEvent::text,         &TraceEvent::message,
+        &TraceEvent::objectName,      &TraceEvent::deadlockXML};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceEvent e = event(EventKind::error_reported);
+        e.id = 7;
+        e.endTime = e.timestamp;
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            e.*numbers[i] =
+                c.number ? std::optional(*c.number - qint64(i) * (*c.number < 0 ? -1 : 1)) : std::nullopt;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            e.*texts[i] = c.text
+                              ? std::optional(*c.text + (c.text->isEmpty() ? QString() : QString::number(i)))
+                              : std::nullopt;
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
+            EXPECT_EQ((e.*numbers[i]).has_value(), c.number.has_value()) << i;
+            if (c.number) {
+                EXPECT_EQ(*(e.*numbers[i]) + qint64(i) * (*c.number < 0 ? -1 : 1), *c.number) << i;
+            }
+        }
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ((e.*texts[i]).has_value(), c.text.has_value()) << i;
+            if (c.text && c.text->isEmpty()) {
+                EXPECT_TRUE((e.*texts[i])->isEmpty()) << i;
+            }
+        }
+        const auto read = TraceEvent::fromJson(
+            QJsonDocument::fromJson(QJsonDocument(e.toJson()).toJson(QJsonDocument::Compact)).object());
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, e);
+        for (std::size_t i = 0; i < numbers.size(); ++i)
+            EXPECT_EQ(std::optional<qint64>((*read).*numbers[i]), std::optional<qint64>(e.*numbers[i])) << i;
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(std::optional<QString>((*read).*texts[i]), std::optional<QString>(e.*texts[i])) << i;
+
+        TraceDocument document;
+        document.header.format = TraceFile::format;
+        document.header.version = TraceFile::version;
+        document.header.eventCount = 1;
+        document.events = {e};
+        const auto file = TraceFile::decode(TraceFile::encode(document));
+        ASSERT_TRUE(file.has_value());
+        ASSERT_EQ(file->events.size(), 1u);
+        EXPECT_EQ(file->events[0], e);
+    }
+}
+
+// A copied event shares its texts (one holder, counted) and an assignment to the copy leaves the
+// original as it was.
+TEST(TraceEvent, CopiesShareTextsAndAssignmentsStayApart) {
+    TraceEvent a = event();
+    a.text = u"SELECT 1"_s;
+    a.databaseName = u"Shop"_s;
+    a.reads = 12;
+    TraceEvent b = a;
+    EXPECT_TRUE(b.text.sharesWith(a.text));
+    EXPECT_TRUE(b.databaseName.sharesWith(a.databaseName));
+    EXPECT_EQ(b, a);
+    b.text = u"SELECT 2"_s;
+    b.databaseName.reset();
+    b.reads = std::nullopt;
+    EXPECT_EQ(*a.text, u"SELECT 1"_s);
+    EXPECT_EQ(a.databaseName, u"Shop"_s);
+    EXPECT_EQ(a.reads, 12);
+    EXPECT_EQ(*b.text, u"SELECT 2"_s);
+    EXPECT_FALSE(b.databaseName);
+    EXPECT_FALSE(b.reads);
+    EXPECT_NE(b, a);
+    // Moved from, a text is absent; the holder goes with it.
+    TraceEvent c = std::move(b);
+    EXPECT_EQ(*c.text, u"SELECT 2"_s);
+    EXPECT_FALSE(b.text); // NOLINT(bugprone-use-after-move): the moved-from state is the point
+    EXPECT_EQ(a.text.value_or(u"none"_s), u"SELECT 1"_s);
+    EXPECT_EQ(c.databaseName.value_or(u"none"_s), u"none"_s);
 }
 
 TEST(EventCatalog, KindsNamesAndGroups) {

@@ -206,4 +206,8 @@ TEST(TraceFile, RepeatedNamesAreReadAsOneSharedText) {
     EXPECT_EQ(events[2].hostName->constData(), events[1].hostName->constData());
     EXPECT_EQ(events[2].applicationName->constData(), events[0].applicationName->constData());
     EXPECT_NE(events[2].databaseName->constData(), events[0].databaseName->constData());
+    // Shared as a whole: the events hold one holder of the text, not a holder each.
+    EXPECT_TRUE(events[1].databaseName.sharesWith(events[0].databaseName));
+    EXPECT_TRUE(events[2].loginName.sharesWith(events[0].loginName));
+    EXPECT_FALSE(events[2].databaseName.sharesWith(events[0].databaseName));
 }

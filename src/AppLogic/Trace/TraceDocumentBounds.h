@@ -12,8 +12,10 @@ struct TraceDocumentBounds {
     qint64 maxPlainBytes = TraceFile::defaultMaxPlainBytes;
     qint64 maxEvents = TraceFile::noEventLimit;
 
-    // The memory an opened event takes in its window's store, without its texts.
-    static constexpr qint64 storeBytesPerEvent = qint64(sizeof(TraceEvent)) + 16;
+    // The memory an opened event takes in its window, without its texts: its slot in the store, the
+    // noise tag, group and view entry the store keeps beside it (at most 16 bytes), and its row in
+    // the grid's header (8).
+    static constexpr qint64 storeBytesPerEvent = qint64(sizeof(TraceEvent)) + 16 + 8;
     // The highest row limit of Settings.
     static constexpr qint64 mostEvents = 5'000'000;
 

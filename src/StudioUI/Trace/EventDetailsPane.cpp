@@ -109,7 +109,7 @@ void EventDetailsPane::setEvent(std::optional<TraceEvent> event) {
 }
 
 QString EventDetailsPane::errorLine(const TraceEvent& event) {
-    const auto number = [](const std::optional<qint64>& value) {
+    const auto number = [](const OptionalInteger& value) {
         return value ? QString::number(*value) : u"?"_s; // plain digits, no grouping
     };
     return u"Error "_s + number(event.errorNumber) + u", severity "_s + number(event.severity) + u": "_s +

@@ -40,18 +40,27 @@ void EventTableModel::takeView(int rows) {
     m_lastID = rows > 0 ? store.visible(rows - 1).id : 0;
 }
 
+bool EventTableModel::hasRowsToTake() const {
+    const EventStore& store = m_trace.store();
+    if (m_fresh || store.viewGeneration() != m_generation) return true;
+    if (m_rows == 0) return store.visibleCount() > 0;
+    const auto last = store.visibleIndex(m_lastID);
+    return !last || *last + 1 < std::min<qsizetype>(store.visibleCount(), INT_MAX);
+}
+
 EventTableModel::Change EventTableModel::refresh() {
     const EventStore& store = m_trace.store();
-    const int now = int(std::min<qsizetype>(store.visibleCount(), INT_MAX));
+    const int available = int(std::min<qsizetype>(store.visibleCount(), INT_MAX));
     const auto reset = [&] {
         beginResetModel();
         m_columns = m_nextColumns;
-        takeView(now);
+        takeView(std::min(available, m_rowSlice));
         endResetModel();
         return Change::reset;
     };
     if (m_fresh || store.viewGeneration() != m_generation) return reset();
     if (m_rows == 0) {
+        const int now = std::min(available, m_rowSlice);
         if (now == 0) return Change::none;
         beginInsertRows({}, 0, now - 1);
         takeView(now);
@@ -62,6 +71,7 @@ EventTableModel::Change EventTableModel::refresh() {
     const auto last = store.visibleIndex(m_lastID);
     if (!last) return reset(); // every old row was dropped
     const int kept = int(*last) + 1;
+    const int now = kept + std::min(available - kept, m_rowSlice);
     if (kept == m_rows && now == m_rows) return Change::none;
     if (const int dropped = m_rows - kept; dropped > 0) {
         beginRemoveRows({}, 0, dropped - 1);

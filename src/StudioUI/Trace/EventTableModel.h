@@ -5,7 +5,9 @@
 // into a reset when the view was rebuilt (search, row conditions, noise, group focus, clear, a new
 // store). Between refreshes a row keeps the event it showed, even as older events are dropped.
 // Cells give the event's grid text, numbers to the right, and the row's tint as the background,
-// which the style paints under the selection. Main thread.
+// which the style paints under the selection. A refresh takes at most a slice of new rows: the
+// grid's header lays out every row it is given, and millions at once would hold the window; the
+// rest come with the refreshes that follow. Main thread.
 
 #include "AppLogic/Trace/HighlightRules.h"
 #include "Persistence/Trace/Column.h"
@@ -15,6 +17,7 @@
 #include <QFont>
 #include <QPointer>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -48,8 +51,13 @@ public:
     // The cells' font.
     void setCellFont(const QFont& font) { m_cellFont = font; }
 
-    // Brings the rows up to the store's view and says how.
+    // The most rows one refresh adds; below 1 becomes 1.
+    static constexpr int defaultRowSlice = 1 << 18;
+    void setRowSlice(int rows) { m_rowSlice = std::max(1, rows); }
+    // Brings the rows up to the store's view, by a slice at most, and says how.
     Change refresh();
+    // Whether the store's view holds rows a refresh has not yet taken.
+    bool hasRowsToTake() const;
     // The event shown on a row; none past the rows, for an event dropped since the last refresh and
     // after the view was rebuilt and before the refresh that follows.
     const TraceEvent* event(int row) const;
@@ -77,6 +85,7 @@ private:
     bool m_fresh = true; // the next refresh resets: nothing taken yet, or new columns
     int m_rows = 0;
     qint64 m_lastID = 0;
+    int m_rowSlice = defaultRowSlice;
 };
 
 } // namespace orvek

@@ -103,6 +103,7 @@ EventTableView::EventTableView(TraceViewModel& model, QWidget* parent)
 
 EventTableView::~EventTableView() {
     if (m_cancelColumnSave) m_cancelColumnSave();
+    if (m_cancelMoreRows) m_cancelMoreRows();
 }
 
 void EventTableView::modelUpdated() {
@@ -139,7 +140,10 @@ void EventTableView::resizeEvent(QResizeEvent* event) {
 void EventTableView::reload() {
     if (m_lastRevision == m_model.revision()) return;
     m_lastRevision = m_model.revision();
+    takeRows();
+}
 
+void EventTableView::takeRows() {
     // Where to be afterwards, decided on the rows as they stand: at the end (or within two rows of
     // it) the grid follows the newest rows; else the event at the top keeps its place on screen.
     QScrollBar* bar = verticalScrollBar();
@@ -163,6 +167,17 @@ void EventTableView::reload() {
             bar->setValue(verticalHeader()->sectionPosition(int(*row)) + anchorOffset);
     }
     rememberTop();
+
+    // A view of millions of rows comes a slice a turn, so the window answers between them; the
+    // grid follows the end or keeps its top event as the rows grow.
+    if (m_rows->hasRowsToTake() && !m_cancelMoreRows) {
+        QPointer<EventTableView> self(this);
+        m_cancelMoreRows = later(0, [self] {
+            if (!self) return;
+            self->m_cancelMoreRows = nullptr;
+            self->takeRows();
+        });
+    }
 }
 
 void EventTableView::rememberTop() {

@@ -34,7 +34,8 @@ public:
     explicit EventTableView(TraceViewModel& model, QWidget* parent = nullptr);
     ~EventTableView() override;
 
-    // How the column-order save waits after the last drag; none: a main-thread timer.
+    // How the column-order save waits after the last drag and the next slice of a large view's rows
+    // waits for the next turn; none: a main-thread timer.
     void setSchedule(TraceViewModel::Schedule schedule) { m_schedule = std::move(schedule); }
 
     EventTableModel* rows() const { return m_rows; }
@@ -55,6 +56,7 @@ private:
     void modelUpdated();
     void syncColumns();
     void reload();
+    void takeRows();
     void applyColumnLayout();
     void rememberTop();
     void selectFromModel();
@@ -71,6 +73,7 @@ private:
     std::vector<Column> m_setupColumns; // the setup's list the grid last followed
     std::map<Column, int> m_widths;     // the columns the user resized
     std::function<void()> m_cancelColumnSave;
+    std::function<void()> m_cancelMoreRows; // while the next slice of rows waits
     qint64 m_lastRevision = -1;
     // The event at the top edge as last shown, and how far into its row the edge is.
     std::optional<qint64> m_topID;

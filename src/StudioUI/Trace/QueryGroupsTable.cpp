@@ -333,7 +333,9 @@ QueryGroupsTable::QueryGroupsTable(TraceViewModel& model, QWidget* parent)
         if (m_model && m_model->viewMode() != TraceViewModel::ViewMode::queries)
             m_table->selectionModel()->clearSelection();
     });
-    reload();
+    // Grouping reads every visible event: a table made hidden (the window opens on the events)
+    // reads them when first shown.
+    m_stale = true;
 }
 
 QueryGroupsTable::~QueryGroupsTable() = default;

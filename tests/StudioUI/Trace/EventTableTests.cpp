@@ -143,6 +143,57 @@ TEST_F(EventTableTest, ArrivingRowsAreAddedAtTheEndAndDroppedAtTheFrontWithoutAR
     EXPECT_EQ(table->rows()->rowCount(), 0);
 }
 
+// A view of more rows than one refresh takes comes a slice a turn, so the window answers between
+// the slices; once they are in, the grid shows what a refresh of the whole view shows, at its end.
+TEST_F(EventTableTest, ALargeViewComesASliceATurnAndEndsAsOneRefreshShowsIt) {
+    open(1000, 100);
+    const auto shown = [&] {
+        std::vector<QStringList> rows;
+        for (int row = 0; row < table->rows()->rowCount(); ++row) {
+            QStringList cells{QString::number(table->rows()->event(row)->id)};
+            for (int column = 0; column < table->rows()->columnCount(); ++column)
+                cells << table->rows()->index(row, column).data().toString();
+            rows.push_back(cells);
+        }
+        return rows;
+    };
+    // The next due action alone: one turn of the event loop.
+    const auto turn = [&] {
+        for (const auto& item : time.items)
+            if (!item->done && item->due <= time.now) {
+                item->done = true;
+                item->action();
+                return true;
+            }
+        return false;
+    };
+    model->setSearchText(u"OrderID"_s); // every statement, in one rebuilt view
+    settle(1);
+    const std::vector<QStringList> whole = shown();
+    ASSERT_EQ(whole.size(), 100u);
+    ASSERT_TRUE(showsLastRow());
+
+    table->rows()->setRowSlice(30);
+    QSignalSpy resets(table->rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(table->rows(), &QAbstractItemModel::rowsInserted);
+    model->setSearchText(u"Status"_s); // rebuilt again, the same statements
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(table->rows()->rowCount(), 30);
+    for (int rows : {60, 90, 100}) {
+        ASSERT_TRUE(turn());
+        EXPECT_EQ(table->rows()->rowCount(), rows);
+        EXPECT_TRUE(showsLastRow()) << rows;
+    }
+    ASSERT_EQ(inserted.count(), 3);
+    EXPECT_EQ(inserted[0][1].toInt(), 30);
+    EXPECT_EQ(inserted[2][2].toInt(), 99);
+    EXPECT_FALSE(turn()); // nothing more waits
+    settle(1);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(shown(), whole);
+    EXPECT_TRUE(showsLastRow());
+}
+
 TEST_F(EventTableTest, BetweenRevisionsARowKeepsItsEventWhileOlderOnesAreDropped) {
     open(50, 50);
     const qint64 shownAt10 = table->rows()->event(10)->id;

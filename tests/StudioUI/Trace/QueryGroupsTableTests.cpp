@@ -79,6 +79,21 @@ TEST(QueryGroupsTableText, TheLastSeenTimeKeepsItsSecondsWithoutADate) {
     EXPECT_EQ(QueryGroupsTable::timeOfDay(when), local.toString(u"HH:mm:ss"_s));
 }
 
+// Grouping reads every visible event: a table made hidden (a window opens on its events) reads
+// the groups only when it is first shown, and then shows them all.
+TEST_F(QueryGroupsTableTest, AHiddenTableReadsTheGroupsWhenFirstShown) {
+    auto model = documentModel();
+    auto* hidden = new QueryGroupsTable(*model);
+    EXPECT_TRUE(hidden->rows().empty());
+    delete hidden;
+    QueryGroupsTable* table = show(*model);
+    const std::vector<QueryGroup> groups = model->queryGroups();
+    ASSERT_FALSE(groups.empty());
+    ASSERT_EQ(table->rows().size(), groups.size());
+    for (size_t i = 0; i < groups.size(); ++i)
+        EXPECT_EQ(table->rows()[i].key, groups[i].key) << i;
+}
+
 TEST_F(QueryGroupsTableTest, OneRowPerShapeWithItsExecutionsAndTotals) {
     auto model = documentModel();
     QueryGroupsTable* table = show(*model);
