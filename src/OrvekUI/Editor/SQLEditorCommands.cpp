@@ -2,9 +2,9 @@
 // pipeline as typing.
 #include "OrvekUI/Editor/EditorKeyChord.h"
 #include "OrvekUI/Editor/LongLineView.h"
-#include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/CaseChange.h"
 #include "SQLKit/Lexing/CommentToggler.h"
@@ -110,7 +110,7 @@ void SQLEditorController::formatUnderRows(TextRange range, const QString& out, T
     sci(m_view, QsciScintillaBase::SCI_SETREADONLY, 1);
     if (!edited) return;
     const bool stillLong = LongLineRows::longestLine(text()) > longLineLimit;
-    for (SQLEditorController* pane : m_document->controllers()) {
+    for (SQLEditorController* pane : panes()) {
         if (!pane->m_longLines) continue;
         if (stillLong)
             pane->m_longLines->setText(text());

@@ -33,7 +33,6 @@ const std::vector<SQLDiagnostic> noDiagnostics;
 } // namespace
 
 void SQLEditorController::setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) {
-    m_diagnostics.controller = this;
     m_diagnostics.set(std::move(list), source);
 }
 
@@ -112,7 +111,6 @@ std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorController::diagnostic
 }
 
 void SQLEditorController::diagnosticsDidEdit(TextRange edited, qsizetype delta) {
-    m_diagnostics.controller = this;
     ++m_diagnostics.generation;
     m_diagnostics.edit(edited, delta);
     m_diagnostics.linesStale = true;
@@ -162,7 +160,6 @@ void SQLEditorController::setLocalDiagnosticsEnabled(bool on) {
     if (on) {
         scheduleLocalDiagnostics(0);
     } else {
-        m_diagnostics.controller = this;
         ++m_diagnostics.localRequest;
         m_diagnostics.set({}, SQLDiagnostic::Source::local);
     }
@@ -173,7 +170,6 @@ void SQLEditorController::recheckDiagnostics() {
 }
 
 void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
-    m_diagnostics.controller = this;
     scheduleAnalysis(delayMs);
     const quint64 request = ++m_diagnostics.localRequest;
     if (!runsSQL() || !m_diagnostics.localEnabled || text().size() > maxCheckedLength) {
@@ -215,7 +211,6 @@ void SQLEditorController::setCodeAnalysis(EditorDiagnosticsState::Analyze analyz
 }
 
 void SQLEditorController::scheduleAnalysis(int delayMs) {
-    m_diagnostics.controller = this;
     const quint64 request = ++m_diagnostics.analysisRequest;
     if (!runsSQL() || !m_diagnostics.analyze || text().size() > maxCheckedLength) {
         m_diagnostics.set({}, SQLDiagnostic::Source::analysis);

@@ -96,7 +96,7 @@ TEST_F(EditorTest, APaneThatIsGoneIsSkippedAndTheTextLivesOn) {
     EXPECT_EQ(second->text(), QStringLiteral("SELECT 1;"));
     EXPECT_EQ(second->peers().size(), 0);
     auto third = make(second.get());
-    EXPECT_EQ(second->document()->controllers().size(), 2);
+    EXPECT_EQ(second->document()->panes().size(), 2);
     third->setSelection({9, 9});
     type(QStringLiteral("x"), third.get());
     EXPECT_EQ(second->text(), QStringLiteral("SELECT 1;x"));
