@@ -1,6 +1,7 @@
 #include "OrvekUI/Editor/EditorDocument.h"
 
 #include "OrvekUI/Editor/EditorPane.h"
+#include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 

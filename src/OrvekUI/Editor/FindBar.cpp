@@ -7,6 +7,7 @@
 #include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/Utf16Positions.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

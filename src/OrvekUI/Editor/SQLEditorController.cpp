@@ -6,12 +6,14 @@
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Lexing/BracketMatcher.h"
 #include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QApplication>
+#include <QMetaMethod>
 #include <QScopeGuard>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -91,7 +93,7 @@ SQLEditorController::~SQLEditorController() {
 }
 
 void SQLEditorController::construct() {
-    beep = [] { QApplication::beep(); };
+    m_services = std::make_shared<const SQLEditorServices>();
     userName = qEnvironmentVariable("USER");
     // The document may already hold text: the view's own index must be allocated after joining it.
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
@@ -119,10 +121,7 @@ void SQLEditorController::construct() {
     m_lineCount = m_document->lexCache().lineCount();
 
     m_popup = new CompletionPopup(m_view);
-    QPointer<SQLEditorController> self(this);
-    m_popup->onAccept = [self](const CompletionItem&) {
-        if (self) self->acceptCompletion();
-    };
+    connect(m_popup, &CompletionPopup::accepted, this, [this](const CompletionItem&) { acceptCompletion(); });
 
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &SQLEditorController::loadNextSlice);
@@ -164,17 +163,25 @@ bool SQLEditorController::hasCommand(const KeyChord& chord, std::optional<KeyCom
     return keymap().command(chord, scope).has_value();
 }
 
+void SQLEditorController::setServices(std::shared_ptr<const SQLEditorServices> services) {
+    m_services = services ? std::move(services) : std::make_shared<const SQLEditorServices>();
+}
+
+bool SQLEditorController::navigates() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&SQLEditorController::navigationRequested));
+}
+
 bool SQLEditorController::clickNavigates() const {
-    return runsSQL() && onNavigate;
+    return runsSQL() && navigates();
 }
 
 void SQLEditorController::navigateFromClick(qsizetype at) {
     setSelection({at, at});
-    onNavigate(EditorNavigation::goToDefinition, at);
+    Q_EMIT navigationRequested(EditorNavigation::goToDefinition, at);
 }
 
 void SQLEditorController::viewFocused() {
-    if (onFocus) onFocus();
+    Q_EMIT focused();
 }
 
 QsciScintillaBase* SQLEditorController::paneView() const {
@@ -182,7 +189,7 @@ QsciScintillaBase* SQLEditorController::paneView() const {
 }
 
 void SQLEditorController::alert() {
-    if (beep) beep();
+    Modal::beep();
 }
 
 QList<SQLEditorController*> SQLEditorController::peers() const {
@@ -659,16 +666,14 @@ void SQLEditorController::coverLongLines(const QString& shown) {
         m_view->setWrapMode(QsciScintilla::WrapNone);
         auto* cover = new LongLineView;
         m_longLines = cover;
-        cover->onSelectionChange = [this](TextRange) {
+        connect(cover, &LongLineView::selectionChanged, this, [this](TextRange) {
             // The cover may show the whole of a text Scintilla is still taking in.
             if (m_loading) return;
             selectQuietly(m_longLines->anchor(), m_longLines->caret());
             selectionDidChange();
-        };
-        cover->onFocus = [this] {
-            if (onFocus) onFocus();
-        };
-        cover->onEditAnyway = [this] { editLongLinesAnyway(); };
+        });
+        connect(cover, &LongLineView::focused, this, &SQLEditorController::focused);
+        connect(cover, &LongLineView::editAnywayRequested, this, &SQLEditorController::editLongLinesAnyway);
         m_view->setCover(cover);
     }
     m_longLines->setText(shown);
@@ -821,7 +826,7 @@ void SQLEditorController::textDidChange() {
     m_diagnostics.settleEdits();
     if (m_pendingRecolour) highlight(*m_pendingRecolour);
     m_pendingRecolour.reset();
-    if (onTextChange) onTextChange(text());
+    Q_EMIT textChanged(text());
     for (SQLEditorController* peer : peers()) {
         peer->m_diagnostics.settleEdits();
         if (peer->m_pendingRecolour) peer->highlight(*peer->m_pendingRecolour);
@@ -843,7 +848,7 @@ void SQLEditorController::selectionDidChange() {
         !CompletionSession::replaceRange(*m_completionAnchor, now.start, now.length(), text()))
         hidePopup();
     // A selection still to be made once the text is whole is not replaced by the start of the text.
-    if (onSelectionChange && !(m_loading && m_loading->selection)) onSelectionChange(now);
+    if (!(m_loading && m_loading->selection)) Q_EMIT selectionChanged(now);
     // The caret-line band hides while text is selected.
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, now.isEmpty() ? 1 : 0);
     // Covered, Scintilla's marks show nowhere; they are made when it shows again.

@@ -13,6 +13,7 @@
 #include "OrvekUI/Editor/EditorPane.h"
 #include "OrvekUI/Editor/FindTarget.h"
 #include "OrvekUI/Editor/GutterLayout.h"
+#include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
@@ -51,13 +52,6 @@ namespace orvek {
 class CompletionPopup;
 class LongLineView;
 class SQLTextView;
-
-// A context-menu entry supplied from outside the editor.
-struct EditorMenuItem {
-    QString title;
-    std::optional<QString> key; // the chord's text form, shown beside the title
-    std::function<void()> action;
-};
 
 enum class EditorNavigation { goToDefinition, quickDocumentation, findUsages };
 
@@ -99,10 +93,7 @@ class SQLEditorController : public QObject,
                             public EditorDiagnosticsState::Listener {
     Q_OBJECT
 public:
-    struct CompletionContext {
-        std::optional<SchemaSnapshot> schema;
-        std::vector<Snippet> snippets;
-    };
+    using CompletionContext = EditorCompletionContext;
 
     // A new editor over a new, empty text.
     SQLEditorController();
@@ -110,23 +101,11 @@ public:
     explicit SQLEditorController(SQLEditorController& other);
     ~SQLEditorController() override;
 
-    // Callbacks the window sets.
-    std::function<Keymap()> keymap = [] { return Keymap{}; };
-    std::function<void(const QString&)> onTextChange;
-    std::function<void(TextRange)> onSelectionChange;
-    std::function<void()> onFocus;
-    std::function<CompletionContext()> completionContext = [] {
-        return CompletionContext{std::nullopt, Snippets::builtIn()};
-    };
+    // What the window gives the editor: its keymap, completion's schema and snippets, its menu
+    // groups and the schema the assists read. None (the start): SQLEditorServices' defaults.
+    void setServices(std::shared_ptr<const SQLEditorServices> services);
+    const std::shared_ptr<const SQLEditorServices>& services() const { return m_services; }
     bool autoCompletion = true;
-    std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> contextMenuExtras =
-        [](auto) { return std::vector<std::vector<EditorMenuItem>>{}; };
-    std::function<std::optional<SchemaSnapshot>()> schemaContext = [] {
-        return std::optional<SchemaSnapshot>{};
-    };
-    std::function<void(EditorNavigation, qsizetype)> onNavigate;
-    // The alert sound of a command that finds nothing to act on; tests count it.
-    std::function<void()> beep;
     // The user name put into snippets.
     QString userName;
     EditorDelays delays;
@@ -142,7 +121,7 @@ public:
 
     // Text and selection, in UTF-16 offsets.
     const QString& text() const override { return m_document->text(); }
-    // Replaces the whole text: no undo step, no onTextChange. A text longer than `loadSlice` units
+    // Replaces the whole text: no undo step, no textChanged. A text longer than `loadSlice` units
     // is taken in a slice per turn of the event loop, so a very large script never holds the window
     // for long: the first slice shows at once, the view stays read-only until the text is whole, and
     // `text()` is meanwhile the part taken in so far. A text of `loadInBackgroundFrom` units or more
@@ -389,6 +368,15 @@ public:
     std::optional<QChar> lastTypedCharacter;
 
 Q_SIGNALS:
+    // The text changed by an edit (not by setText), once the change is taken in everywhere.
+    void textChanged(const QString& text);
+    // The selection moved, by the user or a command.
+    void selectionChanged(TextRange selection);
+    // The pane took the focus.
+    void focused();
+    // Go to definition, quick documentation or find usages of the name at the offset. With nothing
+    // connected the editor offers none of them: the keys and clicks go on as plain ones.
+    void navigationRequested(EditorNavigation navigation, qsizetype offset);
     // The merged problems changed (after the views were told).
     void diagnosticsDidChange();
     // A text set in slices is whole and editable.
@@ -406,6 +394,12 @@ private:
     FindTarget& findTarget() override { return *this; }
     QsciScintillaBase* paneView() const override;
     void alert() override;
+    Keymap keymap() const { return m_services->keymap(); }
+    CompletionContext completionContext() const { return m_services->completionContext(); }
+    std::optional<SchemaSnapshot> schemaContext() const { return m_services->schemaContext(); }
+    // The window's menu groups, then those added by addContextMenuExtras, in order.
+    std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>& word) const;
+    bool navigates() const;
     // The live panes over the text, this one among them, in joining order.
     QList<SQLEditorController*> panes() const;
 
@@ -447,6 +441,8 @@ private:
     int bracketIndicator() const;
 
     std::shared_ptr<EditorDocument> m_document;
+    std::shared_ptr<const SQLEditorServices> m_services;
+    std::vector<std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)>> m_menuExtras;
     SQLTextView* m_view = nullptr;
     QPointer<LongLineView> m_longLines;
     Utf16Positions m_positions;

@@ -8,6 +8,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/WhenReady.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "SQLKit/Lexing/EditorText.h"
 
@@ -248,7 +249,7 @@ bool SQLEditorController::goToProblem(bool forward) {
     const qsizetype caret = selection().start;
     const auto found = SQLDiagnostics::next(caret, diagnostics(), forward);
     if (!found) {
-        if (beep) beep();
+        Modal::beep();
         return false;
     }
     setSelection({found->range.start, found->range.start});
@@ -316,10 +317,8 @@ void SQLEditorController::installDiagnosticViews() {
     m_diagnostics.viewsInstalled = true;
     m_diagnostics.marks = new DiagnosticsStrip(this, m_view);
     auto* counter = new ProblemCounterView(m_view);
-    QPointer<SQLEditorController> self(this);
-    counter->onMove = [self](bool forward) {
-        if (self) self->goToProblem(forward);
-    };
+    connect(counter, &ProblemCounterView::moveRequested, this,
+            [this](bool forward) { goToProblem(forward); });
     m_diagnostics.counter = counter;
     layoutDiagnosticViews();
     m_diagnostics.marks->show();

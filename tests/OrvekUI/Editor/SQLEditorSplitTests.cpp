@@ -89,7 +89,8 @@ TEST_F(EditorTest, APaneThatIsGoneIsSkippedAndTheTextLivesOn) {
     editor->setText(QStringLiteral("SELECT 1"));
     auto second = make(editor.get());
     int firstCalls = 0;
-    editor->onTextChange = [&](const QString&) { ++firstCalls; };
+    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor,
+                     [&](const QString&) { ++firstCalls; });
     editor.reset();
     second->setSelection({8, 8});
     type(QStringLiteral(";"), second.get());
