@@ -293,8 +293,9 @@ TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedOnlyWhenAskedT
     EXPECT_EQ(text->cover(), nullptr);
     EXPECT_TRUE(!shown || !shown->isVisible());
     EXPECT_FALSE(text->isReadOnly());
-    ASSERT_NE(text->controller, nullptr);
-    EXPECT_EQ(text->controller->text(), script);
+    auto* editor = dynamic_cast<SQLEditorController*>(text->client());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), script);
 }
 
 TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServer) {

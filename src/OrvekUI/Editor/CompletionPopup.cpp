@@ -108,7 +108,7 @@ void CompletionPopup::mousePressEvent(QMouseEvent* e) {
 
 void CompletionPopup::mouseDoubleClickEvent(QMouseEvent* e) {
     mousePressEvent(e);
-    if (const auto item = selected(); item && onAccept) onAccept(*item);
+    if (const auto item = selected()) Q_EMIT accepted(*item);
 }
 
 void CompletionPopup::wheelEvent(QWheelEvent* e) {

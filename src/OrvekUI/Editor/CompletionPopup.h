@@ -31,7 +31,9 @@ public:
     int selectedRow() const { return m_selected; }
     const std::vector<CompletionItem>& items() const { return m_items; }
 
-    std::function<void(const CompletionItem&)> onAccept;
+Q_SIGNALS:
+    // The user chose the selected item.
+    void accepted(const CompletionItem& item);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,4 @@
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
 
 #include <algorithm>
 
@@ -50,7 +49,7 @@ void EditorDiagnosticsState::merge() {
     m_all = std::make_shared<const std::vector<SQLDiagnostic>>(std::move(result));
     ++revision;
     linesStale = true;
-    if (controller) controller->diagnosticsChanged();
+    if (listener) listener->diagnosticsChanged();
 }
 
 void EditorDiagnosticsState::edit(TextRange edited, qsizetype delta) {

@@ -18,7 +18,6 @@
 
 namespace orvek {
 
-class SQLEditorController;
 class DiagnosticsStrip;
 class ProblemCounterView;
 
@@ -40,6 +39,12 @@ struct TipArea {
 class EditorDiagnosticsState {
 public:
     using Source = SQLDiagnostic::Source;
+    // Told after each merge: the editor that owns the state, which outlives it.
+    class Listener {
+    public:
+        virtual ~Listener() = default;
+        virtual void diagnosticsChanged() = 0;
+    };
     using Analyze =
         std::function<std::vector<SQLDiagnostic>(const QString&, const std::optional<SchemaSnapshot>&)>;
 
@@ -79,7 +84,7 @@ public:
     std::function<void(const AnalysisRuleCommand&)> onAnalysisCommand;
     std::vector<qsizetype> lines; // the 0-based line of each entry of all()
     bool linesStale = true;
-    QPointer<SQLEditorController> controller;
+    Listener* listener = nullptr;
     QPointer<DiagnosticsStrip> marks;
     QPointer<ProblemCounterView> counter;
     bool viewsInstalled = false;

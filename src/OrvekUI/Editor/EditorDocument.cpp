@@ -1,8 +1,9 @@
 #include "OrvekUI/Editor/EditorDocument.h"
 
-#include "OrvekUI/Editor/SQLEditorController.h"
-#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/EditorPane.h"
+#include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/Utf16Positions.h"
 
 #include <QApplication>
 #include <QThread>
@@ -31,25 +32,25 @@ int utf8Length(const QString& text, qsizetype i) {
 
 EditorDocument::EditorDocument() = default;
 
-int EditorDocument::add(SQLEditorController* controller) {
-    for (qsizetype i = m_controllers.size() - 1; i >= 0; --i) {
-        if (!m_controllers[i]) {
-            m_controllers.removeAt(i);
+int EditorDocument::add(EditorPane* pane) {
+    for (qsizetype i = m_panes.size() - 1; i >= 0; --i) {
+        if (!m_panes[i].live()) {
+            m_panes.removeAt(i);
             m_slots.removeAt(i);
         }
     }
     int slot = 0;
     while (m_slots.contains(slot))
         ++slot;
-    m_controllers.append(controller);
+    m_panes.append(Joined{pane, pane->lifetime()});
     m_slots.append(slot);
     return slot % maxPanes;
 }
 
-QList<SQLEditorController*> EditorDocument::controllers() const {
-    QList<SQLEditorController*> live;
-    for (const auto& c : m_controllers)
-        if (c) live.append(c.data());
+QList<EditorPane*> EditorDocument::panes() const {
+    QList<EditorPane*> live;
+    for (const Joined& joined : m_panes)
+        if (EditorPane* pane = joined.live()) live.append(pane);
     return live;
 }
 
@@ -65,8 +66,8 @@ bool EditorDocument::setLanguage(EditorLanguage language) {
     return true;
 }
 
-void EditorDocument::beginInput(SQLEditorController* editor) {
-    if (m_inputDepth++ == 0) m_editor = editor;
+void EditorDocument::beginInput(EditorPane* editor) {
+    if (m_inputDepth++ == 0) m_editor = Joined{editor, editor ? editor->lifetime() : nullptr};
 }
 
 void EditorDocument::endInput() {
@@ -76,7 +77,7 @@ void EditorDocument::endInput() {
     m_inputDepth = 0;
     if (!m_changed) return;
     m_changed = false;
-    if (m_editor) m_editor->textDidChange();
+    if (EditorPane* editor = m_editor.live()) editor->textDidChange();
 }
 
 void EditorDocument::settle() {
@@ -84,18 +85,17 @@ void EditorDocument::settle() {
     applyPendingInsert();
     if (!m_changed || m_inputDepth > 0) return;
     m_changed = false;
-    const auto live = controllers();
+    const auto live = panes();
     if (live.isEmpty()) return;
-    SQLEditorController* editor = live.front();
-    for (SQLEditorController* c : live)
-        if (c->textView() && c->textView()->hasFocus()) editor = c;
+    EditorPane* editor = live.front();
+    for (EditorPane* c : live)
+        if (c->paneView() && c->paneView()->hasFocus()) editor = c;
     editor->textDidChange();
 }
 
-void EditorDocument::modified(SQLEditorController* from, qint64 position, int type, const char*,
-                              qint64 length) {
+void EditorDocument::modified(EditorPane* from, qint64 position, int type, const char*, qint64 length) {
     if (!(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE))) return;
-    const auto live = controllers();
+    const auto live = panes();
     if (live.isEmpty() || live.front() != from) return;
     Q_ASSERT(QThread::currentThread() == qApp->thread());
     // Each notice comes once the change before it is made.
@@ -123,10 +123,10 @@ void EditorDocument::applyPendingInsert() {
     if (!m_pendingInsert) return;
     const PendingInsert pending = *m_pendingInsert;
     m_pendingInsert.reset();
-    const auto live = controllers();
+    const auto live = panes();
     if (live.isEmpty()) return; // no view left to read it from, nor to show it
     // The panes share Scintilla's document: any of them reads the insertion.
-    SQLEditorController* reader = live.front();
+    EditorPane* reader = live.front();
     // The text before the insertion is unchanged, so its start maps as it did.
     const qsizetype at = reader->positions().offset(pending.position);
     // An expected insertion is taken as given, not read back and decoded: a whole text set into an
@@ -140,7 +140,7 @@ void EditorDocument::applyPendingInsert() {
     } else {
         QByteArray bytes(pending.length + 1, Qt::Uninitialized);
         const long got =
-            reader->textView()->SendScintilla(Sci::SCI_GETTEXTRANGE, long(pending.position),
+            reader->paneView()->SendScintilla(Sci::SCI_GETTEXTRANGE, long(pending.position),
                                               long(pending.position + pending.length), bytes.data());
         inserted = QString::fromUtf8(bytes.constData(), got);
     }
@@ -173,11 +173,11 @@ void EditorDocument::takeLoadedText(QString whole, LineLexCache lexCache,
     // Nothing of the new document is styled yet: Scintilla asks for it from the start.
     m_unstyled.clear();
     const TextRange edited{at, m_text.size()};
-    for (SQLEditorController* c : controllers())
+    for (EditorPane* c : panes())
         c->storageDidEdit(edited, edited.length(), edited);
 }
 
-void EditorDocument::apply(const QList<SQLEditorController*>& live, TextRange edited, qsizetype delta) {
+void EditorDocument::apply(const QList<EditorPane*>& live, TextRange edited, qsizetype delta) {
     TextRange recolour = edited;
     if (m_language == EditorLanguage::sql)
         recolour = m_lexCache.update(m_text, edited, delta);
@@ -185,7 +185,7 @@ void EditorDocument::apply(const QList<SQLEditorController*>& live, TextRange ed
         recolour = m_markupCache->update(m_text, edited, delta);
 
     shiftUnstyled(edited, delta);
-    for (SQLEditorController* c : live)
+    for (EditorPane* c : live)
         c->storageDidEdit(edited, delta, recolour);
 
     m_changed = true;
@@ -248,9 +248,9 @@ void EditorDocument::style(QsciScintillaBase* view, TextRange range) {
     view->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(count), byteStyles.data());
 }
 
-void EditorDocument::styleNeeded(SQLEditorController* from, qint64 position) {
+void EditorDocument::styleNeeded(EditorPane* from, qint64 position) {
     applyPendingInsert();
-    QsciScintillaBase* view = from->textView();
+    QsciScintillaBase* view = from->paneView();
     if (m_text.isEmpty()) return;
     const qint64 endStyled = sci(view, Sci::SCI_GETENDSTYLED);
     qsizetype start = from->positions().offset(endStyled);
@@ -269,10 +269,10 @@ void EditorDocument::styleNeeded(SQLEditorController* from, qint64 position) {
     style(view, {start, qMax(end, start + 1)});
 }
 
-void EditorDocument::styleVisible(SQLEditorController* from) {
+void EditorDocument::styleVisible(EditorPane* from) {
     applyPendingInsert();
     if (m_unstyled.empty()) return;
-    QsciScintillaBase* view = from->textView();
+    QsciScintillaBase* view = from->paneView();
     const qint64 firstLine = sci(view, Sci::SCI_DOCLINEFROMVISIBLE, sci(view, Sci::SCI_GETFIRSTVISIBLELINE));
     const qint64 lastLine = firstLine + sci(view, Sci::SCI_LINESONSCREEN) + 1;
     const TextRange visible{from->positions().offset(sci(view, Sci::SCI_POSITIONFROMLINE, firstLine)),

@@ -22,7 +22,7 @@ class QsciScintillaBase;
 
 namespace orvek {
 
-class SQLEditorController;
+class EditorPane;
 
 class EditorDocument : public QObject {
     Q_OBJECT
@@ -48,9 +48,9 @@ public:
     }
 
     // Joins a pane; drops panes that are gone. Returns the pane's slot (its indicator pair).
-    int add(SQLEditorController* controller);
+    int add(EditorPane* pane);
     // The live panes in joining order.
-    QList<SQLEditorController*> controllers() const;
+    QList<EditorPane*> panes() const;
 
     // Rebuilds the caches for a language; true when it changed.
     bool setLanguage(EditorLanguage language);
@@ -58,7 +58,7 @@ public:
     // Brackets one input or programmatic change: at the outermost end, the pane that made it runs
     // its text-change step once. Changes outside any bracket (a menu's undo) are settled on the
     // next pass of the event loop, in the focused pane.
-    void beginInput(SQLEditorController* editor);
+    void beginInput(EditorPane* editor);
     void endInput();
     // Forgets the pending change: the whole-text setter reports none.
     void discardChange() {
@@ -69,7 +69,7 @@ public:
     // A modification announced by a view just before Scintilla makes it; only the first live
     // pane's notices count. A deletion is taken in at once; an insertion, whose bytes the notice
     // lacks, when the next notice comes or anything reads the text, its caches or its styles.
-    void modified(SQLEditorController* from, qint64 position, int type, const char* bytes, qint64 length);
+    void modified(EditorPane* from, qint64 position, int type, const char* bytes, qint64 length);
     // Takes in an announced insertion, which Scintilla has made by now.
     void applyPendingInsert();
     // The whole-text setter's text, whose UTF-8 form of `bytes` bytes Scintilla is about to take:
@@ -101,9 +101,9 @@ public:
     // Styles whole lines touching `range` through `view` (styles live in the document).
     void style(QsciScintillaBase* view, TextRange range);
     // Styles from Scintilla's end-styled position up to `position`.
-    void styleNeeded(SQLEditorController* from, qint64 position);
+    void styleNeeded(EditorPane* from, qint64 position);
     // Styles the stretches left for later that are now in view.
-    void styleVisible(SQLEditorController* from);
+    void styleVisible(EditorPane* from);
     // A stretch longer than this between Scintilla's styled end and the screen is left for later.
     static constexpr qsizetype maxStyleGap = 256 * 1024;
 
@@ -113,6 +113,12 @@ private:
         qint64 position = 0;
         qint64 bytes = 0;
     };
+    // A pane, and a guard on the object that ends it.
+    struct Joined {
+        EditorPane* pane = nullptr;
+        QPointer<QObject> alive;
+        EditorPane* live() const { return alive ? pane : nullptr; }
+    };
     struct PendingInsert {
         qint64 position = 0; // in bytes
         qint64 length = 0;
@@ -120,7 +126,7 @@ private:
 
     void settle();
     void queueSettle();
-    void apply(const QList<SQLEditorController*>& live, TextRange edited, qsizetype delta);
+    void apply(const QList<EditorPane*>& live, TextRange edited, qsizetype delta);
     void shiftUnstyled(TextRange edited, qsizetype delta);
 
     QString m_text;
@@ -130,9 +136,9 @@ private:
     std::vector<TextRange> m_unstyled; // skipped stretches, coloured when they come into view
     std::optional<PendingInsert> m_pendingInsert;
     std::optional<ExpectedText> m_expected;
-    QList<QPointer<SQLEditorController>> m_controllers;
+    QList<Joined> m_panes;
     QList<int> m_slots;
-    QPointer<SQLEditorController> m_editor;
+    Joined m_editor;
     int m_inputDepth = 0;
     bool m_changed = false;
     bool m_settleQueued = false;

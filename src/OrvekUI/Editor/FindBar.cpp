@@ -2,10 +2,12 @@
 
 #include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/EditorKeyChord.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/FindTarget.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/Utf16Positions.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -77,24 +79,26 @@ bool runFindKey(FindBar& bar, FindKey key) {
 // Watches one text view for the find keys the keymap leaves free; the bar is made on first use.
 class FindBarKeys : public QObject {
 public:
-    FindBarKeys(SQLEditorController& controller, QObject* parent)
+    FindBarKeys(FindTarget& target, QObject* parent)
         : QObject(parent)
-        , m_controller(&controller) {}
+        , m_target(&target)
+        , m_alive(target.lifetime()) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !m_controller) return QObject::eventFilter(watched, event);
+        if (event->type() != QEvent::KeyPress || !m_alive) return QObject::eventFilter(watched, event);
         const auto& key = *static_cast<QKeyEvent*>(event);
         const FindKey find = findKeyOf(key);
         if (find == FindKey::none) return false;
         // A chord the user's keymap gives to a command (the editor's or a menu's) stays that command's.
         if (const auto chord = EditorKeyChord::fromEvent(key);
-            chord && m_controller->keymap().command(*chord, std::nullopt))
+            chord && m_target->hasCommand(*chord, std::nullopt))
             return false;
-        return runFindKey(*FindBar::of(*m_controller), find);
+        return runFindKey(*FindBar::of(*m_target), find);
     }
 
 private:
-    QPointer<SQLEditorController> m_controller;
+    FindTarget* m_target;
+    QPointer<QObject> m_alive;
 };
 
 } // namespace
@@ -106,31 +110,31 @@ int FindBar::indicator() {
     return hits;
 }
 
-void FindBar::attach(SQLEditorController& controller) {
-    SQLTextView* view = controller.textView();
-    view->installEventFilter(new FindBarKeys(controller, view));
+void FindBar::attach(FindTarget& target) {
+    SQLTextView* view = target.textView();
+    view->installEventFilter(new FindBarKeys(target, view));
     // The hits live in the shared text; a pane whose bar is closed does not show another's.
     sci(view, FindSci::SCI_INDICSETSTYLE, indicator(), FindSci::INDIC_HIDDEN);
 }
 
-FindBar* FindBar::of(SQLEditorController& controller) {
-    if (auto* bar = controller.textView()->findChild<FindBar*>(QString(), Qt::FindDirectChildrenOnly))
-        return bar;
-    return new FindBar(controller);
+FindBar* FindBar::of(FindTarget& target) {
+    if (auto* bar = target.textView()->findChild<FindBar*>(QString(), Qt::FindDirectChildrenOnly)) return bar;
+    return new FindBar(target);
 }
 
 FindBar* FindBar::around(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         if (auto* bar = qobject_cast<FindBar*>(w)) return bar;
         if (auto* view = qobject_cast<SQLTextView*>(w))
-            return view->controller ? of(*view->controller) : nullptr;
+            return view->client() ? of(view->client()->findTarget()) : nullptr;
     }
     return nullptr;
 }
 
-FindBar::FindBar(SQLEditorController& controller)
-    : QFrame(controller.textView())
-    , m_controller(&controller) {
+FindBar::FindBar(FindTarget& target)
+    : QFrame(target.textView())
+    , m_target(&target)
+    , m_targetAlive(target.lifetime()) {
     setObjectName(u"findBar"_s);
     setFrameShape(QFrame::StyledPanel);
     setAutoFillBackground(true);
@@ -240,8 +244,9 @@ QString FindBar::countText(std::optional<int> current, int total, bool hasTerm) 
 }
 
 std::optional<int> FindBar::currentHit() const {
-    if (!m_controller) return std::nullopt;
-    const TextRange selected = m_controller->selection();
+    FindTarget* t = target();
+    if (!t) return std::nullopt;
+    const TextRange selected = t->selection();
     const auto it = std::lower_bound(m_hits.begin(), m_hits.end(), selected.start,
                                      [](const TextRange& hit, qsizetype at) { return hit.start < at; });
     if (it == m_hits.end() || *it != selected) return std::nullopt;
@@ -249,10 +254,11 @@ std::optional<int> FindBar::currentHit() const {
 }
 
 void FindBar::open(bool withReplace) {
-    if (!m_controller) return;
-    const TextRange selected = m_controller->selection();
+    FindTarget* t = target();
+    if (!t) return;
+    const TextRange selected = t->selection();
     if (!selected.isEmpty() && selected.length() <= longestSeededTerm) {
-        const QString picked = m_controller->text().mid(selected.start, selected.length());
+        const QString picked = t->text().mid(selected.start, selected.length());
         if (!picked.contains(u'\n') && !picked.contains(u'\r')) m_field->setText(picked);
     }
     m_origin = selected.start;
@@ -273,7 +279,7 @@ void FindBar::open(bool withReplace) {
 
 void FindBar::close() {
     hide();
-    if (m_controller) m_controller->layoutDiagnosticViews(); // the problem counter moves back up
+    if (FindTarget* t = target()) t->layoutDiagnosticViews(); // the problem counter moves back up
     clearMarks();
     sci(view(), FindSci::SCI_INDICSETSTYLE, indicator(), FindSci::INDIC_HIDDEN);
     view()->setFocus(Qt::OtherFocusReason);
@@ -295,13 +301,14 @@ void FindBar::place() {
     // As wide as its contents ask, within the pane.
     const int width = std::max(120, std::min(sizeHint().width(), area.width() - 2 * findBarInset));
     setGeometry(area.right() - findBarInset - width + 1, area.top(), width, sizeHint().height());
-    if (m_controller) m_controller->layoutDiagnosticViews(); // the problem counter moves below the bar
+    if (FindTarget* t = target()) t->layoutDiagnosticViews(); // the problem counter moves below the bar
 }
 
 void FindBar::search(bool moveSelection) {
-    if (!m_controller) return;
+    FindTarget* t = target();
+    if (!t) return;
     SQLTextView* v = view();
-    const Utf16Positions& positions = m_controller->positions();
+    const Utf16Positions& positions = t->positions();
     m_hits.clear();
     const QByteArray needle = m_field->text().toUtf8();
     if (!needle.isEmpty()) {
@@ -333,9 +340,10 @@ void FindBar::search(bool moveSelection) {
 
 void FindBar::markHits() {
     clearMarks();
-    if (!m_controller || m_hits.empty()) return;
+    FindTarget* t = target();
+    if (!t || m_hits.empty()) return;
     SQLTextView* v = view();
-    const Utf16Positions& positions = m_controller->positions();
+    const Utf16Positions& positions = t->positions();
     sci(v, FindSci::SCI_SETINDICATORCURRENT, indicator());
     for (const TextRange& hit : m_hits) {
         const qint64 a = positions.position(hit.start);
@@ -345,10 +353,11 @@ void FindBar::markHits() {
 }
 
 void FindBar::clearMarks() {
-    if (!m_marked || !m_controller) return;
+    FindTarget* t = target();
+    if (!m_marked || !t) return;
     SQLTextView* v = view();
     sci(v, FindSci::SCI_SETINDICATORCURRENT, indicator());
-    sci(v, FindSci::SCI_INDICATORCLEARRANGE, 0, m_controller->positions().byteLength());
+    sci(v, FindSci::SCI_INDICATORCLEARRANGE, 0, t->positions().byteLength());
     m_marked = false;
 }
 
@@ -357,13 +366,15 @@ void FindBar::refreshCount() {
 }
 
 void FindBar::select(int hit) {
-    if (!m_controller || hit < 0 || hit >= int(m_hits.size())) return;
-    m_controller->setSelection(m_hits[size_t(hit)]);
+    FindTarget* t = target();
+    if (!t || hit < 0 || hit >= int(m_hits.size())) return;
+    t->setSelection(m_hits[size_t(hit)]);
     refreshCount();
 }
 
 bool FindBar::searchBeforeStep() {
-    if (!m_controller) return false;
+    FindTarget* t = target();
+    if (!t) return false;
     // With no term a step opens the bar to ask for one.
     if (m_field->text().isEmpty()) {
         open(false);
@@ -371,7 +382,7 @@ bool FindBar::searchBeforeStep() {
     }
     search(false);
     if (m_hits.empty()) {
-        if (m_controller->beep) m_controller->beep();
+        t->alert();
         return false;
     }
     return true;
@@ -379,7 +390,7 @@ bool FindBar::searchBeforeStep() {
 
 void FindBar::findNext() {
     if (!searchBeforeStep()) return;
-    const TextRange selected = m_controller->selection();
+    const TextRange selected = target()->selection();
     const auto it = std::find_if(m_hits.begin(), m_hits.end(), [&](const TextRange& hit) {
         return hit.start > selected.start || (hit.start == selected.start && hit != selected);
     });
@@ -390,7 +401,7 @@ void FindBar::findNext() {
 
 void FindBar::findPrevious() {
     if (!searchBeforeStep()) return;
-    const TextRange selected = m_controller->selection();
+    const TextRange selected = target()->selection();
     const auto it = std::find_if(m_hits.rbegin(), m_hits.rend(),
                                  [&](const TextRange& hit) { return hit.start < selected.start; });
     const int at = it == m_hits.rend() ? int(m_hits.size()) - 1 : int(m_hits.rend() - it) - 1;
@@ -399,25 +410,27 @@ void FindBar::findPrevious() {
 }
 
 void FindBar::replaceCurrent() {
-    if (!m_controller || view()->isReadOnly()) return;
+    FindTarget* t = target();
+    if (!t || view()->isReadOnly()) return;
     search(false);
     if (const auto current = currentHit()) {
         const TextRange hit = m_hits[size_t(*current)];
         const QString with = m_replaceField->text();
         const qsizetype after = hit.start + with.size();
-        m_controller->replace(hit, with, TextRange{after, after});
+        t->replace(hit, with, TextRange{after, after});
     }
     findNext();
 }
 
 int FindBar::replaceAll() {
-    if (!m_controller || view()->isReadOnly()) return 0;
+    FindTarget* t = target();
+    if (!t || view()->isReadOnly()) return 0;
     search(false);
     if (m_hits.empty()) {
-        if (m_controller->beep) m_controller->beep();
+        t->alert();
         return 0;
     }
-    const QString& old = m_controller->text();
+    const QString& old = t->text();
     const QString with = m_replaceField->text();
     QString changed;
     changed.reserve(old.size() + qsizetype(m_hits.size()) * (with.size() - m_hits.front().length()));
@@ -435,7 +448,7 @@ int FindBar::replaceAll() {
         std::accumulate(m_hits.begin(), m_hits.end(), qsizetype(0),
                         [](qsizetype sum, const TextRange& h) { return sum + h.length(); });
     // One edit of the changed middle: one undo step.
-    m_controller->replaceAll(changed, TextRange{caret, caret});
+    t->replaceAll(changed, TextRange{caret, caret});
     search(false);
     return count;
 }

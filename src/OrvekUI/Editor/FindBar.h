@@ -25,18 +25,18 @@ class QToolButton;
 
 namespace orvek {
 
-class SQLEditorController;
+class FindTarget;
 class SQLTextView;
 
 class FindBar : public QFrame {
     Q_OBJECT
 public:
     // The pane's bar, made hidden on first call; the text view owns it.
-    static FindBar* of(SQLEditorController& controller);
+    static FindBar* of(FindTarget& target);
     // The bar of the pane that holds this widget (the text view, the bar or a child), none elsewhere.
     static FindBar* around(QWidget* widget);
     // Routes the pane's own find keys to its bar.
-    static void attach(SQLEditorController& controller);
+    static void attach(FindTarget& target);
 
     // Shows the bar (with the replace row when asked), takes a one-line selection as the term,
     // selects the term in the field and focuses it.
@@ -78,7 +78,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    explicit FindBar(SQLEditorController& controller);
+    explicit FindBar(FindTarget& target);
     void search(bool moveSelection);
     // Searches for a step to the next or previous hit: false when there is nothing to step to.
     bool searchBeforeStep();
@@ -89,8 +89,11 @@ private:
     void place();
     void select(int hit);
     SQLTextView* view() const;
+    // The target while it lives.
+    FindTarget* target() const { return m_targetAlive ? m_target : nullptr; }
 
-    QPointer<SQLEditorController> m_controller;
+    FindTarget* m_target = nullptr;
+    QPointer<QObject> m_targetAlive;
     QLineEdit* m_field = nullptr;
     QLineEdit* m_replaceField = nullptr;
     QWidget* m_replaceRow = nullptr;

@@ -58,9 +58,7 @@ LongLineView::LongLineView(QWidget* parent)
                              u"will hold the window"_s);
     layout->addWidget(m_note, 1);
     layout->addWidget(m_editAnyway, 0, Qt::AlignVCenter);
-    connect(m_editAnyway, &QPushButton::clicked, this, [this] {
-        if (onEditAnyway) onEditAnyway();
-    });
+    connect(m_editAnyway, &QPushButton::clicked, this, [this] { Q_EMIT editAnywayRequested(); });
     verticalScrollBar()->setSingleStep(1);
 }
 
@@ -254,7 +252,7 @@ void LongLineView::moveCaret(qsizetype to, bool extend) {
     m_caret = std::clamp<qsizetype>(to, 0, m_text.size());
     if (!extend) m_anchor = m_caret;
     reveal(m_caret);
-    if (onSelectionChange) onSelectionChange(selection());
+    Q_EMIT selectionChanged(selection());
 }
 
 void LongLineView::copySelection() const {
@@ -266,7 +264,7 @@ void LongLineView::selectAll() {
     m_anchor = 0;
     m_caret = m_text.size();
     viewport()->update();
-    if (onSelectionChange) onSelectionChange(selection());
+    Q_EMIT selectionChanged(selection());
 }
 
 bool LongLineView::performEdit(EditCommand command) {
@@ -354,7 +352,7 @@ void LongLineView::contextMenuEvent(QContextMenuEvent* event) {
         m_anchor = 0;
         m_caret = m_text.size();
         viewport()->update();
-        if (onSelectionChange) onSelectionChange(selection());
+        Q_EMIT selectionChanged(selection());
     });
     menu->popup(event->globalPos());
     event->accept();
@@ -363,7 +361,7 @@ void LongLineView::contextMenuEvent(QContextMenuEvent* event) {
 void LongLineView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
-    if (onFocus) onFocus();
+    Q_EMIT focused();
 }
 
 void LongLineView::focusOutEvent(QFocusEvent* event) {
@@ -378,7 +376,7 @@ void LongLineView::mousePressEvent(QMouseEvent* event) {
     m_caret = at;
     if (!(event->modifiers() & Qt::ShiftModifier)) m_anchor = at;
     viewport()->update();
-    if (onSelectionChange) onSelectionChange(selection());
+    Q_EMIT selectionChanged(selection());
 }
 
 void LongLineView::mouseMoveEvent(QMouseEvent* event) {
@@ -392,7 +390,7 @@ void LongLineView::mouseMoveEvent(QMouseEvent* event) {
     p.setY(std::clamp(p.y(), 0, viewport()->height() - 1));
     m_caret = offsetAt(p);
     viewport()->update();
-    if (onSelectionChange) onSelectionChange(selection());
+    Q_EMIT selectionChanged(selection());
 }
 
 void LongLineView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -406,7 +404,7 @@ void LongLineView::mouseDoubleClickEvent(QMouseEvent* event) {
     m_anchor = start;
     m_caret = end;
     viewport()->update();
-    if (onSelectionChange) onSelectionChange(selection());
+    Q_EMIT selectionChanged(selection());
 }
 
 } // namespace orvek

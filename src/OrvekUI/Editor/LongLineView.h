@@ -34,7 +34,7 @@ public:
     TextRange selection() const;
     qsizetype caret() const { return m_caret; }
     qsizetype anchor() const { return m_anchor; }
-    // Selects from `anchor` to `caret` without scrolling and without calling onSelectionChange.
+    // Selects from `anchor` to `caret` without scrolling and without announcing selectionChanged.
     void setSelection(qsizetype anchor, qsizetype caret);
     // Scrolls so that the row holding `offset` is in view.
     void reveal(qsizetype offset);
@@ -52,12 +52,13 @@ public:
     QLabel* note() const { return m_note; }
     QPushButton* editAnywayButton() const { return m_editAnyway; }
 
+Q_SIGNALS:
     // A selection the user made, by mouse or keys.
-    std::function<void(TextRange)> onSelectionChange;
+    void selectionChanged(TextRange selection);
     // The view took the focus.
-    std::function<void()> onFocus;
+    void focused();
     // "Edit Anyway" was pressed.
-    std::function<void()> onEditAnyway;
+    void editAnywayRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

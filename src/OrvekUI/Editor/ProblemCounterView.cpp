@@ -47,18 +47,10 @@ ProblemCounterView::ProblemCounterView(QWidget* parent)
     stack->setContentsMargins(6, 1, 4, 1);
     for (QToolButton* b : {m_errorsButton, m_warningsButton, m_previousButton, m_nextButton})
         stack->addWidget(b);
-    connect(m_errorsButton, &QToolButton::clicked, this, [this] {
-        if (onMove) onMove(true);
-    });
-    connect(m_warningsButton, &QToolButton::clicked, this, [this] {
-        if (onMove) onMove(true);
-    });
-    connect(m_nextButton, &QToolButton::clicked, this, [this] {
-        if (onMove) onMove(true);
-    });
-    connect(m_previousButton, &QToolButton::clicked, this, [this] {
-        if (onMove) onMove(false);
-    });
+    connect(m_errorsButton, &QToolButton::clicked, this, [this] { Q_EMIT moveRequested(true); });
+    connect(m_warningsButton, &QToolButton::clicked, this, [this] { Q_EMIT moveRequested(true); });
+    connect(m_nextButton, &QToolButton::clicked, this, [this] { Q_EMIT moveRequested(true); });
+    connect(m_previousButton, &QToolButton::clicked, this, [this] { Q_EMIT moveRequested(false); });
     setAccessibleName(u"Problems"_s);
     update(0, 0);
 }

@@ -15,7 +15,6 @@ class ProblemCounterView : public QWidget {
 public:
     explicit ProblemCounterView(QWidget* parent = nullptr);
 
-    std::function<void(bool forward)> onMove;
     void update(int errors, int warnings);
     std::pair<int, int> counts() const { return {m_errors, m_warnings}; }
 
@@ -23,6 +22,10 @@ public:
     QToolButton* warningsButton() const { return m_warningsButton; }
     QToolButton* previousButton() const { return m_previousButton; }
     QToolButton* nextButton() const { return m_nextButton; }
+
+Q_SIGNALS:
+    // A step to the next (forward) or previous problem was asked for.
+    void moveRequested(bool forward);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,9 +2,10 @@
 // pipeline as typing.
 #include "OrvekUI/Editor/EditorKeyChord.h"
 #include "OrvekUI/Editor/LongLineView.h"
-#include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/CaseChange.h"
 #include "SQLKit/Lexing/CommentToggler.h"
@@ -110,7 +111,7 @@ void SQLEditorController::formatUnderRows(TextRange range, const QString& out, T
     sci(m_view, QsciScintillaBase::SCI_SETREADONLY, 1);
     if (!edited) return;
     const bool stillLong = LongLineRows::longestLine(text()) > longLineLimit;
-    for (SQLEditorController* pane : m_document->controllers()) {
+    for (SQLEditorController* pane : panes()) {
         if (!pane->m_longLines) continue;
         if (stillLong)
             pane->m_longLines->setText(text());
@@ -173,7 +174,7 @@ void SQLEditorController::changeCase(bool upper) {
 
 void SQLEditorController::applyEdit(const std::optional<TextEdit>& edit) {
     if (!edit) {
-        if (beep) beep();
+        Modal::beep();
         return;
     }
     if (!editBytes(edit->range, edit->text)) return;
@@ -198,7 +199,7 @@ bool SQLEditorController::perform(KeyCommand command) {
     // out to find where it is.
     if (m_longLines && (command == K::complete || command == K::quickFix ||
                         command == K::quickDocumentation || command == K::renameSymbol)) {
-        if (beep) beep();
+        Modal::beep();
         return true;
     }
     switch (command) {
@@ -255,11 +256,11 @@ bool SQLEditorController::perform(KeyCommand command) {
     case K::goToDefinition:
     case K::quickDocumentation:
     case K::findUsages:
-        if (!runsSQL() || !onNavigate) return false;
-        onNavigate(command == K::goToDefinition       ? EditorNavigation::goToDefinition
-                   : command == K::quickDocumentation ? EditorNavigation::quickDocumentation
-                                                      : EditorNavigation::findUsages,
-                   sel.start);
+        if (!runsSQL() || !navigates()) return false;
+        Q_EMIT navigationRequested(command == K::goToDefinition       ? EditorNavigation::goToDefinition
+                                   : command == K::quickDocumentation ? EditorNavigation::quickDocumentation
+                                                                      : EditorNavigation::findUsages,
+                                   sel.start);
         return true;
     case K::nextProblem:
     case K::previousProblem:

@@ -6,12 +6,14 @@
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Lexing/BracketMatcher.h"
 #include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QApplication>
+#include <QMetaMethod>
 #include <QScopeGuard>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -91,12 +93,12 @@ SQLEditorController::~SQLEditorController() {
 }
 
 void SQLEditorController::construct() {
-    beep = [] { QApplication::beep(); };
+    m_services = std::make_shared<const SQLEditorServices>();
     userName = qEnvironmentVariable("USER");
     // The document may already hold text: the view's own index must be allocated after joining it.
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
     m_slot = m_document->add(this);
-    m_view->controller = this;
+    m_view->setClient(this);
     FindBar::attach(*this);
     sci(m_view, Sci::SCI_SETLEXER, Sci::SCLEX_CONTAINER);
     // The gutter: two symbol margins and the numbers' margin, all painted by the editor itself.
@@ -108,7 +110,7 @@ void SQLEditorController::construct() {
     sci(m_view, Sci::SCI_SETWRAPINDENTMODE, Sci::SC_WRAPINDENT_INDENT);
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, 1);
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLEALWAYS, 1);
-    m_diagnostics.controller = this;
+    m_diagnostics.listener = this;
     sci(m_view, Sci::SCI_SETMARGINLEFT, 0, 4);
     sci(m_view, Sci::SCI_SETTABWIDTH, 4);
     sci(m_view, Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
@@ -119,10 +121,7 @@ void SQLEditorController::construct() {
     m_lineCount = m_document->lexCache().lineCount();
 
     m_popup = new CompletionPopup(m_view);
-    QPointer<SQLEditorController> self(this);
-    m_popup->onAccept = [self](const CompletionItem&) {
-        if (self) self->acceptCompletion();
-    };
+    connect(m_popup, &CompletionPopup::accepted, this, [this](const CompletionItem&) { acceptCompletion(); });
 
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &SQLEditorController::loadNextSlice);
@@ -148,8 +147,53 @@ void SQLEditorController::construct() {
     });
 }
 
+QList<SQLEditorController*> SQLEditorController::panes() const {
+    QList<SQLEditorController*> found;
+    for (EditorPane* pane : m_document->panes())
+        if (auto* controller = qobject_cast<SQLEditorController*>(pane->lifetime())) found.append(controller);
+    return found;
+}
+
+std::shared_ptr<EditorDocument> SQLEditorController::beginInput() {
+    m_document->beginInput(this);
+    return m_document;
+}
+
+bool SQLEditorController::hasCommand(const KeyChord& chord, std::optional<KeyCommandScope> scope) const {
+    return keymap().command(chord, scope).has_value();
+}
+
+void SQLEditorController::setServices(std::shared_ptr<const SQLEditorServices> services) {
+    m_services = services ? std::move(services) : std::make_shared<const SQLEditorServices>();
+}
+
+bool SQLEditorController::navigates() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&SQLEditorController::navigationRequested));
+}
+
+bool SQLEditorController::clickNavigates() const {
+    return runsSQL() && navigates();
+}
+
+void SQLEditorController::navigateFromClick(qsizetype at) {
+    setSelection({at, at});
+    Q_EMIT navigationRequested(EditorNavigation::goToDefinition, at);
+}
+
+void SQLEditorController::viewFocused() {
+    Q_EMIT focused();
+}
+
+QsciScintillaBase* SQLEditorController::paneView() const {
+    return m_view;
+}
+
+void SQLEditorController::alert() {
+    Modal::beep();
+}
+
 QList<SQLEditorController*> SQLEditorController::peers() const {
-    QList<SQLEditorController*> others = m_document->controllers();
+    QList<SQLEditorController*> others = panes();
     others.removeAll(const_cast<SQLEditorController*>(this));
     return others;
 }
@@ -286,12 +330,12 @@ void SQLEditorController::setText(const QString& newText) {
     // the cover at once; a covered text that no longer has one is uncovered once it is in.
     const bool longLines = LongLineRows::longestLine(newText) > longLineLimit;
     if (longLines) {
-        for (SQLEditorController* pane : m_document->controllers())
+        for (SQLEditorController* pane : panes())
             pane->coverLongLines(newText);
     }
     const auto uncover = qScopeGuard([this, longLines] {
         if (longLines || !m_longLines) return;
-        for (SQLEditorController* pane : m_document->controllers())
+        for (SQLEditorController* pane : panes())
             pane->uncoverLongLines();
     });
     // A read-only view keeps its text, as a whole-text set into it always did.
@@ -419,7 +463,7 @@ void SQLEditorController::appendSlice(const QString& slice) {
     m_document->discardChange();
     m_document->endInput();
     // The slice is coloured as it comes into view, like the rest of a large text.
-    for (SQLEditorController* c : m_document->controllers()) {
+    for (SQLEditorController* c : panes()) {
         c->m_pendingRecolour.reset();
         c->m_lineCount = c->m_document->lexCache().lineCount();
     }
@@ -467,20 +511,20 @@ void SQLEditorController::takeLoadedDocument() {
         m_loadTimer.start(0);
         return;
     }
-    const QList<SQLEditorController*> panes = m_document->controllers();
+    const QList<SQLEditorController*> joined = panes();
     // The document already shows the start of the text: the shading, marks and hits on it, the
     // carets and the scrolling carry over, at the same byte positions in the new one.
     const std::vector<IndicatorRun> runs = indicatorRuns(m_view);
     const qint64 currentIndicator = sci(m_view, Sci::SCI_GETINDICATORCURRENT);
     const qint64 currentValue = sci(m_view, Sci::SCI_GETINDICATORVALUE);
     std::vector<PaneState> states;
-    for (SQLEditorController* pane : panes) {
+    for (SQLEditorController* pane : joined) {
         QsciScintillaBase* v = pane->m_view;
         states.push_back({sci(v, Sci::SCI_GETANCHOR), sci(v, Sci::SCI_GETCURRENTPOS),
                           sci(v, Sci::SCI_GETFIRSTVISIBLELINE), sci(v, Sci::SCI_GETXOFFSET)});
     }
-    for (qsizetype i = 0; i < panes.size(); ++i) {
-        QsciScintillaBase* v = panes[i]->m_view;
+    for (qsizetype i = 0; i < joined.size(); ++i) {
+        QsciScintillaBase* v = joined[i]->m_view;
         const PaneState& state = states[std::size_t(i)];
         // Unwrapped while it switches, as while a whole text is set: wrapped, it lays out every line
         // of the new document there and then.
@@ -502,7 +546,7 @@ void SQLEditorController::takeLoadedDocument() {
     m_view->setLoading(true);
     m_document->takeLoadedText(std::move(load->text), std::move(load->lexCache), std::move(load->markupCache),
                                load->language);
-    for (SQLEditorController* c : panes) {
+    for (SQLEditorController* c : joined) {
         c->m_pendingRecolour.reset();
         c->m_lineCount = c->m_document->lexCache().lineCount();
     }
@@ -523,7 +567,7 @@ void SQLEditorController::loadingFinished() {
     scheduleInsertHints();
     if (m_longLines) {
         // What was selected in the cover while the text came in.
-        for (SQLEditorController* pane : m_document->controllers())
+        for (SQLEditorController* pane : panes())
             if (pane->m_longLines)
                 pane->selectQuietly(pane->m_longLines->anchor(), pane->m_longLines->caret());
     } else {
@@ -622,16 +666,14 @@ void SQLEditorController::coverLongLines(const QString& shown) {
         m_view->setWrapMode(QsciScintilla::WrapNone);
         auto* cover = new LongLineView;
         m_longLines = cover;
-        cover->onSelectionChange = [this](TextRange) {
+        connect(cover, &LongLineView::selectionChanged, this, [this](TextRange) {
             // The cover may show the whole of a text Scintilla is still taking in.
             if (m_loading) return;
             selectQuietly(m_longLines->anchor(), m_longLines->caret());
             selectionDidChange();
-        };
-        cover->onFocus = [this] {
-            if (onFocus) onFocus();
-        };
-        cover->onEditAnyway = [this] { editLongLinesAnyway(); };
+        });
+        connect(cover, &LongLineView::focused, this, &SQLEditorController::focused);
+        connect(cover, &LongLineView::editAnywayRequested, this, &SQLEditorController::editLongLinesAnyway);
         m_view->setCover(cover);
     }
     m_longLines->setText(shown);
@@ -653,14 +695,14 @@ void SQLEditorController::uncoverLongLines() {
 }
 
 void SQLEditorController::editLongLinesAnyway() {
-    for (SQLEditorController* pane : m_document->controllers())
+    for (SQLEditorController* pane : panes())
         pane->uncoverLongLines();
     showCaret();
 }
 
 void SQLEditorController::setLanguage(EditorLanguage language) {
     if (!m_document->setLanguage(language)) return;
-    for (SQLEditorController* c : m_document->controllers()) {
+    for (SQLEditorController* c : panes()) {
         c->m_pendingRecolour.reset();
         if (language != EditorLanguage::sql) {
             c->setBackgroundShading(std::nullopt);
@@ -784,7 +826,7 @@ void SQLEditorController::textDidChange() {
     m_diagnostics.settleEdits();
     if (m_pendingRecolour) highlight(*m_pendingRecolour);
     m_pendingRecolour.reset();
-    if (onTextChange) onTextChange(text());
+    Q_EMIT textChanged(text());
     for (SQLEditorController* peer : peers()) {
         peer->m_diagnostics.settleEdits();
         if (peer->m_pendingRecolour) peer->highlight(*peer->m_pendingRecolour);
@@ -806,7 +848,7 @@ void SQLEditorController::selectionDidChange() {
         !CompletionSession::replaceRange(*m_completionAnchor, now.start, now.length(), text()))
         hidePopup();
     // A selection still to be made once the text is whole is not replaced by the start of the text.
-    if (onSelectionChange && !(m_loading && m_loading->selection)) onSelectionChange(now);
+    if (!(m_loading && m_loading->selection)) Q_EMIT selectionChanged(now);
     // The caret-line band hides while text is selected.
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, now.isEmpty() ? 1 : 0);
     // Covered, Scintilla's marks show nowhere; they are made when it shows again.

@@ -10,7 +10,11 @@
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
+#include "OrvekUI/Editor/EditorPane.h"
+#include "OrvekUI/Editor/FindTarget.h"
 #include "OrvekUI/Editor/GutterLayout.h"
+#include "OrvekUI/Editor/SQLEditorServices.h"
+#include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Completion/CompletionItem.h"
@@ -49,13 +53,6 @@ class CompletionPopup;
 class LongLineView;
 class SQLTextView;
 
-// A context-menu entry supplied from outside the editor.
-struct EditorMenuItem {
-    QString title;
-    std::optional<QString> key; // the chord's text form, shown beside the title
-    std::function<void()> action;
-};
-
 enum class EditorNavigation { goToDefinition, quickDocumentation, findUsages };
 
 // The editor's delays; tests set them to zero.
@@ -87,13 +84,16 @@ struct EditorStatementTiming {
     bool operator==(const EditorStatementTiming&) const = default;
 };
 
-class SQLEditorController : public QObject {
+// The controller is its view's client, a pane of its document, its find bar's target and the
+// listener of its own problems: each of those knows it only through that interface.
+class SQLEditorController : public QObject,
+                            public SQLTextViewClient,
+                            public EditorPane,
+                            public FindTarget,
+                            public EditorDiagnosticsState::Listener {
     Q_OBJECT
 public:
-    struct CompletionContext {
-        std::optional<SchemaSnapshot> schema;
-        std::vector<Snippet> snippets;
-    };
+    using CompletionContext = EditorCompletionContext;
 
     // A new editor over a new, empty text.
     SQLEditorController();
@@ -101,23 +101,11 @@ public:
     explicit SQLEditorController(SQLEditorController& other);
     ~SQLEditorController() override;
 
-    // Callbacks the window sets.
-    std::function<Keymap()> keymap = [] { return Keymap{}; };
-    std::function<void(const QString&)> onTextChange;
-    std::function<void(TextRange)> onSelectionChange;
-    std::function<void()> onFocus;
-    std::function<CompletionContext()> completionContext = [] {
-        return CompletionContext{std::nullopt, Snippets::builtIn()};
-    };
+    // What the window gives the editor: its keymap, completion's schema and snippets, its menu
+    // groups and the schema the assists read. None (the start): SQLEditorServices' defaults.
+    void setServices(std::shared_ptr<const SQLEditorServices> services);
+    const std::shared_ptr<const SQLEditorServices>& services() const { return m_services; }
     bool autoCompletion = true;
-    std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> contextMenuExtras =
-        [](auto) { return std::vector<std::vector<EditorMenuItem>>{}; };
-    std::function<std::optional<SchemaSnapshot>()> schemaContext = [] {
-        return std::optional<SchemaSnapshot>{};
-    };
-    std::function<void(EditorNavigation, qsizetype)> onNavigate;
-    // The alert sound of a command that finds nothing to act on; tests count it.
-    std::function<void()> beep;
     // The user name put into snippets.
     QString userName;
     EditorDelays delays;
@@ -126,14 +114,14 @@ public:
     // the global pool and the paint waits for them: behind a script's analysis, a tab switch would.
     QPointer<QThreadPool> checkPool;
 
-    SQLTextView* textView() const { return m_view; }
+    SQLTextView* textView() const override { return m_view; }
     const std::shared_ptr<EditorDocument>& document() const { return m_document; }
     // The other live panes over the same text, in joining order.
     QList<SQLEditorController*> peers() const;
 
     // Text and selection, in UTF-16 offsets.
-    const QString& text() const { return m_document->text(); }
-    // Replaces the whole text: no undo step, no onTextChange. A text longer than `loadSlice` units
+    const QString& text() const override { return m_document->text(); }
+    // Replaces the whole text: no undo step, no textChanged. A text longer than `loadSlice` units
     // is taken in a slice per turn of the event loop, so a very large script never holds the window
     // for long: the first slice shows at once, the view stays read-only until the text is whole, and
     // `text()` is meanwhile the part taken in so far. A text of `loadInBackgroundFrom` units or more
@@ -155,8 +143,8 @@ public:
     LongLineView* longLineView() const;
     // Shows the text in Scintilla after all, in every pane: "Edit Anyway".
     void editLongLinesAnyway();
-    TextRange selection() const;
-    void setSelection(TextRange range);
+    TextRange selection() const override;
+    void setSelection(TextRange range) override;
     EditorLanguage language() const { return m_document->language(); }
     // Shared by every pane: styles live in the document.
     void setLanguage(EditorLanguage language);
@@ -165,12 +153,13 @@ public:
     quint64 textGeneration() const { return synced(m_textGeneration); }
 
     // One undoable edit; false when the view refused it (read-only).
-    bool replace(TextRange range, const QString& with, std::optional<TextRange> select = std::nullopt);
+    bool replace(TextRange range, const QString& with,
+                 std::optional<TextRange> select = std::nullopt) override;
     // Selects a 0-based line without its line feed and focuses the editor.
     void jump(qsizetype line);
     // The foreground colour at an offset; none for the default colour.
     std::optional<QColor> colorAt(qsizetype offset);
-    const Utf16Positions& positions() const { return m_positions; }
+    const Utf16Positions& positions() const override { return m_positions; }
 
     // Colouring and marks.
     void highlight(TextRange range);
@@ -190,11 +179,11 @@ public:
     void maybeAutoComplete(QChar typed);
     bool acceptCompletion();
     // Hides the list and drops a request not yet answered; true when a list was showing.
-    bool dismissCompletion();
+    bool dismissCompletion() override;
     // The user moved on (a key that types nothing, a command, a click): a list asked for before
     // opens no more. Typing asks afresh.
-    void noteKey(const QKeyEvent& event);
-    void dropPendingCompletion();
+    void noteKey(const QKeyEvent& event) override;
+    void dropPendingCompletion() override;
     // Whether an automatic list may open at the caret: not inside a number, nor right after a
     // statement's end.
     bool autoCompletionWanted() const;
@@ -214,7 +203,7 @@ public:
     int tabStopIndex() const { return m_tabStopIndex; }
 
     // Editing commands.
-    void replaceAll(const QString& text, TextRange select);
+    void replaceAll(const QString& text, TextRange select) override;
     void toggleComment();
     // Formats the selection, or with none the statement at the caret (the whole text outside any),
     // as one undo step; a selection stays on the formatted text, a caret keeps its place in it.
@@ -227,19 +216,19 @@ public:
 
     // Input.
     bool runsSQL() const { return language() == EditorLanguage::sql; }
-    bool handleKey(QKeyEvent& event);
+    bool handleKey(QKeyEvent& event) override;
     bool handleTab();
-    void insertTab();
-    void insertBacktab();
-    void insertNewline();
+    void insertTab() override;
+    void insertBacktab() override;
+    void insertNewline() override;
     void indentSelection();
     void outdentSelection();
-    void insertFiles(const QList<QUrl>& urls, qsizetype at);
+    void insertFiles(const QList<QUrl>& urls, qsizetype at) override;
     // The texts of a drop, read off the main thread; tests wait on it.
     QFuture<QStringList> pendingDrop() const { return m_pendingDrop; }
 
     // Key commands.
-    bool handleKeymap(const QKeyEvent& event);
+    bool handleKeymap(const QKeyEvent& event) override;
     bool perform(KeyCommand command);
     const std::vector<TextRange>& selectionHistory() const { return m_selectionHistory; }
 
@@ -264,7 +253,7 @@ public:
     quint64 diagnosticsRevision() const;
     EditorDiagnosticsState& diagnosticsState() { return m_diagnostics; }
     void diagnosticsDidEdit(TextRange edited, qsizetype delta);
-    void diagnosticsChanged();
+    void diagnosticsChanged() override;
 
     // Local checks and problem navigation.
     bool localDiagnosticsEnabled() const { return m_diagnostics.localEnabled; }
@@ -302,7 +291,7 @@ public:
     std::optional<qsizetype> lightbulbLine() const;
     int lightbulbX() const;
     // Whether a click at a viewport point hits the lightbulb; it then opens the quick fixes.
-    bool gutterClick(QPoint point);
+    bool gutterClick(QPoint point) override;
     // The problems touching the text laid out in a viewport rectangle, and a range's row rectangles.
     std::vector<SQLDiagnostic> diagnostics(const QRect& rect) const;
     std::vector<QRect> diagnosticRects(TextRange range) const;
@@ -313,13 +302,13 @@ public:
     // last line's end.
     TextRange textShownIn(const QRect& rect) const;
     // Everything drawn over Scintilla's own paint.
-    void paintOverlay(QPainter& painter, const QRect& dirty);
+    void paintOverlay(QPainter& painter, const QRect& dirty) override;
     DiagnosticsStrip* scrollerMarks() const;
     ProblemCounterView* problemCounter() const;
-    void layoutDiagnosticViews();
+    void layoutDiagnosticViews() override;
     void scheduleTooltipRefresh();
     void refreshTooltips();
-    QString toolTipAt(QPoint viewportPoint) const;
+    QString toolTipAt(QPoint viewportPoint) const override;
     // The title of a known analysis rule, for tips.
     static std::optional<QString> ruleTitle(const QString& ruleID);
 
@@ -355,7 +344,7 @@ public:
     static QString timingLabel(qint64 ms);
 
     // ---- Menus, quick fixes, rename ----
-    QMenu* contextMenu(qsizetype at);
+    QMenu* contextMenu(qsizetype at) override;
     void addContextMenuExtras(
         std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider);
     void showQuickFixes();
@@ -369,22 +358,51 @@ public:
     QPoint caretPoint() const;
 
     // The pipeline's entry points.
-    void storageDidEdit(TextRange edited, qsizetype delta, TextRange recolour);
-    void textDidChange();
-    void selectionDidChange();
-    void windowDeactivated();
-    void applyTheme();
+    void storageDidEdit(TextRange edited, qsizetype delta, TextRange recolour) override;
+    void textDidChange() override;
+    void selectionDidChange() override;
+    void windowDeactivated() override;
+    void applyTheme() override;
     void scintillaModified(qint64 position, int type, const char* text, qint64 length);
 
     std::optional<QChar> lastTypedCharacter;
 
 Q_SIGNALS:
+    // The text changed by an edit (not by setText), once the change is taken in everywhere.
+    void textChanged(const QString& text);
+    // The selection moved, by the user or a command.
+    void selectionChanged(TextRange selection);
+    // The pane took the focus.
+    void focused();
+    // Go to definition, quick documentation or find usages of the name at the offset. With nothing
+    // connected the editor offers none of them: the keys and clicks go on as plain ones.
+    void navigationRequested(EditorNavigation navigation, qsizetype offset);
     // The merged problems changed (after the views were told).
     void diagnosticsDidChange();
     // A text set in slices is whole and editable.
     void loadingDidFinish();
 
 private:
+    // What the view, the document and the find bar ask that the editor's own callers do not.
+    QObject* lifetime() override { return this; }
+    std::shared_ptr<EditorDocument> beginInput() override;
+    bool hasCommand(const KeyChord& chord, std::optional<KeyCommandScope> scope) const override;
+    bool clickNavigates() const override;
+    void navigateFromClick(qsizetype at) override;
+    void viewFocused() override;
+    int idleResumeMs() const override { return delays.idleResumeMs; }
+    FindTarget& findTarget() override { return *this; }
+    QsciScintillaBase* paneView() const override;
+    void alert() override;
+    Keymap keymap() const { return m_services->keymap(); }
+    CompletionContext completionContext() const { return m_services->completionContext(); }
+    std::optional<SchemaSnapshot> schemaContext() const { return m_services->schemaContext(); }
+    // The window's menu groups, then those added by addContextMenuExtras, in order.
+    std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>& word) const;
+    bool navigates() const;
+    // The live panes over the text, this one among them, in joining order.
+    QList<SQLEditorController*> panes() const;
+
     // State the edit pipeline keeps, read once an insertion Scintilla has just made is taken in.
     template <typename T>
     const T& synced(const T& state) const {
@@ -423,6 +441,8 @@ private:
     int bracketIndicator() const;
 
     std::shared_ptr<EditorDocument> m_document;
+    std::shared_ptr<const SQLEditorServices> m_services;
+    std::vector<std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)>> m_menuExtras;
     SQLTextView* m_view = nullptr;
     QPointer<LongLineView> m_longLines;
     Utf16Positions m_positions;

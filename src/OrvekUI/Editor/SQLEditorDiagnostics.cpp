@@ -8,6 +8,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/WhenReady.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "SQLKit/Lexing/EditorText.h"
 
@@ -33,7 +34,6 @@ const std::vector<SQLDiagnostic> noDiagnostics;
 } // namespace
 
 void SQLEditorController::setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) {
-    m_diagnostics.controller = this;
     m_diagnostics.set(std::move(list), source);
 }
 
@@ -112,7 +112,6 @@ std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorController::diagnostic
 }
 
 void SQLEditorController::diagnosticsDidEdit(TextRange edited, qsizetype delta) {
-    m_diagnostics.controller = this;
     ++m_diagnostics.generation;
     m_diagnostics.edit(edited, delta);
     m_diagnostics.linesStale = true;
@@ -162,7 +161,6 @@ void SQLEditorController::setLocalDiagnosticsEnabled(bool on) {
     if (on) {
         scheduleLocalDiagnostics(0);
     } else {
-        m_diagnostics.controller = this;
         ++m_diagnostics.localRequest;
         m_diagnostics.set({}, SQLDiagnostic::Source::local);
     }
@@ -173,7 +171,6 @@ void SQLEditorController::recheckDiagnostics() {
 }
 
 void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
-    m_diagnostics.controller = this;
     scheduleAnalysis(delayMs);
     const quint64 request = ++m_diagnostics.localRequest;
     if (!runsSQL() || !m_diagnostics.localEnabled || text().size() > maxCheckedLength) {
@@ -215,7 +212,6 @@ void SQLEditorController::setCodeAnalysis(EditorDiagnosticsState::Analyze analyz
 }
 
 void SQLEditorController::scheduleAnalysis(int delayMs) {
-    m_diagnostics.controller = this;
     const quint64 request = ++m_diagnostics.analysisRequest;
     if (!runsSQL() || !m_diagnostics.analyze || text().size() > maxCheckedLength) {
         m_diagnostics.set({}, SQLDiagnostic::Source::analysis);
@@ -253,7 +249,7 @@ bool SQLEditorController::goToProblem(bool forward) {
     const qsizetype caret = selection().start;
     const auto found = SQLDiagnostics::next(caret, diagnostics(), forward);
     if (!found) {
-        if (beep) beep();
+        Modal::beep();
         return false;
     }
     setSelection({found->range.start, found->range.start});
@@ -321,10 +317,8 @@ void SQLEditorController::installDiagnosticViews() {
     m_diagnostics.viewsInstalled = true;
     m_diagnostics.marks = new DiagnosticsStrip(this, m_view);
     auto* counter = new ProblemCounterView(m_view);
-    QPointer<SQLEditorController> self(this);
-    counter->onMove = [self](bool forward) {
-        if (self) self->goToProblem(forward);
-    };
+    connect(counter, &ProblemCounterView::moveRequested, this,
+            [this](bool forward) { goToProblem(forward); });
     m_diagnostics.counter = counter;
     layoutDiagnosticViews();
     m_diagnostics.marks->show();

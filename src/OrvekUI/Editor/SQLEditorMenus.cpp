@@ -44,15 +44,18 @@ QAction* item(QMenu* menu, const QString& title, const std::optional<QString>& k
 
 void SQLEditorController::addContextMenuExtras(
     std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) {
-    auto earlier = contextMenuExtras;
-    contextMenuExtras = [earlier = std::move(earlier),
-                         provider = std::move(provider)](std::optional<QString> word) {
-        auto groups = earlier ? earlier(word) : std::vector<std::vector<EditorMenuItem>>{};
-        auto more = provider ? provider(word) : std::vector<std::vector<EditorMenuItem>>{};
+    if (provider) m_menuExtras.push_back(std::move(provider));
+}
+
+std::vector<std::vector<EditorMenuItem>>
+SQLEditorController::contextMenuExtras(const std::optional<QString>& word) const {
+    auto groups = m_services->contextMenuExtras(word);
+    for (const auto& provider : m_menuExtras) {
+        auto more = provider(word);
         groups.insert(groups.end(), std::make_move_iterator(more.begin()),
                       std::make_move_iterator(more.end()));
-        return groups;
-    };
+    }
+    return groups;
 }
 
 QMenu* SQLEditorController::contextMenu(qsizetype at) {
@@ -130,7 +133,7 @@ void SQLEditorController::showQuickFixes() {
               [self, generation](Assists found) {
                   if (!self || self->m_textGeneration != generation) return;
                   if (found.fixes.empty()) {
-                      if (self->beep) self->beep();
+                      Modal::beep();
                       return;
                   }
                   // Timers and arriving results run while the menu is open: a fix applies only to
@@ -179,7 +182,7 @@ void SQLEditorController::renameAliasOrVariable() {
               [self, t, caret, generation](std::optional<LocalRename::Target> target) {
                   if (!self || self->m_textGeneration != generation) return;
                   if (!target) {
-                      if (self->beep) self->beep();
+                      Modal::beep();
                       return;
                   }
                   ModalAlert alert;
@@ -199,7 +202,7 @@ void SQLEditorController::renameAliasOrVariable() {
                             [self, caret, generation](std::optional<QString> renamed) {
                                 if (!self || self->m_textGeneration != generation) return;
                                 if (!renamed) {
-                                    if (self->beep) self->beep();
+                                    Modal::beep();
                                     return;
                                 }
                                 const qsizetype at = qMin(caret, renamed->size());

@@ -1,10 +1,12 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 
+#include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/EditorKeyChord.h"
 #include "OrvekUI/Editor/FrameRingStyle.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/ScrollBarStyle.h"
+#include "OrvekUI/Editor/Utf16Positions.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -24,21 +26,21 @@ namespace {
 // Brackets an input event so that the change it makes runs the text-change step once, here.
 class InputScope {
 public:
-    explicit InputScope(SQLEditorController* c)
-        : m_controller(c)
-        , m_document(c ? c->document() : nullptr) {
-        if (m_document) m_document->beginInput(c);
-    }
+    explicit InputScope(SQLTextViewClient* c)
+        : m_client(c)
+        , m_alive(c ? c->lifetime() : nullptr)
+        , m_document(c ? c->beginInput() : nullptr) {}
     // Caret moves are reported at once, not on Scintilla's next idle pass.
     ~InputScope() {
         if (m_document) m_document->endInput();
-        if (m_controller) m_controller->selectionDidChange();
+        if (m_alive) m_client->selectionDidChange();
     }
     InputScope(const InputScope&) = delete;
     InputScope& operator=(const InputScope&) = delete;
 
 private:
-    QPointer<SQLEditorController> m_controller;
+    SQLTextViewClient* m_client;
+    QPointer<QObject> m_alive;
     std::shared_ptr<EditorDocument> m_document;
 };
 
@@ -226,18 +228,24 @@ QList<QUrl> SQLTextView::droppedFileUrls(const QMimeData* data) {
     return files;
 }
 
+void SQLTextView::setClient(SQLTextViewClient* client) {
+    m_client = client;
+    m_clientAlive = client ? client->lifetime() : nullptr;
+}
+
 qsizetype SQLTextView::offsetAt(QPoint p) const {
     const qint64 position = orvek::sci(this, SCI_POSITIONFROMPOINT, p.x(), p.y());
-    return controller ? controller->positions().offset(position) : 0;
+    SQLTextViewClient* c = client();
+    return c ? c->positions().offset(position) : 0;
 }
 
 bool SQLTextView::event(QEvent* e) {
-    if (e->type() == QEvent::ShortcutOverride && controller) {
+    if (SQLTextViewClient* c = client(); e->type() == QEvent::ShortcutOverride && c) {
         auto* key = static_cast<QKeyEvent*>(e);
         // Every key pressed comes here first, also those a menu's shortcut takes (Ctrl+Return).
-        controller->noteKey(*key);
+        c->noteKey(*key);
         const auto chord = EditorKeyChord::fromEvent(*key);
-        if (chord && controller->keymap().command(*chord, KeyCommandScope::editor)) {
+        if (chord && client() && c->hasCommand(*chord, KeyCommandScope::editor)) {
             const QMainWindow* main = qobject_cast<const QMainWindow*>(window());
             const QMenuBar* bar = main ? main->menuBar() : window()->findChild<QMenuBar*>();
             // An enabled menu item with the same chord wins; otherwise the editor takes the key.
@@ -253,7 +261,8 @@ bool SQLTextView::event(QEvent* e) {
 }
 
 void SQLTextView::keyPressEvent(QKeyEvent* e) {
-    if (!controller) {
+    SQLTextViewClient* c = client();
+    if (!c) {
         if (e->key() == Qt::Key_Tab && e->modifiers() == Qt::NoModifier) {
             replaceSelectedText(QStringLiteral("    "));
             return;
@@ -265,7 +274,6 @@ void SQLTextView::keyPressEvent(QKeyEvent* e) {
         QsciScintilla::keyPressEvent(e);
         return;
     }
-    QPointer<SQLEditorController> c = controller;
     InputScope scope(c);
     // Keys a cover passed on are the editor's commands and nothing more: Scintilla's own caret
     // moves, and the completion and snippet keys, would lay out the covered lines to find the caret.
@@ -274,7 +282,7 @@ void SQLTextView::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (c->handleKey(*e)) return;
-    if (!c) return;
+    if (!client()) return;
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     switch (e->key()) {
     case Qt::Key_Tab:
@@ -304,33 +312,32 @@ void SQLTextView::keyPressEvent(QKeyEvent* e) {
 }
 
 void SQLTextView::inputMethodEvent(QInputMethodEvent* e) {
-    InputScope scope(controller);
+    InputScope scope(client());
     QsciScintilla::inputMethodEvent(e);
 }
 
 void SQLTextView::mousePressEvent(QMouseEvent* e) {
-    if (controller) controller->dropPendingCompletion(); // the caret goes elsewhere
-    if (e->button() == Qt::LeftButton && controller && controller->gutterClick(e->position().toPoint()))
+    if (SQLTextViewClient* c = client()) c->dropPendingCompletion(); // the caret goes elsewhere
+    if (SQLTextViewClient* c = client();
+        e->button() == Qt::LeftButton && c && c->gutterClick(e->position().toPoint()))
         return;
-    InputScope scope(controller);
+    InputScope scope(client());
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
-    if (e->button() == Qt::LeftButton && mods == Qt::ControlModifier && controller && controller->runsSQL() &&
-        controller->onNavigate) {
-        const qsizetype at = offsetAt(e->position().toPoint());
-        controller->setSelection({at, at});
-        controller->onNavigate(EditorNavigation::goToDefinition, at);
+    if (SQLTextViewClient* c = client();
+        e->button() == Qt::LeftButton && mods == Qt::ControlModifier && c && c->clickNavigates()) {
+        c->navigateFromClick(offsetAt(e->position().toPoint()));
         return;
     }
     QsciScintilla::mousePressEvent(e);
 }
 
 void SQLTextView::mouseReleaseEvent(QMouseEvent* e) {
-    InputScope scope(controller); // a middle-click paste edits here
+    InputScope scope(client()); // a middle-click paste edits here
     QsciScintilla::mouseReleaseEvent(e);
 }
 
 void SQLTextView::dragEnterEvent(QDragEnterEvent* e) {
-    if (controller && !droppedFileUrls(e->mimeData()).isEmpty()) {
+    if (client() && !droppedFileUrls(e->mimeData()).isEmpty()) {
         e->acceptProposedAction();
         return;
     }
@@ -338,7 +345,7 @@ void SQLTextView::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void SQLTextView::dragMoveEvent(QDragMoveEvent* e) {
-    if (controller && !droppedFileUrls(e->mimeData()).isEmpty()) {
+    if (client() && !droppedFileUrls(e->mimeData()).isEmpty()) {
         e->acceptProposedAction();
         return;
     }
@@ -347,40 +354,42 @@ void SQLTextView::dragMoveEvent(QDragMoveEvent* e) {
 
 void SQLTextView::dropEvent(QDropEvent* e) {
     const QList<QUrl> files = droppedFileUrls(e->mimeData());
-    if (controller && !files.isEmpty()) {
-        controller->insertFiles(files, offsetAt(e->position().toPoint()));
+    if (SQLTextViewClient* c = client(); c && !files.isEmpty()) {
+        c->insertFiles(files, offsetAt(e->position().toPoint()));
         e->acceptProposedAction();
         return;
     }
-    InputScope scope(controller);
+    InputScope scope(client());
     QsciScintilla::dropEvent(e);
 }
 
 void SQLTextView::focusInEvent(QFocusEvent* e) {
     QsciScintilla::focusInEvent(e);
-    if (controller && controller->onFocus) controller->onFocus();
+    if (SQLTextViewClient* c = client()) c->viewFocused();
 }
 
 void SQLTextView::focusOutEvent(QFocusEvent* e) {
     QsciScintilla::focusOutEvent(e);
-    if (controller) controller->dismissCompletion();
+    if (SQLTextViewClient* c = client()) c->dismissCompletion();
 }
 
 void SQLTextView::paintEvent(QPaintEvent* e) {
     QsciScintilla::paintEvent(e);
-    if (!controller) return;
+    SQLTextViewClient* c = client();
+    if (!c) return;
     QPainter painter(viewport());
-    controller->paintOverlay(painter, e->rect());
+    c->paintOverlay(painter, e->rect());
 }
 
 void SQLTextView::resizeEvent(QResizeEvent* e) {
     QsciScintilla::resizeEvent(e);
-    if (controller) controller->layoutDiagnosticViews();
+    if (SQLTextViewClient* c = client()) c->layoutDiagnosticViews();
 }
 
 void SQLTextView::showEvent(QShowEvent* e) {
     QsciScintilla::showEvent(e);
-    m_idleGate->shown(controller ? controller->delays.idleResumeMs : 0);
+    SQLTextViewClient* c = client();
+    m_idleGate->shown(c ? c->idleResumeMs() : 0);
 }
 
 void SQLTextView::hideEvent(QHideEvent* e) {
@@ -389,12 +398,13 @@ void SQLTextView::hideEvent(QHideEvent* e) {
 }
 
 void SQLTextView::contextMenuEvent(QContextMenuEvent* e) {
-    if (!controller) {
+    SQLTextViewClient* c = client();
+    if (!c) {
         QsciScintilla::contextMenuEvent(e);
         return;
     }
     const QPoint at = viewport()->mapFrom(this, e->pos());
-    QMenu* menu = controller->contextMenu(offsetAt(at));
+    QMenu* menu = c->contextMenu(offsetAt(at));
     menu->exec(e->globalPos());
     menu->deleteLater();
 }
@@ -405,9 +415,9 @@ bool SQLTextView::viewportEvent(QEvent* e) {
         if (e->type() == QEvent::Paint || e->type() == QEvent::ToolTip) return true;
         if (e->type() == QEvent::Resize) m_cover->setGeometry(viewport()->rect());
     }
-    if (e->type() == QEvent::ToolTip && controller) {
+    if (SQLTextViewClient* c = client(); e->type() == QEvent::ToolTip && c) {
         auto* help = static_cast<QHelpEvent*>(e);
-        const QString tip = controller->toolTipAt(help->pos());
+        const QString tip = c->toolTipAt(help->pos());
         if (tip.isEmpty()) {
             QToolTip::hideText();
             e->ignore();
@@ -421,10 +431,11 @@ bool SQLTextView::viewportEvent(QEvent* e) {
 
 void SQLTextView::changeEvent(QEvent* e) {
     QsciScintilla::changeEvent(e);
-    if (controller && (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange))
-        controller->applyTheme();
-    if (controller && e->type() == QEvent::ActivationChange && !isActiveWindow())
-        controller->windowDeactivated();
+    if (SQLTextViewClient* c = client();
+        c && (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange))
+        c->applyTheme();
+    if (SQLTextViewClient* c = client(); c && e->type() == QEvent::ActivationChange && !isActiveWindow())
+        c->windowDeactivated();
 }
 
 } // namespace orvek

@@ -1,7 +1,8 @@
 #pragma once
 // The text view of one editor pane: QScintilla with its own key bindings cleared but caret,
 // selection, undo and clipboard, routing keys, Tab, Return, Escape, Ctrl-clicks, file drops and
-// focus to its controller; whatever the controller does not take gets QScintilla's handling.
+// focus to its client (the pane's controller); whatever the controller does not take gets QScintilla's
+// handling.
 
 #include "OrvekUI/Editor/Qsci.h"
 #include "OrvekUI/Editor/ScintillaIdleGate.h"
@@ -12,14 +13,17 @@ class QMenuBar;
 
 namespace orvek {
 
-class SQLEditorController;
+class SQLTextViewClient;
 
 class SQLTextView : public QsciScintilla {
     Q_OBJECT
 public:
     explicit SQLTextView(QWidget* parent = nullptr);
 
-    QPointer<SQLEditorController> controller;
+    // The pane that answers the view's input, paint and layout; none (or gone): the view is plain
+    // QScintilla with Tab inserting spaces. The view keeps a guard on the client's lifetime().
+    void setClient(SQLTextViewClient* client);
+    SQLTextViewClient* client() const { return m_clientAlive ? m_client : nullptr; }
 
     // Whether an enabled, visible action of the menu bar (or its submenus) carries the event's chord.
     static bool enabledMenuItem(const QKeyEvent& event, const QMenuBar* menuBar);
@@ -65,6 +69,8 @@ protected:
 private:
     void keepOnlyEditingKeys();
 
+    SQLTextViewClient* m_client = nullptr;
+    QPointer<QObject> m_clientAlive;
     ScintillaIdleGate* m_idleGate = nullptr;
     bool m_loading = false;
     bool m_readOnly = false;

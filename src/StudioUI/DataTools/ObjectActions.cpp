@@ -92,11 +92,11 @@ ObjectActions::Functions ObjectActions::live(Context context) {
 void ObjectActions::installOn(SQLEditorController& controller, EditorTabModel& tab, Context context) {
     QPointer<SQLEditorController> weakController(&controller);
     QPointer<EditorTabModel> weakTab(&tab);
-    controller.onNavigate = [context, weakController, weakTab](EditorNavigation navigation,
-                                                               qsizetype offset) {
-        if (!weakController || !weakTab || !context.dependencies.editor) return;
-        run(context, navigation, weakController->text(), offset, weakController, weakTab);
-    };
+    QObject::connect(&controller, &SQLEditorController::navigationRequested, &controller,
+                     [context, weakController, weakTab](EditorNavigation navigation, qsizetype offset) {
+                         if (!weakController || !weakTab || !context.dependencies.editor) return;
+                         run(context, navigation, weakController->text(), offset, weakController, weakTab);
+                     });
     controller.addContextMenuExtras([context, weakController, weakTab](std::optional<QString> clicked) {
         std::vector<std::vector<EditorMenuItem>> groups;
         if (!clicked || !weakController || !weakTab || !context.dependencies.editor) return groups;

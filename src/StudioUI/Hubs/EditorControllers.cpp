@@ -17,6 +17,42 @@
 
 namespace orvek {
 
+namespace {
+
+// What a tab's own editor asks of the window: the user's keymap, the tab's schema and the
+// snippets for completion, the window's menu groups for the editor.
+class TabEditorServices : public SQLEditorServices {
+public:
+    TabEditorServices(KeymapStore& keys, EditorTabModel& tab, EditorHub& hub, SQLEditorController& editor)
+        : m_keys(&keys)
+        , m_tab(&tab)
+        , m_hub(&hub)
+        , m_editor(&editor) {}
+
+    Keymap keymap() const override { return m_keys ? m_keys->keymap() : Keymap{}; }
+    EditorCompletionContext completionContext() const override {
+        EditorCompletionContext context{m_tab ? m_tab->schema() : std::nullopt, Snippets::builtIn()};
+        if (m_hub && m_hub->model().snippets())
+            if (auto all = m_hub->model().snippets()->all()) context.snippets = std::move(*all);
+        return context;
+    }
+    std::optional<SchemaSnapshot> schemaContext() const override {
+        return m_tab ? m_tab->schema() : std::optional<SchemaSnapshot>{};
+    }
+    std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>&) const override {
+        if (!m_tab || !m_hub || !m_editor) return {};
+        return EditorContextMenus::editorGroups(*m_hub, *m_tab, *m_editor);
+    }
+
+private:
+    QPointer<KeymapStore> m_keys;
+    QPointer<EditorTabModel> m_tab;
+    QPointer<EditorHub> m_hub;
+    QPointer<SQLEditorController> m_editor;
+};
+
+} // namespace
+
 EditorControllers::EditorControllers(EditorHub& hub)
     : m_hub(hub) {}
 
@@ -29,8 +65,7 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     SQLEditorController& c = *made;
     c.delays = delays;
     c.checkPool = &m_hub.checkPool();
-    QPointer<KeymapStore> keys(&m_hub.keys());
-    c.keymap = [keys] { return keys ? keys->keymap() : Keymap{}; };
+    c.setServices(std::make_shared<TabEditorServices>(m_hub.keys(), tab, m_hub, c));
     c.setLanguage(tab.language());
     c.setWordWrap(AppSettings::wordWrap(m_hub.defaults()));
     c.setShowLineNumbers(AppSettings::showLineNumbers(m_hub.defaults()));
@@ -43,35 +78,23 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     QPointer<EditorHub> hub(&m_hub);
     QPointer<SQLEditorController> weakController(&c);
     const QUuid id = tab.id();
-    c.onTextChange = [weakTab, hub, id](const QString& text) {
+    QObject::connect(&c, &SQLEditorController::textChanged, &c, [weakTab, hub, id](const QString& text) {
         if (!weakTab || !hub) return;
         weakTab->setText(text);
         hub->dialect().textChanged(*weakTab, text);
         hub->validation().textChanged(id, text);
-    };
+    });
     tab.onExternalReplace = [weakController](const QString& text) {
         if (weakController) weakController->replaceExternally(text);
     };
-    c.onSelectionChange = [weakTab](TextRange range) {
+    QObject::connect(&c, &SQLEditorController::selectionChanged, &c, [weakTab](TextRange range) {
         if (weakTab) weakTab->setCursor(range.start);
-    };
-    c.onFocus = [weakTab, hub] {
+    });
+    QObject::connect(&c, &SQLEditorController::focused, &c, [weakTab, hub] {
         if (!weakTab || !hub) return;
         const std::vector<int> showing = hub->model().groupsShowing(*weakTab);
         hub->model().focus(showing.empty() ? 0 : showing.front());
-    };
-    c.completionContext = [weakTab, hub] {
-        SQLEditorController::CompletionContext context{weakTab ? weakTab->schema() : std::nullopt,
-                                                       Snippets::builtIn()};
-        if (hub && hub->model().snippets())
-            if (auto all = hub->model().snippets()->all()) context.snippets = std::move(*all);
-        return context;
-    };
-    c.schemaContext = [weakTab] { return weakTab ? weakTab->schema() : std::optional<SchemaSnapshot>{}; };
-    c.contextMenuExtras = [weakTab, hub, weakController](std::optional<QString>) {
-        if (!weakTab || !hub || !weakController) return std::vector<std::vector<EditorMenuItem>>{};
-        return EditorContextMenus::editorGroups(*hub, *weakTab, *weakController);
-    };
+    });
 
     m_hub.navigation().installOn(c, tab);
 

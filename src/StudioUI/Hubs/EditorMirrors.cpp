@@ -11,6 +11,35 @@
 
 namespace orvek {
 
+namespace {
+
+// What a tab's second pane asks of the window: completion and the assists as the tab's own editor
+// has them, the window's menu groups for this pane. No keymap: the window's shortcuts reach it.
+class MirrorEditorServices : public SQLEditorServices {
+public:
+    MirrorEditorServices(std::shared_ptr<const SQLEditorServices> own, EditorTabModel& tab, EditorHub& hub,
+                         SQLEditorController& mirror)
+        : m_own(std::move(own))
+        , m_tab(&tab)
+        , m_hub(&hub)
+        , m_mirror(&mirror) {}
+
+    EditorCompletionContext completionContext() const override { return m_own->completionContext(); }
+    std::optional<SchemaSnapshot> schemaContext() const override { return m_own->schemaContext(); }
+    std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>&) const override {
+        if (!m_tab || !m_hub || !m_mirror) return {};
+        return EditorContextMenus::editorGroups(*m_hub, *m_tab, *m_mirror);
+    }
+
+private:
+    std::shared_ptr<const SQLEditorServices> m_own;
+    QPointer<EditorTabModel> m_tab;
+    QPointer<EditorHub> m_hub;
+    QPointer<SQLEditorController> m_mirror;
+};
+
+} // namespace
+
 EditorMirrors::EditorMirrors(EditorHub& hub)
     : m_hub(hub) {}
 
@@ -26,23 +55,19 @@ std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& t
     mirror.delays = own->delays;
     QPointer<EditorTabModel> weakTab(&tab);
     QPointer<EditorHub> hub(&m_hub);
-    QPointer<SQLEditorController> weakMirror(&mirror);
     const QUuid id = tab.id();
     // No dialect hook: the dialect follows the tab's own editor.
-    mirror.onTextChange = [weakTab, hub, id](const QString& text) {
-        if (weakTab) weakTab->setText(text);
-        if (hub)
-            if (LiveValidator* validator = hub->validation().validator(id)) validator->textChanged(text);
-    };
-    mirror.completionContext = own->completionContext;
-    mirror.schemaContext = own->schemaContext;
-    mirror.contextMenuExtras = [weakTab, hub, weakMirror](std::optional<QString>) {
-        if (!weakTab || !hub || !weakMirror) return std::vector<std::vector<EditorMenuItem>>{};
-        return EditorContextMenus::editorGroups(*hub, *weakTab, *weakMirror);
-    };
-    mirror.onFocus = [hub] {
+    QObject::connect(&mirror, &SQLEditorController::textChanged, &mirror,
+                     [weakTab, hub, id](const QString& text) {
+                         if (weakTab) weakTab->setText(text);
+                         if (hub)
+                             if (LiveValidator* validator = hub->validation().validator(id))
+                                 validator->textChanged(text);
+                     });
+    mirror.setServices(std::make_shared<MirrorEditorServices>(own->services(), tab, m_hub, mirror));
+    QObject::connect(&mirror, &SQLEditorController::focused, &mirror, [hub] {
         if (hub) hub->model().focus(1);
-    };
+    });
     m_hub.navigation().installOn(mirror, tab);
     const qsizetype caret = std::min(own->selection().start, own->text().size());
     mirror.setSelection({caret, caret});

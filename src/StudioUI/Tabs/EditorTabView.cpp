@@ -3,6 +3,7 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorDialect.h"
@@ -352,7 +353,7 @@ void EditorTabView::rebuildResults() {
         inputs.onDeclare = [editor](const QString& name, std::optional<int> line) {
             if (!editor) return;
             const std::optional<qsizetype> near = line ? std::optional<qsizetype>(*line) : std::nullopt;
-            if (!editor->declareVariable(name, near) && editor->beep) editor->beep();
+            if (!editor->declareVariable(name, near)) Modal::beep();
         };
         QPointer<EditorHub> hub(m_hub);
         inputs.onSavePlan = [hub](const PlanDocument& document) {

@@ -304,22 +304,22 @@ TEST_F(DiagnosticsTest, NavigationSkipsProblemsAtTheCaretAndWraps) {
     EXPECT_EQ(editor->selection(), (TextRange{7, 7}));
     EXPECT_TRUE(editor->goToProblem(false)); // wraps back
     EXPECT_EQ(editor->selection(), (TextRange{13, 13}));
-    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(beeps(), 0);
 }
 
 TEST_F(DiagnosticsTest, NextProblemKeyBeepsWithoutProblemsConsumedInSQLOnly) {
     editor->setText(u"SELECT 1;"_s);
     QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
     EXPECT_TRUE(editor->handleDiagnosticsKey(f2));
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps(), 1);
     editor->setDiagnostics({problem(0, 6)}, S::run);
     caret(3);
     key(Qt::Key_F2); // through the text view and the keymap
     EXPECT_EQ(editor->selection(), (TextRange{0, 0}));
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps(), 1);
     editor->setLanguage(EditorLanguage::json);
     EXPECT_FALSE(editor->handleDiagnosticsKey(f2));
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps(), 1);
 }
 
 } // namespace orvek

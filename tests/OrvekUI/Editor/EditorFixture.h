@@ -3,12 +3,14 @@
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Modal/Modal.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace orvek {
@@ -24,15 +26,45 @@ inline QPalette styleTestDarkPalette() {
     return p;
 }
 
+// Services as a window gives them, each one a function the test sets.
+class TestEditorServices : public SQLEditorServices {
+public:
+    std::function<Keymap()> keys = [] { return Keymap{}; };
+    std::function<EditorCompletionContext()> completion = [] {
+        return EditorCompletionContext{std::nullopt, Snippets::builtIn()};
+    };
+    std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> menuExtras = [](auto) {
+        return std::vector<std::vector<EditorMenuItem>>{};
+    };
+
+    Keymap keymap() const override { return keys(); }
+    EditorCompletionContext completionContext() const override { return completion(); }
+    std::vector<std::vector<EditorMenuItem>>
+    contextMenuExtras(const std::optional<QString>& word) const override {
+        return menuExtras(word);
+    }
+};
+
+// The editor's test services, given to it on first use.
+inline TestEditorServices& testServices(SQLEditorController& editor) {
+    if (auto given = std::dynamic_pointer_cast<const TestEditorServices>(editor.services()))
+        return const_cast<TestEditorServices&>(*given);
+    auto made = std::make_shared<TestEditorServices>();
+    editor.setServices(made);
+    return *made;
+}
+
 class EditorTest : public ::testing::Test {
 protected:
-    void SetUp() override { editor = make(); }
+    void SetUp() override {
+        m_beepsBefore = Modal::beeps();
+        editor = make();
+    }
 
     std::unique_ptr<SQLEditorController> make(SQLEditorController* sharing = nullptr) {
         auto c = sharing ? std::make_unique<SQLEditorController>(*sharing)
                          : std::make_unique<SQLEditorController>();
         c->delays = EditorDelays{0, 0};
-        c->beep = [this] { ++beeps; };
         c->userName = QStringLiteral("tester");
         c->textView()->resize(600, 300);
         c->textView()->show();
@@ -73,8 +105,13 @@ protected:
         return steps;
     }
 
+    // The alert sounds since the test began, counted where every alert of the application goes.
+    int beeps() const { return Modal::beeps() - m_beepsBefore; }
+
     std::unique_ptr<SQLEditorController> editor;
-    int beeps = 0;
+
+private:
+    int m_beepsBefore = 0;
 };
 
 } // namespace orvek

@@ -69,7 +69,7 @@ TEST_F(MenuTest, RightClickKeepsASelectionAndBuildsTheMenu) {
     editor->setText(u"SELECT name FROM dbo.Orders o;"_s);
     editor->setSelection({7, 11});
     std::vector<std::optional<QString>> words;
-    editor->contextMenuExtras = [&](std::optional<QString> word) {
+    testServices(*editor).menuExtras = [&](std::optional<QString> word) {
         words.push_back(word);
         return std::vector<std::vector<EditorMenuItem>>{{}, {{u"Go to Definition"_s, u"F12"_s, [] {}}}};
     };
@@ -97,11 +97,11 @@ TEST_F(MenuTest, ContextActionsShowTheQuickFixChordAndExtrasChain) {
     editor->setText(u"SELECT 1;"_s);
     Keymap keymap;
     keymap.bind(KeyCommand::quickFix, KeyChord::parse(u"⌥↩"));
-    editor->keymap = [keymap] { return keymap; };
+    testServices(*editor).keys = [keymap] { return keymap; };
     std::unique_ptr<QMenu> menu(editor->contextMenu(0));
     EXPECT_EQ(titles(menu.get()).first(), u"Show Context Actions\tAlt+Return"_s);
     keymap.bind(KeyCommand::quickFix, std::nullopt);
-    editor->keymap = [keymap] { return keymap; };
+    testServices(*editor).keys = [keymap] { return keymap; };
     editor->addContextMenuExtras([](auto) {
         return std::vector<std::vector<EditorMenuItem>>{{{u"A"_s, {}, {}}}};
     });
@@ -154,7 +154,7 @@ TEST_F(MenuTest, FixesApplyAsOneStepOnlyToTheTextTheyWereComputedFor) {
     editor->showQuickFixes();
     ASSERT_TRUE(waitFor([&] { return menusShown() == 1; }));
     EXPECT_EQ(editor->text(), u" SELECT (1 + (2"_s);
-    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(beeps(), 0);
 
     // Without the edit the chosen fix goes in.
     editor->setText(u"SELECT (1 + (2"_s);
@@ -170,7 +170,7 @@ TEST_F(MenuTest, NoFixBeepsEvenWithRuleCommands) {
     editor->setOnAnalysisCommand([](const AnalysisRuleCommand&) {});
     caret(3);
     editor->showQuickFixes();
-    ASSERT_TRUE(waitFor([&] { return beeps == 1; }));
+    ASSERT_TRUE(waitFor([&] { return beeps() == 1; }));
     EXPECT_EQ(menusShown(), 0);
 }
 
@@ -241,7 +241,7 @@ TEST_F(MenuTest, RenameAsksThroughTheModalSeam) {
     editor->setText(u"SELECT 1;"_s);
     caret(3);
     editor->renameAliasOrVariable();
-    ASSERT_TRUE(waitFor([&] { return beeps == 1; }));
+    ASSERT_TRUE(waitFor([&] { return beeps() == 1; }));
     EXPECT_TRUE(Modal::shown().empty());
 }
 

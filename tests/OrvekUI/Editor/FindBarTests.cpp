@@ -160,9 +160,9 @@ TEST_F(FindBarTest, ReturnCtrlGAndTheirShiftedFormsStepAndWrap) {
     EXPECT_EQ(countText(), u"4 matches"_s);
     // No hit at all: the alert, and the selection stays.
     typeTerm(u"zzz"_s);
-    const int before = beeps;
+    const int before = beeps();
     QTest::keyClick(bar().field(), Qt::Key_Return);
-    EXPECT_EQ(beeps, before + 1);
+    EXPECT_EQ(beeps(), before + 1);
     EXPECT_EQ(editor->selection(), (TextRange{40, 40}));
 }
 
@@ -225,7 +225,7 @@ TEST_F(FindBarTest, AReadOnlyPaneFindsButDoesNotReplace) {
 
 TEST_F(FindBarTest, AKeymapChordStaysItsCommands) {
     // The SSMS keymap puts Go to Line on Ctrl+G: the bar neither opens nor steps on it.
-    editor->keymap = [] {
+    testServices(*editor).keys = [] {
         Keymap k;
         k.preset = KeymapPreset::ssms;
         return k;

@@ -248,16 +248,16 @@ TEST_F(EditorTest, ALineTooLongToLayOutIsShownInRowsThatReadSelectAndCopy) {
     EXPECT_EQ(editor->selection(), (TextRange{clicked, clicked}));
     QTest::keyClicks(view, u"oops"_s);
     EXPECT_EQ(editor->text(), text);
-    EXPECT_EQ(beeps, 0);
+    EXPECT_EQ(beeps(), 0);
 
     // The keymap's commands still reach the editor, but none opens anything at the caret.
-    editor->keymap = [] {
+    testServices(*editor).keys = [] {
         Keymap k;
         k.use(KeymapPreset::orvek);
         return k;
     };
     QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps(), 1);
     EXPECT_FALSE(editor->popup()->isVisible());
 
     // The menu of the rows: copy what is selected, or select all.
@@ -393,7 +393,8 @@ TEST_F(EditorTest, FormattingALongLineBreaksItAndTheRowsGiveWayToTheEditor) {
     auto second = make(editor.get());
     ASSERT_NE(editor->longLineView(), nullptr);
     int changes = 0;
-    editor->onTextChange = [&](const QString&) { ++changes; };
+    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor,
+                     [&](const QString&) { ++changes; });
     ASSERT_TRUE(editor->format(FormatOptions{}).has_value());
     // The VALUES rows are broken at the width: no line is long any more.
     EXPECT_LE(LongLineRows::longestLine(editor->text()), FormatOptions{}.maxLineWidth);

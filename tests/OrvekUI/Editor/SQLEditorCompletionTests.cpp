@@ -112,7 +112,9 @@ TEST_F(CompletionTest, AnswersAfterEditsEqualAFreshReadOfTheText) {
                                   SchemaObjectKind::table,
                                   {{QStringLiteral("Id"), QStringLiteral("int"), false, true, false},
                                    {QStringLiteral("Amount%1").arg(i), QStringLiteral("int")}}});
-    editor->completionContext = [schema] { return SQLEditorController::CompletionContext{schema, {}}; };
+    testServices(*editor).completion = [schema] {
+        return SQLEditorController::CompletionContext{schema, {}};
+    };
     editor->setText(QStringLiteral("SELECT 1\nGO\nSELECT x. FROM T1 x\nGO\nDECLARE @v int;\n"
                                    "SELECT  FROM T2 y JOIN T3 z ON z.Id = y.Id\nGO\n"));
     auto after = [&](const QString& marker) { return editor->text().indexOf(marker) + marker.size(); };

@@ -10,10 +10,10 @@ namespace orvek {
 TEST_F(EditorTest, TypingKeepsTheUtf16CopyAndCallsOnTextChangeOncePerChange) {
     int calls = 0;
     QString last;
-    editor->onTextChange = [&](const QString& t) {
+    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor, [&](const QString& t) {
         ++calls;
         last = t;
-    };
+    });
     type(QStringLiteral("SELECT 1"));
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT 1"));
     EXPECT_EQ(calls, 8);
@@ -27,7 +27,7 @@ TEST_F(EditorTest, TypingKeepsTheUtf16CopyAndCallsOnTextChangeOncePerChange) {
 
 TEST_F(EditorTest, TheTextSetterMakesNoUndoStepAndNoTextChange) {
     int calls = 0;
-    editor->onTextChange = [&](const QString&) { ++calls; };
+    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor, [&](const QString&) { ++calls; });
     editor->setText(QStringLiteral("SELECT 1;\nSELECT 2;"));
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(editor->textView()->isUndoAvailable());
@@ -72,7 +72,7 @@ TEST_F(EditorTest, EveryProgrammaticEditIsOneUndoStep) {
 TEST_F(EditorTest, ReplaceAllReplacesOnlyTheDifferingMiddleAndNeverCutsASurrogatePair) {
     editor->setText(QStringLiteral("x𝄞y"));
     int calls = 0;
-    editor->onTextChange = [&](const QString&) { ++calls; };
+    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor, [&](const QString&) { ++calls; });
     // The two texts share the high surrogate; the middle must still take the whole pair.
     editor->replaceAll(QStringLiteral("x𝄢y"), {0, 0});
     EXPECT_EQ(editor->text(), QStringLiteral("x𝄢y"));
@@ -102,7 +102,7 @@ TEST_F(EditorTest, JumpSelectsALineWithoutItsLineFeed) {
 TEST_F(EditorTest, PendingRecolourCoversTheRelexedLinesOnly) {
     editor->setText(QStringLiteral("SELECT 1\nSELECT 2\nSELECT 3\nSELECT 4\n"));
     std::optional<TextRange> seen;
-    editor->onTextChange = [&](const QString&) {};
+    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor, [&](const QString&) {});
     // Paste over lines 2 and 3: the recolour runs from line 2's start to the end of line 3.
     editor->setSelection({12, 22});
     editor->document()->beginInput(editor.get());

@@ -132,7 +132,8 @@ TEST_F(EditorTest, CtrlClickNavigatesOnlyInSqlWithAHandler) {
     }();
     QTest::mouseClick(editor->textView()->viewport(), Qt::LeftButton, Qt::ControlModifier, onOrders);
     EXPECT_TRUE(asked.empty()); // no handler: QScintilla's click
-    editor->onNavigate = [&](EditorNavigation n, qsizetype at) { asked.emplace_back(n, at); };
+    QObject::connect(&*editor, &SQLEditorController::navigationRequested, &*editor,
+                     [&](EditorNavigation n, qsizetype at) { asked.emplace_back(n, at); });
     QTest::mouseClick(editor->textView()->viewport(), Qt::LeftButton, Qt::ControlModifier, onOrders);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].first, EditorNavigation::goToDefinition);

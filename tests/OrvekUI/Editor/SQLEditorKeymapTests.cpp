@@ -64,10 +64,10 @@ TEST_F(EditorTest, CommandsWithNothingToDoBeep) {
     editor->setText(QStringLiteral("first\nsecond"));
     caret(0);
     key(Qt::Key_Up, Qt::AltModifier | Qt::ShiftModifier); // move line up on the first line
-    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(beeps(), 1);
     EXPECT_EQ(editor->text(), QStringLiteral("first\nsecond"));
     EXPECT_TRUE(editor->perform(KeyCommand::blockComment)); // an empty selection
-    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(beeps(), 2);
 }
 
 TEST_F(EditorTest, ExpandAndShrinkSelectionWalkBack) {
@@ -123,7 +123,7 @@ TEST_F(EditorTest, SqlOnlyCommandsAreNotHandledElsewhere) {
 
 TEST_F(EditorTest, CtrlSpaceCompletesInEveryPreset) {
     for (const KeymapPreset preset : allKeymapPresets) {
-        editor->keymap = [preset] {
+        testServices(*editor).keys = [preset] {
             Keymap k;
             k.use(preset);
             return k;

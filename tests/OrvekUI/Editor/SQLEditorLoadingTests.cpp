@@ -132,7 +132,8 @@ TEST_F(EditorTest, TextTakenInSlicesEqualsTheWholeText) {
         SCOPED_TRACE(c.name);
         auto pane = make();
         int changes = 0;
-        pane->onTextChange = [&](const QString&) { ++changes; };
+        QObject::connect(&*pane, &SQLEditorController::textChanged, &*pane,
+                         [&](const QString&) { ++changes; });
         pane->loadSlice = c.slice;
         pane->setText(c.text);
         ASSERT_TRUE(pane->isLoading());
@@ -205,7 +206,8 @@ TEST_F(EditorTest, ACaretAskedForPastTheLoadedPartIsPlacedOnceTheTextIsWhole) {
     const QString text = insertLines(150, QStringLiteral("\n"));
     const qsizetype at = text.size() - 20;
     std::vector<TextRange> reported;
-    editor->onSelectionChange = [&](TextRange r) { reported.push_back(r); };
+    QObject::connect(&*editor, &SQLEditorController::selectionChanged, &*editor,
+                     [&](TextRange r) { reported.push_back(r); });
     editor->loadSlice = 400;
     editor->setText(text);
     reported.clear();
@@ -297,7 +299,8 @@ TEST_F(EditorTest, TextTakenInOnAWorkerEqualsTheWholeText) {
         SCOPED_TRACE(c.name);
         auto pane = make();
         int changes = 0;
-        pane->onTextChange = [&](const QString&) { ++changes; };
+        QObject::connect(&*pane, &SQLEditorController::textChanged, &*pane,
+                         [&](const QString&) { ++changes; });
         pane->loadSlice = c.slice;
         pane->loadInBackgroundFrom = 1;
         pane->setText(c.text);

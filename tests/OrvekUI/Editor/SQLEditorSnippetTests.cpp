@@ -7,7 +7,7 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         editor->autoCompletion = false;
-        editor->completionContext = [] {
+        testServices(*editor).completion = [] {
             return SQLEditorController::CompletionContext{
                 std::nullopt,
                 {Snippet{QStringLiteral("ssf"),

@@ -89,14 +89,15 @@ TEST_F(EditorTest, APaneThatIsGoneIsSkippedAndTheTextLivesOn) {
     editor->setText(QStringLiteral("SELECT 1"));
     auto second = make(editor.get());
     int firstCalls = 0;
-    editor->onTextChange = [&](const QString&) { ++firstCalls; };
+    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor,
+                     [&](const QString&) { ++firstCalls; });
     editor.reset();
     second->setSelection({8, 8});
     type(QStringLiteral(";"), second.get());
     EXPECT_EQ(second->text(), QStringLiteral("SELECT 1;"));
     EXPECT_EQ(second->peers().size(), 0);
     auto third = make(second.get());
-    EXPECT_EQ(second->document()->controllers().size(), 2);
+    EXPECT_EQ(second->document()->panes().size(), 2);
     third->setSelection({9, 9});
     type(QStringLiteral("x"), third.get());
     EXPECT_EQ(second->text(), QStringLiteral("SELECT 1;x"));
