@@ -3,6 +3,7 @@
 // "completion popup ms: X" (the median of 20 requests).
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 using namespace orvek;
@@ -35,6 +37,19 @@ SchemaSnapshot catalog() {
     return s;
 }
 
+// Completion over the catalog, as a query tab on a server gives it.
+class CatalogServices final : public SQLEditorServices {
+public:
+    explicit CatalogServices(SchemaSnapshot schema)
+        : m_schema(std::move(schema)) {}
+    EditorCompletionContext completionContext() const override {
+        return EditorCompletionContext{m_schema, Snippets::builtIn()};
+    }
+
+private:
+    SchemaSnapshot m_schema;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -42,9 +57,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const SchemaSnapshot schema = catalog();
     SQLEditorController editor;
-    editor.completionContext = [&schema] {
-        return SQLEditorController::CompletionContext{schema, Snippets::builtIn()};
-    };
+    editor.setServices(std::make_shared<CatalogServices>(schema));
     editor.textView()->resize(900, 600);
     editor.textView()->show();
 
