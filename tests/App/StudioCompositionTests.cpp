@@ -531,9 +531,11 @@ TEST(StudioRoads, TheWindowsTickKeepsAVersionOfEditsLeftUnsaved) {
     window.tick(); // the baseline, once the history answers
     ASSERT_TRUE(test::waitUntil([&] { return app.model().historyMarks.contains(tab->id()); }));
     typeInto(*selectedTabView(window), u"SELECT name FROM sys.databases"_s);
-    window.tick(); // edits begin
+    window.tick(); // edits begin, once the text's hash comes back from the pool
+    ASSERT_TRUE(test::waitUntil([&] { return !app.model().marksPending(); }));
     app.clock = app.clock.addSecs(299);
     window.tick();
+    ASSERT_TRUE(test::waitUntil([&] { return !app.model().marksPending(); }));
     EXPECT_TRUE(QCoro::waitFor(app.model().localVersions(*tab)).empty());
     app.clock = app.clock.addSecs(2);
     window.tick();

@@ -238,18 +238,37 @@ TEST_F(AISettingsRig, GrabsLightAndDark) {
     const QPalette before = QApplication::palette();
     rig.settings->setBaseURL(u"http://db-box.example.invalid/v1"_s);
     rig.settings->setApiKey(u"k"_s);
+    // The key kept, as the pane shows it once the keyring has answered.
+    ASSERT_TRUE(waitUntil([&] {
+        PasswordCalls::queue().waitForDone();
+        return !rig.settings->isWaitingForKeyring();
+    }));
+    // And a pane whose keyring keeps the key waiting for its unlock prompt.
+    auto gate = std::make_shared<test::GatedPasswordStore>();
+    gate->put(AppSettings::aiKeyID(), u"sk-stored"_s);
+    gate->close();
+    AIAssistantSettings waiting(rig.defaults, gate, rig.transport);
+    ASSERT_TRUE(waitUntil([&] { return gate->held() == 1; }));
     for (const auto& [name, palette] :
          {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
-        AISettingsView v(*rig.settings);
-        v.resize(820, 1250);
-        v.show();
-        QApplication::processEvents();
-        const QImage image = v.grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        if (!out.isEmpty()) image.save(out + u"/aisettings-"_s + name + u".png"_s);
+        for (const auto& [state, settings] :
+             {std::pair{QString(), rig.settings.get()}, std::pair{u"keyring-"_s, &waiting}}) {
+            AISettingsView v(*settings);
+            v.resize(820, 1250);
+            v.show();
+            QApplication::processEvents();
+            const QImage image = v.grab().toImage();
+            ASSERT_FALSE(image.isNull());
+            if (!out.isEmpty()) image.save(out + u"/aisettings-"_s + state + name + u".png"_s);
+        }
     }
     QApplication::setPalette(before);
+    gate->open();
+    ASSERT_TRUE(waitUntil([&] {
+        PasswordCalls::queue().waitForDone();
+        return !waiting.isWaitingForKeyring();
+    }));
 }
 
 // While the keyring is asked for the key, or to keep a new one, the line under the key says so with
