@@ -116,9 +116,10 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
     };
     m_tables->addWidget(m_queries);
     m_split->addWidget(m_tables);
-    m_details = new EventDetailsPane(m_split);
+    m_details = new EventDetailsPane(EventDetailsPane::EditorButton::offered, m_split);
     m_details->setMinimumHeight(detailsMinimumHeight);
-    m_details->onOpenInEditor = [this](const TraceEvent& event) { openInEditor(event); };
+    connect(m_details, &EventDetailsPane::openInEditorRequested, this,
+            [this](const TraceEvent& event) { openInEditor(event); });
     m_split->addWidget(m_details);
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 0);
