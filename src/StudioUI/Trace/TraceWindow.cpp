@@ -225,26 +225,22 @@ void TraceWindow::showGoals() {
     auto* picker = new TraceGoalPicker(m_model.title(), this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->setWindowModality(Qt::WindowModal);
-    QPointer<TraceWindow> self(this);
-    picker->onStart = [self](TraceGoal goal, TraceGoalOptions options) {
-        if (!self) return;
-        self->closeGoals();
-        self->m_firstRun = false;
+    connect(picker, &TraceGoalPicker::startRequested, this, [this](TraceGoal goal, TraceGoalOptions options) {
+        closeGoals();
+        m_firstRun = false;
         // The goal decides everything but the noise the user chose to see.
         TraceSetup setup = TraceGoals::setup(goal, options);
-        setup.shownNoise = self->m_model.setup().shownNoise;
-        self->startCapture(std::move(setup));
-    };
-    picker->onCustom = [self] {
-        if (!self) return;
-        self->closeGoals();
-        self->openProperties(PropertiesTab::events);
-    };
-    picker->onCancel = [self] {
-        if (!self) return;
-        self->closeGoals();
-        if (self->m_firstRun && self->m_onCloseWindow) self->m_onCloseWindow();
-    };
+        setup.shownNoise = m_model.setup().shownNoise;
+        startCapture(std::move(setup));
+    });
+    connect(picker, &TraceGoalPicker::customRequested, this, [this] {
+        closeGoals();
+        openProperties(PropertiesTab::events);
+    });
+    connect(picker, &TraceGoalPicker::cancelRequested, this, [this] {
+        closeGoals();
+        if (m_firstRun && m_onCloseWindow) m_onCloseWindow();
+    });
     m_goalPicker = picker;
     picker->open();
 }
