@@ -140,8 +140,10 @@ ObjectExplorerView::ObjectExplorerView(ObjectExplorerContext context, QWidget* p
     m_body->addWidget(m_empty);
 
     m_tree = new ExplorerTreeView(m_context.explorer, m_body);
-    m_tree->keyHandler = [this](QKeyEvent* event) { return handleKey(event); };
-    m_tree->onRetry = [this](const ExplorerNode& node) { explorer().refresh(node); };
+    // The explorer's own keys come before the list's (see eventFilter).
+    m_tree->installEventFilter(this);
+    connect(m_tree, &ExplorerTreeView::retryRequested, this,
+            [this](const ExplorerNode& node) { explorer().refresh(node); });
     connect(m_tree, &ExplorerTreeView::primaryAction, this, &ObjectExplorerView::primaryAction);
     connect(m_tree, &ExplorerTreeView::contextMenuRequested, this,
             [this](const QStringList& ids, const QPoint& at) {
@@ -498,6 +500,14 @@ void ObjectExplorerView::setQuickDocNode(std::optional<QString> id) {
 }
 
 // --- Keys, commands, reveal ---
+
+bool ObjectExplorerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool ObjectExplorerView::handleKey(QKeyEvent* event) {
     const auto node = selectedNode();

@@ -142,6 +142,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The list's key presses go to handleKey before the list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar(QWidget* bar);
