@@ -49,9 +49,8 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
         hub->dialect().textChanged(*weakTab, text);
         hub->validation().textChanged(id, text);
     };
-    tab.onExternalReplace = [weakController](const QString& text) {
-        if (weakController) weakController->replaceExternally(text);
-    };
+    QObject::connect(&tab, &EditorTabModel::textReplacedExternally, &c,
+                     [&c](const QString& text) { c.replaceExternally(text); });
     c.onSelectionChange = [weakTab](TextRange range) {
         if (weakTab) weakTab->setCursor(range.start);
     };
