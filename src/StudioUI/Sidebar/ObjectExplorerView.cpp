@@ -365,8 +365,7 @@ void ObjectExplorerView::setConnectionSheet(std::optional<ConnectionFormMode> mo
         return;
     }
     const ConnectionFormMode shown = *mode;
-    auto* sheet = new ConnectionFormSheet(*m_context.connections, shown, this);
-    sheet->onSaved = [this, shown](SavedConnection c) { return saved(c, shown); };
+    auto* sheet = new ConnectionFormSheet(*m_context.connections, *this, shown, this);
     connect(sheet, &QDialog::rejected, this, [this] {
         // Cancel while the saved connection connects (perhaps waiting for the keyring) gives up on it.
         if (const auto id = std::exchange(m_sheetConnect, std::nullopt)) explorer().stopConnecting(*id);
@@ -376,8 +375,8 @@ void ObjectExplorerView::setConnectionSheet(std::optional<ConnectionFormMode> mo
     });
 }
 
-QCoro::Task<std::optional<QString>> ObjectExplorerView::saved(const SavedConnection& connection,
-                                                              ConnectionFormMode mode) {
+QCoro::Task<std::optional<QString>> ObjectExplorerView::connectionSaved(SavedConnection connection,
+                                                                        ConnectionFormMode mode) {
     const bool retry = explorer().failedConnectionID() == connection.id && !explorer().server(connection.id);
     m_context.requests.connectionEdited(connection.id);
     QPointer<ObjectExplorerModel> model(m_context.explorer);
