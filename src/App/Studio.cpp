@@ -209,10 +209,8 @@ void Studio::makeTraceRoads() {
 }
 
 void Studio::makeQuitRoad() {
-    m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared());
     // Quitting asks about each trace window's unsaved events, as closing the window does.
-    QPointer<StudioScenes> scenes(m_scenes.get());
-    m_quit->traceWindows = [scenes] { return scenes ? scenes->traceWindows() : std::vector<QWidget*>(); };
+    m_quit = std::make_unique<QuitFlow>(*m_hub, TraceRegistry::shared(), *m_scenes);
     m_delegate = std::make_unique<AppDelegate>(*m_scenes, *m_quit, [this] {
         m_ending = true;
         m_scenes->prepareToEnd();

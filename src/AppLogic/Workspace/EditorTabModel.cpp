@@ -177,7 +177,7 @@ void EditorTabModel::replaceText(const QString& text) {
     setText(text);
     ++m_textRevision;
     Q_EMIT textRevisionChanged();
-    if (onExternalReplace) onExternalReplace(text);
+    Q_EMIT textReplacedExternally(text);
 }
 
 EditorTabState EditorTabModel::sessionState() const {

@@ -111,8 +111,6 @@ public:
     const QString& queryBaseline() const { return m_queryBaseline; }
     void setQueryBaseline(QString text);
 
-    // Installed by the tab's editor view to take over text replaced from outside. Not observed.
-    std::function<void(const QString&)> onExternalReplace;
     // The data browser's editor, then the editable results of the run model (in result order).
     std::vector<GridEditModel*> gridEditors() const;
     bool hasPendingEdits() const;
@@ -158,6 +156,8 @@ public:
     void restoreFile(const EditorTabState& state);
 
 Q_SIGNALS:
+    // The text was replaced from outside the editor (replaceText); the tab's editor takes it over.
+    void textReplacedExternally(const QString& text);
     void compareChanged();
     void browserChanged();
     void planDocumentChanged();

@@ -76,7 +76,6 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
 
     QPointer<EditorTabModel> weakTab(&tab);
     QPointer<EditorHub> hub(&m_hub);
-    QPointer<SQLEditorController> weakController(&c);
     const QUuid id = tab.id();
     QObject::connect(&c, &SQLEditorController::textChanged, &c, [weakTab, hub, id](const QString& text) {
         if (!weakTab || !hub) return;
@@ -84,9 +83,8 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
         hub->dialect().textChanged(*weakTab, text);
         hub->validation().textChanged(id, text);
     });
-    tab.onExternalReplace = [weakController](const QString& text) {
-        if (weakController) weakController->replaceExternally(text);
-    };
+    QObject::connect(&tab, &EditorTabModel::textReplacedExternally, &c,
+                     [&c](const QString& text) { c.replaceExternally(text); });
     QObject::connect(&c, &SQLEditorController::selectionChanged, &c, [weakTab](TextRange range) {
         if (weakTab) weakTab->setCursor(range.start);
     });

@@ -42,10 +42,11 @@ void setIfDifferent(QLineEdit* field, const QString& text) {
 
 } // namespace
 
-ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, ConnectionFormMode mode,
-                                         QWidget* parent)
+ConnectionFormSheet::ConnectionFormSheet(ConnectionsViewModel& model, ConnectionSheetHost& host,
+                                         ConnectionFormMode mode, QWidget* parent)
     : QDialog(parent)
     , m_model(&model)
+    , m_sheetHost(host)
     , m_mode(mode) {
     const QString title = mode.isNew() ? u"New Connection"_s : u"Edit Connection"_s;
     setWindowTitle(title);
@@ -277,10 +278,6 @@ void ConnectionFormSheet::save() {
             model->setStatusMessage(userMessage(saved->error()));
             co_return;
         }
-        if (!self->onSaved) {
-            self->accept();
-            co_return;
-        }
         self->finishSave(**saved);
     }(QPointer<ConnectionFormSheet>(this), m_model);
 }
@@ -289,7 +286,8 @@ void ConnectionFormSheet::finishSave(SavedConnection connection) {
     m_finishing = true;
     showModel();
     [](QPointer<ConnectionFormSheet> self, SavedConnection connection) -> QCoro::Task<> {
-        QCoro::Task<std::optional<QString>> acting = self->onSaved(std::move(connection));
+        QCoro::Task<std::optional<QString>> acting =
+            self->m_sheetHost.connectionSaved(std::move(connection), self->m_mode);
         const std::optional<QString> failure = co_await std::move(acting);
         if (!self) co_return;
         self->m_finishing = false;

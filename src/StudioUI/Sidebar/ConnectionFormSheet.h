@@ -2,10 +2,10 @@
 // The sheet that adds or edits a saved connection. It owns nothing: every field edits the draft of
 // the shared saved-connections model, which also keeps the password field, the status line, the
 // busy flag and the load error, and which saves and tests. Opening it re-initialises the draft
-// (a new one, or a copy of the saved connection). A successful save calls `onSaved` with the
-// connection as saved and waits for its answer: none closes the sheet, a text (a Connect whose
-// connection failed) keeps it open with everything typed and shows that text. A failed save shows
-// the reason and stays.
+// (a new one, or a copy of the saved connection). A successful save hands the connection as saved
+// to the host and waits for its answer: none closes the sheet, a text (a Connect whose connection
+// failed) keeps it open with everything typed and shows that text. A failed save shows the reason
+// and stays.
 //
 // While the keyring is asked (it may wait for the user to unlock it) the status says so, the fields
 // rest, and Cancel (or Escape) ends the wait and leaves the form as it was, with nothing saved; closing
@@ -16,6 +16,7 @@
 
 #include "Persistence/SavedConnection.h"
 #include "StudioUI/Sidebar/ConnectionFormMode.h"
+#include "StudioUI/Sidebar/ConnectionSheetHost.h"
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -43,10 +44,10 @@ public:
     // Lines of status text shown before the status line scrolls.
     static constexpr int statusLinesShown = 10;
 
-    ConnectionFormSheet(ConnectionsViewModel& model, ConnectionFormMode mode, QWidget* parent = nullptr);
+    // `host` outlives the sheet.
+    ConnectionFormSheet(ConnectionsViewModel& model, ConnectionSheetHost& host, ConnectionFormMode mode,
+                        QWidget* parent = nullptr);
     ~ConnectionFormSheet() override;
-
-    std::function<QCoro::Task<std::optional<QString>>(SavedConnection)> onSaved;
 
     const ConnectionFormMode& mode() const { return m_mode; }
     void save();
@@ -82,6 +83,7 @@ private:
     void fitStatus();
 
     QPointer<ConnectionsViewModel> m_model;
+    ConnectionSheetHost& m_sheetHost;
     ConnectionFormMode m_mode;
     QLabel* m_title = nullptr;
     QLabel* m_loadError = nullptr;

@@ -281,10 +281,6 @@ QRect ExplorerTreeView::rowRect(int row) const {
 }
 
 void ExplorerTreeView::keyPressEvent(QKeyEvent* event) {
-    if (keyHandler && keyHandler(event)) {
-        event->accept();
-        return;
-    }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         event->modifiers() == Qt::NoModifier) {
         const QStringList ids = selectedIDs();
@@ -309,7 +305,7 @@ void ExplorerTreeView::mousePressEvent(QMouseEvent* event) {
             return;
         }
         if (row.kind == ExplorerRow::Kind::error && g.retry.contains(event->position())) {
-            if (const auto node = m_explorer->find(row.nodeID); node && onRetry) onRetry(*node);
+            if (const auto node = m_explorer->find(row.nodeID)) Q_EMIT retryRequested(*node);
             event->accept();
             return;
         }

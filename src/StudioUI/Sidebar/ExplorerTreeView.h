@@ -2,8 +2,9 @@
 // The object explorer's list: a one-column QTableView over the flat rows, headers hidden, without
 // expansion of its own (the rows draw their chevrons and the explorer model expands). A table rather
 // than a tree view: its rows are placed by the vertical header, which changes of the rows leave at
-// one height each, so a filter over hundreds of thousands of rows lays out none of them again. Keys go to
-// `keyHandler` first; what it declines goes on to the list. Return and double clicks ask for the
+// one height each, so a filter over hundreds of thousands of rows lays out none of them again. The
+// explorer view holding the list takes the keys it acts on through an event filter; the rest reach
+// the list. Return and double clicks ask for the
 // primary action, a right click for the context menu of the ids it is opened for. Copy puts the
 // selected nodes' names on the clipboard as a drag carries them: an object's quoted name, any other
 // node's title, joined by ", ".
@@ -13,8 +14,6 @@
 
 #include <QPointer>
 #include <QTableView>
-
-#include <functional>
 
 class QVariantAnimation;
 
@@ -42,10 +41,9 @@ public:
     QString copyText() const;
     bool performEdit(EditCommand command) override;
 
-    std::function<bool(QKeyEvent*)> keyHandler;
-    std::function<void(const ExplorerNode&)> onRetry;
-
 Q_SIGNALS:
+    // Retry was pressed on the error row of a node whose load failed.
+    void retryRequested(const ExplorerNode& node);
     void primaryAction(const QStringList& ids);
     void contextMenuRequested(const QStringList& ids, const QPoint& globalPos);
 

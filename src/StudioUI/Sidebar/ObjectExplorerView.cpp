@@ -140,8 +140,10 @@ ObjectExplorerView::ObjectExplorerView(ObjectExplorerContext context, QWidget* p
     m_body->addWidget(m_empty);
 
     m_tree = new ExplorerTreeView(m_context.explorer, m_body);
-    m_tree->keyHandler = [this](QKeyEvent* event) { return handleKey(event); };
-    m_tree->onRetry = [this](const ExplorerNode& node) { explorer().refresh(node); };
+    // The explorer's own keys come before the list's (see eventFilter).
+    m_tree->installEventFilter(this);
+    connect(m_tree, &ExplorerTreeView::retryRequested, this,
+            [this](const ExplorerNode& node) { explorer().refresh(node); });
     connect(m_tree, &ExplorerTreeView::primaryAction, this, &ObjectExplorerView::primaryAction);
     connect(m_tree, &ExplorerTreeView::contextMenuRequested, this,
             [this](const QStringList& ids, const QPoint& at) {
@@ -363,8 +365,7 @@ void ObjectExplorerView::setConnectionSheet(std::optional<ConnectionFormMode> mo
         return;
     }
     const ConnectionFormMode shown = *mode;
-    auto* sheet = new ConnectionFormSheet(*m_context.connections, shown, this);
-    sheet->onSaved = [this, shown](SavedConnection c) { return saved(c, shown); };
+    auto* sheet = new ConnectionFormSheet(*m_context.connections, *this, shown, this);
     connect(sheet, &QDialog::rejected, this, [this] {
         // Cancel while the saved connection connects (perhaps waiting for the keyring) gives up on it.
         if (const auto id = std::exchange(m_sheetConnect, std::nullopt)) explorer().stopConnecting(*id);
@@ -374,8 +375,8 @@ void ObjectExplorerView::setConnectionSheet(std::optional<ConnectionFormMode> mo
     });
 }
 
-QCoro::Task<std::optional<QString>> ObjectExplorerView::saved(const SavedConnection& connection,
-                                                              ConnectionFormMode mode) {
+QCoro::Task<std::optional<QString>> ObjectExplorerView::connectionSaved(SavedConnection connection,
+                                                                        ConnectionFormMode mode) {
     const bool retry = explorer().failedConnectionID() == connection.id && !explorer().server(connection.id);
     m_context.requests.connectionEdited(connection.id);
     QPointer<ObjectExplorerModel> model(m_context.explorer);
@@ -498,6 +499,14 @@ void ObjectExplorerView::setQuickDocNode(std::optional<QString> id) {
 }
 
 // --- Keys, commands, reveal ---
+
+bool ObjectExplorerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_tree && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool ObjectExplorerView::handleKey(QKeyEvent* event) {
     const auto node = selectedNode();

@@ -15,6 +15,7 @@
 #include "StudioUI/DatabaseMaintenance/MaintenanceRequest.h"
 #include "StudioUI/Hubs/StudioNavigator.h"
 #include "StudioUI/Sidebar/ConnectionFormMode.h"
+#include "StudioUI/Sidebar/ConnectionSheetHost.h"
 #include "StudioUI/Sidebar/SidebarRequests.h"
 
 #include <QPointer>
@@ -59,7 +60,7 @@ struct ObjectExplorerContext {
     StudioWindows* windows = nullptr;
 };
 
-class ObjectExplorerView : public QWidget {
+class ObjectExplorerView : public QWidget, private ConnectionSheetHost {
     Q_OBJECT
 public:
     enum class ScriptKind { create, drop, dropAndCreate };
@@ -142,6 +143,8 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The list's key presses go to handleKey before the list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildToolbar(QWidget* bar);
@@ -149,7 +152,10 @@ private:
     void updateToolbar();
     void applyReveal();
     void present(QWidget* dialog, std::function<void()> onClosed);
-    QCoro::Task<std::optional<QString>> saved(const SavedConnection& connection, ConnectionFormMode mode);
+    // The connection form's save: connects a new connection (or the failed one edited) and answers
+    // how that went.
+    QCoro::Task<std::optional<QString>> connectionSaved(SavedConnection connection,
+                                                        ConnectionFormMode mode) override;
     void confirmDelete(SavedConnection connection);
     void showActionError(QString text);
 

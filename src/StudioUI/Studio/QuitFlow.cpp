@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -42,10 +43,11 @@ void selectForQuestion(EditorWindowModel& model, const EditorTabModel& tab) {
 
 } // namespace
 
-QuitFlow::QuitFlow(EditorHub& hub, TraceRegistry& traces, QObject* parent)
+QuitFlow::QuitFlow(EditorHub& hub, TraceRegistry& traces, const OpenTraceWindows& windows, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
-    , m_traces(traces) {
+    , m_traces(traces)
+    , m_windows(windows) {
     // Each road that asks again after its work succeeded goes through this signal: the next pass
     // continues this quit, so the traces answered in it are not asked about twice.
     connect(this, &QuitFlow::quitRequested, this, [this] { m_continuing = true; });
@@ -162,13 +164,12 @@ bool QuitFlow::answered(const TraceViewModel* model) const {
 }
 
 std::optional<TerminateReply> QuitFlow::traceReply() {
-    if (!traceWindows) return std::nullopt;
     struct ToSave {
         QPointer<TraceViewModel> model;
         QPointer<QWidget> window;
     };
     std::vector<ToSave> toSave;
-    for (QWidget* w : traceWindows()) {
+    for (QWidget* w : m_windows.traceWindows()) {
         auto* host = qobject_cast<TraceWindowHost*>(w);
         TraceViewModel* model = host ? host->model() : nullptr;
         if (!model || !model->hasUnsavedEvents() || answered(model)) continue;

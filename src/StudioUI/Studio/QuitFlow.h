@@ -8,11 +8,12 @@
 // succeeds the flow asks to quit again (`quitRequested`), when the traces have stopped it answers
 // yes (`quitConfirmed`); a failure keeps the application running. Main thread only.
 
+#include "StudioUI/Studio/OpenTraceWindows.h"
+
 #include <QObject>
 #include <QPointer>
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,7 +30,9 @@ enum class TerminateReply { now, cancel, later };
 class QuitFlow : public QObject {
     Q_OBJECT
 public:
-    QuitFlow(EditorHub& hub, TraceRegistry& traces, QObject* parent = nullptr);
+    // `windows` outlives the flow; live windows among them are asked about, others passed over.
+    QuitFlow(EditorHub& hub, TraceRegistry& traces, const OpenTraceWindows& windows,
+             QObject* parent = nullptr);
 
     std::chrono::milliseconds stopLimit{5000};
 
@@ -39,10 +42,6 @@ public:
     // The editor's share alone: a reply when it asked something that needs work or was cancelled,
     // none when nothing is left (or the user chose not to save, which also saves the session).
     std::optional<TerminateReply> editorReply();
-
-    // The trace windows open now, oldest first (live windows are asked about; others are passed
-    // over); none set: no trace is asked about.
-    std::function<std::vector<QWidget*>()> traceWindows;
 
 Q_SIGNALS:
     // Work after an answer succeeded: take another pass.
@@ -57,6 +56,7 @@ private:
 
     EditorHub& m_hub;
     TraceRegistry& m_traces;
+    const OpenTraceWindows& m_windows;
     bool m_stopping = false;
     bool m_continuing = false; // the next pass goes on with a quit whose work succeeded
     std::vector<QPointer<TraceViewModel>> m_tracesAnswered;

@@ -12,6 +12,7 @@
 #include "StudioUI/Settings/SettingsServices.h"
 #include "StudioUI/Shell/SettingsNavigation.h"
 #include "StudioUI/Shell/StudioWindowMakers.h"
+#include "StudioUI/Studio/OpenTraceWindows.h"
 
 #include <QHash>
 #include <QObject>
@@ -29,7 +30,7 @@ namespace orvek {
 class EditorHub;
 class SettingsWindow;
 
-class StudioScenes : public QObject {
+class StudioScenes : public QObject, public OpenTraceWindows {
     Q_OBJECT
 public:
     static constexpr QSize editorDefaultSize{1280, 820};
@@ -74,7 +75,7 @@ public:
     QWidget* traceWindow(const TraceWindowRequest& request) const;
     QWidget* traceDocumentWindow(const TraceDocumentRequest& request) const;
     // The trace windows open now, live and documents, oldest first.
-    std::vector<QWidget*> traceWindows() const;
+    std::vector<QWidget*> traceWindows() const override;
 
     // The settings window, made on first use (and prepared by the makers), on `pane` when given.
     SettingsWindow* showSettings(std::optional<SettingsPane> pane = std::nullopt);

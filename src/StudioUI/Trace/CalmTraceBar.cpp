@@ -111,11 +111,11 @@ CalmTraceBar::CalmTraceBar(TraceViewModel& model, QWidget* parent)
     m_viewMode->setAccessibleName(u"View"_s);
     m_viewMode->setToolTip(u"Queries groups the events by query shape (values taken out), with totals — "
                            u"thousands of events become a few rows"_s);
-    m_viewMode->onChoose = [this](int index) {
+    connect(m_viewMode, &TraceSegmentedControl::chosen, this, [this](int index) {
         if (m_model)
             m_model->setViewMode(index == 1 ? TraceViewModel::ViewMode::queries
                                             : TraceViewModel::ViewMode::events);
-    };
+    });
     main->addWidget(m_viewMode, 0, Qt::AlignVCenter);
     m_noise = new NoiseMenu(model, m_mainRow);
     main->addWidget(m_noise, 0, Qt::AlignVCenter);

@@ -28,7 +28,7 @@ DeadlockDetails::DeadlockDetails(QString xml, QWidget* parent)
     modeRow->setContentsMargins(8, 8, 8, 8);
     m_mode = new TraceSegmentedControl({u"Graph"_s, u"XML"_s}, this);
     m_mode->setAccessibleName(u"Show the deadlock as"_s);
-    m_mode->onChoose = [this](int index) { setShowXML(index == 1); };
+    connect(m_mode, &TraceSegmentedControl::chosen, this, [this](int index) { setShowXML(index == 1); });
     modeRow->addWidget(m_mode);
     modeRow->addStretch(1);
     m_column->addLayout(modeRow);

@@ -81,8 +81,9 @@ QLabel* detailsGridLabel(const QString& text, bool value, QWidget* parent) {
 
 } // namespace
 
-EventDetailsPane::EventDetailsPane(QWidget* parent)
-    : QWidget(parent) {
+EventDetailsPane::EventDetailsPane(EditorButton editorButton, QWidget* parent)
+    : QWidget(parent)
+    , m_editorButton(editorButton) {
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
@@ -217,15 +218,13 @@ QWidget* EventDetailsPane::buildSplit(const TraceEvent& event) {
         m_error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         items->addWidget(m_error);
     }
-    if (onOpenInEditor && event.text && !event.text->isEmpty()) {
+    if (m_editorButton == EditorButton::offered && event.text && !event.text->isEmpty()) {
         m_open = new QPushButton(u"Open in Editor"_s, leftContent);
         m_open->setIcon(ExplorerIcons::icon(u"square.and.pencil"_s, palette().color(QPalette::ButtonText)));
         m_open->setToolTip(openInEditorHelp());
         m_open->setAutoDefault(false);
         const TraceEvent shown = event;
-        connect(m_open, &QPushButton::clicked, this, [this, shown] {
-            if (onOpenInEditor) onOpenInEditor(shown);
-        });
+        connect(m_open, &QPushButton::clicked, this, [this, shown] { Q_EMIT openInEditorRequested(shown); });
         items->addWidget(m_open, 0, Qt::AlignLeft);
     }
     m_statement = new DetailsStatementText(event.text.value_or(QString()), leftContent);

@@ -12,7 +12,6 @@
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -31,10 +30,11 @@ class DeadlockDetails;
 class EventDetailsPane : public QWidget {
     Q_OBJECT
 public:
-    explicit EventDetailsPane(QWidget* parent = nullptr);
+    // Whether an event with a statement offers "Open in Editor": a pane with no editor to open
+    // into shows no button.
+    enum class EditorButton { offered, none };
 
-    // Behind "Open in Editor"; without it no event shows the button. Set it before the events.
-    std::function<void(const TraceEvent&)> onOpenInEditor;
+    explicit EventDetailsPane(EditorButton editorButton, QWidget* parent = nullptr);
 
     // The selected event, or none. The same event id again keeps the pane as it is.
     void setEvent(std::optional<TraceEvent> event);
@@ -65,6 +65,10 @@ public:
     // How many times the content was built; the window's equality keeps it from growing on arrivals.
     int builds() const { return m_builds; }
 
+Q_SIGNALS:
+    // "Open in Editor" was clicked for the event shown.
+    void openInEditorRequested(const TraceEvent& event);
+
 protected:
     void changeEvent(QEvent* event) override;
 
@@ -72,6 +76,7 @@ private:
     void build();
     QWidget* buildSplit(const TraceEvent& event);
 
+    EditorButton m_editorButton;
     std::optional<TraceEvent> m_event;
     QVBoxLayout* m_column = nullptr;
     QWidget* m_content = nullptr;

@@ -217,16 +217,12 @@ TraceGoalPicker::TraceGoalPicker(QString serverName, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     m_custom = new QPushButton(u"Custom Events and Filters…"_s, this);
     m_custom->setAutoDefault(false);
-    connect(m_custom, &QPushButton::clicked, this, [this] {
-        if (onCustom) onCustom();
-    });
+    connect(m_custom, &QPushButton::clicked, this, &TraceGoalPicker::customRequested);
     buttons->addWidget(m_custom);
     buttons->addStretch(1);
     m_cancel = new QPushButton(u"Cancel"_s, this);
     m_cancel->setAutoDefault(false);
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (onCancel) onCancel();
-    });
+    connect(m_cancel, &QPushButton::clicked, this, &TraceGoalPicker::cancelRequested);
     buttons->addWidget(m_cancel);
     m_start = new QPushButton(u"Start Trace"_s, this);
     m_start->setAutoDefault(false);
@@ -316,11 +312,11 @@ void TraceGoalPicker::fitHeight() {
 
 void TraceGoalPicker::start() {
     if (!TraceGoals::isReady(m_goal, m_options)) return;
-    if (onStart) onStart(m_goal, m_options);
+    Q_EMIT startRequested(m_goal, m_options);
 }
 
 void TraceGoalPicker::reject() {
-    if (onCancel) onCancel();
+    Q_EMIT cancelRequested();
 }
 
 void TraceGoalPicker::changeEvent(QEvent* event) {

@@ -2,13 +2,12 @@
 // The start sheet of a live trace: "What are you looking for?", one card per goal and the one input
 // the chosen goal needs. It captures nothing and builds no setup: Start Trace hands the goal and its
 // options, exactly as held, to the window that showed it, which closes it in every case. It never
-// closes itself: Escape and the close button only call onCancel.
+// closes itself: Escape and the close button only announce cancelRequested.
 
 #include "ProfilerCore/TraceGoal.h"
 
 #include <QDialog>
 
-#include <functional>
 #include <map>
 
 class QAbstractButton;
@@ -26,10 +25,6 @@ public:
     static constexpr int sheetWidth = 640;
 
     explicit TraceGoalPicker(QString serverName, QWidget* parent = nullptr);
-
-    std::function<void(TraceGoal, TraceGoalOptions)> onStart;
-    std::function<void()> onCustom;
-    std::function<void()> onCancel;
 
     TraceGoal goal() const { return m_goal; }
     const TraceGoalOptions& options() const { return m_options; }
@@ -53,6 +48,14 @@ public:
     QPushButton* startButton() const { return m_start; }
 
     void reject() override;
+
+Q_SIGNALS:
+    // Start Trace with a goal whose input is ready: the goal and its options, exactly as held.
+    void startRequested(TraceGoal goal, TraceGoalOptions options);
+    // "Custom Events and Filters…".
+    void customRequested();
+    // Cancel, Escape or the close button.
+    void cancelRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -36,7 +36,7 @@ TraceSegmentedControl::TraceSegmentedControl(const QStringList& titles, QWidget*
         connect(button, &QToolButton::clicked, this, [this, index] {
             if (index == m_current) return;
             m_current = index;
-            if (onChoose) onChoose(index);
+            Q_EMIT chosen(index);
         });
     }
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -116,9 +116,10 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
     };
     m_tables->addWidget(m_queries);
     m_split->addWidget(m_tables);
-    m_details = new EventDetailsPane(m_split);
+    m_details = new EventDetailsPane(EventDetailsPane::EditorButton::offered, m_split);
     m_details->setMinimumHeight(detailsMinimumHeight);
-    m_details->onOpenInEditor = [this](const TraceEvent& event) { openInEditor(event); };
+    connect(m_details, &EventDetailsPane::openInEditorRequested, this,
+            [this](const TraceEvent& event) { openInEditor(event); });
     m_split->addWidget(m_details);
     m_split->setStretchFactor(0, 1);
     m_split->setStretchFactor(1, 0);
@@ -224,26 +225,22 @@ void TraceWindow::showGoals() {
     auto* picker = new TraceGoalPicker(m_model.title(), this);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     picker->setWindowModality(Qt::WindowModal);
-    QPointer<TraceWindow> self(this);
-    picker->onStart = [self](TraceGoal goal, TraceGoalOptions options) {
-        if (!self) return;
-        self->closeGoals();
-        self->m_firstRun = false;
+    connect(picker, &TraceGoalPicker::startRequested, this, [this](TraceGoal goal, TraceGoalOptions options) {
+        closeGoals();
+        m_firstRun = false;
         // The goal decides everything but the noise the user chose to see.
         TraceSetup setup = TraceGoals::setup(goal, options);
-        setup.shownNoise = self->m_model.setup().shownNoise;
-        self->startCapture(std::move(setup));
-    };
-    picker->onCustom = [self] {
-        if (!self) return;
-        self->closeGoals();
-        self->openProperties(PropertiesTab::events);
-    };
-    picker->onCancel = [self] {
-        if (!self) return;
-        self->closeGoals();
-        if (self->m_firstRun && self->m_onCloseWindow) self->m_onCloseWindow();
-    };
+        setup.shownNoise = m_model.setup().shownNoise;
+        startCapture(std::move(setup));
+    });
+    connect(picker, &TraceGoalPicker::customRequested, this, [this] {
+        closeGoals();
+        openProperties(PropertiesTab::events);
+    });
+    connect(picker, &TraceGoalPicker::cancelRequested, this, [this] {
+        closeGoals();
+        if (m_firstRun && m_onCloseWindow) m_onCloseWindow();
+    });
     m_goalPicker = picker;
     picker->open();
 }

@@ -177,7 +177,8 @@ TEST(EditorTabModel, ReplaceTextAlwaysCountsARevisionAndTellsTheEditor) {
                        {}, {});
     QSignalSpy text(&tab, &EditorTabModel::textChanged), revision(&tab, &EditorTabModel::textRevisionChanged);
     QStringList told;
-    tab.onExternalReplace = [&](const QString& t) { told.append(t); };
+    QObject::connect(&tab, &EditorTabModel::textReplacedExternally, &tab,
+                     [&](const QString& t) { told.append(t); });
     tab.replaceText(QStringLiteral("A"));
     tab.replaceText(QStringLiteral("B"));
     EXPECT_EQ(text.count(), 1);

@@ -40,7 +40,8 @@ TEST_F(DiskChanges, ACleanTabTakesTheNewTextAndATouchOnlyTakesTheStamp) {
     writeOutside(path("a.sql"), "old");
     EditorTabModel* tab = open(path("a.sql"));
     QString told;
-    tab->onExternalReplace = [&told](const QString& text) { told = text; };
+    QObject::connect(tab, &EditorTabModel::textReplacedExternally, tab,
+                     [&told](const QString& text) { told = text; });
     const int revision = tab->textRevision();
     writeOutside(path("a.sql"), "select 2");
     check(*tab);

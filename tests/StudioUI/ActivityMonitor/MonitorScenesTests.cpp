@@ -103,7 +103,7 @@ TEST_F(MonitorScenesTest, OneWindowPerRequestRaisedWhenAskedAgainAndReopenedAtLa
     }));
     scenes.reset();
     makeScenes();
-    QuitFlow flow(*hub, TraceRegistry::shared());
+    QuitFlow flow(*hub, TraceRegistry::shared(), *scenes);
     AppDelegate delegate(*scenes, flow);
     delegate.finishLaunching();
     EXPECT_EQ(made, 4);

@@ -33,7 +33,7 @@ protected:
         s.formatProfiles = &profiles;
         s.supportDirectory = dir.path();
         scenes = std::make_unique<StudioScenes>(*hub, makers, s, navigation);
-        flow = std::make_unique<QuitFlow>(*hub, traces);
+        flow = std::make_unique<QuitFlow>(*hub, traces, *scenes);
         delegate = std::make_unique<AppDelegate>(*scenes, *flow, [this] { ++terminated; });
     }
     void TearDown() override {

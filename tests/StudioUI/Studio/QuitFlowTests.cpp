@@ -16,11 +16,17 @@
 namespace orvek::testing {
 namespace {
 
+// These passes ask about the editor's work and the traces' stops; no trace window is open.
+class NoOpenTraceWindows final : public OpenTraceWindows {
+public:
+    std::vector<QWidget*> traceWindows() const override { return {}; }
+};
+
 class QuitFlowTests : public EditorServerTest {
 protected:
     void SetUp() override {
         EditorServerTest::SetUp();
-        flow = std::make_unique<QuitFlow>(*hub, traces);
+        flow = std::make_unique<QuitFlow>(*hub, traces, noWindows);
         flow->stopLimit = std::chrono::milliseconds(200);
     }
     void TearDown() override {
@@ -69,6 +75,7 @@ protected:
     }
 
     TraceRegistry traces;
+    NoOpenTraceWindows noWindows;
     std::unique_ptr<QObject> gate = std::make_unique<QObject>();
     std::unique_ptr<QuitFlow> flow;
     int stopsStarted = 0;
@@ -80,7 +87,7 @@ TEST_F(QuitFlowTests, NothingToAskAndNoTraceQuitsNow) {
 }
 
 TEST_F(QuitFlowTests, RunningTracesAreGivenFiveSecondsToStop) {
-    const QuitFlow fresh(*hub, traces);
+    const QuitFlow fresh(*hub, traces, noWindows);
     EXPECT_EQ(fresh.stopLimit, std::chrono::milliseconds(5000));
 }
 
@@ -190,7 +197,7 @@ TEST_F(QuitFlowTests, DontSaveKeepsRunningWhenTheSessionCannotBeSaved) {
     EditorWindowModel sessionModel(std::move(s));
     EditorHub sessionHub(sessionModel, desktop, windows, analyses, objectNavigation, sidebars, defaults,
                          &keys);
-    QuitFlow sessionFlow(sessionHub, traces);
+    QuitFlow sessionFlow(sessionHub, traces, noWindows);
     sessionModel.restoreSession();
     EditorTabModel* untitled = sessionModel.newTab(std::nullopt, std::nullopt, QString());
     untitled->setText(u"SELECT kept only in the session"_s);

@@ -51,8 +51,9 @@ protected:
 
     void SetUp() override {
         TracePanelTest::SetUp();
-        pane = new EventDetailsPane;
-        pane->onOpenInEditor = [this](const TraceEvent& e) { openedEvents.push_back(e); };
+        pane = new EventDetailsPane(EventDetailsPane::EditorButton::offered);
+        QObject::connect(pane, &EventDetailsPane::openInEditorRequested, pane,
+                         [this](const TraceEvent& e) { openedEvents.push_back(e); });
         place(pane, QSize(900, 320));
     }
 };
@@ -110,7 +111,7 @@ TEST_F(EventDetailsPaneTest, AnErrorEventShowsItsRedLineAndOtherKindsNever) {
     EXPECT_EQ(pane->split()->widget(1)->maximumWidth(), 360);
 }
 
-TEST_F(EventDetailsPaneTest, OpenInEditorNeedsACallbackAndAStatement) {
+TEST_F(EventDetailsPaneTest, OpenInEditorNeedsAnEditorAndAStatement) {
     const TraceEvent call =
         detailsEventWithID(detailsEventOf(EventKind::rpc_completed, tracePanelExecuteSQL), 1);
     pane->setEvent(call);
@@ -133,8 +134,8 @@ TEST_F(EventDetailsPaneTest, OpenInEditorNeedsACallbackAndAStatement) {
         EXPECT_EQ(pane->statementView()->toPlainText(), QString());
     }
 
-    // Without a callback no event shows it.
-    EventDetailsPane bare;
+    // A pane with no editor to open into shows it for no event.
+    EventDetailsPane bare(EventDetailsPane::EditorButton::none);
     bare.setEvent(call);
     EXPECT_EQ(bare.openButton(), nullptr);
 }

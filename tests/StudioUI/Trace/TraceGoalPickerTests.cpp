@@ -25,11 +25,13 @@ struct GoalPickerHarness {
 
     GoalPickerHarness() {
         picker = std::make_unique<TraceGoalPicker>(u"Shop <production>"_s);
-        picker->onStart = [this](TraceGoal goal, TraceGoalOptions options) {
-            started.emplace_back(goal, options);
-        };
-        picker->onCancel = [this] { ++cancels; };
-        picker->onCustom = [this] { ++customs; };
+        QObject::connect(
+            picker.get(), &TraceGoalPicker::startRequested, picker.get(),
+            [this](TraceGoal goal, TraceGoalOptions options) { started.emplace_back(goal, options); });
+        QObject::connect(picker.get(), &TraceGoalPicker::cancelRequested, picker.get(),
+                         [this] { ++cancels; });
+        QObject::connect(picker.get(), &TraceGoalPicker::customRequested, picker.get(),
+                         [this] { ++customs; });
         picker->show();
         picker->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(picker.get(), 2000));
