@@ -1,4 +1,5 @@
 #include "OrvekUI/Plans/PlanDiagramArea.h"
+#include "OrvekUI/Plans/PlanColumnRows.h"
 
 #include "AppLogic/Async/OffMainThread.h"
 #include "OrvekUI/Plans/IndexSuggestionBadges.h"
@@ -274,8 +275,7 @@ void PlanDiagramArea::measure() {
     size_t anchor = 0;
     qint64 intoAnchor = v->value();
     if (m_measured && m_tops.size() == m_rows.size() + 1 && !m_rows.empty()) {
-        const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, qint64(v->value()));
-        anchor = after == m_tops.begin() ? 0 : size_t(after - m_tops.begin() - 1);
+        anchor = PlanColumnRows::rowAt(m_tops, qint64(v->value()));
         intoAnchor = v->value() - m_tops[anchor];
     }
     // As wide as the view, or as the widest made box (a diagram keeps its size and is scrolled).
@@ -325,14 +325,7 @@ void PlanDiagramArea::place() {
     const int width = m_contentWidth - 2 * margin;
     const int view = m_column->height();
     const auto put = [&](QWidget* w, size_t row) {
-        const qint64 y = m_tops[row] - top;
-        // Rows far from the view are hidden: the viewport then paints only what is near. Each
-        // made one still has its place, for whatever maps a point of it.
-        const bool near = y + m_heights[row] >= -view && y <= 2 * qint64(view);
-        const qint64 held = std::clamp<qint64>(y, -(std::numeric_limits<int>::max() / 4),
-                                               std::numeric_limits<int>::max() / 4);
-        w->setGeometry(x, int(held), width, m_heights[row]);
-        if (w->isHidden() == near) w->setVisible(near);
+        PlanColumnRows::place(w, x, m_tops[row] - top, width, m_heights[row], view);
     };
     for (qsizetype h = 0; h < m_headers.size(); ++h)
         put(m_headers[h], m_headerRows[size_t(h)]);
@@ -359,8 +352,7 @@ void PlanDiagramArea::buildNear() {
         const qint64 top = m_scroll->verticalScrollBar()->value();
         const qint64 height = m_column->height();
         const qint64 from = top - height, to = top + 2 * height;
-        const auto first = std::upper_bound(m_tops.begin(), m_tops.end() - 1, from);
-        size_t i = first == m_tops.begin() ? 0 : size_t(first - m_tops.begin() - 1);
+        size_t i = PlanColumnRows::rowAt(m_tops, from);
         bool changed = false;
         for (; i < m_rows.size() && m_tops[i] <= to; ++i) {
             const Row& r = m_rows[i];

@@ -1,4 +1,5 @@
 #include "OrvekUI/Plans/PlanTreeView.h"
+#include "OrvekUI/Plans/PlanColumnRows.h"
 
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
@@ -512,8 +513,7 @@ void PlanTreeView::measure() {
     size_t anchor = 0;
     qint64 intoAnchor = v->value();
     if (m_measured && m_tops.size() == m_rows.size() + 1 && !m_rows.empty()) {
-        const auto after = std::upper_bound(m_tops.begin(), m_tops.end() - 1, qint64(v->value()));
-        anchor = after == m_tops.begin() ? 0 : size_t(after - m_tops.begin() - 1);
+        anchor = PlanColumnRows::rowAt(m_tops, qint64(v->value()));
         intoAnchor = v->value() - m_tops[anchor];
     }
     // As wide as the view, or as the widest made card needs.
@@ -564,13 +564,7 @@ void PlanTreeView::place() {
     const int width = m_contentWidth - 2 * margin;
     const int view = viewport()->height();
     const auto put = [&](QWidget* w, size_t row) {
-        const qint64 y = m_tops[row] - top;
-        // Rows far from the view are hidden: the viewport then paints only what is near.
-        const bool near = y + m_heights[row] >= -view && y <= 2 * qint64(view);
-        const qint64 held = std::clamp<qint64>(y, -(std::numeric_limits<int>::max() / 4),
-                                               std::numeric_limits<int>::max() / 4);
-        w->setGeometry(x, int(held), width, m_heights[row]);
-        if (w->isHidden() == near) w->setVisible(near);
+        PlanColumnRows::place(w, x, m_tops[row] - top, width, m_heights[row], view);
     };
     for (qsizetype h = 0; h < m_headers.size(); ++h)
         put(m_headers[h], m_headerRows[size_t(h)]);
@@ -597,8 +591,7 @@ void PlanTreeView::buildNear() {
         const qint64 top = verticalScrollBar()->value();
         const qint64 height = viewport()->height();
         const qint64 from = top - height, to = top + 2 * height;
-        const auto first = std::upper_bound(m_tops.begin(), m_tops.end() - 1, from);
-        size_t i = first == m_tops.begin() ? 0 : size_t(first - m_tops.begin() - 1);
+        size_t i = PlanColumnRows::rowAt(m_tops, from);
         bool changed = false;
         for (; i < m_rows.size() && m_tops[i] <= to; ++i) {
             const Row& r = m_rows[i];
