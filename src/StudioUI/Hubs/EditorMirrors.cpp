@@ -13,8 +13,10 @@ namespace orvek {
 
 namespace {
 
-// What a tab's second pane asks of the window: completion and the assists as the tab's own editor
-// has them, the window's menu groups for this pane. No keymap: the window's shortcuts reach it.
+// What a tab's second pane asks of the window: the keymap, completion and the assists as the tab's
+// own editor has them, and the window's menu groups for this pane. The keymap is the editor's own
+// chords (block comment, selection growth, line moves): the window's menu shortcuts alone would
+// leave those dead in the second pane.
 class MirrorEditorServices : public SQLEditorServices {
 public:
     MirrorEditorServices(std::shared_ptr<const SQLEditorServices> own, EditorTabModel& tab, EditorHub& hub,
@@ -24,6 +26,7 @@ public:
         , m_hub(&hub)
         , m_mirror(&mirror) {}
 
+    Keymap keymap() const override { return m_own->keymap(); }
     EditorCompletionContext completionContext() const override { return m_own->completionContext(); }
     std::optional<SchemaSnapshot> schemaContext() const override { return m_own->schemaContext(); }
     std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>&) const override {

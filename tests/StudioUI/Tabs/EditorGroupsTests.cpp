@@ -104,6 +104,24 @@ TEST_F(EditorGroups, ASplitTabShowsTheOwnEditorLeftAndTheMirrorRight) {
     EXPECT_EQ(own.text(), u"SELECT xname\nFROM people"_s);
 }
 
+TEST_F(EditorGroups, TheMirrorTakesTheUsersOwnChords) {
+    auto* tab = newTab(u"SELECT 1\nSELECT 2"_s);
+    area();
+    model->split(*tab, SplitOrientation::right);
+    ASSERT_NE(tabView(1), nullptr);
+    SQLEditorController& mirror = tabView(1)->controller();
+    mirror.textView()->setFocus();
+
+    // Editor chords no menu item carries, rebound by the user: the mirror follows the keymap the
+    // tab's own editor has, not the preset's.
+    hub->keys().bind(KeyCommand::blockComment, KeyChord::parse(u"⌥⌘J"));
+    mirror.setSelection({0, 8});
+    QTest::keyClick(mirror.textView(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(tab->text(), u"/* SELECT 1 */\nSELECT 2"_s);
+    EXPECT_EQ(editor(*tab).text(), tab->text());
+    hub->keys().resetAll();
+}
+
 TEST_F(EditorGroups, SplitDownKeepsGroupsAtLeast200High) {
     auto* tab = newTab(u"SELECT 1"_s);
     area();
