@@ -168,10 +168,10 @@ public:
             m_document.truncated = true;
             return std::move(m_document);
         }
-        if (qint64(m_document.events.size()) != m_document.header.eventCount)
-            return std::unexpected(
-                TraceFileError::corrupt(u"expected "_s + QString::number(m_document.header.eventCount) +
-                                        u" events, found "_s + QString::number(m_document.events.size())));
+        if (qint64(m_number) != m_document.header.eventCount)
+            return std::unexpected(TraceFileError::corrupt(u"expected "_s +
+                                                           QString::number(m_document.header.eventCount) +
+                                                           u" events, found "_s + QString::number(m_number)));
         return std::move(m_document);
     }
 
@@ -196,6 +196,9 @@ private:
             fail(TraceFileError::corrupt(u"event "_s + QString::number(m_number) + u" can't be read"_s));
             return;
         }
+        // Events past the header's count are read for their faults and counted, not kept: the file
+        // fails on its count, and the list never grows past the room taken for it.
+        if (qint64(m_number) > m_document.header.eventCount) return;
         m_names.share(*event);
         m_document.events.push_back(std::move(*event));
         // Only a file of more events than the limit stops early; any other is read to its end, so
@@ -216,9 +219,11 @@ private:
         m_headerRead = true;
         m_document.header = std::move(*header);
         // The header's count is only a claim: room is kept for what the rest of the text could hold
-        // at the smallest event line and for no more than the limit, never for more. Taken once, so
-        // the list never doubles (a copy of every event read so far) on the way.
-        constexpr qint64 smallestEventLine = 64;
+        // at the smallest event line and for no more than the limit, never for more. No event line
+        // is shorter than {"id":1,"kind":"login","timestamp":1,"startTime":1} and its line feed, so
+        // the room taken here holds every event kept and the list never doubles (a copy of every
+        // event read so far) on the way.
+        constexpr qint64 smallestEventLine = 52;
         const qint64 claimed = std::max<qint64>(m_document.header.eventCount, 0);
         const qint64 wanted = std::min(claimed, std::max<qint64>(m_maxEvents, 0));
         const qint64 room = std::min<qint64>(

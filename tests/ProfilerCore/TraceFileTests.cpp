@@ -139,6 +139,46 @@ TEST(TraceFile, EventsAcrossBlocksReadAsFromOneBlock) {
         2u);
 }
 
+TEST(TraceFile, TheEventListIsSizedOnceFromTheHeaderAndTheText) {
+    // The shortest event lines a document can hold, many of them, across blocks: the room taken
+    // after the header holds every event kept, so the list is never moved to a larger one.
+    const auto minimal = [](int count, int claimed) {
+        QByteArray plain = R"({"format":"orvektrace","version":1,"savedAt":1,"eventCount":)" +
+                           QByteArray::number(claimed) + "}";
+        for (int i = 0; i < count; ++i)
+            plain += "\n"
+                     R"({"id":)" +
+                     QByteArray::number(i % 10) + R"(,"kind":"login","timestamp":1,"startTime":1})";
+        return plain;
+    };
+    ASSERT_EQ(QByteArray(R"({"id":1,"kind":"login","timestamp":1,"startTime":1})").size(), 51);
+    struct Case {
+        const char* what;
+        QByteArray plain;
+        qint64 maxEvents;
+        std::size_t events;
+    };
+    const Case cases[] = {
+        {"the shortest lines", minimal(30000, 30000), TraceFile::noEventLimit, 30000},
+        {"the shortest lines, the first thousand", minimal(30000, 30000), 1000, 1000},
+        {"one shortest line", minimal(1, 1), TraceFile::noEventLimit, 1},
+        {"longer lines", *Lzfse::decode(TraceFile::encode(document(500))), TraceFile::noEventLimit, 500},
+    };
+    for (const Case& c : cases) {
+        const auto read = TraceFile::decode(blocksCutAt(c.plain, everyStep(c.plain.size(), 4096), true),
+                                            TraceFile::defaultMaxPlainBytes, c.maxEvents);
+        ASSERT_TRUE(read) << c.what << ": " << read.error().description().toStdString();
+        EXPECT_EQ(read->events.size(), c.events) << c.what;
+        EXPECT_EQ(read->events.capacity(), c.events) << c.what;
+    }
+    // A header counting fewer events than the file holds: the extra ones are still read for their
+    // faults and counted.
+    EXPECT_EQ(TraceFile::decode(Lzfse::encode(minimal(5, 2))).error(),
+              TraceFileError::corrupt(u"expected 2 events, found 5"_s));
+    EXPECT_EQ(TraceFile::decode(Lzfse::encode(minimal(4, 2) + "\n{damaged")).error(),
+              TraceFileError::corrupt(u"event 5 can't be read"_s));
+}
+
 TEST(TraceFile, ADamagedOrOversizedLaterBlockFailsTheWholeRead) {
     // The text before the damage reads well, or fails on its own: the stream's fault decides, as when
     // the whole text was decoded before any line was read.
