@@ -3,9 +3,11 @@
 #include "Persistence/LzfseEntropy.h"
 #include "Persistence/Lzvn.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -78,43 +80,31 @@ std::optional<std::size_t> walkClaimedSize(const std::uint8_t* src, std::size_t 
     return std::nullopt;
 }
 
-} // namespace
-
-std::expected<QByteArray, LzfseError> decode(QByteArrayView stream, qsizetype outputLimit) {
-    QByteArray out;
-    if (auto done = decodeInto(stream, out, outputLimit); !done) return std::unexpected(done.error());
-    return out;
-}
-
-std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& out, qsizetype outputLimit) {
+// The blocks of a stream decoded in turn, each where `room` puts it: `room(rawBytes)` gives the
+// buffer and the offset in it the block's bytes go to, every byte before that offset being output
+// a match may reach back into; `done(rawBytes)` learns the block is there and returns false to end
+// the decode. The limit is checked before room is asked for.
+template <typename Room, typename Done>
+std::expected<void, LzfseError> decodeEach(QByteArrayView stream, qsizetype outputLimit, Room&& room,
+                                           Done&& done) {
     const auto* src = reinterpret_cast<const std::uint8_t*>(stream.data());
     const std::size_t length = std::size_t(stream.size());
     std::size_t at = 0;
-    out.resize(0);
     const auto tooLarge = [&] {
         return LzfseError{u"The compressed data decodes to more than %1 bytes."_s.arg(outputLimit),
                           qsizetype(at)};
     };
     // A stream claiming more than the limit is refused before anything is made: the claim is
-    // exactly what a successful decode produces. Within the limit, the output is made once.
-    if (const auto claimed = walkClaimedSize(src, length)) {
-        if (*claimed > std::size_t(outputLimit)) return std::unexpected(tooLarge());
-        if (*claimed > 0) out.reserve(qsizetype(*claimed));
-    }
+    // exactly what a successful decode produces.
+    if (const auto claimed = walkClaimedSize(src, length); claimed && *claimed > std::size_t(outputLimit))
+        return std::unexpected(tooLarge());
     std::size_t produced = 0;
-    // Grows the output for a block about to decode, never past the limit.
-    auto reserve = [&](std::uint32_t rawBytes) -> bool {
-        if (qsizetype(rawBytes) > outputLimit - qsizetype(produced)) return false;
-        const std::size_t need = produced + rawBytes;
-        if (need > std::size_t(out.size())) {
-            if (need > std::size_t(out.capacity())) {
-                const qsizetype grown = std::min<qsizetype>(
-                    outputLimit, std::max<qsizetype>(qsizetype(need), out.capacity() * 2));
-                out.reserve(grown);
-            }
-            out.resize(qsizetype(need));
-        }
-        return true;
+    const auto fits = [&](std::uint32_t rawBytes) {
+        return qsizetype(rawBytes) <= outputLimit - qsizetype(produced);
+    };
+    const auto finish = [&](std::uint32_t rawBytes) {
+        produced += rawBytes;
+        return done(rawBytes);
     };
     for (;;) {
         if (length - at < 4) return std::unexpected(failure("it ends without its end marker", qsizetype(at)));
@@ -122,17 +112,17 @@ std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& ou
         const std::size_t left = length - at;
         switch (magic) {
         case endMagic:
-            out.resize(qsizetype(produced));
             return {};
         case storedMagic: {
             if (left < 8) return std::unexpected(failure("a block header is cut short", qsizetype(at)));
             const quint32 raw = load32(src + at + 4);
             if (left - 8 < raw)
                 return std::unexpected(failure("a stored block runs past the input", qsizetype(at)));
-            if (!reserve(raw)) return std::unexpected(tooLarge());
-            if (raw) std::memcpy(out.data() + produced, src + at + 8, raw);
-            produced += raw;
+            if (!fits(raw)) return std::unexpected(tooLarge());
+            const auto [base, start] = room(raw);
+            if (raw) std::memcpy(base + start, src + at + 8, raw);
             at += 8 + std::size_t(raw);
+            if (!finish(raw)) return {};
             break;
         }
         case lzvnMagic: {
@@ -141,12 +131,12 @@ std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& ou
             const quint32 payload = load32(src + at + 8);
             if (left - 12 < payload)
                 return std::unexpected(failure("an LZVN block runs past the input", qsizetype(at)));
-            if (!reserve(raw)) return std::unexpected(tooLarge());
-            auto* base = reinterpret_cast<std::uint8_t*>(out.data());
-            const std::string fault = Lzvn::decode(src + at + 12, payload, base, produced, produced + raw);
+            if (!fits(raw)) return std::unexpected(tooLarge());
+            const auto [base, start] = room(raw);
+            const std::string fault = Lzvn::decode(src + at + 12, payload, base, start, start + raw);
             if (!fault.empty()) return std::unexpected(failure(fault, qsizetype(at)));
-            produced += raw;
             at += 12 + std::size_t(payload);
+            if (!finish(raw)) return {};
             break;
         }
         case entropyV1Magic:
@@ -160,19 +150,76 @@ std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& ou
             const std::size_t payload = std::size_t(header.literalPayloadBytes) + header.lmdPayloadBytes;
             if (left - headerSize < payload)
                 return std::unexpected(failure("an LZFSE block runs past the input", qsizetype(at)));
-            if (!reserve(header.rawBytes)) return std::unexpected(tooLarge());
-            auto* base = reinterpret_cast<std::uint8_t*>(out.data());
+            if (!fits(header.rawBytes)) return std::unexpected(tooLarge());
+            const auto [base, start] = room(header.rawBytes);
             const std::string bad =
-                LzfseEntropy::decodePayload(header, src + at + headerSize, payload, base, produced);
+                LzfseEntropy::decodePayload(header, src + at + headerSize, payload, base, start);
             if (!bad.empty()) return std::unexpected(failure(bad, qsizetype(at)));
-            produced += header.rawBytes;
             at += headerSize + payload;
+            if (!finish(header.rawBytes)) return {};
             break;
         }
         default:
             return std::unexpected(failure("a block has an unknown kind", qsizetype(at)));
         }
     }
+}
+
+} // namespace
+
+std::expected<QByteArray, LzfseError> decode(QByteArrayView stream, qsizetype outputLimit) {
+    QByteArray out;
+    if (auto done = decodeInto(stream, out, outputLimit); !done) return std::unexpected(done.error());
+    return out;
+}
+
+std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& out, qsizetype outputLimit) {
+    out.resize(0);
+    // Within the limit, the output is made once: the claim is what a successful decode produces.
+    if (const qint64 claimed = claimedSize(stream); claimed > 0 && claimed <= outputLimit)
+        out.reserve(qsizetype(claimed));
+    std::size_t produced = 0;
+    // Grows the output for a block about to decode; the block goes after everything decoded so far.
+    const auto room = [&](std::uint32_t rawBytes) {
+        const std::size_t need = produced + rawBytes;
+        if (need > std::size_t(out.size())) {
+            if (need > std::size_t(out.capacity())) {
+                const qsizetype grown = std::min<qsizetype>(
+                    outputLimit, std::max<qsizetype>(qsizetype(need), out.capacity() * 2));
+                out.reserve(grown);
+            }
+            out.resize(qsizetype(need));
+        }
+        return std::pair{reinterpret_cast<std::uint8_t*>(out.data()), produced};
+    };
+    const auto done = [&](std::uint32_t rawBytes) {
+        produced += rawBytes;
+        return true;
+    };
+    auto decoded = decodeEach(stream, outputLimit, room, done);
+    if (decoded) out.resize(qsizetype(produced));
+    return decoded;
+}
+
+std::expected<void, LzfseError> decodeBlocks(QByteArrayView stream, const BlockSink& take,
+                                             qsizetype outputLimit) {
+    // The block in hand decodes after the last `historyBytes` of output before it, all a match may
+    // reach back into; older output is let go, so what is held never grows with the stream.
+    QByteArray window;
+    std::size_t kept = 0;
+    const auto room = [&](std::uint32_t rawBytes) {
+        window.resize(qsizetype(kept + rawBytes));
+        return std::pair{reinterpret_cast<std::uint8_t*>(window.data()), kept};
+    };
+    const auto done = [&](std::uint32_t rawBytes) {
+        if (!take(QByteArrayView(window.constData() + kept, qsizetype(rawBytes)))) return false;
+        const std::size_t held = kept + rawBytes;
+        const std::size_t keep = std::min<std::size_t>(held, historyBytes);
+        if (keep < held) std::memmove(window.data(), window.constData() + (held - keep), keep);
+        kept = keep;
+        return true;
+    };
+    return decodeEach(stream, outputLimit, room, done);
 }
 
 qint64 claimedSize(QByteArrayView stream) {

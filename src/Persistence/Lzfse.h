@@ -7,7 +7,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstddef>
 #include <expected>
+#include <functional>
 
 namespace orvek {
 
@@ -31,6 +33,17 @@ std::expected<QByteArray, LzfseError> decode(QByteArrayView stream,
 // failure `out` holds what decoded before the fault.
 std::expected<void, LzfseError> decodeInto(QByteArrayView stream, QByteArray& out,
                                            qsizetype outputLimit = defaultOutputLimit);
+// The farthest back a match of either block kind reaches (an LZFSE distance is at most 262,139
+// bytes, an LZVN one 65,535): the output a block-by-block decode keeps behind the block in hand.
+inline constexpr std::size_t historyBytes = std::size_t(1) << 18;
+// Takes each block's output as it decodes; returns false to end the decode there, successfully.
+using BlockSink = std::function<bool(QByteArrayView)>;
+// The same decode, block by block: `take` gets each block's bytes in turn, valid until it returns,
+// and no more than the history and the block in hand are held at once, however long the stream.
+// The checks and errors are those of `decode`, found in the same order; output handed on before a
+// fault is not taken back, so a caller keeps nothing from a failed decode.
+std::expected<void, LzfseError> decodeBlocks(QByteArrayView stream, const BlockSink& take,
+                                             qsizetype outputLimit = defaultOutputLimit);
 QByteArray encode(QByteArrayView data, Method method = Method::lzvn);
 // The decoded size the block headers claim, read without decoding anything; -1 when the headers
 // can't be walked to the end marker. A stream that decodes produces exactly this many bytes, so a

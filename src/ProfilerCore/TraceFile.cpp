@@ -5,12 +5,15 @@
 #include "Persistence/Lzfse.h"
 #include "ProfilerCore/OptionalText.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -109,6 +112,142 @@ QByteArray TraceFile::encode(const TraceDocument& document) {
     return Lzfse::encode(plain);
 }
 
+namespace {
+
+// The reader's error for a stream that does not decode: too large when the decoder stopped at the
+// bound, not a trace otherwise.
+TraceFileError streamError(const LzfseError& error) {
+    if (error.text.startsWith(u"The compressed data decodes to more than"_s))
+        return TraceFileError::tooLarge();
+    return TraceFileError::notATrace();
+}
+
+// The lines of a document's plain text as its blocks decode, checked and read into a document one at
+// a time. A line split between blocks is carried over; every other line is read where it lies in its
+// block. A fault in the text is kept and reading stops, but the blocks are still taken to the end:
+// a stream that turns out damaged is "not a trace" whatever its text held before the damage, as
+// when the whole text was decoded first.
+class TraceTextReader {
+public:
+    TraceTextReader(qint64 claimedBytes, qint64 maxEvents)
+        : m_claimedBytes(claimedBytes)
+        , m_maxEvents(maxEvents) {}
+
+    void take(QByteArrayView block) {
+        qsizetype from = 0;
+        while (m_reading && from < block.size()) {
+            const qsizetype feed = block.indexOf('\n', from);
+            if (feed < 0) {
+                m_position += block.size() - from;
+                m_partial.append(block.sliced(from));
+                break;
+            }
+            m_position += feed + 1 - from;
+            if (m_partial.isEmpty()) {
+                line(block.sliced(from, feed - from));
+            } else {
+                m_partial.append(block.sliced(from, feed - from));
+                line(m_partial);
+                m_partial.clear();
+            }
+            from = feed + 1;
+        }
+        if (!m_reading) m_partial = {};
+    }
+
+    // After the last block: the document, or the first fault of its text.
+    std::expected<TraceDocument, TraceFileError> finish() {
+        if (m_reading && !m_partial.isEmpty()) {
+            const QByteArray last = std::exchange(m_partial, {});
+            line(last);
+        }
+        if (m_fault) return std::unexpected(std::move(*m_fault));
+        if (!m_headerRead) return std::unexpected(TraceFileError::notATrace());
+        // Stopped at the limit: the lines left are not read, and the header keeps the file's count.
+        if (m_cut && qint64(m_document.events.size()) == m_maxEvents) {
+            m_document.truncated = true;
+            return std::move(m_document);
+        }
+        if (qint64(m_number) != m_document.header.eventCount)
+            return std::unexpected(TraceFileError::corrupt(u"expected "_s +
+                                                           QString::number(m_document.header.eventCount) +
+                                                           u" events, found "_s + QString::number(m_number)));
+        return std::move(m_document);
+    }
+
+private:
+    void fail(TraceFileError error) {
+        m_fault = std::move(error);
+        m_reading = false;
+        m_document.events = {}; // nothing of them is kept: their room goes back while the rest decodes
+    }
+
+    // One line; empty lines are skipped.
+    void line(QByteArrayView text) {
+        if (text.isEmpty()) return;
+        if (!m_headerRead) {
+            header(text);
+            return;
+        }
+        ++m_number;
+        const auto object = objectOf(text);
+        auto event = object ? TraceEvent::fromJson(*object) : std::unexpected(QString());
+        if (!event) {
+            fail(TraceFileError::corrupt(u"event "_s + QString::number(m_number) + u" can't be read"_s));
+            return;
+        }
+        // Events past the header's count are read for their faults and counted, not kept: the file
+        // fails on its count, and the list never grows past the room taken for it.
+        if (qint64(m_number) > m_document.header.eventCount) return;
+        m_names.share(*event);
+        m_document.events.push_back(std::move(*event));
+        // Only a file of more events than the limit stops early; any other is read to its end, so
+        // extra lines are still found out.
+        if (m_cut && qint64(m_number) >= m_maxEvents) m_reading = false;
+    }
+
+    void header(QByteArrayView text) {
+        const auto first = objectOf(text);
+        if (!first) return fail(TraceFileError::notATrace());
+        const QJsonValue format = first->value(u"format"_s);
+        const auto probedVersion = JsonFields::integer(*first, u"version"_s);
+        if (!format.isString() || !probedVersion || !*probedVersion) return fail(TraceFileError::notATrace());
+        if (format.toString() != TraceFile::format) return fail(TraceFileError::notATrace());
+        if (**probedVersion > TraceFile::version) return fail(TraceFileError::newerVersion());
+        auto header = TraceFileHeader::fromJson(*first);
+        if (!header) return fail(TraceFileError::corrupt(u"the header can't be read"_s));
+        m_headerRead = true;
+        m_document.header = std::move(*header);
+        // The header's count is only a claim: room is kept for what the rest of the text could hold
+        // at the smallest event line and for no more than the limit, never for more. No event line
+        // is shorter than {"id":1,"kind":"login","timestamp":1,"startTime":1} and its line feed, so
+        // the room taken here holds every event kept and the list never doubles (a copy of every
+        // event read so far) on the way.
+        constexpr qint64 smallestEventLine = 52;
+        const qint64 claimed = std::max<qint64>(m_document.header.eventCount, 0);
+        const qint64 wanted = std::min(claimed, std::max<qint64>(m_maxEvents, 0));
+        const qint64 room = std::min<qint64>(
+            wanted, std::max<qint64>(m_claimedBytes - m_position, 0) / smallestEventLine + 1);
+        m_document.events.reserve(std::size_t(room));
+        m_cut = claimed > m_maxEvents;
+        if (m_cut && m_maxEvents <= 0) m_reading = false;
+    }
+
+    qint64 m_claimedBytes;
+    qint64 m_maxEvents;
+    qint64 m_position = 0; // plain-text bytes taken so far, the start of a line carried over included
+    QByteArray m_partial;  // the start of a line the next block goes on with
+    bool m_reading = true;
+    bool m_headerRead = false;
+    bool m_cut = false;
+    std::size_t m_number = 0;
+    std::optional<TraceFileError> m_fault;
+    TraceNameTable m_names;
+    TraceDocument m_document;
+};
+
+} // namespace
+
 std::expected<QByteArray, TraceFileError> TraceFile::decompress(const QByteArray& bytes, qint64 limit) {
     const qsizetype bound = qsizetype(std::min<qint64>(limit, std::numeric_limits<qsizetype>::max()));
     // The block headers tell the decoded size before anything is decoded: a stream claiming more
@@ -117,85 +256,28 @@ std::expected<QByteArray, TraceFileError> TraceFile::decompress(const QByteArray
     auto plain = Lzfse::decode(bytes, bound);
     if (plain) return std::move(*plain);
     // The decoder stops before it holds more than the bound: that alone is "too large".
-    if (plain.error().text.startsWith(u"The compressed data decodes to more than"_s))
-        return std::unexpected(TraceFileError::tooLarge());
-    return std::unexpected(TraceFileError::notATrace());
+    return std::unexpected(streamError(plain.error()));
 }
 
 std::expected<TraceDocument, TraceFileError> TraceFile::decode(const QByteArray& bytes, qint64 maxPlainBytes,
                                                                qint64 maxEvents) {
-    auto plain = decompress(bytes, maxPlainBytes);
-    if (!plain) return std::unexpected(plain.error());
-    const QByteArray& text = *plain;
-    if (text.isEmpty()) return std::unexpected(TraceFileError::notATrace());
-
-    // Non-empty lines, as views into the plain text, walked one at a time: a list of every line
-    // up front costs 16 bytes a line before anything is checked, and a small compressed file can
-    // hold tens of millions of short lines.
-    qsizetype position = 0;
-    const auto nextLine = [&]() -> std::optional<QByteArrayView> {
-        while (position <= text.size()) {
-            qsizetype end = text.indexOf('\n', position);
-            if (end < 0) end = text.size();
-            const qsizetype start = position;
-            position = end + 1;
-            if (end > start) return QByteArrayView(text.constData() + start, end - start);
-        }
-        return std::nullopt;
-    };
-    const auto firstLine = nextLine();
-    if (!firstLine) return std::unexpected(TraceFileError::notATrace());
-
-    const auto first = objectOf(*firstLine);
-    if (!first) return std::unexpected(TraceFileError::notATrace());
-    const QJsonValue format = first->value(u"format"_s);
-    const auto probedVersion = JsonFields::integer(*first, u"version"_s);
-    if (!format.isString() || !probedVersion || !*probedVersion)
-        return std::unexpected(TraceFileError::notATrace());
-    if (format.toString() != TraceFile::format) return std::unexpected(TraceFileError::notATrace());
-    if (**probedVersion > TraceFile::version) return std::unexpected(TraceFileError::newerVersion());
-
-    auto header = TraceFileHeader::fromJson(*first);
-    if (!header) return std::unexpected(TraceFileError::corrupt(u"the header can't be read"_s));
-
-    TraceDocument document;
-    document.header = std::move(*header);
-    // The header's count is only a claim: room is kept for what the rest of the text could hold at
-    // the smallest event line and for no more than the limit, never for more. Taken once, so the
-    // list never doubles (a copy of every event read so far) on the way.
-    constexpr qint64 smallestEventLine = 64;
-    const qint64 claimed = std::max<qint64>(document.header.eventCount, 0);
-    const qint64 wanted = std::min(claimed, std::max<qint64>(maxEvents, 0));
-    const qint64 room =
-        std::min<qint64>(wanted, std::max<qint64>(text.size() - position, 0) / smallestEventLine + 1);
-    document.events.reserve(std::size_t(room));
-    TraceNameTable names;
-    std::size_t number = 0;
-    // Only a file of more events than the limit stops early; any other is read to its end, so extra
-    // lines are still found out.
-    const bool cut = claimed > maxEvents;
-    while (!cut || qint64(number) < maxEvents) {
-        const auto line = nextLine();
-        if (!line) break;
-        ++number;
-        const auto object = objectOf(*line);
-        auto event = object ? TraceEvent::fromJson(*object) : std::unexpected(QString());
-        if (!event)
-            return std::unexpected(
-                TraceFileError::corrupt(u"event "_s + QString::number(number) + u" can't be read"_s));
-        names.share(*event);
-        document.events.push_back(std::move(*event));
-    }
-    // Stopped at the limit: the lines left are not read, and the header keeps the file's count.
-    if (cut && qint64(document.events.size()) == maxEvents) {
-        document.truncated = true;
-        return document;
-    }
-    if (qint64(document.events.size()) != document.header.eventCount)
-        return std::unexpected(
-            TraceFileError::corrupt(u"expected "_s + QString::number(document.header.eventCount) +
-                                    u" events, found "_s + QString::number(document.events.size())));
-    return document;
+    const qsizetype bound = qsizetype(std::min<qint64>(maxPlainBytes, std::numeric_limits<qsizetype>::max()));
+    // The block headers tell the decoded size before anything is decoded: a stream claiming more
+    // than the limit is refused without making room for it.
+    const qint64 claimed = Lzfse::claimedSize(bytes);
+    if (claimed > maxPlainBytes) return std::unexpected(TraceFileError::tooLarge());
+    // The text is read as its blocks decode, so it is never all held at once: a small file can
+    // decode to gigabytes of short lines.
+    TraceTextReader reader(claimed, maxEvents);
+    const auto decoded = Lzfse::decodeBlocks(
+        bytes,
+        [&reader](QByteArrayView block) {
+            reader.take(block);
+            return true;
+        },
+        bound);
+    if (!decoded) return std::unexpected(streamError(decoded.error()));
+    return reader.finish();
 }
 
 } // namespace orvek

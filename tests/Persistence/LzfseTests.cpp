@@ -5,6 +5,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <expected>
+
 using namespace orvek;
 using namespace orvek::test;
 using namespace Qt::Literals::StringLiterals;
@@ -61,7 +64,89 @@ QByteArray bytes(std::initializer_list<int> values) {
     return out;
 }
 
+// The block-by-block decode's output joined, and the longest piece it handed on at once.
+struct ByBlocks {
+    std::expected<QByteArray, LzfseError> out;
+    qsizetype longestPiece = 0;
+    int pieces = 0;
+};
+
+ByBlocks decodeByBlocks(QByteArrayView stream, qsizetype limit = Lzfse::defaultOutputLimit) {
+    ByBlocks result;
+    QByteArray joined;
+    const auto done = Lzfse::decodeBlocks(
+        stream,
+        [&](QByteArrayView piece) {
+            joined += piece;
+            result.longestPiece = std::max(result.longestPiece, piece.size());
+            ++result.pieces;
+            return true;
+        },
+        limit);
+    if (done)
+        result.out = joined;
+    else
+        result.out = std::unexpected(done.error());
+    return result;
+}
+
 } // namespace
+
+TEST(Lzfse, BlockByBlockDecodeGivesTheWholeDecodesBytesAndErrors) {
+    // Matches reaching into earlier blocks, up to the farthest distance an entropy block can code,
+    // over stored, LZVN and entropy blocks; and the faults of each kind at the same offsets.
+    const QByteArray far = randomBytes(300000, 5);
+    QByteArray farMatch = header(Lzfse::storedMagic, {quint32(far.size())}) + far;
+    farMatch += LzfseBlockBuilder().build(true, 40, {}, {{0, 40, 262139}});
+    QByteArray farRepeat = randomBytes(40000, 7);
+    farRepeat += farRepeat;
+    QByteArray pastHistory = header(Lzfse::storedMagic, {1000}) + far.left(1000);
+    pastHistory += LzfseBlockBuilder().build(true, 4, {}, {{0, 4, 1001}});
+    const QByteArray tail = bytes({0x06, 0, 0, 0, 0, 0, 0, 0});
+    struct Case {
+        const char* name;
+        QByteArray stream;
+        qsizetype limit = Lzfse::defaultOutputLimit;
+    };
+    const Case cases[] = {
+        {"empty stream", endBlock()},
+        {"several LZVN blocks", Lzfse::encode(scriptText(3 * 1024 * 1024 + 17))},
+        {"stored blocks", Lzfse::encode(scriptText(2 * 1024 * 1024 + 5), Lzfse::Method::stored)},
+        {"a long-distance repeat", Lzfse::encode(farRepeat)},
+        {"the farthest match, into the block before", farMatch + endBlock()},
+        {"a match before the output", pastHistory + endBlock()},
+        {"no end marker", Lzfse::encode(scriptText(1 << 20)).chopped(4)},
+        {"a block cut short", Lzfse::encode(scriptText(3 << 20)).chopped(100)},
+        {"a damaged opcode in the second block",
+         Lzfse::encode(scriptText(1 << 20)).chopped(4) + lzvnBlock(1, bytes({0x70}) + tail) + endBlock()},
+        {"past the limit in the third block", Lzfse::encode(scriptText(3 << 20)), (2 << 20) + 1},
+        {"a claimed huge block", lzvnBlock(0xFFFFFFF0u, bytes({0xE1, 'a', 0xF0, 0xFF})) + endBlock(),
+         1 << 20},
+    };
+    for (const Case& c : cases) {
+        const auto whole = Lzfse::decode(c.stream, c.limit);
+        const ByBlocks pieces = decodeByBlocks(c.stream, c.limit);
+        ASSERT_EQ(pieces.out.has_value(), whole.has_value()) << c.name;
+        if (whole) {
+            EXPECT_TRUE(*pieces.out == *whole) << c.name;
+            // Never more than one block in hand: the writer's blocks are at most 1 MB.
+            EXPECT_LE(pieces.longestPiece, qsizetype(1) << 20) << c.name;
+        } else {
+            EXPECT_EQ(pieces.out.error(), whole.error())
+                << c.name << ": " << whole.error().text.toStdString();
+        }
+    }
+    EXPECT_TRUE(Lzfse::decode(farMatch + endBlock()).has_value());
+    EXPECT_FALSE(Lzfse::decode(pastHistory + endBlock()).has_value());
+    EXPECT_GT(decodeByBlocks(Lzfse::encode(scriptText(3 << 20))).pieces, 2);
+
+    // A sink that has seen enough ends the decode there, without a fault.
+    const QByteArray stream = Lzfse::encode(scriptText(3 << 20)).chopped(4); // damaged past the first block
+    int taken = 0;
+    const auto stopped = Lzfse::decodeBlocks(stream, [&](QByteArrayView) { return ++taken < 1; });
+    EXPECT_TRUE(stopped.has_value());
+    EXPECT_EQ(taken, 1);
+}
 
 TEST(Lzfse, RoundTripsThroughBothEncodings) {
     QByteArray runs(300000, 'a');
@@ -252,13 +337,16 @@ TEST(Lzfse, EveryTruncationAndByteFlipFailsOrDecodesWithoutFault) {
     stream += header(Lzfse::storedMagic, {3}) + "xyz" + endBlock();
     const auto whole = Lzfse::decode(stream);
     ASSERT_TRUE(whole.has_value()) << whole.error().text.toStdString();
-    for (qsizetype n = 0; n < stream.size(); ++n)
+    for (qsizetype n = 0; n < stream.size(); ++n) {
         EXPECT_FALSE(Lzfse::decode(stream.left(n)).has_value()) << n;
+        EXPECT_EQ(decodeByBlocks(stream.left(n)).out, Lzfse::decode(stream.left(n))) << n;
+    }
     for (qsizetype i = 0; i < stream.size(); ++i) {
         for (int bit : {0x01, 0x10, 0x80}) {
             QByteArray damaged = stream;
             damaged[i] = char(damaged[i] ^ bit);
-            (void)Lzfse::decode(damaged, 1 << 20); // ASan and UBSan watch for faults
+            // ASan and UBSan watch for faults; block by block, the same bytes or the same error.
+            EXPECT_EQ(decodeByBlocks(damaged, 1 << 20).out, Lzfse::decode(damaged, 1 << 20)) << i;
         }
     }
 }

@@ -5,6 +5,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 using namespace orvek;
@@ -40,7 +43,183 @@ const QByteArray header = R"({"format":"orvektrace","version":1,"savedAt":176554
 const QByteArray line =
     R"({"id":1,"kind":"login","timestamp":1705314030.25,"startTime":1705314030.25,"text":"a\/b"})";
 
+// The plain text as a stream of blocks cut at `cuts` (offsets into the text, ascending), stored or
+// LZVN-coded in turn, so lines run across the cuts.
+QByteArray blocksCutAt(const QByteArray& plain, const std::vector<qsizetype>& cuts, bool lzvn) {
+    QByteArray stream;
+    qsizetype from = 0;
+    bool coded = lzvn;
+    for (qsizetype cut : cuts) {
+        stream +=
+            Lzfse::encode(plain.mid(from, cut - from), coded ? Lzfse::Method::lzvn : Lzfse::Method::stored)
+                .chopped(4); // without its end marker: one stream
+        coded = !coded;
+        from = cut;
+    }
+    return stream + Lzfse::encode(plain.mid(from)); // the last block ends the stream
+}
+
+// Cuts every `step` bytes.
+std::vector<qsizetype> everyStep(qsizetype size, qsizetype step) {
+    std::vector<qsizetype> cuts;
+    for (qsizetype at = step; at < size; at += step)
+        cuts.push_back(at);
+    return cuts;
+}
+
+// Cuts right before, at and right after each line feed.
+std::vector<qsizetype> aroundLineFeeds(const QByteArray& plain, int shift) {
+    std::vector<qsizetype> cuts;
+    for (qsizetype at = plain.indexOf('\n'); at >= 0; at = plain.indexOf('\n', at + 1))
+        if (at + shift > 0 && at + shift < plain.size() && (cuts.empty() || cuts.back() < at + shift))
+            cuts.push_back(at + shift);
+    return cuts;
+}
+
 } // namespace
+
+TEST(TraceFile, EventsAcrossBlocksReadAsFromOneBlock) {
+    const QByteArray good = *Lzfse::decode(TraceFile::encode(document(6)));
+    const QByteArray withFive = R"({"format":"orvektrace","version":1,"savedAt":1,"eventCount":5})";
+    const QByteArray damagedThird = withFive + "\n" + line + "\n\n" + line + "\n{\"id\":3}\n" + line;
+    const QByteArray countDiffers = withFive + "\n" + line + "\n" + line;
+    const QByteArray noFinalEvent = header + "\n" + line + "\n" + line + "\r\n\n";
+    struct Cut {
+        const char* what;
+        std::function<std::vector<qsizetype>(const QByteArray&)> cuts;
+    };
+    const Cut cuts[] = {
+        {"every byte its own block", [](const QByteArray& p) { return everyStep(p.size(), 1); }},
+        {"blocks of 7 bytes", [](const QByteArray& p) { return everyStep(p.size(), 7); }},
+        {"blocks of 100 bytes", [](const QByteArray& p) { return everyStep(p.size(), 100); }},
+        {"cut before each line feed", [](const QByteArray& p) { return aroundLineFeeds(p, 0); }},
+        {"cut after each line feed", [](const QByteArray& p) { return aroundLineFeeds(p, 1); }},
+        {"cut one before each line feed", [](const QByteArray& p) { return aroundLineFeeds(p, -1); }},
+    };
+    struct Text {
+        const char* what;
+        QByteArray plain;
+        qint64 maxEvents = TraceFile::noEventLimit;
+    };
+    const Text texts[] = {
+        {"six events", good},
+        {"six events, the first four", good, 4},
+        {"a damaged third event", damagedThird},
+        {"a damaged third event past the limit", damagedThird, 2},
+        {"fewer events than counted", countDiffers},
+        {"carriage returns and empty lines at the end", noFinalEvent},
+        {"a header alone", withFive},
+        {"line feeds only", "\n\n\n\n"},
+    };
+    for (const Text& t : texts) {
+        const auto oneBlock =
+            TraceFile::decode(Lzfse::encode(t.plain), TraceFile::defaultMaxPlainBytes, t.maxEvents);
+        for (const Cut& c : cuts) {
+            for (bool lzvn : {false, true}) {
+                const QByteArray stream = blocksCutAt(t.plain, c.cuts(t.plain), lzvn);
+                ASSERT_EQ(Lzfse::claimedSize(stream), t.plain.size()) << t.what << ", " << c.what;
+                const auto read = TraceFile::decode(stream, TraceFile::defaultMaxPlainBytes, t.maxEvents);
+                ASSERT_EQ(read.has_value(), oneBlock.has_value()) << t.what << ", " << c.what;
+                if (!oneBlock) {
+                    EXPECT_EQ(read.error(), oneBlock.error()) << t.what << ", " << c.what;
+                    continue;
+                }
+                EXPECT_EQ(read->header, oneBlock->header) << t.what << ", " << c.what;
+                EXPECT_EQ(read->events, oneBlock->events) << t.what << ", " << c.what;
+                EXPECT_EQ(read->truncated, oneBlock->truncated) << t.what << ", " << c.what;
+            }
+        }
+    }
+    // What the one-block reads give, so the comparison above compares something.
+    EXPECT_EQ(TraceFile::decode(Lzfse::encode(good))->events, document(6).events);
+    EXPECT_EQ(TraceFile::decode(Lzfse::encode(damagedThird)).error(),
+              TraceFileError::corrupt(u"event 3 can't be read"_s));
+    EXPECT_EQ(
+        TraceFile::decode(Lzfse::encode(damagedThird), TraceFile::defaultMaxPlainBytes, 2)->events.size(),
+        2u);
+}
+
+TEST(TraceFile, TheEventListIsSizedOnceFromTheHeaderAndTheText) {
+    // The shortest event lines a document can hold, many of them, across blocks: the room taken
+    // after the header holds every event kept, so the list is never moved to a larger one.
+    const auto minimal = [](int count, int claimed) {
+        QByteArray plain = R"({"format":"orvektrace","version":1,"savedAt":1,"eventCount":)" +
+                           QByteArray::number(claimed) + "}";
+        for (int i = 0; i < count; ++i)
+            plain += "\n"
+                     R"({"id":)" +
+                     QByteArray::number(i % 10) + R"(,"kind":"login","timestamp":1,"startTime":1})";
+        return plain;
+    };
+    ASSERT_EQ(QByteArray(R"({"id":1,"kind":"login","timestamp":1,"startTime":1})").size(), 51);
+    struct Case {
+        const char* what;
+        QByteArray plain;
+        qint64 maxEvents;
+        std::size_t events;
+    };
+    const Case cases[] = {
+        {"the shortest lines", minimal(30000, 30000), TraceFile::noEventLimit, 30000},
+        {"the shortest lines, the first thousand", minimal(30000, 30000), 1000, 1000},
+        {"one shortest line", minimal(1, 1), TraceFile::noEventLimit, 1},
+        {"longer lines", *Lzfse::decode(TraceFile::encode(document(500))), TraceFile::noEventLimit, 500},
+    };
+    for (const Case& c : cases) {
+        const auto read = TraceFile::decode(blocksCutAt(c.plain, everyStep(c.plain.size(), 4096), true),
+                                            TraceFile::defaultMaxPlainBytes, c.maxEvents);
+        ASSERT_TRUE(read) << c.what << ": " << read.error().description().toStdString();
+        EXPECT_EQ(read->events.size(), c.events) << c.what;
+        EXPECT_EQ(read->events.capacity(), c.events) << c.what;
+    }
+    // A header counting fewer events than the file holds: the extra ones are still read for their
+    // faults and counted.
+    EXPECT_EQ(TraceFile::decode(Lzfse::encode(minimal(5, 2))).error(),
+              TraceFileError::corrupt(u"expected 2 events, found 5"_s));
+    EXPECT_EQ(TraceFile::decode(Lzfse::encode(minimal(4, 2) + "\n{damaged")).error(),
+              TraceFileError::corrupt(u"event 5 can't be read"_s));
+}
+
+TEST(TraceFile, ADamagedOrOversizedLaterBlockFailsTheWholeRead) {
+    // The text before the damage reads well, or fails on its own: the stream's fault decides, as when
+    // the whole text was decoded before any line was read.
+    const QByteArray plain = *Lzfse::decode(TraceFile::encode(document(4)));
+    const QByteArray damagedSecondEvent = header + "\n" + line + "\n{\"id\":2\n" + line;
+    const QByteArray undefinedOpcode = "bvxn\x01\x00\x00\x00\x09\x00\x00\x00\x70\x06\0\0\0\0\0\0\0"_ba;
+    const QByteArray hugeBlock = "bvxn\xF0\xFF\xFF\xFF\x04\x00\x00\x00\xE1"
+                                 "a\xF0\xFF"_ba;
+    const auto firstBlocks = [](const QByteArray& text) {
+        return blocksCutAt(text, everyStep(text.size(), 50), true).chopped(4);
+    };
+    struct Case {
+        const char* what;
+        QByteArray stream;
+        TraceFileError error;
+        qint64 maxPlainBytes = TraceFile::defaultMaxPlainBytes;
+        qint64 maxEvents = TraceFile::noEventLimit;
+    };
+    const Case cases[] = {
+        {"the last block cut short", blocksCutAt(plain, everyStep(plain.size(), 50), true).chopped(6),
+         TraceFileError::notATrace()},
+        {"no end marker", firstBlocks(plain), TraceFileError::notATrace()},
+        {"a damaged block after good events", firstBlocks(plain) + undefinedOpcode + "bvx$",
+         TraceFileError::notATrace()},
+        {"a damaged block after a damaged event", firstBlocks(damagedSecondEvent) + undefinedOpcode + "bvx$",
+         TraceFileError::notATrace()},
+        {"a damaged block past the event limit", firstBlocks(plain) + undefinedOpcode + "bvx$",
+         TraceFileError::notATrace(), TraceFile::defaultMaxPlainBytes, 1},
+        {"a damaged event before good blocks", firstBlocks(damagedSecondEvent) + "bvx$",
+         TraceFileError::corrupt(u"event 2 can't be read"_s)},
+        {"a block claiming gigabytes after good events", firstBlocks(plain) + hugeBlock + "bvx$",
+         TraceFileError::tooLarge()},
+        {"a later block past the limit", blocksCutAt(plain, everyStep(plain.size(), 50), false),
+         TraceFileError::tooLarge(), plain.size() - 1},
+    };
+    for (const Case& c : cases) {
+        const auto read = TraceFile::decode(c.stream, c.maxPlainBytes, c.maxEvents);
+        ASSERT_FALSE(read) << c.what;
+        EXPECT_EQ(read.error(), c.error) << c.what << ": " << read.error().description().toStdString();
+    }
+}
 
 TEST(TraceFile, RoundTripsHeaderAndEventsAndWritesCompactLines) {
     const TraceDocument original = document(3);
