@@ -7,6 +7,7 @@
 // timer records the longest gap (goal < 50 ms). Last line "trace window stall ms: X".
 // A first argument gives another capacity, for a quick look.
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Trace/HighlightRules.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/SavedConnection.h"
 #include "StudioUI/Trace/EventTableModel.h"
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
     const double rssBeforeGrid = residentBytes();
     QElapsedTimer opened;
     opened.start();
-    auto* table = new EventTableView(model, &window);
+    auto* table = new EventTableView(model, HighlightRulesNotifier::shared(), &window);
     column->addWidget(table);
     window.resize(1200, 700);
     window.show();
