@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
         TraceViewModel small(AppEnvironment{}, connection, QString(), 10, 0.25);
         small.appendEvents(traceWindowBatch(0, 10));
         app.processEvents();
-        EventTableView warm(small);
+        EventTableView warm(small, HighlightRulesNotifier::shared());
         warm.resize(1200, 700);
         warm.show();
         app.processEvents();

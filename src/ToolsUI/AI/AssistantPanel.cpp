@@ -102,8 +102,12 @@ AssistantPanel::AssistantPanel(AIPanelModel* panel, AIAssistantSettings* setting
     for (auto signal : {&AIAssistantSettings::baseURLChanged, &AIAssistantSettings::modelChanged,
                         &AIAssistantSettings::apiKeyChanged, &AIAssistantSettings::verifiedChanged,
                         &AIAssistantSettings::isEnabledChanged, &AIAssistantSettings::schemaScopeChanged,
-                        &AIAssistantSettings::rulesChanged, &AIAssistantSettings::isWaitingForKeyringChanged})
+                        &AIAssistantSettings::rulesChanged})
         connect(s, signal, this, [this] { sync(); });
+    // The wait ends before the settings take in the key it gave (which may be the empty one they
+    // had): the page follows a turn later, as the keyring left them.
+    connect(
+        s, &AIAssistantSettings::isWaitingForKeyringChanged, this, [this] { sync(); }, Qt::QueuedConnection);
     connect(m_panel, &AIPanelModel::chatChanged, this, [this] { syncChat(); });
     connect(m_panel, &AIPanelModel::draftChanged, this, [this] { syncQuestion(); });
     connect(m_panel, &AIPanelModel::includeQueryChanged, this, [this] { syncQuestion(); });
