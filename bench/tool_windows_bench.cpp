@@ -20,6 +20,7 @@
 #include "AppLogic/MultiServer/MultiServerQueryModel.h"
 #include "AppLogic/MultiServer/MultiServerScope.h"
 #include "Persistence/PasswordStore.h"
+#include "Persistence/UserDefaults.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "StudioUI/Shell/EditorDoors.h"
 #include "StudioUI/Shell/SavedConnectionSource.h"
@@ -27,6 +28,7 @@
 #include "support/TdsTestServer.h"
 
 #include <QHash>
+#include <QTemporaryDir>
 #endif
 
 #include <QApplication>
@@ -231,8 +233,12 @@ void mergedRun() {
     QPointer<MultiServerWindow> window;
     BenchConnections connections(saved);
     QuietEditor editor;
-    window = new MultiServerWindow(MultiServerWindow::liveModel(env, [&window] { return window.data(); }),
-                                   {.connections = connections, .editor = editor});
+    // The standard guard levels, from defaults of the bench's own.
+    QTemporaryDir defaultsDir;
+    UserDefaults defaults(defaultsDir.path() + u"/defaults.json"_s);
+    window = new MultiServerWindow(
+        MultiServerWindow::liveModel(env, defaults, [&window] { return window.data(); }),
+        {.connections = connections, .editor = editor});
     window->resize(MultiServerWindow::defaultSize);
     window->show();
     drain();

@@ -7,6 +7,7 @@
 // timer records the longest gap (goal < 50 ms). Last line "trace window stall ms: X".
 // A first argument gives another capacity, for a quick look.
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Trace/HighlightRules.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/SavedConnection.h"
 #include "StudioUI/Trace/EventTableModel.h"
@@ -190,7 +191,7 @@ int main(int argc, char** argv) {
         TraceViewModel small(AppEnvironment{}, connection, QString(), 10, 0.25);
         small.appendEvents(traceWindowBatch(0, 10));
         app.processEvents();
-        EventTableView warm(small);
+        EventTableView warm(small, HighlightRulesNotifier::shared());
         warm.resize(1200, 700);
         warm.show();
         app.processEvents();
@@ -213,7 +214,7 @@ int main(int argc, char** argv) {
     const double rssBeforeGrid = residentBytes();
     QElapsedTimer opened;
     opened.start();
-    auto* table = new EventTableView(model, &window);
+    auto* table = new EventTableView(model, HighlightRulesNotifier::shared(), &window);
     column->addWidget(table);
     window.resize(1200, 700);
     window.show();

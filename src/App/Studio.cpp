@@ -1,6 +1,8 @@
 #include "App/Studio.h"
 
+#include "AIClient/NetworkTransport.h"
 #include "App/Updater.h"
+#include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/AppEnvironment.h"
@@ -12,6 +14,8 @@
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Trace/HighlightRules.h"
+#include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -35,7 +39,6 @@
 #include "StudioUI/Hubs/EditorValidation.h"
 #include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
-#include "StudioUI/Hubs/ObjectExplorerHub.h"
 #include "StudioUI/Hubs/StudioNavigator.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
@@ -127,17 +130,18 @@ void Studio::makeHub() {
     if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
     // Code analysis settings and trusted project folders live beside the window's other files.
     m_hub->analysis().useDirectory(m_support);
-    m_hub->assistant = &AIHub::shared();
+    // The assistant reads its key from the same password store as the connection form.
+    m_assistant = std::make_unique<AIHub>(std::make_shared<AIAssistantSettings>(
+        standardDefaults(), m_env.passwords, std::make_shared<NetworkTransport>()));
+    m_hub->assistant = m_assistant.get();
+    m_hub->formatProfiles = &FormatProfileStore::shared();
 }
 
 void Studio::makeExplorer() {
-    if (m_options.env) {
-        m_ownExplorer = std::make_unique<ObjectExplorerModel>(
-            m_env, std::make_shared<ConnectedServersStore>(m_support), &AppDefaults::shared());
-        m_explorer = m_ownExplorer.get();
-    } else {
-        m_explorer = &ObjectExplorerHub::model();
-    }
+    // The process's one explorer: the studio is made once, and every window works with its servers.
+    m_ownExplorer = std::make_unique<ObjectExplorerModel>(
+        m_env, std::make_shared<ConnectedServersStore>(m_support), &AppDefaults::shared());
+    m_explorer = m_ownExplorer.get();
     m_explorer->setServerCheckInterval(m_options.serverCheck);
     // Lives as long as the hub whose plan tabs it checks.
     (new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared(), m_hub.get()))->install(*m_hub);
@@ -176,6 +180,7 @@ void Studio::makeObjectNavigation() {
 void Studio::makeScenes() {
     SettingsServices settings;
     settings.defaults = &AppDefaults::shared();
+    // Made here, before any editor shows: it publishes the alias configuration completion reads.
     settings.aliases = &AliasSettings::shared();
     settings.indexNaming = &IndexNamingSettings::shared();
     settings.keymaps = m_keys;
@@ -183,7 +188,7 @@ void Studio::makeScenes() {
     settings.explorer = m_explorer;
     settings.formatProfiles = &FormatProfileStore::shared();
     settings.supportDirectory = m_support;
-    settings.assistant = &AIHub::shared().settings();
+    settings.assistant = &m_assistant->settings();
     settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(m_support);
     // The linters are looked for where the editor window's analyses look for them.
     settings.desktop = &m_desktop;
@@ -229,6 +234,7 @@ Studio::~Studio() {
     m_toolsPresenter.reset();
     m_searchHub.reset();
     m_hub.reset();
+    m_assistant.reset();
     m_model.reset();
     m_ownExplorer.reset();
 }
@@ -368,7 +374,8 @@ QWidget* Studio::makeSingleWindow(SingleWindow kind) {
         auto window = [scenes]() -> QWidget* {
             return scenes ? scenes->window(SingleWindow::multiServer) : nullptr;
         };
-        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(m_env, window), multiServerContext());
+        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(m_env, AppDefaults::shared(), window),
+                                           multiServerContext());
         giveToolWindowMenus(made);
         return made;
     }
@@ -479,7 +486,13 @@ void Studio::openTraceWindow(const TraceWindowRequest& request) {
 }
 
 TraceWindowContext Studio::traceContext() {
-    return {.env = m_env, .editor = *this, .windows = *this, .menus = *this, .desktop = m_desktop};
+    return {.env = m_env,
+            .editor = *this,
+            .windows = *this,
+            .menus = *this,
+            .desktop = m_desktop,
+            .highlightRules = HighlightRulesNotifier::shared(),
+            .documents = OpenDocuments::shared()};
 }
 
 ServerFileOpenContext Studio::serverFileContext() {
@@ -556,6 +569,7 @@ QWidget* Studio::makeMonitorWindow(const ActivityMonitorRequest& request) {
     context.saved = [services](const QUuid& id) { return MonitorActions::saved(services, id); };
     QPointer<Studio> self(this);
     context.actions.hub = m_hub.get();
+    context.actions.naming = &IndexNamingSettings::shared();
     context.actions.showEditor = [self] {
         if (self) self->m_scenes->showEditorWindow();
     };

@@ -42,6 +42,7 @@ class QWidget;
 
 namespace orvek {
 
+class AIHub;
 class AppDelegate;
 class ConnectionsViewModel;
 class EditorHub;
@@ -68,8 +69,7 @@ struct StudioOptions {
     // Where the session, history, favourites, snippets and connected servers live; empty: the
     // application's support directory.
     QString supportDirectory;
-    // Server connections and the connection and password stores; none: the live environment
-    // (and the process's one object explorer over it).
+    // Server connections and the connection and password stores; none: the live environment.
     std::optional<AppEnvironment> env;
     // The keymap the menus and editors follow; none: the application's store.
     KeymapStore* keys = nullptr;
@@ -234,9 +234,11 @@ private:
     PersistedToggle m_actualPlan;
     PersistedToggle m_statistics;
     std::unique_ptr<EditorWindowModel> m_model;
+    // The assistant over this studio's defaults and password store; it outlives the hub.
+    std::unique_ptr<AIHub> m_assistant;
     std::unique_ptr<EditorHub> m_hub;
-    std::unique_ptr<ObjectExplorerModel> m_ownExplorer; // over a given environment
-    ObjectExplorerModel* m_explorer = nullptr;          // the process's one explorer, or m_ownExplorer
+    std::unique_ptr<ObjectExplorerModel> m_ownExplorer; // over the environment and support directory
+    ObjectExplorerModel* m_explorer = nullptr;          // m_ownExplorer
     std::unique_ptr<ConnectionsViewModel> m_connections;
     std::unique_ptr<EditorSidebarPane> m_sidebarPane;
     std::unique_ptr<StudioNavigator> m_navigator;

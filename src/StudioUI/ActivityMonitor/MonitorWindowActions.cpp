@@ -55,7 +55,8 @@ QCoro::Task<> showCachedPlan(std::shared_ptr<ActivityMonitorModel> model, QPoint
 
 QCoro::Task<> analyzeQuery(std::shared_ptr<ActivityMonitorModel> model, QPointer<MonitorViewState> state,
                            MonitorWindowContext context, QUuid serverID, ExpensiveQuery query) {
-    IndexNamingSettings& naming = context.naming ? *context.naming : IndexNamingSettings::shared();
+    Q_ASSERT(context.naming);
+    IndexNamingSettings& naming = *context.naming;
     auto analysing = model->analysis(std::move(query), naming.config());
     auto result = co_await std::move(analysing);
     if (!result) {

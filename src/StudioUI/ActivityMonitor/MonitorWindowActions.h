@@ -26,7 +26,7 @@ struct MonitorWindowContext {
     QPointer<EditorHub> hub;
     // Brings the editor window forward after a tab was opened there.
     std::function<void()> showEditor;
-    // The index-naming prefixes an analysis suggests with; none: the application's settings.
+    // The index-naming prefixes an analysis suggests with: the settings window's. Required.
     IndexNamingSettings* naming = nullptr;
     // The window the kill questions sit on.
     std::function<QWidget*()> window;

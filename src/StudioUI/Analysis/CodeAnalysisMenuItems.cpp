@@ -38,8 +38,7 @@ void add(QMenu* menu, EditorHub& hub) {
     });
     QAction* settings = menu->addAction(u"Code Analysis Settings\u2026"_s);
     QObject::connect(settings, &QAction::triggered, menu, [weak] {
-        SettingsNavigation::shared().setPane(SettingsPane::codeAnalysis);
-        if (weak) weak->windows().openSettings(std::nullopt);
+        if (weak) weak->windows().openSettings(SettingsPane::codeAnalysis);
     });
 }
 

@@ -1,28 +1,26 @@
 #include "StudioUI/Hubs/AIHub.h"
 
-#include "AIClient/NetworkTransport.h"
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/AI/AIPanelModel.h"
 #include "AppLogic/AI/AIPrompts.h"
 #include "AppLogic/AI/AIRequest.h"
-#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Layout/PaneLayout.h"
-#include "AppLogic/Settings/AppDefaults.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
-#include "StudioUI/Shell/SettingsNavigation.h"
 #include "StudioUI/Shell/StudioWindows.h"
 
 #include <QCollator>
 #include <QFileInfo>
 #include <QLocale>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -71,16 +69,47 @@ EditorTabModel* selectedQueryTab(EditorHub& hub) {
 AIHub::AIHub(std::shared_ptr<AIAssistantSettings> settings, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings))
-    , m_panel(std::make_unique<AIPanelModel>()) {}
+    , m_panel(std::make_unique<AIPanelModel>()) {
+    // The read ends before the settings take the key in; the action waiting for it goes on a turn
+    // later, over the settings as the keyring left them.
+    for (auto signal :
+         {&AIAssistantSettings::isWaitingForKeyringChanged, &AIAssistantSettings::apiKeyChanged})
+        connect(m_settings.get(), signal, this, [this] {
+            if (m_waiting && !readingKey()) QTimer::singleShot(0, this, [this] { resumeWaiting(); });
+        });
+}
 
 AIHub::~AIHub() = default;
 
-AIHub& AIHub::shared() {
-    // Made once and never replaced: the assistant's settings and panel are the process's.
-    static AIHub* const hub = new AIHub(std::make_shared<AIAssistantSettings>(
-        std::shared_ptr<UserDefaults>(&AppDefaults::shared(), [](UserDefaults*) {}),
-        AppEnvironment::live().passwords, std::make_shared<NetworkTransport>()));
-    return *hub;
+bool AIHub::readingKey() const {
+    return m_settings->isWaitingForKeyring() && !m_settings->isKeyKnown();
+}
+
+bool AIHub::offersActions() const {
+    if (m_settings->isReady()) return true;
+    // The test passed last is kept while the key is read: the actions stay where the user left them.
+    return readingKey() && m_settings->isEnabled() && m_settings->endpoint().has_value() &&
+           m_settings->verified().has_value();
+}
+
+bool AIHub::waitForKey(std::function<void()> resume) {
+    if (!readingKey()) {
+        m_waiting = nullptr;
+        return false;
+    }
+    // Not "set up the assistant": it is, and only its key is still on its way from the keyring.
+    m_waiting = std::move(resume);
+    if (m_panes) {
+        m_panes->ai().show();
+        revealPanel();
+    }
+    return true;
+}
+
+void AIHub::resumeWaiting() {
+    if (!m_waiting || readingKey()) return;
+    const std::function<void()> resume = std::exchange(m_waiting, nullptr);
+    resume();
 }
 
 PaneLayout* AIHub::panes() const {
@@ -132,11 +161,20 @@ void AIHub::revealPanel() const {
 
 void AIHub::ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorController* controller,
                 std::optional<bool> inPanel) {
+    QPointer<EditorHub> weakHub(&hub);
+    QPointer<EditorTabModel> weakTab(&tab);
+    QPointer<SQLEditorController> weakController(controller);
+    if (waitForKey([this, weakHub, weakTab, weakController, action, inPanel] {
+            if (weakHub && weakTab) ask(action, *weakHub, *weakTab, weakController.data(), inPanel);
+        }))
+        return;
     const auto client = m_settings->client();
     if (!client) {
+        // A keyring that refused the key is named in its own words.
         EditorAlerts::warn(
             u"AI assistant"_s,
-            u"Set up an OpenAI-compatible endpoint in Settings \u25b8 AI and press Test first."_s,
+            m_settings->keyringError().value_or(
+                u"Set up an OpenAI-compatible endpoint in Settings \u25b8 AI and press Test first."_s),
             hub.window());
         return;
     }
@@ -155,7 +193,6 @@ void AIHub::ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorC
         EditorAlerts::warn(AIActions::title(action), unusableMessage(action), hub.window());
         return;
     }
-    QPointer<EditorTabModel> weakTab(&tab);
     if (!productionAllowed(&tab, hub) || !weakTab) return;
     const std::optional<QString> rules = loadRules(hub.window());
     if (!weakTab) return;
@@ -205,6 +242,14 @@ void AIHub::runFromPanel(AIAction action, EditorHub& hub) {
 
 void AIHub::reviewPlan(const std::vector<PlanDocument>& plans, EditorTabModel* tab,
                        EditorTabModel* connectionTab, EditorHub& hub) {
+    QPointer<EditorHub> weakHub(&hub);
+    QPointer<EditorTabModel> weakOrigin(tab);
+    QPointer<EditorTabModel> weakConnection(connectionTab);
+    if (waitForKey([this, plans, weakHub, weakOrigin, weakConnection, fromTab = tab != nullptr] {
+            if (weakHub && (!fromTab || weakOrigin))
+                reviewPlan(plans, weakOrigin.data(), weakConnection.data(), *weakHub);
+        }))
+        return;
     const auto client = m_settings->client();
     if (!client) return;
     const AIRequest request = AIRequest::plan(plans);
@@ -256,14 +301,13 @@ QStringList AIHub::schemas(EditorHub& hub) const {
 }
 
 void AIHub::openSettings(EditorHub& hub) const {
-    SettingsNavigation::shared().setPane(SettingsPane::ai);
-    hub.windows().openSettings(std::nullopt);
+    hub.windows().openSettings(SettingsPane::ai);
 }
 
 std::vector<EditorMenuItem> AIHub::menuItems(EditorHub& hub, EditorTabModel& tab,
                                              SQLEditorController& controller) {
     std::vector<EditorMenuItem> items;
-    if (!m_settings->isReady() || tab.language() != EditorLanguage::sql) return items;
+    if (!offersActions() || tab.language() != EditorLanguage::sql) return items;
     QPointer<AIHub> self(this);
     QPointer<EditorHub> weakHub(&hub);
     QPointer<EditorTabModel> weakTab(&tab);

@@ -33,12 +33,10 @@ class PaneLayout;
 class AIHub : public QObject {
     Q_OBJECT
 public:
+    // The composition makes one over its own user defaults, password store and network, so the
+    // settings pane and the editor's actions read the same key from the same keyring.
     explicit AIHub(std::shared_ptr<AIAssistantSettings> settings, QObject* parent = nullptr);
     ~AIHub() override;
-
-    // The process's one assistant, made on first use over the standard user defaults, the live
-    // password store and the network.
-    static AIHub& shared();
 
     AIAssistantSettings& settings() const { return *m_settings; }
     AIPanelModel& panel() const { return *m_panel; }
@@ -46,7 +44,9 @@ public:
     // to a tool tab).
     PaneLayout* panes() const;
 
-    // `inPanel` none: the side panel's visibility decides.
+    // `inPanel` none: the side panel's visibility decides. Asked while the keyring is still giving
+    // the key, the action waits for it (the side panel says so) and then goes on as asked; a later
+    // request takes the place of one still waiting.
     void ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorController* controller,
              std::optional<bool> inPanel = std::nullopt);
     // The question typed in the side panel, with the selected query tab's SQL when it is included.
@@ -70,7 +70,13 @@ public:
     // The host named to the user: the endpoint's, else "the AI server".
     QString host() const;
 
-    // "Ask AI: …" for each action, when the assistant is ready and the tab holds SQL; else none.
+    // Whether the editor offers its AI actions: the assistant is ready, or it was ready when last
+    // used and waits for the keyring to give the key again.
+    bool offersActions() const;
+    // True while an action asked during the keyring's read waits for the key.
+    bool hasWaitingAction() const { return bool(m_waiting); }
+
+    // "Ask AI: …" for each action, when the editor offers them and the tab holds SQL; else none.
     std::vector<EditorMenuItem> menuItems(EditorHub& hub, EditorTabModel& tab,
                                           SQLEditorController& controller);
     // Called each time an editor window is shown: the side panel is in `panes`.
@@ -79,10 +85,17 @@ public:
 private:
     bool productionAllowed(const EditorTabModel* tab, EditorHub& hub) const;
     void revealPanel() const;
+    bool readingKey() const;
+    // While the key is read, keeps `resume` to run once the keyring answered (or the wait ended)
+    // and shows the wait in the side panel; false when nothing is read and the request goes on now.
+    bool waitForKey(std::function<void()> resume);
+    void resumeWaiting();
 
     std::shared_ptr<AIAssistantSettings> m_settings;
     std::unique_ptr<AIPanelModel> m_panel;
     QPointer<PaneLayout> m_panes;
+    // The request asked while the key was read; it holds its tab and editor weakly.
+    std::function<void()> m_waiting;
 };
 
 } // namespace orvek

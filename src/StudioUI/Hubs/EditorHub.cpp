@@ -28,7 +28,7 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     , m_sidebar(&sidebar)
     , m_defaults(defaults ? std::move(defaults)
                           : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
-    , m_keys(keys ? keys : &KeymapStore::shared())
+    , m_keys(keys)
     , m_checkPool(std::make_unique<QThreadPool>())
     , m_controllers(std::make_unique<EditorControllers>(*this))
     , m_mirrors(std::make_unique<EditorMirrors>(*this))

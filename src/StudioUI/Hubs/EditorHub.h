@@ -43,8 +43,8 @@ class TabRenameState;
 class EditorHub : public QObject {
     Q_OBJECT
 public:
-    // The seams outlive the hub. `defaults` none: the standard user defaults; `keys` none: the
-    // application's keymap store.
+    // The seams outlive the hub. `defaults` none: the standard user defaults; `keys`, the keymap
+    // the menus and editors follow, is required.
     EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioWindows& windows,
               CodeAnalysisService& analyses, ObjectNavigation& navigation, EditorSidebarHost& sidebar,
               std::shared_ptr<UserDefaults> defaults = nullptr, KeymapStore* keys = nullptr,

@@ -1,6 +1,5 @@
 #include "StudioUI/Results/ResultExporter.h"
 
-#include "AppLogic/Settings/AppDefaults.h"
 #include "AppLogic/Settings/LastFolder.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
@@ -253,7 +252,8 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
         const ModalAnswer go = co_await std::move(asking);
         if (!go.isButton(0)) co_return finish(false);
     }
-    UserDefaults& defaults = context.defaults ? *context.defaults : AppDefaults::shared();
+    Q_ASSERT(context.defaults);
+    UserDefaults& defaults = *context.defaults;
     ModalFileRequest request;
     request.kind = ModalFileRequest::Kind::save;
     request.title = u"Export"_s;

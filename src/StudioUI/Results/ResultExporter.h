@@ -79,8 +79,9 @@ struct ExportSheet {
 };
 
 struct ResultExportContext {
-    QPointer<QWidget> window;         // alerts become sheets on it; none: application-modal
-    UserDefaults* defaults = nullptr; // "exportDoneDialogSuppressed"; none: the standard store
+    QPointer<QWidget> window; // alerts become sheets on it; none: application-modal
+    // The last export folder and "exportDoneDialogSuppressed": the window's settings. Required.
+    UserDefaults* defaults = nullptr;
     // Where "Open" and "Show in Folder" of the completion dialog go: the desktop's application
     // for the file, and the file manager with the file selected. None: the two do nothing.
     DesktopServices* desktop = nullptr;

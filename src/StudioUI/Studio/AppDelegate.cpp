@@ -1,6 +1,5 @@
 #include "StudioUI/Studio/AppDelegate.h"
 
-#include "AppLogic/Settings/AliasSettings.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/TextContrast.h"
 #include "StudioUI/Shell/WindowOpener.h"
@@ -37,7 +36,6 @@ void AppDelegate::finishLaunching() {
     // Before any window shows: the quiet text every view draws (row counts, status lines, help,
     // placeholders) and selected text read well in the theme the platform chose, dark ones included.
     QApplication::setPalette(TextContrast::readablePalette(QApplication::palette()));
-    (void)AliasSettings::shared(); // completion's alias configuration, before any editor asks
     m_scenes.showEditorWindow();
     // The activity monitor windows open when the application last ended come back.
     m_scenes.restoreMonitorWindows();

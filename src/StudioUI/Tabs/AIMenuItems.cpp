@@ -18,7 +18,7 @@ namespace {
 
 void follow(QMenu* submenu, EditorHub& hub) {
     AIHub* ai = hub.assistant;
-    submenu->menuAction()->setVisible(ai && ai->settings().isReady());
+    submenu->menuAction()->setVisible(ai && ai->offersActions());
 }
 
 } // namespace
@@ -41,9 +41,10 @@ QMenu* add(QMenu* menu, EditorHub& hub) {
     });
     if (AIHub* ai = hub.assistant) {
         AIAssistantSettings* settings = &ai->settings();
-        for (auto signal : {&AIAssistantSettings::isEnabledChanged, &AIAssistantSettings::verifiedChanged,
-                            &AIAssistantSettings::baseURLChanged, &AIAssistantSettings::modelChanged,
-                            &AIAssistantSettings::apiKeyChanged})
+        for (auto signal :
+             {&AIAssistantSettings::isEnabledChanged, &AIAssistantSettings::verifiedChanged,
+              &AIAssistantSettings::baseURLChanged, &AIAssistantSettings::modelChanged,
+              &AIAssistantSettings::apiKeyChanged, &AIAssistantSettings::isWaitingForKeyringChanged})
             QObject::connect(settings, signal, submenu, [submenu, weakHub] {
                 if (weakHub) follow(submenu, *weakHub);
             });

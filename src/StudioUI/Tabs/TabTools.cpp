@@ -120,8 +120,7 @@ void addMenuItems(QMenu* menu, EditorHub& hub, std::function<bool()> focused) {
         if (weakHub) newSnippet(*weakHub, QString());
     });
     QObject::connect(menu->addAction(u"Manage Snippets\u2026"_s), &QAction::triggered, menu, [weakHub] {
-        SettingsNavigation::shared().setPane(SettingsPane::snippets);
-        if (weakHub) weakHub->windows().openSettings(std::nullopt);
+        if (weakHub) weakHub->windows().openSettings(SettingsPane::snippets);
     });
 
     auto refresh = [weakHub, focused, rename, withTab, clipboard] {

@@ -2,7 +2,6 @@
 
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/MultiServer/MultiServerConnect.h"
-#include "AppLogic/Settings/AppDefaults.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -220,6 +219,7 @@ MultiServerWindow::~MultiServerWindow() {
 }
 
 std::unique_ptr<MultiServerQueryModel> MultiServerWindow::liveModel(const AppEnvironment& environment,
+                                                                    const UserDefaults& defaults,
                                                                     std::function<QWidget*()> window) {
     MultiServerQueryModel::Confirm confirm = [window](MultiServerConfirmation asked) -> QCoro::Task<bool> {
         ModalAlert alert;
@@ -238,7 +238,7 @@ std::unique_ptr<MultiServerQueryModel> MultiServerWindow::liveModel(const AppEnv
         co_return answer.isButton(0) && asked.accepts(answer.text);
     };
     // The levels are read at each run, so a change in Settings holds for the next run.
-    auto levels = [] { return AppSettings::destructiveGuard(AppDefaults::shared()); };
+    auto levels = [&defaults] { return AppSettings::destructiveGuard(defaults); };
     return std::make_unique<MultiServerQueryModel>(MultiServerConnect::fromEnvironment(environment),
                                                    std::move(confirm), std::move(levels), 4);
 }

@@ -39,6 +39,7 @@ class MultiQueryLaunch;
 class ResultGridView;
 class SavedConnectionSource;
 struct AppEnvironment;
+class UserDefaults;
 
 struct MultiServerWindowContext {
     // The saved connections, read afresh at each showing and run.
@@ -64,8 +65,10 @@ public:
     ~MultiServerWindow() override;
 
     // The running application's model: connections of the saved servers with their stored
-    // passwords, four servers at a time, and the risk question asked in an alert over `window`.
+    // passwords, four servers at a time, and the risk question asked in an alert over `window` at
+    // the guard levels `defaults` hold (read at each run; they must outlive the model).
     static std::unique_ptr<MultiServerQueryModel> liveModel(const AppEnvironment& environment,
+                                                            const UserDefaults& defaults,
                                                             std::function<QWidget*()> window);
 
     MultiServerQueryModel& model() const { return *m_model; }

@@ -39,7 +39,7 @@ protected:
 
 } // namespace
 
-EventTableView::EventTableView(TraceViewModel& model, QWidget* parent)
+EventTableView::EventTableView(TraceViewModel& model, HighlightRulesNotifier& rules, QWidget* parent)
     : QTableView(parent)
     , m_model(model) {
     m_rows = new EventTableModel(model, this);
@@ -95,8 +95,7 @@ EventTableView::EventTableView(TraceViewModel& model, QWidget* parent)
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { selectionToModel(); });
     connect(&model, &TraceViewModel::revisionChanged, this, [this] { modelUpdated(); });
     connect(&model, &TraceViewModel::setupChanged, this, [this] { modelUpdated(); });
-    connect(&HighlightRulesNotifier::shared(), &HighlightRulesNotifier::changed, this,
-            [this] { rulesChanged(); });
+    connect(&rules, &HighlightRulesNotifier::changed, this, [this] { rulesChanged(); });
 
     modelUpdated();
 }

@@ -19,6 +19,7 @@ class QMenu;
 namespace orvek {
 
 class EventTableModel;
+class HighlightRulesNotifier;
 class TraceViewModel;
 
 class EventTableView : public QTableView {
@@ -31,7 +32,8 @@ public:
     // Within this many rows of the end the grid keeps showing the newest rows.
     static constexpr int followSlackRows = 2;
 
-    explicit EventTableView(TraceViewModel& model, QWidget* parent = nullptr);
+    // `rules` tells when the highlight rules were saved; it outlives the view.
+    EventTableView(TraceViewModel& model, HighlightRulesNotifier& rules, QWidget* parent = nullptr);
     ~EventTableView() override;
 
     // How the column-order save waits after the last drag and the next slice of a large view's rows

@@ -38,7 +38,7 @@ void TraceDocumentHost::takeStep() {
     // Shown again, the window keeps its model and takes nothing a second time.
     if (m_model || m_missing) return;
     // Taking removes the entry, so a second window for the same request finds nothing.
-    std::optional<ParkedDocument> parked = OpenDocuments::shared().take(m_request.id);
+    std::optional<ParkedDocument> parked = m_context.documents.take(m_request.id);
     if (!parked) {
         m_missing = true;
         m_stack->setCurrentIndex(1);

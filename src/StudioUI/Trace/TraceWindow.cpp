@@ -106,7 +106,7 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
     m_split->setChildrenCollapsible(false);
     m_tables = new QStackedWidget(m_split);
     m_tables->setMinimumHeight(tableMinimumHeight);
-    m_events = new EventTableView(m_model, m_tables);
+    m_events = new EventTableView(m_model, m_context.highlightRules, m_tables);
     if (m_context.schedule) m_events->setSchedule(m_context.schedule);
     m_tables->addWidget(m_events);
     m_queries = new QueryGroupsTable(m_model, m_tables);

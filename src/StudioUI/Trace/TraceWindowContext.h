@@ -10,6 +10,8 @@ namespace orvek {
 
 class DesktopServices;
 class EditorDoors;
+class HighlightRulesNotifier;
+class OpenDocuments;
 class StudioWindows;
 class WindowMenus;
 
@@ -25,6 +27,10 @@ struct TraceWindowContext {
     WindowMenus& menus;
     // Where "Open" and "Show in Folder" of an export's completion dialog go.
     DesktopServices& desktop;
+    // Told when the highlight rules are saved: every event table paints with them at once.
+    HighlightRulesNotifier& highlightRules;
+    // The trace documents read and waiting for their window, which takes its own out.
+    OpenDocuments& documents;
     // The models' delays and clock, and the event table's column-order save; none: real timers and
     // the monotonic clock.
     TraceViewModel::Schedule schedule = {};

@@ -40,7 +40,9 @@ QWidget* spacer(QWidget* parent) {
 }
 
 FormatProfileStore& profiles(EditorHub& hub) {
-    return hub.formatProfiles ? *hub.formatProfiles : FormatProfileStore::shared();
+    // Given by the composition with the hub's other services.
+    Q_ASSERT(hub.formatProfiles);
+    return *hub.formatProfiles;
 }
 
 } // namespace

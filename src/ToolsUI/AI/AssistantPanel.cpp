@@ -104,6 +104,10 @@ AssistantPanel::AssistantPanel(AIPanelModel* panel, AIAssistantSettings* setting
                         &AIAssistantSettings::isEnabledChanged, &AIAssistantSettings::schemaScopeChanged,
                         &AIAssistantSettings::rulesChanged})
         connect(s, signal, this, [this] { sync(); });
+    // The wait ends before the settings take in the key it gave (which may be the empty one they
+    // had): the page follows a turn later, as the keyring left them.
+    connect(
+        s, &AIAssistantSettings::isWaitingForKeyringChanged, this, [this] { sync(); }, Qt::QueuedConnection);
     connect(m_panel, &AIPanelModel::chatChanged, this, [this] { syncChat(); });
     connect(m_panel, &AIPanelModel::draftChanged, this, [this] { syncQuestion(); });
     connect(m_panel, &AIPanelModel::includeQueryChanged, this, [this] { syncQuestion(); });
@@ -415,10 +419,13 @@ void AssistantPanel::sync() {
     const bool ready = m_settings->isReady();
     m_body->setCurrentWidget(ready ? m_ready : m_notReady);
     const bool on = m_settings->isEnabled();
+    // Until the keyring gives the key the assistant isn't ready, but not for want of setting up.
+    const bool reading = on && m_settings->isWaitingForKeyring() && !m_settings->isKeyKnown();
     m_notReadyText->setText(
-        on ? u"Set up an OpenAI-compatible endpoint (OpenAI, Anthropic, Ollama, LM Studio\u2026) "
-             u"and press Test to use the assistant here."_s
-           : u"The AI assistant is turned off."_s);
+        reading ? AIAssistantSettings::keyringWaitText()
+        : on    ? u"Set up an OpenAI-compatible endpoint (OpenAI, Anthropic, Ollama, LM Studio\u2026) "
+               u"and press Test to use the assistant here."_s
+             : u"The AI assistant is turned off."_s);
     m_notReadyButton->setText(on ? u"Open Settings \u25b8 AI"_s : u"Turn On"_s);
     if (!ready) return;
     m_scope->setText(m_settings->schemaScope().title());

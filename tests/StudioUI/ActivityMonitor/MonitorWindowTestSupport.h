@@ -8,6 +8,7 @@
 #include "../Support/EditorWindowTestSupport.h"
 #include "../Support/RecordedIndexAdvice.h"
 
+#include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/ActivityMonitor/ActivityMonitorHost.h"
 #include "StudioUI/ActivityMonitor/ActivityMonitorView.h"
@@ -79,6 +80,7 @@ protected:
         c.saved = [services](const QUuid& id) { return MonitorActions::saved(services, id); };
         c.env = env;
         c.actions.hub = hub.get();
+        c.actions.naming = &naming;
         c.actions.showEditor = [this] { ++editorShown; };
         c.sleep = [](std::chrono::milliseconds interval) -> QCoro::Task<> {
             co_await QCoro::sleepFor(std::max(std::chrono::milliseconds(1), interval / 1000));
@@ -120,6 +122,8 @@ protected:
 
     MonitorServerAnswers answers;
     AppEnvironment env;
+    // The prefixes an analysis suggests with, in the test's defaults.
+    IndexNamingSettings naming{defaults.get()};
     QPointer<ActivityMonitorHost> host;
     int editorShown = 0;
     // The connections recorded for plan tabs, as (plan tab, connection).

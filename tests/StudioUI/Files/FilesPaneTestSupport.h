@@ -9,6 +9,7 @@
 #include "../Support/RecordingSidebars.h"
 #include "../Support/RecordingWindows.h"
 #include "AppLogic/FileTreeModel/FilePaneFixture.h"
+#include "AppLogic/Settings/KeymapStore.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Files/FileRowsModel.h"
 #include "StudioUI/Files/FileTreeView.h"
@@ -31,6 +32,7 @@ namespace orvek::testing {
 using namespace orvek::test;
 
 struct FilesPaneTest : FilePane {
+    KeymapStore keys{nullptr}; // outlives the hub
     std::unique_ptr<EditorHub> hub;
     std::unique_ptr<FilesHub> files;
     std::unique_ptr<QWidget> host;
@@ -50,7 +52,7 @@ struct FilesPaneTest : FilePane {
         Modal::clearShown();
         Modal::clearAnswers();
         hub = std::make_unique<EditorHub>(*window, desktop, windows, analyses, objectNavigation, sidebars,
-                                          ws.defaults);
+                                          ws.defaults, &keys);
         showPane(nullptr);
     }
     // The pane over a fresh Files state of the tree, offering the analyses when given.

@@ -9,6 +9,7 @@
 // editor views share, a shown window for sheets, and the Modal test host cleared.
 
 #include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -104,6 +105,7 @@ protected:
         model = std::make_unique<EditorWindowModel>(std::move(s));
         hub = std::make_unique<EditorHub>(*model, desktop, windows, analyses, objectNavigation, sidebars,
                                           defaults, &keys);
+        hub->formatProfiles = &formatProfiles;
         hub->controllers().delays = EditorDelays{0, 0};
         hub->validation().debounce = std::chrono::milliseconds(0);
     }
@@ -164,6 +166,8 @@ protected:
     PersistedToggle actualPlan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};
     KeymapStore keys{nullptr};
+    // The toolbar's formatting profiles, in the test's defaults.
+    FormatProfileStore formatProfiles{*defaults};
     std::unique_ptr<EditorWindowModel> model;
     RecordingDesktop desktop;
     RecordingWindows windows;

@@ -406,11 +406,8 @@ TEST_F(TabMenus, TheQueryMenuItemsFollowTheFocusedWindowAndTheSelectedTab) {
 
     // Manage Snippets… opens the settings on the Snippets pane.
     windows.settings.clear();
-    SettingsNavigation::shared().setPane(SettingsPane::general);
     item(&menu, u"Manage Snippets\u2026"_s)->trigger();
-    EXPECT_EQ(SettingsNavigation::shared().pane(), SettingsPane::snippets);
-    EXPECT_EQ(windows.settings.size(), 1u);
-    SettingsNavigation::shared().setPane(SettingsPane::general);
+    EXPECT_EQ(windows.settings, std::vector<SettingsPane>{SettingsPane::snippets});
 
     // New Snippet… asks the window for a sheet with an empty body.
     item(&menu, u"New Snippet\u2026"_s)->trigger();

@@ -93,9 +93,9 @@ protected:
 
     MultiServerWindow& open(QPointer<EditorHub> hub = nullptr) {
         stored = std::make_unique<StoredConnections>(env.connectionStore);
-        window =
-            new MultiServerWindow(MultiServerWindow::liveModel(env, [this] { return window.data(); }),
-                                  {.connections = *stored, .editor = editor, .hub = hub, .launch = &launch});
+        window = new MultiServerWindow(
+            MultiServerWindow::liveModel(env, defaults, [this] { return window.data(); }),
+            {.connections = *stored, .editor = editor, .hub = hub, .launch = &launch});
         window->show();
         QCoreApplication::processEvents();
         return *window;
@@ -113,6 +113,8 @@ protected:
     int sessions(int server) const { return int(servers[std::size_t(server)]->sessions().size()); }
 
     QTemporaryDir dir;
+    // The guard levels of the window's runs: the standard ones.
+    UserDefaults defaults{dir.path() + u"/defaults.json"_s};
     std::shared_ptr<MemoryPasswordStore> passwords;
     AppEnvironment env;
     std::vector<std::unique_ptr<TdsTestServer>> servers;

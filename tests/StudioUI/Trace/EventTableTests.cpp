@@ -71,7 +71,8 @@ protected:
         model = std::make_unique<TraceViewModel>(env, connection, QString(), capacity, 0.25, time.schedule(),
                                                  time.clock());
         append(0, count);
-        table = place(new EventTableView(*model), QSize(900, 10 * EventTableView::rowHeight + 2));
+        table = place(new EventTableView(*model, HighlightRulesNotifier::shared()),
+                      QSize(900, 10 * EventTableView::rowHeight + 2));
         table->setSchedule(time.schedule());
         settle();
     }
@@ -318,7 +319,7 @@ TEST_F(EventTableTest, RowTintsByKindWinOverRulesAndRulesColourTheRest) {
     }
     model->appendEvents(events);
     time.advance(0);
-    table = place(new EventTableView(*model), QSize(900, 300));
+    table = place(new EventTableView(*model, HighlightRulesNotifier::shared()), QSize(900, 300));
     for (int row = 0; row < int(std::size(cases)); ++row) {
         const Case& c = cases[row];
         SCOPED_TRACE(row);
@@ -478,7 +479,7 @@ TEST_F(EventTableTest, TheGridIsDrawnTintedInLightAndDark) {
     attention.kind = EventKind::attention;
     model->appendEvents({eventTableStatement(91, 4'000, 2'000), attention, eventTableStatement(92)});
     time.advance(1);
-    table = place(new EventTableView(*model), QSize(1100, 320));
+    table = place(new EventTableView(*model, HighlightRulesNotifier::shared()), QSize(1100, 320));
     clickRow(2);
     const auto lightness = [&] {
         const QImage image = table->viewport()->grab().toImage();

@@ -14,6 +14,7 @@
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/PasswordCalls.h"
+#include "AppLogic/Trace/HighlightRules.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -90,6 +91,8 @@ protected:
                 .windows = windows,
                 .menus = menus,
                 .desktop = desktop,
+                .highlightRules = HighlightRulesNotifier::shared(),
+                .documents = OpenDocuments::shared(),
                 .schedule = time.schedule(),
                 .clock = time.clock()};
     }

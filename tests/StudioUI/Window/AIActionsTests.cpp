@@ -419,9 +419,7 @@ TEST_F(AIEditorActions, SchemasContextSummaryAndSettings) {
     EXPECT_TRUE(ai->schemas(*hub).isEmpty());
 
     windows.settings.clear();
-    SettingsNavigation::shared().setPane(SettingsPane::general);
     ai->openSettings(*hub);
-    EXPECT_EQ(SettingsNavigation::shared().pane(), SettingsPane::ai);
     EXPECT_EQ(windows.settings, std::vector<SettingsPane>{SettingsPane::ai});
 }
 

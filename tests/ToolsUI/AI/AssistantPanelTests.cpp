@@ -1,10 +1,13 @@
 #include "ToolsUI/AI/AssistantPanel.h"
 
 #include "AppLogic/AI/AIPanelModel.h"
+#include "AppLogic/AI/AISettings.h"
+#include "AppLogic/Environment/PasswordCalls.h"
 #include "StudioUI/GrabPalette.h"
 #include "ToolsUI/AI/AIChatView.h"
 
 #include "AssistantTestSupport.h"
+#include "support/GatedPasswordStore.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -70,6 +73,38 @@ struct PanelRig : ::testing::Test {
 };
 
 } // namespace
+
+// A tested assistant whose key the keyring still holds says it waits for the keyring, not that it
+// needs setting up, and is ready once the key comes, an empty one (a local server's) included.
+TEST_F(PanelRig, WhileTheKeyringGivesTheKeyThePanelSaysItWaits) {
+    for (const QString& key : {u"sk-kept"_s, QString()}) {
+        AISettings stored;
+        stored.baseURL = u"http://127.0.0.1:9/v1"_s;
+        stored.model = u"local-model"_s;
+        stored.verified = AIAssistantSettings::fingerprint(stored.baseURL, stored.model, key);
+        AppSettings::setAISettings(stored, *rig.defaults);
+        auto gate = std::make_shared<test::GatedPasswordStore>();
+        if (!key.isEmpty()) gate->put(AppSettings::aiKeyID(), key);
+        gate->close();
+        AIAssistantSettings settings(rig.defaults, gate, rig.transport);
+        ASSERT_TRUE(waitUntil([&] { return gate->held() == 1; })) << key.toStdString();
+        AssistantPanel panel(
+            &panelModel, &settings, AIChatRoutes{}, actions(), true, [](bool) {}, [] {});
+        panel.resize(340, 620);
+        panel.show();
+        QApplication::processEvents();
+        EXPECT_EQ(panel.state(), u"notReady"_s) << key.toStdString();
+        EXPECT_EQ(panel.notReadyLabel()->text(), AIAssistantSettings::keyringWaitText()) << key.toStdString();
+
+        gate->open();
+        ASSERT_TRUE(waitUntil([&] {
+            PasswordCalls::queue().waitForDone();
+            return !settings.isWaitingForKeyring();
+        }));
+        EXPECT_TRUE(waitUntil([&] { return panel.state() == u"starter"_s; })) << key.toStdString();
+        EXPECT_TRUE(panel.actionButton(AIAction::explain)->isVisible()) << key.toStdString();
+    }
+}
 
 TEST_F(PanelRig, OffOrNotSetUpOffersTheOneStepThatHelps) {
     ASSERT_TRUE(rig.makeReady());
