@@ -110,11 +110,15 @@ RunFigures runThroughModel(const TdsTestServer& server, int rowCap, double basel
                                PersistedToggle::Reading::lenient);
     PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
     const ConnectionConfig config = configFor(server);
-    QueryRunModel model([config]() { return FreeTDSConnection::connectFunction()(config); },
-                        QStringLiteral("bench"), std::nullopt, false, rowCap, nullptr,
-                        [](QString) -> QCoro::Task<bool> { co_return true; }, &actualPlan,
-                        [] { return DMLGuard::off; }, &statistics, std::nullopt,
-                        [] { return DestructiveGuardLevels{}; });
+    QueryRunServices services;
+    services.connect = [config]() { return FreeTDSConnection::connectFunction()(config); };
+    services.connectionName = QStringLiteral("bench");
+    services.rowCap = rowCap;
+    services.confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
+    services.dmlGuard = [] { return DMLGuard::off; };
+    services.actualPlan = &actualPlan;
+    services.statistics = &statistics;
+    QueryRunModel model(std::move(services));
     // Open the session first so that only the run is timed.
     QCoro::waitFor(model.ensureConnection());
     QElapsedTimer timer;

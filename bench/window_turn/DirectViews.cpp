@@ -70,11 +70,15 @@ double viewResultSets(TurnWatch& watch) {
     const ConnectionConfig config(QStringLiteral("127.0.0.1"), server.port(), server.options().user,
                                   server.options().password, std::nullopt, false, false,
                                   QStringLiteral("window_turn_bench"));
-    QueryRunModel model([config]() { return FreeTDSConnection::connectFunction()(config); },
-                        QStringLiteral("bench"), std::nullopt, false, 100000, nullptr,
-                        [](QString) -> QCoro::Task<bool> { co_return true; }, &actualPlan,
-                        [] { return DMLGuard::off; }, &statistics, std::nullopt,
-                        [] { return DestructiveGuardLevels{}; });
+    QueryRunServices services;
+    services.connect = [config]() { return FreeTDSConnection::connectFunction()(config); };
+    services.connectionName = QStringLiteral("bench");
+    services.rowCap = 100000;
+    services.confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
+    services.dmlGuard = [] { return DMLGuard::off; };
+    services.actualPlan = &actualPlan;
+    services.statistics = &statistics;
+    QueryRunModel model(std::move(services));
     QCoro::waitFor(model.ensureConnection());
     ResultsPaneInputs inputs;
     inputs.run = &model;

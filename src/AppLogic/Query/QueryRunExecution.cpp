@@ -148,8 +148,8 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
             m_guardLevels ? m_guardLevels() : DestructiveGuardLevels{});
         if (confirmation) {
             bool allowed = false;
-            if (confirmDestructive)
-                allowed = co_await confirmDestructive(*confirmation);
+            if (m_confirmDestructive)
+                allowed = co_await m_confirmDestructive(*confirmation);
             else if (m_confirm)
                 allowed = co_await m_confirm(confirmation->question());
             if (!self) co_return;

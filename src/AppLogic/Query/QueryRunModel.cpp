@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 
 namespace orvek {
@@ -22,26 +23,22 @@ bool isLost(const SQLError& error) {
 
 } // namespace
 
-QueryRunModel::QueryRunModel(TabConnectFunction connect, QString connectionName,
-                             std::optional<QString> database, bool isProduction, int rowCap,
-                             QueryHistoryRecording* history, ConfirmFunction confirm,
-                             PersistedToggle* actualPlan, std::function<DMLGuard()> dmlGuard,
-                             PersistedToggle* statistics, std::optional<ConnectionColorTag> environment,
-                             std::function<DestructiveGuardLevels()> guardLevels, QObject* parent)
+QueryRunModel::QueryRunModel(QueryRunServices services, QObject* parent)
     : QObject(parent)
-    , m_database(std::move(database))
-    , m_connect(std::move(connect))
-    , m_connectionName(std::move(connectionName))
-    , m_isProduction(isProduction)
-    , m_environment(
-          environment.value_or(isProduction ? ConnectionColorTag::production : ConnectionColorTag::none))
-    , m_guardLevels(std::move(guardLevels))
-    , m_dmlGuard(std::move(dmlGuard))
-    , m_rowCap(std::max(1, rowCap))
-    , m_history(history)
-    , m_confirm(std::move(confirm))
-    , m_actualPlan(actualPlan)
-    , m_statistics(statistics) {}
+    , m_database(std::move(services.database))
+    , m_connect(std::move(services.connect))
+    , m_connectionName(std::move(services.connectionName))
+    , m_isProduction(services.isProduction)
+    , m_environment(services.environment.value_or(services.isProduction ? ConnectionColorTag::production
+                                                                        : ConnectionColorTag::none))
+    , m_guardLevels(std::move(services.guardLevels))
+    , m_dmlGuard(std::move(services.dmlGuard))
+    , m_rowCap(std::max(1, services.rowCap))
+    , m_history(services.history)
+    , m_confirm(std::move(services.confirm))
+    , m_confirmDestructive(std::move(services.confirmDestructive))
+    , m_actualPlan(services.actualPlan)
+    , m_statistics(services.statistics) {}
 
 QueryRunModel::~QueryRunModel() = default;
 

@@ -44,6 +44,32 @@ class PersistedToggle;
 struct RunChannel;
 class RunWaker;
 
+// What a tab's run model is built from: the connection it runs on and the services it asks. Named
+// fields, so a caller says what it passes and leaves out what it has none of.
+struct QueryRunServices {
+    // Opens the tab's own session; each call a new connection.
+    std::function<QCoro::Task<ConnectResult>()> connect;
+    // The connection as the guard's questions and the history name it.
+    QString connectionName;
+    std::optional<QString> database; // none: the login's default
+    bool isProduction = false;
+    // none: production when `isProduction`, else none.
+    std::optional<ConnectionColorTag> environment;
+    // The rows each result set keeps in memory (at least one); the rest are only counted.
+    int rowCap = 100000;
+    QueryHistoryRecording* history = nullptr; // none: runs are not recorded
+    // Asked before a destructive statement runs; the plain question is asked when there is no
+    // `confirmDestructive`. Neither: the statement is not run.
+    std::function<QCoro::Task<bool>(QString)> confirm;
+    std::function<QCoro::Task<bool>(DestructiveConfirmation)> confirmDestructive;
+    // The settings read at each run. none: no DML guard, the standard guard levels.
+    std::function<DMLGuard()> dmlGuard;
+    std::function<DestructiveGuardLevels()> guardLevels;
+    // The window's toggles; they outlive the model. none: never on.
+    PersistedToggle* actualPlan = nullptr;
+    PersistedToggle* statistics = nullptr;
+};
+
 class QueryRunModel : public QObject {
     Q_OBJECT
 public:
@@ -59,11 +85,7 @@ public:
     // The clock the slices are measured with; tests hand in one of their own to force slicing.
     using SliceClock = std::function<std::chrono::nanoseconds()>;
 
-    QueryRunModel(TabConnectFunction connect, QString connectionName, std::optional<QString> database,
-                  bool isProduction, int rowCap, QueryHistoryRecording* history, ConfirmFunction confirm,
-                  PersistedToggle* actualPlan, std::function<DMLGuard()> dmlGuard,
-                  PersistedToggle* statistics, std::optional<ConnectionColorTag> environment,
-                  std::function<DestructiveGuardLevels()> guardLevels, QObject* parent = nullptr);
+    explicit QueryRunModel(QueryRunServices services, QObject* parent = nullptr);
     ~QueryRunModel() override;
 
     // Observed state.
@@ -105,9 +127,8 @@ public:
     bool includeActualPlan() const;
     void setIncludeActualPlan(bool on);
     std::vector<ErrorMark> errorMarks() const;
-
-    // Asked by the owner before a destructive statement runs.
-    ConfirmDestructiveFunction confirmDestructive;
+    // What the model asks before a destructive statement runs (given at construction).
+    const ConfirmDestructiveFunction& confirmDestructive() const { return m_confirmDestructive; }
 
     // Messages.
     void add(RunMessage::Kind kind, const QString& text, std::optional<int> line = std::nullopt);
@@ -236,6 +257,7 @@ private:
     int m_rowCap = 1;
     QueryHistoryRecording* m_history = nullptr;
     ConfirmFunction m_confirm;
+    ConfirmDestructiveFunction m_confirmDestructive;
     std::shared_ptr<StreamingSQLConnection> m_connection;
     std::optional<QString> m_connectedDatabase;
     int m_seenResets = 0;

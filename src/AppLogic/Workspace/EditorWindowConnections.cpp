@@ -99,15 +99,22 @@ std::unique_ptr<QueryRunModel> EditorWindowModel::makeRunModel(const SavedConnec
     QPointer<EditorTabModel> guardedTab(&tab);
     defaults(); // made on first use
     const std::shared_ptr<UserDefaults> settings = m_defaults;
-    auto model = std::make_unique<QueryRunModel>(
-        connector(saved), saved.name, database, saved.colorTag == ConnectionColorTag::production,
-        int(AppSettings::editorRowCap(*settings)), m_history.get(),
-        [self](QString message) { return askConfirm(self, std::move(message)); }, m_actualPlan,
-        [settings] { return AppSettings::dmlGuard(*settings); }, m_statistics, saved.colorTag,
-        [settings] { return AppSettings::destructiveGuard(*settings); });
-    model->confirmDestructive = [self](DestructiveConfirmation c) {
-        return askDestructive(self, std::move(c));
-    };
+    auto model = std::make_unique<QueryRunModel>(QueryRunServices{
+        .connect = connector(saved),
+        .connectionName = saved.name,
+        .database = database,
+        .isProduction = saved.colorTag == ConnectionColorTag::production,
+        .environment = saved.colorTag,
+        .rowCap = int(AppSettings::editorRowCap(*settings)),
+        .history = m_history.get(),
+        .confirm = [self](QString message) { return askConfirm(self, std::move(message)); },
+        .confirmDestructive =
+            [self](DestructiveConfirmation c) { return askDestructive(self, std::move(c)); },
+        .dmlGuard = [settings] { return AppSettings::dmlGuard(*settings); },
+        .guardLevels = [settings] { return AppSettings::destructiveGuard(*settings); },
+        .actualPlan = m_actualPlan,
+        .statistics = m_statistics,
+    });
     connect(model.get(), &QueryRunModel::willRun, this, [self, guardedTab] {
         if (!self || !guardedTab) return;
         self->recordLocalHistory(*guardedTab, guardedTab->text(), LocalHistoryReason::beforeRun);

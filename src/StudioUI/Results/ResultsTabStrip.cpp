@@ -231,8 +231,41 @@ int ResultsTabStrip::contentWidth() const {
     return n == 0 ? 0 : leftOf(n - 1) + widthOf(n - 1);
 }
 
+int ResultsTabStrip::widthUpTo(int bound) const {
+    const auto results = int(m_results.size());
+    if (results > 0) {
+        leftOf(0);
+        for (;;) {
+            const int last = int(m_lefts.size()) - 1;
+            const int right = m_lefts.back() + widthOf(last);
+            if (right > bound) return right;
+            if (last + 1 >= results) break;
+            leftOf(last + 1);
+        }
+    }
+    // Every result tab is placed: only the pane's own few are left.
+    return contentWidth();
+}
+
+int ResultsTabStrip::measuredCount() const {
+    int measured = 0;
+    for (const Placed& p : m_results)
+        measured += p.width >= 0;
+    for (const Placed& p : m_fixed)
+        measured += p.width >= 0;
+    return measured;
+}
+
+bool ResultsTabStrip::hasListButton() const {
+    return widthUpTo(width()) > width();
+}
+
 QSize ResultsTabStrip::sizeHint() const {
-    return {contentWidth(), tabHeight()};
+    // The row never widens the window: a row longer than the screen asks for no more than that, and
+    // the tabs past it are not measured for the asking.
+    const QScreen* s = screen();
+    const int room = s ? s->availableGeometry().width() : 4096;
+    return {widthUpTo(room), tabHeight()};
 }
 
 QSize ResultsTabStrip::minimumSizeHint() const {
@@ -280,7 +313,7 @@ int ResultsTabStrip::leftOf(int index) const {
 std::optional<int> ResultsTabStrip::indexAt(QPoint point) const {
     if (!rect().contains(point) || point.x() >= tabsWidth() || count() == 0) return std::nullopt;
     const int x = point.x() + m_offset;
-    contentWidth(); // places every result tab's left edge
+    widthUpTo(x); // places the result tabs' left edges up to the point
     // The last result tab whose left edge is at or before x, else one of the pane's own tabs.
     const auto after = std::upper_bound(m_lefts.begin(), m_lefts.end(), x);
     int index = int(after - m_lefts.begin()) - 1;
@@ -315,8 +348,10 @@ void ResultsTabStrip::remeasure() {
 }
 
 void ResultsTabStrip::setOffset(int offset) {
-    const int most = std::max(0, contentWidth() - tabsWidth());
-    offset = std::clamp(offset, 0, most);
+    // Only the tabs up to the row's far edge at that offset are measured: whether there is more past
+    // it is all the clamp needs to know.
+    offset = std::max(0, offset);
+    if (offset > 0) offset = std::min(offset, std::max(0, widthUpTo(offset + tabsWidth()) - tabsWidth()));
     if (offset == m_offset) return;
     m_offset = offset;
     update();
@@ -350,8 +385,9 @@ void ResultsTabStrip::paintEvent(QPaintEvent*) {
     const int shownWidth = tabsWidth();
     p.save();
     p.setClipRect(QRect(0, 0, shownWidth, height()));
-    // Only the tabs in sight are drawn: the first one is found among the placed left edges.
-    contentWidth();
+    // Only the tabs in sight are drawn (and measured): the first one is found among the placed left
+    // edges.
+    widthUpTo(m_offset + shownWidth);
     const auto first = std::upper_bound(m_lefts.begin(), m_lefts.end(), m_offset);
     for (int i = std::max(0, int(first - m_lefts.begin()) - 1); i < n; ++i) {
         const int left = leftOf(i) - m_offset;
@@ -403,7 +439,7 @@ void ResultsTabStrip::resizeEvent(QResizeEvent*) {
 void ResultsTabStrip::wheelEvent(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
     const int step = delta.x() != 0 ? delta.x() : delta.y();
-    if (step == 0 || contentWidth() <= width()) {
+    if (step == 0 || !hasListButton()) {
         event->ignore();
         return;
     }

@@ -7,8 +7,9 @@
 // Alt+Down opens the list.
 //
 // A run can bring thousands of result sets, so a tab is a title and a width, never a widget: adding
-// one costs the same however many there are, and a paint draws only the tabs in sight. Screen
-// readers see a page tab list with a page tab for each, which they can press.
+// one costs the same however many there are, and a paint measures and draws only the tabs in sight
+// (those past the row's end are measured when something asks where they are). Screen readers see a
+// page tab list with a page tab for each, which they can press.
 
 #include <QPointer>
 #include <QWidget>
@@ -59,10 +60,13 @@ public:
     // Where the tab is drawn, in the strip's coordinates (it may lie outside the strip's rect).
     std::optional<QRect> tabRect(int tag) const;
     int scrollOffset() const { return m_offset; }
-    // The width all the tabs need side by side.
+    // The width all the tabs need side by side (measuring every one of them).
     int contentWidth() const;
+    // How many tabs have been measured so far: those in sight and before them, not the thousands past
+    // the row's end.
+    int measuredCount() const;
     // The "▾" button that lists every tab: shown while the tabs do not all fit.
-    bool hasListButton() const { return contentWidth() > width(); }
+    bool hasListButton() const;
     QRect listButtonRect() const;
     // Opens the list of every tab under the button; the open list, while it is open.
     void openList();
@@ -98,6 +102,10 @@ private:
     // The tab's left edge and width, measuring the tabs before it that were not placed yet.
     int leftOf(int index) const;
     int widthOf(int index) const;
+    // The right edge of the tabs, measuring them only until it passes `bound`: the exact content
+    // width when it is at most `bound`, else some edge beyond it. A run may bring a hundred thousand
+    // tabs, and shaping each title costs far more than adding the set did.
+    int widthUpTo(int bound) const;
     int tabHeight() const;
     // The width the tabs are drawn in: the strip's, less the list button's when it shows.
     int tabsWidth() const;

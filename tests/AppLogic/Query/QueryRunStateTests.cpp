@@ -22,14 +22,19 @@ namespace {
 
 using testing::TempDefaults;
 
+QueryRunServices idleServices(int rowCap = 10, bool isProduction = false) {
+    return {.connect = []() -> QCoro::Task<ConnectResult> {
+                co_return std::unexpected(SQLError::driver(QStringLiteral("no")));
+            },
+            .connectionName = QStringLiteral("S"),
+            .isProduction = isProduction,
+            .rowCap = rowCap,
+            .confirm = [](QString) -> QCoro::Task<bool> { co_return true; },
+            .dmlGuard = [] { return DMLGuard::off; }};
+}
+
 std::unique_ptr<QueryRunModel> idleModel(int rowCap = 10) {
-    return std::make_unique<QueryRunModel>(
-        []() -> QCoro::Task<ConnectResult> {
-            co_return std::unexpected(SQLError::driver(QStringLiteral("no")));
-        },
-        QStringLiteral("S"), std::nullopt, false, rowCap, nullptr,
-        [](QString) -> QCoro::Task<bool> { co_return true; }, nullptr, [] { return DMLGuard::off; }, nullptr,
-        std::nullopt, [] { return DestructiveGuardLevels{}; });
+    return std::make_unique<QueryRunModel>(idleServices(rowCap));
 }
 
 TEST(QueryRunModel, FormatMs) {
@@ -56,13 +61,7 @@ TEST(QueryRunModel, RowCapBelowOneIsOneAndEnvironmentFollowsProduction) {
     EXPECT_EQ(idleModel(0)->rowCap(), 1);
     EXPECT_EQ(idleModel(-5)->rowCap(), 1);
     EXPECT_EQ(idleModel(7)->rowCap(), 7);
-    QueryRunModel production(
-        []() -> QCoro::Task<ConnectResult> {
-            co_return std::unexpected(SQLError::driver(QStringLiteral("no")));
-        },
-        QStringLiteral("S"), std::nullopt, true, 1, nullptr,
-        [](QString) -> QCoro::Task<bool> { co_return true; }, nullptr, [] { return DMLGuard::off; }, nullptr,
-        std::nullopt, [] { return DestructiveGuardLevels{}; });
+    QueryRunModel production(idleServices(1, true));
     EXPECT_EQ(production.environment(), ConnectionColorTag::production);
 }
 

@@ -206,13 +206,17 @@ TEST_F(QueryRun, LostConnectionIsDroppedAndTheNextRunReconnects) {
 }
 
 TEST_F(QueryRun, ConnectFailureIsShownAndNothingKept) {
-    auto model = std::make_unique<QueryRunModel>(
-        []() -> QCoro::Task<ConnectResult> {
+    auto model = std::make_unique<QueryRunModel>(QueryRunServices{
+        .connect = []() -> QCoro::Task<ConnectResult> {
             co_return std::unexpected(SQLError::loginFailed(QStringLiteral("Login failed for user 'x'.")));
         },
-        QStringLiteral("S"), std::nullopt, false, 10, &history,
-        [](QString) -> QCoro::Task<bool> { co_return true; }, &actualPlan, [] { return DMLGuard::off; },
-        &statistics, std::nullopt, [] { return DestructiveGuardLevels{}; });
+        .connectionName = QStringLiteral("S"),
+        .rowCap = 10,
+        .history = &history,
+        .confirm = [](QString) -> QCoro::Task<bool> { co_return true; },
+        .dmlGuard = [] { return DMLGuard::off; },
+        .actualPlan = &actualPlan,
+        .statistics = &statistics});
     std::vector<ConnectionState> states;
     QObject::connect(model.get(), &QueryRunModel::connectionStateReported,
                      [&](ConnectionState s) { states.push_back(s); });

@@ -66,9 +66,15 @@ protected:
             co_return confirmAnswer;
         };
         return std::make_unique<QueryRunModel>(
-            connect, QStringLiteral("Test server"), std::move(database), false, rowCap, &history, confirm,
-            &actualPlan, [] { return DMLGuard::everyConnection; }, &statistics, std::nullopt,
-            [] { return DestructiveGuardLevels{}; });
+            QueryRunServices{.connect = connect,
+                             .connectionName = QStringLiteral("Test server"),
+                             .database = std::move(database),
+                             .rowCap = rowCap,
+                             .history = &history,
+                             .confirm = confirm,
+                             .dmlGuard = [] { return DMLGuard::everyConnection; },
+                             .actualPlan = &actualPlan,
+                             .statistics = &statistics});
     }
 
     void addRule(const QString& text, std::vector<TdsAction> actions, bool regex = false) {

@@ -133,10 +133,10 @@ TEST(EditorWindowConnections, HooksOfAGoneWindowAnswerFalseAndRecordNothing) {
     EXPECT_TRUE(window->historyMarks.contains(tab->id()));
 
     DestructiveConfirmation confirmation;
-    EXPECT_TRUE(QCoro::waitFor(tab->runModel()->confirmDestructive(confirmation))); // through confirm
+    EXPECT_TRUE(QCoro::waitFor(tab->runModel()->confirmDestructive()(confirmation))); // through confirm
     EXPECT_EQ(asked, 1);
 
-    const auto confirm = tab->runModel()->confirmDestructive;
+    const auto confirm = tab->runModel()->confirmDestructive();
     QPointer<QueryRunModel> run(tab->runModel());
     window.reset(); // the tabs go with it
     EXPECT_FALSE(QCoro::waitFor(confirm(confirmation)));

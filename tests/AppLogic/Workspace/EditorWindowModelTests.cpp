@@ -22,9 +22,14 @@ std::unique_ptr<QueryRunModel> idleRunModel(RecordedHistory& history, PersistedT
     };
     auto confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
     return std::make_unique<QueryRunModel>(
-        connect, QStringLiteral("Test server"), std::nullopt, false, 100, &history, confirm, &plan,
-        [] { return DMLGuard::everyConnection; }, &statistics, std::nullopt,
-        [] { return DestructiveGuardLevels{}; });
+        QueryRunServices{.connect = connect,
+                         .connectionName = QStringLiteral("Test server"),
+                         .rowCap = 100,
+                         .history = &history,
+                         .confirm = confirm,
+                         .dmlGuard = [] { return DMLGuard::everyConnection; },
+                         .actualPlan = &plan,
+                         .statistics = &statistics});
 }
 
 // A grid editor over dbo.Orders with one pending edit (when `dirty`); its apply runs against the

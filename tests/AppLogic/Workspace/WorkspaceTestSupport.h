@@ -26,10 +26,10 @@ inline std::unique_ptr<QueryRunModel> idleRunModel() {
     auto never = []() -> QCoro::Task<ConnectResult> {
         co_return std::unexpected(SQLError::driver(QStringLiteral("no")));
     };
-    return std::make_unique<QueryRunModel>(
-        never, QStringLiteral("srv"), std::nullopt, false, 100, nullptr, nullptr, nullptr,
-        [] { return DMLGuard::everyConnection; }, nullptr, std::nullopt,
-        [] { return DestructiveGuardLevels{}; });
+    return std::make_unique<QueryRunModel>(QueryRunServices{
+        .connect = never, .connectionName = QStringLiteral("srv"), .rowCap = 100, .dmlGuard = [] {
+            return DMLGuard::everyConnection;
+        }});
 }
 
 struct ScriptedPasswords : PasswordStore {

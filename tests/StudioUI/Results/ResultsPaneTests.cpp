@@ -292,6 +292,46 @@ TEST_F(ResultsPaneRun, ThousandsOfResultSetsEachGetATabInARowThatKeepsThePaneIts
     EXPECT_EQ(strip->contentWidth(), strip->tabRect(ResultsPane::messagesTag)->right() + 1);
 }
 
+TEST_F(ResultsPaneRun, TheRowMeasuresOnlyTheTabsInSightWhileThousandsOfSetsStream) {
+    std::vector<TdsAction> sets;
+    for (int i = 0; i < 2000; ++i)
+        sets.push_back(intRows(1));
+    addRule(u"SELECT many"_s, std::move(sets));
+    model->setSliceClock(steppingSliceClock(std::chrono::milliseconds(1)));
+    auto& p = makePane();
+    ResultsTabStrip* strip = p.tabStrip();
+    // The row is drawn, hit-tested and asked its size after every slice, as the window would.
+    int slices = 0;
+    int mostMeasured = 0;
+    QObject context;
+    QObject::connect(model.get(), &QueryRunModel::streamSliceApplied, &context, [&] {
+        ++slices;
+        strip->repaint();
+        strip->indexAt(QPoint(strip->width() / 2, strip->height() / 2));
+        strip->sizeHint();
+        mostMeasured = std::max(mostMeasured, strip->measuredCount());
+    });
+    runScript(*model, u"SELECT many"_s);
+    QApplication::processEvents();
+    ASSERT_EQ(strip->resultCount(), 2000);
+    EXPECT_GE(slices, 100);
+
+    // Shaping a title costs more than adding its set: only the tabs the row shows are measured, not
+    // every tab the run brought.
+    EXPECT_TRUE(strip->hasListButton());
+    strip->repaint();
+    EXPECT_LT(mostMeasured, 100);
+    EXPECT_LT(strip->measuredCount(), 100);
+    EXPECT_TRUE(strip->rect().contains(*strip->tabRect(0)));
+
+    // Bringing the last tab into sight measures the way there, once.
+    p.setTab(1999);
+    QApplication::processEvents();
+    EXPECT_TRUE(strip->rect().contains(*strip->tabRect(1999)));
+    EXPECT_GE(strip->measuredCount(), 2000);
+    EXPECT_GT(strip->contentWidth(), 20 * p.width());
+}
+
 TEST_F(ResultsPaneRun, TheRowsKeysAndItsListReachEverySetAndMessages) {
     std::vector<TdsAction> sets;
     for (int i = 0; i < 400; ++i)
