@@ -96,8 +96,8 @@ Studio::Studio(StudioOptions options, QObject* parent)
                    PersistedToggle::Reading::lenient)
     , m_statistics(u"editorStatisticsIOTime"_s, &AppDefaults::shared(), false) {
     makeEditorModel();
-    makeHub();
     makeExplorer();
+    makeHub();
     makeTools();
     makeObjectNavigation();
     makeScenes();
@@ -121,13 +121,26 @@ void Studio::makeEditorModel() {
 }
 
 void Studio::makeHub() {
+    // The index advice of plan tabs and the window's ER tabs live with the hub, past the windows
+    // that show them.
+    auto* advice = new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared());
+    ERDiagramServices er;
+    er.editor = m_model.get();
+    er.explorer = m_explorer;
+    er.actions = m_actions.get();
+    m_diagrams = new ERDiagramHost(std::move(er));
+    EditorHubServices services;
+    services.indexAdvice = advice;
+    services.assistant = &AIHub::shared();
+    services.erDiagrams = m_diagrams;
     // The studio is the hub's windows, analyses, object navigation and sidebar.
     m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, *this, *this, *this, standardDefaults(),
-                                        m_keys);
+                                        m_keys, std::move(services));
+    advice->setParent(m_hub.get());
+    m_diagrams->setParent(m_hub.get());
     if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
     // Code analysis settings and trusted project folders live beside the window's other files.
     m_hub->analysis().useDirectory(m_support);
-    m_hub->assistant = &AIHub::shared();
 }
 
 void Studio::makeExplorer() {
@@ -139,8 +152,6 @@ void Studio::makeExplorer() {
         m_explorer = &ObjectExplorerHub::model();
     }
     m_explorer->setServerCheckInterval(m_options.serverCheck);
-    // Lives as long as the hub whose plan tabs it checks.
-    (new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared(), m_hub.get()))->install(*m_hub);
     m_connections = std::make_unique<ConnectionsViewModel>(m_env);
     // The editor reads the saved connections from the store; the list's changes reach its pickers.
     QObject::connect(m_connections.get(), &ConnectionsViewModel::connectionsChanged, m_model.get(),
@@ -153,13 +164,6 @@ void Studio::makeExplorer() {
 void Studio::makeTools() {
     m_tools = std::make_unique<StudioTools>(*this);
     m_launch = std::make_unique<MultiQueryLaunch>();
-    // The window's ER tabs live with the hub, past the windows that show them.
-    ERDiagramServices er;
-    er.editor = m_model.get();
-    er.explorer = m_explorer;
-    er.actions = m_actions.get();
-    m_diagrams = new ERDiagramHost(std::move(er), m_hub.get());
-    m_hub->erDiagrams = m_diagrams;
 }
 
 void Studio::makeObjectNavigation() {
@@ -262,8 +266,9 @@ EditorSidebarContext Studio::sidebarContext() {
                          .navigator = m_navigator.get(),
                          .actions = m_actions.get(),
                          .tools = m_tools.get(),
-                         .windows = this},
-            .panes = m_hub->panes,
+                         .windows = this,
+                         .analysis = this},
+            .panes = m_hub->panes(),
             .pane = m_sidebarPane.get(),
             .files = &m_hub->files()};
 }
@@ -301,9 +306,9 @@ QWidget* Studio::makeSidebar(QWidget* parent) {
 void Studio::showFiles() {
     // An opened folder shows in the sidebar's Files pane, the sidebar brought up over the editor.
     m_sidebarPane->setValue(u"files"_s);
-    if (!m_hub->panes) return;
-    m_hub->panes->showSidebar();
-    if (!m_hub->panes->explorerPinned()) m_hub->panes->openExplorerOverlay();
+    if (!m_hub->panes()) return;
+    m_hub->panes()->showSidebar();
+    if (!m_hub->panes()->explorerPinned()) m_hub->panes()->openExplorerOverlay();
 }
 
 StudioCommandHooks Studio::commandHooks() {

@@ -40,7 +40,7 @@ QWidget* spacer(QWidget* parent) {
 }
 
 FormatProfileStore& profiles(EditorHub& hub) {
-    return hub.formatProfiles ? *hub.formatProfiles : FormatProfileStore::shared();
+    return hub.formatProfiles() ? *hub.formatProfiles() : FormatProfileStore::shared();
 }
 
 } // namespace
