@@ -101,7 +101,6 @@ Studio::Studio(StudioOptions options, QObject* parent)
     makeTools();
     makeObjectNavigation();
     makeScenes();
-    makeTraceRoads();
     makeQuitRoad();
 }
 
@@ -196,20 +195,10 @@ void Studio::makeScenes() {
     settings.analysisChanged = [hub] {
         if (hub) hub->analysis().reloadAll();
     };
-    m_scenes = std::make_unique<StudioScenes>(*m_hub, *this, settings, SettingsNavigation::shared());
-}
-
-void Studio::makeTraceRoads() {
-    // The trace windows: a live one per request and one per parked trace document (made by the
-    // makers below; the one window that reads an event file on a server is a single window). The
-    // scenes point the window opener's single windows, files and links at themselves; the documents
-    // it loads open here, and requests handed over before now open a turn later, in order.
-    WindowOpener::setTraceBounds(
+    // The opener the scenes make reads trace documents to the bound given, else this computer's.
+    m_scenes = std::make_unique<StudioScenes>(
+        *m_hub, *this, settings, SettingsNavigation::shared(),
         m_options.traceDocumentBounds.value_or(TraceDocumentBounds::forThisComputer()));
-    QPointer<StudioScenes> scenes(m_scenes.get());
-    WindowOpener::install([scenes](const TraceDocumentRequest& request) {
-        if (scenes) scenes->showTraceDocumentWindow(request);
-    });
 }
 
 void Studio::makeQuitRoad() {
@@ -397,7 +386,7 @@ QWidget* Studio::makeTraceDocumentWindow(const TraceDocumentRequest& request) {
 }
 
 void Studio::openTraceFile(const QString& path) {
-    WindowOpener::openFile(path);
+    m_scenes->opener().openFile(path);
 }
 
 void Studio::traceTab(EditorTabModel&) {
@@ -488,7 +477,7 @@ TraceWindowContext Studio::traceContext() {
 }
 
 ServerFileOpenContext Studio::serverFileContext() {
-    return {.env = m_env, .connections = *this, .menus = *this};
+    return {.env = m_env, .connections = *this, .menus = *this, .opener = m_scenes->opener()};
 }
 
 MultiServerWindowContext Studio::multiServerContext() {
@@ -521,7 +510,7 @@ std::vector<SavedConnection> Studio::savedConnections() {
 }
 
 void Studio::installWindowMenus(QMenuBar* bar) {
-    (new TraceFileCommands(*this, &m_hub->keys(), bar))->install(bar);
+    (new TraceFileCommands(*this, *this, &m_hub->keys(), bar))->install(bar);
     StudioCommands::addToMenus(bar, commandHooks());
 }
 
@@ -531,7 +520,7 @@ void Studio::giveToolWindowMenus(QWidget* window) {
     if (!window || !window->layout()) return;
     auto* bar = new QMenuBar(window);
     window->layout()->setMenuBar(bar);
-    (new TraceFileCommands(*this, &m_hub->keys(), bar))->install(bar);
+    (new TraceFileCommands(*this, *this, &m_hub->keys(), bar))->install(bar);
     StudioCommands::fillMenus(bar, commandHooks());
 }
 

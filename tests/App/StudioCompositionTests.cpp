@@ -93,6 +93,8 @@ TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
     const ServerFileOpenContext serverFile = studio.serverFileContext();
     EXPECT_EQ(&serverFile.connections, &connections);
     EXPECT_EQ(&serverFile.menus, &menus);
+    // The documents it reads open through the one opener the scenes hold, as the delegate's do.
+    EXPECT_EQ(&serverFile.opener, &studio.scenes().opener());
     const MultiServerWindowContext several = studio.multiServerContext();
     EXPECT_EQ(&several.editor, &editor);
     EXPECT_EQ(several.hub.data(), &studio.hub());
