@@ -60,7 +60,7 @@ void chooseMonitorServer(const ToolsCommandHooks& hooks) {
         hooks.windows.openActivityMonitor(chosen->id);
 }
 
-void monitorServer(const ServerToolHooks& hooks, const QUuid& connectionID) {
+void monitorChosenServer(const ServerToolHooks& hooks, const QUuid& connectionID) {
     if (hooks.windows) hooks.windows->openActivityMonitor(connectionID);
 }
 
@@ -102,7 +102,7 @@ void analyzeOpenFolder(const ToolsCommandHooks& hooks) {
     hooks.analysis.analyzeFolder(*folder);
 }
 
-void showOptions(const ToolsCommandHooks& hooks) {
+void openToolOptions(const ToolsCommandHooks& hooks) {
     hooks.windows.openSettings(std::nullopt);
 }
 
@@ -114,7 +114,7 @@ std::span<const Tool> tools() {
          &chooseProfilerServer, u"Start XEvent Profiler", &startProfilerOn},
         {u"trace-tab", u"Trace This Tab", Place::servers, std::nullopt, &traceSelectedTab},
         {u"activity-monitor", u"Activity Monitor\u2026", Place::servers, std::nullopt, &chooseMonitorServer,
-         u"Activity Monitor", &monitorServer},
+         u"Activity Monitor", &monitorChosenServer},
         {u"server-report", u"Analyze Server\u2026", Place::servers, std::nullopt, &chooseServerToAnalyze,
          u"Analyze Server\u2026", &reportOnServer},
         {u"server-trace-file", u"Open Server Trace File\u2026", Place::servers, std::nullopt,
@@ -129,7 +129,7 @@ std::span<const Tool> tools() {
         {u"er-diagram", u"ER Diagram", Place::scripts, std::nullopt, &diagramOfCurrentTab},
         {u"analyze-script", u"Analyze Script", Place::analysis, std::nullopt, &analyzeTabScript},
         {u"analyze-folder", u"Analyze Folder", Place::analysis, std::nullopt, &analyzeOpenFolder},
-        {u"options", u"Options\u2026", Place::settings, std::nullopt, &showOptions},
+        {u"options", u"Options\u2026", Place::settings, std::nullopt, &openToolOptions},
     };
     return entries;
 }

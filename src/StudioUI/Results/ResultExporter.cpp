@@ -230,15 +230,6 @@ ExportSheet ExportSheet::owning(QString name, std::vector<ResultColumn> columns,
     return sheet;
 }
 
-void ResultExporter::exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets,
-                                  ResultExportContext context) {
-    if (sheets.empty()) return;
-    // Runs on by itself; it holds what it needs and checks its window through QPointer.
-    [](ResultExport::Format f, std::vector<ExportSheet> s, ResultExportContext c) -> QCoro::Task<> {
-        co_await ResultExporter::run(f, std::move(s), std::move(c));
-    }(format, std::move(sheets), std::move(context));
-}
-
 QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<ExportSheet> sheets,
                                       ResultExportContext context) {
     if (sheets.empty()) co_return false;

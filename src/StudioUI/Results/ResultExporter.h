@@ -86,9 +86,8 @@ struct ResultExportContext {
 };
 
 namespace ResultExporter {
-// Asks for the target, then writes and reports in a task of its own. Nothing for an empty list.
-void exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets, ResultExportContext context);
-// The same as a task that ends when the export has been reported: true when the file was written.
+// Asks for the target, then writes and reports, as a task that ends when the export has been
+// reported: true when the file was written, false at once for an empty list.
 // While the file is written its progress dialog, a child of the context's window, is open; its
 // Cancel abandons the export.
 QCoro::Task<bool> run(ResultExport::Format format, std::vector<ExportSheet> sheets,
