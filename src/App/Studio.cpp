@@ -99,12 +99,11 @@ Studio::Studio(StudioOptions options, QObject* parent)
                    PersistedToggle::Reading::lenient)
     , m_statistics(u"editorStatisticsIOTime"_s, &AppDefaults::shared(), false) {
     makeEditorModel();
-    makeHub();
     makeExplorer();
+    makeHub();
     makeTools();
     makeObjectNavigation();
     makeScenes();
-    makeTraceRoads();
     makeQuitRoad();
 }
 
@@ -124,17 +123,30 @@ void Studio::makeEditorModel() {
 }
 
 void Studio::makeHub() {
-    // The studio is the hub's windows, analyses, object navigation and sidebar.
-    m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, *this, *this, *this, standardDefaults(),
-                                        m_keys);
-    if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
-    // Code analysis settings and trusted project folders live beside the window's other files.
-    m_hub->analysis().useDirectory(m_support);
+    // The index advice of plan tabs and the window's ER tabs live with the hub, past the windows
+    // that show them.
+    auto* advice = new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared());
+    ERDiagramServices er;
+    er.editor = m_model.get();
+    er.explorer = m_explorer;
+    er.actions = m_actions.get();
+    m_diagrams = new ERDiagramHost(std::move(er));
     // The assistant reads its key from the same password store as the connection form.
     m_assistant = std::make_unique<AIHub>(std::make_shared<AIAssistantSettings>(
         standardDefaults(), m_env.passwords, std::make_shared<NetworkTransport>()));
-    m_hub->assistant = m_assistant.get();
-    m_hub->formatProfiles = &FormatProfileStore::shared();
+    EditorHubServices services;
+    services.indexAdvice = advice;
+    services.assistant = m_assistant.get();
+    services.erDiagrams = m_diagrams;
+    services.formatProfiles = &FormatProfileStore::shared();
+    // The studio is the hub's windows, analyses, object navigation and sidebar.
+    m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, *this, *this, *this, standardDefaults(),
+                                        m_keys, std::move(services));
+    advice->setParent(m_hub.get());
+    m_diagrams->setParent(m_hub.get());
+    if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
+    // Code analysis settings and trusted project folders live beside the window's other files.
+    m_hub->analysis().useDirectory(m_support);
 }
 
 void Studio::makeExplorer() {
@@ -143,8 +155,6 @@ void Studio::makeExplorer() {
         m_env, std::make_shared<ConnectedServersStore>(m_support), &AppDefaults::shared());
     m_explorer = m_ownExplorer.get();
     m_explorer->setServerCheckInterval(m_options.serverCheck);
-    // Lives as long as the hub whose plan tabs it checks.
-    (new IndexAdviceHub(*m_model, *m_explorer, IndexNamingSettings::shared(), m_hub.get()))->install(*m_hub);
     m_connections = std::make_unique<ConnectionsViewModel>(m_env);
     // The editor reads the saved connections from the store; the list's changes reach its pickers.
     QObject::connect(m_connections.get(), &ConnectionsViewModel::connectionsChanged, m_model.get(),
@@ -157,13 +167,6 @@ void Studio::makeExplorer() {
 void Studio::makeTools() {
     m_tools = std::make_unique<StudioTools>(*this);
     m_launch = std::make_unique<MultiQueryLaunch>();
-    // The window's ER tabs live with the hub, past the windows that show them.
-    ERDiagramServices er;
-    er.editor = m_model.get();
-    er.explorer = m_explorer;
-    er.actions = m_actions.get();
-    m_diagrams = new ERDiagramHost(std::move(er), m_hub.get());
-    m_hub->erDiagrams = m_diagrams;
 }
 
 void Studio::makeObjectNavigation() {
@@ -197,20 +200,10 @@ void Studio::makeScenes() {
     settings.analysisChanged = [hub] {
         if (hub) hub->analysis().reloadAll();
     };
-    m_scenes = std::make_unique<StudioScenes>(*m_hub, *this, settings, SettingsNavigation::shared());
-}
-
-void Studio::makeTraceRoads() {
-    // The trace windows: a live one per request and one per parked trace document (made by the
-    // makers below; the one window that reads an event file on a server is a single window). The
-    // scenes point the window opener's single windows, files and links at themselves; the documents
-    // it loads open here, and requests handed over before now open a turn later, in order.
-    WindowOpener::setTraceBounds(
+    // The opener the scenes make reads trace documents to the bound given, else this computer's.
+    m_scenes = std::make_unique<StudioScenes>(
+        *m_hub, *this, settings, SettingsNavigation::shared(),
         m_options.traceDocumentBounds.value_or(TraceDocumentBounds::forThisComputer()));
-    QPointer<StudioScenes> scenes(m_scenes.get());
-    WindowOpener::install([scenes](const TraceDocumentRequest& request) {
-        if (scenes) scenes->showTraceDocumentWindow(request);
-    });
 }
 
 void Studio::makeQuitRoad() {
@@ -268,8 +261,9 @@ EditorSidebarContext Studio::sidebarContext() {
                          .navigator = m_navigator.get(),
                          .actions = m_actions.get(),
                          .tools = m_tools.get(),
-                         .windows = this},
-            .panes = m_hub->panes,
+                         .windows = this,
+                         .analysis = this},
+            .panes = m_hub->panes(),
             .pane = m_sidebarPane.get(),
             .files = &m_hub->files()};
 }
@@ -307,9 +301,9 @@ QWidget* Studio::makeSidebar(QWidget* parent) {
 void Studio::showFiles() {
     // An opened folder shows in the sidebar's Files pane, the sidebar brought up over the editor.
     m_sidebarPane->setValue(u"files"_s);
-    if (!m_hub->panes) return;
-    m_hub->panes->showSidebar();
-    if (!m_hub->panes->explorerPinned()) m_hub->panes->openExplorerOverlay();
+    if (!m_hub->panes()) return;
+    m_hub->panes()->showSidebar();
+    if (!m_hub->panes()->explorerPinned()) m_hub->panes()->openExplorerOverlay();
 }
 
 StudioCommandHooks Studio::commandHooks() {
@@ -399,7 +393,7 @@ QWidget* Studio::makeTraceDocumentWindow(const TraceDocumentRequest& request) {
 }
 
 void Studio::openTraceFile(const QString& path) {
-    WindowOpener::openFile(path);
+    m_scenes->opener().openFile(path);
 }
 
 void Studio::traceTab(EditorTabModel&) {
@@ -496,7 +490,7 @@ TraceWindowContext Studio::traceContext() {
 }
 
 ServerFileOpenContext Studio::serverFileContext() {
-    return {.env = m_env, .connections = *this, .menus = *this};
+    return {.env = m_env, .connections = *this, .menus = *this, .opener = m_scenes->opener()};
 }
 
 MultiServerWindowContext Studio::multiServerContext() {
@@ -529,7 +523,7 @@ std::vector<SavedConnection> Studio::savedConnections() {
 }
 
 void Studio::installWindowMenus(QMenuBar* bar) {
-    (new TraceFileCommands(*this, &m_hub->keys(), bar))->install(bar);
+    (new TraceFileCommands(*this, *this, &m_hub->keys(), bar))->install(bar);
     StudioCommands::addToMenus(bar, commandHooks());
 }
 
@@ -539,7 +533,7 @@ void Studio::giveToolWindowMenus(QWidget* window) {
     if (!window || !window->layout()) return;
     auto* bar = new QMenuBar(window);
     window->layout()->setMenuBar(bar);
-    (new TraceFileCommands(*this, &m_hub->keys(), bar))->install(bar);
+    (new TraceFileCommands(*this, *this, &m_hub->keys(), bar))->install(bar);
     StudioCommands::fillMenus(bar, commandHooks());
 }
 

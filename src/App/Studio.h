@@ -214,7 +214,6 @@ private:
     void makeTools();
     void makeObjectNavigation();
     void makeScenes();
-    void makeTraceRoads();
     void makeQuitRoad();
 
     // What the dependency panel works over: the explorer, the editor, the sidebar's pane, the

@@ -84,7 +84,7 @@ protected:
 TEST_F(StudioAssistantKeyring, AnActionAskedWhileTheKeyIsReadWaitsForItAndThenGoesOut) {
     // The window's assistant asks the window's keyring, and the window goes on meanwhile.
     ASSERT_TRUE(test::waitUntil([&] { return gate->held() == 1; }));
-    AIHub* ai = app.studio->hub().assistant;
+    AIHub* ai = app.studio->hub().assistant();
     ASSERT_NE(ai, nullptr);
     EXPECT_TRUE(ai->settings().isWaitingForKeyring());
     EXPECT_FALSE(ai->settings().isReady());
@@ -130,7 +130,7 @@ TEST_F(StudioAssistantKeyring, AnActionAskedWhileTheKeyIsReadWaitsForItAndThenGo
 // said, once, and sends nothing.
 TEST_F(StudioAssistantKeyring, AnActionWaitingForAKeyringThatRefusesSaysSoAndSendsNothing) {
     ASSERT_TRUE(test::waitUntil([&] { return gate->held() == 1; }));
-    AIHub* ai = app.studio->hub().assistant;
+    AIHub* ai = app.studio->hub().assistant();
     ASSERT_NE(ai, nullptr);
     EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
     app.model().setSelectedTabID(tab->id());

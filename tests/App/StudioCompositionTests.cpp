@@ -26,6 +26,7 @@
 #include "StudioUI/Hubs/EditorSidebarPane.h"
 #include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/SettingsWindow.h"
@@ -92,6 +93,8 @@ TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
     const ServerFileOpenContext serverFile = studio.serverFileContext();
     EXPECT_EQ(&serverFile.connections, &connections);
     EXPECT_EQ(&serverFile.menus, &menus);
+    // The documents it reads open through the one opener the scenes hold, as the delegate's do.
+    EXPECT_EQ(&serverFile.opener, &studio.scenes().opener());
     const MultiServerWindowContext several = studio.multiServerContext();
     EXPECT_EQ(&several.editor, &editor);
     EXPECT_EQ(several.hub.data(), &studio.hub());
@@ -317,7 +320,7 @@ TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServe
     EditorTabModel* tab = app.model().selectedTab();
     ASSERT_NE(tab, nullptr);
     ASSERT_EQ(tab->title(), u"Session 57 plan"_s);
-    IndexAdviceHub* advice = app.studio->hub().indexAdvice;
+    IndexAdviceHub* advice = app.studio->hub().indexAdvice();
     ASSERT_NE(advice, nullptr);
     EXPECT_EQ(advice->serverID(tab->id()), monitored);
     // Whether the view asked as the tab opened or asks now, the read goes to the monitored server.
@@ -408,6 +411,37 @@ TEST(StudioRoads, ToolsFollowsPlanAndOpensTheSearchWindowAndTheComparePicker) {
     EXPECT_FALSE(picker->compareButton()->isEnabled());
     picker->cancelButton()->click();
     QCoreApplication::processEvents();
+}
+
+// Every tool of a single window in the registry opens, from its Tools menu item in the editor
+// window the studio makes, the window the studio makes for its kind, under that kind's name.
+TEST(StudioRoads, EveryRegisteredSingleWindowToolOpensItsWindowFromTheToolsMenu) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    // An item as titled; a chord another item holds would follow its title after a tab.
+    auto toolsItem = [&window](const QString& title) -> QAction* {
+        for (QAction* top : window.menuBar()->actions())
+            if (top->menu() && top->text().remove(u'&') == u"Tools")
+                for (QAction* a : top->menu()->actions())
+                    if (a->text().section(u'\t', 0, 0) == title) return a;
+        return nullptr;
+    };
+    int windowTools = 0;
+    for (const ToolRegistry::Tool& tool : ToolRegistry::tools()) {
+        const auto* kind = std::get_if<SingleWindow>(&tool.opens);
+        if (!kind) continue;
+        ++windowTools;
+        const QString title = tool.title.toString();
+        QAction* item = toolsItem(title);
+        ASSERT_NE(item, nullptr) << title.toStdString();
+        item->trigger();
+        QWidget* shown = app.studio->scenes().window(*kind);
+        ASSERT_NE(shown, nullptr) << title.toStdString();
+        EXPECT_TRUE(shown->isVisible()) << title.toStdString();
+        EXPECT_EQ(shown->objectName(), singleWindowName(*kind)) << title.toStdString();
+        shown->close();
+    }
+    EXPECT_GT(windowTools, 0);
 }
 
 TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {

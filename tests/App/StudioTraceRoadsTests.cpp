@@ -114,18 +114,15 @@ QAction* roadsFileItem(QMenuBar* bar, const QString& title) {
     return nullptr;
 }
 
-TEST(StudioTraceRoads, DocumentsAskedForBeforeTheLaunchOpenATurnAfterItInOrder) {
-    WindowOpener::clear();
+TEST(StudioTraceRoads, DocumentsAskedForBeforeTheLaunchFinishesOpenInOrder) {
     StudioHarness app;
-    // Handed over while the application was still starting: parked, waiting for the windows.
+    app.studio = std::make_unique<Studio>(app.options());
+    // Handed over while the application was still starting, through the opener the studio made.
     const TraceDocumentRequest first{OpenDocuments::shared().add(roadsDocument(2), u"first"_s, std::nullopt)};
     const TraceDocumentRequest second{
         OpenDocuments::shared().add(roadsDocument(3), u"second"_s, std::nullopt)};
-    WindowOpener::show(first);
-    WindowOpener::show(second);
-
-    app.studio = std::make_unique<Studio>(app.options());
-    EXPECT_TRUE(app.studio->scenes().traceWindows().empty()); // not while the studio is being made
+    app.studio->scenes().opener().show(first);
+    app.studio->scenes().opener().show(second);
     app.studio->delegate().finishLaunching();
     ASSERT_TRUE(test::waitUntil([&] { return app.studio->scenes().traceWindows().size() == 2u; }));
     EXPECT_EQ(roadsDocumentRequests(app.studio->scenes()),
@@ -171,7 +168,6 @@ TEST(StudioTraceRoads, FilesOpenByKindAndADamagedTraceSaysSoOnce) {
 }
 
 TEST(StudioTraceRoads, ADocumentOpensToTheBoundWithItsMessageAndOneOverTheTextBoundIsRefused) {
-    WindowOpener::clear();
     StudioHarness app;
     StudioOptions options = app.options();
     const QByteArray large = TraceFile::encode(roadsDocument(8));
@@ -233,7 +229,6 @@ TEST(StudioTraceRoads, ADocumentOpensToTheBoundWithItsMessageAndOneOverTheTextBo
               u"This trace is too large to open. It holds "_s + NumberText::grouped(hugeText) +
                   u" bytes of events; traces of up to "_s + NumberText::grouped(smallText + 2000) +
                   u" bytes open on this computer."_s);
-    WindowOpener::clear();
 }
 
 TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWindow) {

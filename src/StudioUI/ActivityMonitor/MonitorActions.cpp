@@ -151,7 +151,7 @@ bool confirmKill(const KillDecision::Confirmation& confirmation, QWidget* parent
 
 void showPlan(EditorHub& hub, PlanDocument plan, const QString& title, const QUuid& serverID) {
     EditorTabModel* tab = hub.model().openPlan(std::move(plan), title, std::nullopt);
-    if (tab && hub.indexAdvice) hub.indexAdvice->setPlanConnection(serverID, tab->id());
+    if (tab && hub.indexAdvice()) hub.indexAdvice()->setPlanConnection(serverID, tab->id());
 }
 
 } // namespace orvek::MonitorActions

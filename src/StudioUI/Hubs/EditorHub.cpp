@@ -15,11 +15,14 @@
 #include <QDir>
 #include <QThread>
 
+#include <utility>
+
 namespace orvek {
 
 EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioWindows& windows,
                      CodeAnalysisService& analyses, ObjectNavigation& navigation, EditorSidebarHost& sidebar,
-                     std::shared_ptr<UserDefaults> defaults, KeymapStore* keys, QObject* parent)
+                     std::shared_ptr<UserDefaults> defaults, KeymapStore* keys, EditorHubServices services,
+                     QObject* parent)
     : QObject(parent)
     , m_model(&model)
     , m_desktop(&desktop)
@@ -29,6 +32,10 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     , m_defaults(defaults ? std::move(defaults)
                           : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
     , m_keys(keys)
+    , m_indexAdvice(std::move(services.indexAdvice))
+    , m_assistant(std::move(services.assistant))
+    , m_erDiagrams(std::move(services.erDiagrams))
+    , m_formatProfiles(services.formatProfiles)
     , m_checkPool(std::make_unique<QThreadPool>())
     , m_controllers(std::make_unique<EditorControllers>(*this))
     , m_mirrors(std::make_unique<EditorMirrors>(*this))

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
 
 namespace orvek {
 
@@ -40,15 +41,29 @@ class ProblemReports;
 class StudioWindows;
 class TabRenameState;
 
+// What the composition gives the hub beside its seams; any may be none.
+struct EditorHubServices {
+    // The index advice of the tabs' plans, which also takes the connections plan tabs are checked
+    // on; none: plans show no index advice.
+    QPointer<IndexAdviceHub> indexAdvice;
+    // The assistant's actions and shared state; none: no AI items, and answers are only appended.
+    QPointer<AIHub> assistant;
+    // The window's ER diagram tabs; none: those tabs show the placeholder.
+    QPointer<ERDiagramHost> erDiagrams;
+    // The formatting profiles the toolbar offers; none: the application's store.
+    FormatProfileStore* formatProfiles = nullptr;
+};
+
 class EditorHub : public QObject {
     Q_OBJECT
 public:
-    // The seams outlive the hub. `defaults` none: the standard user defaults; `keys`, the keymap
-    // the menus and editors follow, is required.
+    // The seams outlive the hub; the services are followed, so one that goes reads as none.
+    // `defaults` none: the standard user defaults; `keys`, the keymap the menus and editors follow,
+    // is required.
     EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioWindows& windows,
               CodeAnalysisService& analyses, ObjectNavigation& navigation, EditorSidebarHost& sidebar,
               std::shared_ptr<UserDefaults> defaults = nullptr, KeymapStore* keys = nullptr,
-              QObject* parent = nullptr);
+              EditorHubServices services = {}, QObject* parent = nullptr);
     ~EditorHub() override;
 
     EditorWindowModel& model() const { return *m_model; }
@@ -87,17 +102,14 @@ public:
     // The window's Files pane state: its one file tree, shared by the pane, its menus and commands.
     FilesHub& files() const { return *m_files; }
 
-    // The pane layout of the window the views are in; none: results always docked.
-    QPointer<PaneLayout> panes;
-    // The index advice of the tabs' plans, which also takes the connections plan tabs are checked
-    // on; none until installed.
-    QPointer<IndexAdviceHub> indexAdvice;
-    // The assistant's actions and shared state; none: no AI items, and answers are only appended.
-    QPointer<AIHub> assistant;
-    // The window's ER diagram tabs; none: those tabs show the placeholder.
-    QPointer<ERDiagramHost> erDiagrams;
-    // The formatting profiles the toolbar offers; none: the application's store.
-    FormatProfileStore* formatProfiles = nullptr;
+    // The pane layout of the window the views are in; none: results always docked. The window
+    // that lays the views out sets it once made.
+    const QPointer<PaneLayout>& panes() const { return m_panes; }
+    void setPanes(QPointer<PaneLayout> panes) { m_panes = std::move(panes); }
+    const QPointer<IndexAdviceHub>& indexAdvice() const { return m_indexAdvice; }
+    const QPointer<AIHub>& assistant() const { return m_assistant; }
+    const QPointer<ERDiagramHost>& erDiagrams() const { return m_erDiagrams; }
+    FormatProfileStore* formatProfiles() const { return m_formatProfiles; }
 
 private:
     EditorWindowModel* m_model = nullptr;
@@ -107,6 +119,11 @@ private:
     EditorSidebarHost* m_sidebar = nullptr;
     std::shared_ptr<UserDefaults> m_defaults;
     KeymapStore* m_keys = nullptr;
+    QPointer<IndexAdviceHub> m_indexAdvice;
+    QPointer<AIHub> m_assistant;
+    QPointer<ERDiagramHost> m_erDiagrams;
+    FormatProfileStore* m_formatProfiles = nullptr;
+    QPointer<PaneLayout> m_panes;
     QPointer<QWidget> m_window;
     std::unique_ptr<QThreadPool> m_checkPool;
     std::unique_ptr<EditorControllers> m_controllers;

@@ -6,7 +6,6 @@
 #include "AppLogic/IndexCatalog/ModelAdviceProvider.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Hubs/EditorHub.h"
 
 #include <set>
 
@@ -134,10 +133,6 @@ std::optional<QUuid> IndexAdviceHub::serverID(const QUuid& tabID) const {
         if ((*it)->kind().kind != EditorTabKind::Case::plan && (*it)->connectionID())
             return (*it)->connectionID();
     return std::nullopt;
-}
-
-void IndexAdviceHub::install(EditorHub& hub) {
-    hub.indexAdvice = this;
 }
 
 } // namespace orvek

@@ -19,7 +19,6 @@
 
 namespace orvek {
 
-class EditorHub;
 class EditorTabModel;
 class EditorWindowModel;
 class IndexNamingSettings;
@@ -46,8 +45,6 @@ public:
     std::optional<QUuid> planConnection(const QUuid& tabID) const;
     // The saved connection a tab's plans are checked against, or none.
     std::optional<QUuid> serverID(const QUuid& tabID) const;
-    // The hub's index advice, which plan tabs' openers record their connections with.
-    void install(EditorHub& hub);
 
     // At first: the explorer's server when connected without an error; else the window's saved
     // connection of that id connected there (none: false), and whether that worked.

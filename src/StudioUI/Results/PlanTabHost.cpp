@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek::PlanTabHost {
 
 bool assistantReady(const EditorHub& hub) {
-    return hub.assistant && hub.assistant->settings().client().has_value();
+    return hub.assistant() && hub.assistant()->settings().client().has_value();
 }
 
 PlanView::Inputs inputs(EditorHub& hub, EditorTabModel& tab) {
@@ -27,18 +27,18 @@ PlanView::Inputs inputs(EditorHub& hub, EditorTabModel& tab) {
     in.onOpen = [weakHub] {
         if (weakHub) PlanTxActions::chooseAndOpen(*weakHub);
     };
-    if (hub.indexAdvice) in.indexAdvice = &hub.indexAdvice->provider(tab);
+    if (hub.indexAdvice()) in.indexAdvice = &hub.indexAdvice()->provider(tab);
     // The script goes to the server the suggestions were checked on.
     in.onOpenScript = [weakHub, weakTab](const QString& script) {
         if (!weakHub || !weakTab) return;
         const std::optional<QUuid> server =
-            weakHub->indexAdvice ? weakHub->indexAdvice->serverID(weakTab->id()) : std::nullopt;
+            weakHub->indexAdvice() ? weakHub->indexAdvice()->serverID(weakTab->id()) : std::nullopt;
         weakHub->model().openScript(script, u"Index Suggestion"_s, server, std::nullopt);
     };
     if (assistantReady(hub))
         in.onAskAI = [weakHub, weakTab](const std::vector<PlanDocument>& plans) {
-            if (!weakHub || !weakHub->assistant) return;
-            weakHub->assistant->reviewPlan(plans, nullptr, weakTab.data(), *weakHub);
+            if (!weakHub || !weakHub->assistant()) return;
+            weakHub->assistant()->reviewPlan(plans, nullptr, weakTab.data(), *weakHub);
         };
     return in;
 }

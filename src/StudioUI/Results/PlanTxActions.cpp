@@ -98,8 +98,8 @@ QCoro::Task<> open(EditorHub& hub, QStringList paths) {
         const auto opened = co_await std::move(opening);
         if (!weakHub) co_return;
         if (opened) {
-            if (connection && weakHub->indexAdvice)
-                weakHub->indexAdvice->setPlanConnection(*connection, *opened);
+            if (connection && weakHub->indexAdvice())
+                weakHub->indexAdvice()->setPlanConnection(*connection, *opened);
             continue;
         }
         ModalAlert alert;

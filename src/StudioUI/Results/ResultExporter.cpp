@@ -229,28 +229,15 @@ ExportSheet ExportSheet::owning(QString name, std::vector<ResultColumn> columns,
     return sheet;
 }
 
-void ResultExporter::exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets,
-                                  ResultExportContext context) {
-    if (sheets.empty()) return;
-    // Runs on by itself; it holds what it needs and checks its window through QPointer.
-    [](ResultExport::Format f, std::vector<ExportSheet> s, ResultExportContext c) -> QCoro::Task<> {
-        co_await ResultExporter::run(f, std::move(s), std::move(c));
-    }(format, std::move(sheets), std::move(context));
-}
-
 QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<ExportSheet> sheets,
                                       ResultExportContext context) {
-    const auto finish = [&context](bool written) {
-        if (context.onFinished) context.onFinished(written);
-        return written;
-    };
-    if (sheets.empty()) co_return finish(false);
+    if (sheets.empty()) co_return false;
     // Rows the grid never kept can't be written: the user hears so before choosing a file.
     const std::optional<Part> cut = part(format, sheets);
     if (cut) {
         QCoro::Task<ModalAnswer> asking = Modal::sheet(partPrompt(*cut), context.window);
         const ModalAnswer go = co_await std::move(asking);
-        if (!go.isButton(0)) co_return finish(false);
+        if (!go.isButton(0)) co_return false;
     }
     Q_ASSERT(context.defaults);
     UserDefaults& defaults = *context.defaults;
@@ -262,7 +249,7 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
     request.nameFilters = nameFilters(format);
     request.defaultSuffix = ResultExport::fileExtension(format);
     const QStringList chosen = Modal::choose(request, context.window);
-    if (chosen.isEmpty()) co_return finish(false);
+    if (chosen.isEmpty()) co_return false;
     const QString path = chosen.front();
     LastFolder::remember(defaults, path);
 
@@ -287,7 +274,6 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
         *cancelled = true;
         feed->stop();
     });
-    if (context.onProgress) context.onProgress(progress);
 
     auto future = QtConcurrent::run([format, feed, path] {
         std::vector<ResultSheet> views;
@@ -319,7 +305,7 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
         else
             *cancelled = true;
     }
-    if (!outcome->result && *cancelled) co_return finish(false);
+    if (!outcome->result && *cancelled) co_return false;
     if (failure) {
         ModalAlert alert;
         alert.text = failureTitle(path);
@@ -328,12 +314,12 @@ QCoro::Task<bool> ResultExporter::run(ResultExport::Format format, std::vector<E
         alert.style = ModalAlert::Style::warning;
         const ModalAnswer dismissed = co_await Modal::sheet(alert, context.window);
         Q_UNUSED(dismissed);
-        co_return finish(false);
+        co_return false;
     }
     QCoro::Task<> telling =
         ExportDoneDialog::show(path, context.window, context.defaults, context.desktop, cut);
     co_await std::move(telling);
-    co_return finish(true);
+    co_return true;
 }
 
 QStringList ExportDoneDialog::buttonTitles() {

@@ -21,7 +21,6 @@
 #include <optional>
 #include <vector>
 
-class QProgressDialog;
 class QWidget;
 
 namespace orvek {
@@ -85,16 +84,13 @@ struct ResultExportContext {
     // Where "Open" and "Show in Folder" of the completion dialog go: the desktop's application
     // for the file, and the file manager with the file selected. None: the two do nothing.
     DesktopServices* desktop = nullptr;
-    // Told when an export task ends (written or not); tests wait on it.
-    std::function<void(bool written)> onFinished;
-    // Handed the progress dialog while the file is written (its Cancel abandons the export).
-    std::function<void(QProgressDialog*)> onProgress;
 };
 
 namespace ResultExporter {
-// Asks for the target, then writes and reports in a task of its own. Nothing for an empty list.
-void exportSheets(ResultExport::Format format, std::vector<ExportSheet> sheets, ResultExportContext context);
-// The same as a task that ends when the export has been reported.
+// Asks for the target, then writes and reports, as a task that ends when the export has been
+// reported: true when the file was written, false at once for an empty list.
+// While the file is written its progress dialog, a child of the context's window, is open; its
+// Cancel abandons the export.
 QCoro::Task<bool> run(ResultExport::Format format, std::vector<ExportSheet> sheets,
                       ResultExportContext context);
 // "Couldn’t export to “name”" with the reason.

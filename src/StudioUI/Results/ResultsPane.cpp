@@ -22,11 +22,14 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
+
+#include <qcoro/qcorotask.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -524,9 +527,16 @@ void ResultsPane::exportSheets(ResultExport::Format format, std::vector<ExportSh
     if (m_run && m_run->isRunning())
         for (ExportSheet& sheet : sheets)
             sheet.returnedRows.reset();
+    if (sheets.empty()) return;
     ResultExportContext context = exportContext;
     if (!context.window) context.window = window();
-    ResultExporter::exportSheets(format, std::move(sheets), std::move(context));
+    // Runs on by itself; the pane may be gone when it ends.
+    [](QPointer<ResultsPane> self, ResultExport::Format f, std::vector<ExportSheet> s,
+       ResultExportContext c) -> QCoro::Task<> {
+        QCoro::Task<bool> exporting = ResultExporter::run(f, std::move(s), std::move(c));
+        const bool written = co_await std::move(exporting);
+        if (self) Q_EMIT self->exportFinished(written);
+    }(this, format, std::move(sheets), std::move(context));
 }
 
 ResultGridView* ResultsPane::grid() const {

@@ -113,6 +113,11 @@ public:
     SelectionSummaryBar* summaryBar() const { return m_summary; }
     QWidget* content() const { return m_current; }
 
+Q_SIGNALS:
+    // An export the pane started has ended: the file written, or not (refused, cancelled, failed),
+    // after its notice or alert was answered.
+    void exportFinished(bool written);
+
 private:
     void resultsChanged();
     void planDocumentsChanged();

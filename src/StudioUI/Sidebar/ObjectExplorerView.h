@@ -33,6 +33,7 @@ class QToolButton;
 
 namespace orvek {
 
+class CodeAnalysisService;
 class ConnectionsViewModel;
 class DockerControlling;
 class EditorTabModel;
@@ -58,6 +59,9 @@ struct ObjectExplorerContext {
     // The windows the explorer opens: live traces and activity monitors; may be null: those entries
     // do nothing.
     StudioWindows* windows = nullptr;
+    // The server reports the server menu's "Analyze Server…" starts; may be null: that entry does
+    // nothing.
+    CodeAnalysisService* analysis = nullptr;
 };
 
 class ObjectExplorerView : public QWidget, private ConnectionSheetHost {

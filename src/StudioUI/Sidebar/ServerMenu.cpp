@@ -1,10 +1,8 @@
 #include "StudioUI/Sidebar/ServerMenu.h"
 
-#include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/ActivityMonitor/MonitorActions.h"
 #include "StudioUI/DatabaseMaintenance/MaintenanceRequest.h"
-#include "StudioUI/Shell/StudioWindows.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 
 #include <QApplication>
@@ -40,17 +38,19 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerNode& node) {
             if (v) v->setMaintenance(MaintenanceRequest::restore(id));
         });
         menu->addSeparator();
-        add(u"Start XEvent Profiler"_s, [v, id] {
-            if (v) v->startProfiler(id, std::nullopt);
-        });
-        add(u"Activity Monitor"_s, [v, id] {
-            if (v && v->context().windows) v->context().windows->openActivityMonitor(id);
-        });
-        add(u"Analyze Server\u2026"_s, [v, id] {
-            if (v && v->context().editor)
-                MonitorActions::analyzeServer(id, *v->context().editor, *v->context().connections,
-                                              IndexNamingSettings::shared().config());
-        });
+        // The registry's tools that work on one server, in its order.
+        for (const ToolRegistry::Tool& tool : ToolRegistry::tools()) {
+            if (tool.serverTitle.isEmpty() || !tool.onServer) continue;
+            add(tool.serverTitle.toString(), [v, id, run = tool.onServer] {
+                if (!v) return;
+                const ObjectExplorerContext& c = v->context();
+                run({.windows = c.windows,
+                     .analysis = c.analysis,
+                     .connections = c.connections,
+                     .window = v->window()},
+                    id);
+            });
+        }
     }
     menu->addSeparator();
     add(u"Edit Connection\u2026"_s, [v, id] {

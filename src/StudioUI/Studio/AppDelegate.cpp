@@ -45,12 +45,12 @@ void AppDelegate::open(const QStringList& arguments) {
     for (const QString& argument : arguments) {
         const QUrl url(argument);
         if (url.scheme().compare(u"orvek"_s, Qt::CaseInsensitive) == 0) {
-            WindowOpener::handle(url);
+            m_scenes.opener().handle(url);
             continue;
         }
         // Trace documents (by extension, any letter case) open in their own windows; every other
         // file goes to the editor window.
-        WindowOpener::openFile(url.isLocalFile() ? url.toLocalFile() : argument);
+        m_scenes.opener().openFile(url.isLocalFile() ? url.toLocalFile() : argument);
     }
 }
 

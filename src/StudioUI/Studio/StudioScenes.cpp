@@ -1,5 +1,6 @@
 #include "StudioUI/Studio/StudioScenes.h"
 
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/WindowOpener.h"
@@ -20,33 +21,35 @@ QString StudioScenes::editorTitle() {
 }
 
 StudioScenes::StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsServices settings,
-                           SettingsNavigation& navigation, QObject* parent)
+                           SettingsNavigation& navigation, TraceDocumentBounds traceBounds, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
     , m_makers(makers)
     , m_settingsServices(std::move(settings))
-    , m_navigation(navigation) {
-    // Files and links handed to the application reach the editor and the single windows through
-    // the window opener, whoever hands them over.
-    QPointer<StudioScenes> self(this);
-    QPointer<EditorHub> editor(&hub);
-    WindowOpener::setOpenWindow([self](SingleWindow kind) {
-        if (self) self->showWindow(kind);
-    });
-    WindowOpener::setEditor(
-        [editor](const QStringList& paths) {
-            if (editor) EditorFileActions::open(*editor, paths);
-        },
-        [editor](const AppURL::NewQuery& query) {
-            if (editor) editor->model().openFromLink(query.sql, query.connectionName, query.database);
-        });
+    , m_navigation(navigation)
+    // Files and links handed to the application reach the editor, the single windows and the
+    // document windows through the opener, whoever hands them over.
+    , m_opener(*this, traceBounds) {}
+
+void StudioScenes::showTraceDocument(const TraceDocumentRequest& request) {
+    showTraceDocumentWindow(request);
+}
+
+void StudioScenes::showSingleWindow(SingleWindow window) {
+    showWindow(window);
+}
+
+void StudioScenes::openInEditor(const QStringList& paths) {
+    EditorFileActions::open(m_hub, paths);
+}
+
+void StudioScenes::openLinkQuery(const AppURL::NewQuery& query) {
+    m_hub.model().openFromLink(query.sql, query.connectionName, query.database);
 }
 
 StudioScenes::~StudioScenes() {
     // Deleted, not closed: the requests stay kept for the next launch.
     m_ending = true;
-    // Nothing is opened through windows that are going.
-    WindowOpener::clear();
     for (const QPointer<QWidget>& window : m_traceOrder)
         delete window.data();
     const QList<QPointer<QWidget>> monitors = m_monitors.values();

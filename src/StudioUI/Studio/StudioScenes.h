@@ -2,8 +2,8 @@
 // The application's windows, reached through one object: the editor window (made once, on first
 // showing, by the makers; it is the one opened at launch) and the settings window (one, on
 // the tab SettingsNavigation names), one activity monitor window per request, one live trace
-// window per trace request and one document window per trace document request. Creating it points
-// the window opener's single windows, files and links at these windows, before any window opens.
+// window per trace request and one document window per trace document request. It holds the one
+// window opener, whose single windows, files, links and trace documents open in these windows.
 // Main thread only.
 
 #include "AppLogic/Environment/ActivityMonitorRequest.h"
@@ -12,6 +12,7 @@
 #include "StudioUI/Settings/SettingsServices.h"
 #include "StudioUI/Shell/SettingsNavigation.h"
 #include "StudioUI/Shell/StudioWindowMakers.h"
+#include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Studio/OpenTraceWindows.h"
 
 #include <QHash>
@@ -30,18 +31,23 @@ namespace orvek {
 class EditorHub;
 class SettingsWindow;
 
-class StudioScenes : public QObject, public OpenTraceWindows {
+class StudioScenes : public QObject, public OpenTraceWindows, private WindowOpenerTargets {
     Q_OBJECT
 public:
     static constexpr QSize editorDefaultSize{1280, 820};
     static QString editorTitle();
 
-    // `makers` outlives the scenes.
+    // `makers` outlives the scenes; `traceBounds`: how much of a trace document the opener opens.
     StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsServices settings,
-                 SettingsNavigation& navigation, QObject* parent = nullptr);
+                 SettingsNavigation& navigation,
+                 TraceDocumentBounds traceBounds = TraceDocumentBounds::forThisComputer(),
+                 QObject* parent = nullptr);
     ~StudioScenes() override;
 
     EditorHub& hub() const { return m_hub; }
+    // The files, links and trace documents handed to the application open through it into these
+    // windows: the editor's tabs, the single windows and the document windows.
+    WindowOpener& opener() { return m_opener; }
 
     // Opens the editor window (made by the makers; none made: a bare window with the title and the
     // default size) or brings it forward (restoring it when minimised).
@@ -83,6 +89,10 @@ public:
 
 private:
     void keepMonitorRequests(const std::vector<ActivityMonitorRequest>& requests);
+    void showTraceDocument(const TraceDocumentRequest& request) override;
+    void showSingleWindow(SingleWindow window) override;
+    void openInEditor(const QStringList& paths) override;
+    void openLinkQuery(const AppURL::NewQuery& query) override;
 
     EditorHub& m_hub;
     StudioWindowMakers& m_makers;
@@ -96,6 +106,7 @@ private:
     QHash<TraceDocumentRequest, QPointer<QWidget>> m_documents;
     std::vector<QPointer<QWidget>> m_traceOrder;
     bool m_ending = false;
+    WindowOpener m_opener;
 };
 
 } // namespace orvek

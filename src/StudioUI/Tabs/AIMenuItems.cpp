@@ -17,7 +17,7 @@ namespace orvek::AIMenuItems {
 namespace {
 
 void follow(QMenu* submenu, EditorHub& hub) {
-    AIHub* ai = hub.assistant;
+    AIHub* ai = hub.assistant();
     submenu->menuAction()->setVisible(ai && ai->offersActions());
 }
 
@@ -30,16 +30,16 @@ QMenu* add(QMenu* menu, EditorHub& hub) {
     for (AIAction action : AIActions::menuOrder) {
         QAction* item = submenu->addAction(AIActions::title(action));
         QObject::connect(item, &QAction::triggered, submenu, [weakHub, action] {
-            if (!weakHub || !weakHub->assistant) return;
+            if (!weakHub || !weakHub->assistant()) return;
             EditorTabModel* tab = weakHub->model().selectedTab();
             if (!tab || !tab->kind().isQuery()) return;
-            weakHub->assistant->ask(action, *weakHub, *tab, weakHub->controllers().existing(tab->id()));
+            weakHub->assistant()->ask(action, *weakHub, *tab, weakHub->controllers().existing(tab->id()));
         });
     }
     QObject::connect(menu, &QMenu::aboutToShow, submenu, [submenu, weakHub] {
         if (weakHub) follow(submenu, *weakHub);
     });
-    if (AIHub* ai = hub.assistant) {
+    if (AIHub* ai = hub.assistant()) {
         AIAssistantSettings* settings = &ai->settings();
         for (auto signal :
              {&AIAssistantSettings::isEnabledChanged, &AIAssistantSettings::verifiedChanged,

@@ -163,8 +163,8 @@ void EditorGroupView::pruneCompareViews() {
 
 QWidget* EditorGroupView::erDiagramView(EditorTabModel& tab) {
     if (m_erView && m_erTab == tab.id()) return m_erView;
-    if (!m_hub.erDiagrams) return nullptr;
-    QWidget* view = m_hub.erDiagrams->makeView(tab, m_stack);
+    if (!m_hub.erDiagrams()) return nullptr;
+    QWidget* view = m_hub.erDiagrams()->makeView(tab, m_stack);
     if (!view) return nullptr;
     dropERView(nullptr);
     m_erView = view;

@@ -105,7 +105,7 @@ EditorTabView::EditorTabView(EditorHub& hub, EditorTabModel& tab,
     connect(&tab, &EditorTabModel::schemaVersionChanged, this,
             [this] { m_controller->recheckDiagnostics(); });
     connect(&tab, &EditorTabModel::resultsHiddenChanged, this, [this] { arrange(); });
-    if (PaneLayout* panes = hub.panes) {
+    if (PaneLayout* panes = hub.panes()) {
         connect(panes, &PaneLayout::resultsPinnedChanged, this, [this] { arrange(); });
         connect(panes, &PaneLayout::resultsOverlayOpenChanged, this, [this] { arrange(); });
         connect(panes, &PaneLayout::resultsHeightChanged, this, [this] { arrange(); });
@@ -184,11 +184,11 @@ void EditorTabView::splitForResults() {
 }
 
 bool EditorTabView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_overlay && m_hub && m_hub->panes) {
+    if (watched == m_overlay && m_hub && m_hub->panes()) {
         // Inside the open overlay a press is not a press outside it: the layout keeps it open.
-        if (event->type() == QEvent::Enter) m_hub->panes->resultsPointer(true);
+        if (event->type() == QEvent::Enter) m_hub->panes()->resultsPointer(true);
         if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
-            m_hub->panes->resultsPointer(false);
+            m_hub->panes()->resultsPointer(false);
     } else if (watched == m_results && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
         reportDockedHeight();
     }
@@ -196,10 +196,10 @@ bool EditorTabView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void EditorTabView::reportDockedHeight() {
-    if (m_autoSplitting || !m_hub || !m_hub->panes || !m_results || !m_tab) return;
+    if (m_autoSplitting || !m_hub || !m_hub->panes() || !m_results || !m_tab) return;
     if (m_results->parentWidget() != m_split || !m_results->isVisible()) return;
-    if (m_hub->panes->resultsMode(m_tab->resultsHidden()) != PaneLayout::ResultsMode::docked) return;
-    m_hub->panes->dockedResultsHeight(m_results->height());
+    if (m_hub->panes()->resultsMode(m_tab->resultsHidden()) != PaneLayout::ResultsMode::docked) return;
+    m_hub->panes()->dockedResultsHeight(m_results->height());
 }
 
 void EditorTabView::watchRun() {
@@ -212,7 +212,7 @@ void EditorTabView::watchRun() {
         m_runWatch << connect(run, &QueryRunModel::isRunningChanged, this, [this, run] {
             const bool running = run->isRunning();
             // A run that ended makes the collapsed bar pulse.
-            if (m_wasRunning && !running && m_hub && m_hub->panes) m_hub->panes->runFinished();
+            if (m_wasRunning && !running && m_hub && m_hub->panes()) m_hub->panes()->runFinished();
             m_wasRunning = running;
             updateBar();
         });
@@ -249,7 +249,7 @@ void EditorTabView::updateBar() {
 void EditorTabView::arrange() {
     if (!m_tab || !m_hub) return;
     const bool sql = m_tab->language() == EditorLanguage::sql;
-    PaneLayout* panes = m_hub->panes;
+    PaneLayout* panes = m_hub->panes();
     const PaneLayout::ResultsMode mode =
         panes ? panes->resultsMode(m_tab->resultsHidden()) : PaneLayout::ResultsMode::docked;
     if (!m_bar) {
@@ -341,7 +341,7 @@ void EditorTabView::rebuildResults() {
             if (editor) editor->jump(line);
         };
         QPointer<EditorTabModel> tab(m_tab);
-        QPointer<PaneLayout> panes(m_hub->panes);
+        QPointer<PaneLayout> panes(m_hub->panes());
         inputs.onHide = [tab, panes] {
             if (!tab) return;
             if (!panes || panes->resultsPinned())
@@ -359,7 +359,7 @@ void EditorTabView::rebuildResults() {
         inputs.onSavePlan = [hub](const PlanDocument& document) {
             if (hub) PlanTxActions::save(*hub, document);
         };
-        if (m_hub->indexAdvice) inputs.indexAdvice = &m_hub->indexAdvice->provider(*m_tab);
+        if (m_hub->indexAdvice()) inputs.indexAdvice = &m_hub->indexAdvice()->provider(*m_tab);
         QPointer<EditorTabModel> source(m_tab);
         inputs.onOpenScript = [hub, source](const QString& script) {
             if (hub && source) hub->model().openScript(script, std::nullopt, *source, std::nullopt);
@@ -367,8 +367,8 @@ void EditorTabView::rebuildResults() {
         // The review goes out with this tab's connection, as the plan tab's does with its own.
         inputs.assistantReady = [hub] { return hub && PlanTabHost::assistantReady(*hub); };
         inputs.onAskAI = [hub, source](const std::vector<PlanDocument>& plans) {
-            if (hub && hub->assistant && source)
-                hub->assistant->reviewPlan(plans, source.data(), nullptr, *hub);
+            if (hub && hub->assistant() && source)
+                hub->assistant()->reviewPlan(plans, source.data(), nullptr, *hub);
         };
         auto* pane = new ResultsPane(std::move(inputs), m_split);
         // The export-complete dialog's switch lives with the window's other settings.

@@ -47,7 +47,10 @@ void ServerFileOpenView::build() {
     m_model = std::make_shared<ServerFileOpenModel>(m_context.env, m_context.connections.savedConnections(),
                                                     m_context.read, m_context.list);
     ServerFileOpenActions actions;
-    actions.openDocument = [](const TraceDocumentRequest& request) { WindowOpener::show(request); };
+    actions.openDocument =
+        [opener = QPointer<WindowOpener>(&m_context.opener)](const TraceDocumentRequest& request) {
+            if (opener) opener->show(request);
+        };
     actions.dismiss = [self = QPointer<ServerFileOpenView>(this)] {
         if (self) self->close();
     };

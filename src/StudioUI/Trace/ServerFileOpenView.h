@@ -19,6 +19,7 @@ namespace orvek {
 class SavedConnectionSource;
 class ServerFileOpenContent;
 class WindowMenus;
+class WindowOpener;
 
 struct ServerFileOpenContext {
     AppEnvironment env;
@@ -26,6 +27,8 @@ struct ServerFileOpenContext {
     SavedConnectionSource& connections;
     // The application's menus in the window's bar.
     WindowMenus& menus;
+    // Where the documents the window reads open: each in its own document window.
+    WindowOpener& opener;
     // The model's file reading and folder listing; none: the server's own.
     ServerFileOpenModel::ReadFunction read = {};
     ServerFileOpenModel::ListFunction list = {};

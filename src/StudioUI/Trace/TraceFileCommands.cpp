@@ -4,6 +4,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Shell/EditorDoors.h"
+#include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Trace/TraceHolder.h"
 
@@ -29,9 +30,11 @@ QWidget* windowHoldingMenu(QWidget* menu) {
 
 } // namespace
 
-TraceFileCommands::TraceFileCommands(EditorDoors& editor, KeymapStore* keys, QObject* parent)
+TraceFileCommands::TraceFileCommands(EditorDoors& editor, StudioWindows& windows, KeymapStore* keys,
+                                     QObject* parent)
     : QObject(parent)
     , m_editor(editor)
+    , m_windows(windows)
     , m_keys(keys) {}
 
 TraceViewModel* TraceFileCommands::currentTrace() const {
@@ -51,20 +54,24 @@ QAction* TraceFileCommands::add(QMenu* menu, const QString& title, const QKeySeq
     return action;
 }
 
-QAction* TraceFileCommands::makeOpenTrace(QWidget* window, QObject* parent) {
+QAction* TraceFileCommands::makeOpenTrace(StudioWindows& windows, QWidget* window, QObject* parent) {
     auto* action = new QAction(tr("Open Trace\u2026"), parent);
     action->setObjectName(u"openTraceCommand"_s);
     action->setShortcutContext(Qt::WindowShortcut);
     QPointer<QWidget> over(window);
-    connect(action, &QAction::triggered, action, [over] { WindowOpener::chooseAndOpen(over); });
+    connect(action, &QAction::triggered, action, [&windows, over] {
+        for (const QString& path : WindowOpener::chooseTraces(over))
+            windows.openTraceFile(path);
+    });
     return action;
 }
 
-QAction* TraceFileCommands::makeOpenServerFile(QObject* parent) {
+QAction* TraceFileCommands::makeOpenServerFile(StudioWindows& windows, QObject* parent) {
     auto* action = new QAction(tr("Open Server Trace File\u2026"), parent);
     action->setObjectName(openingEndName());
     action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, action, [] { WindowOpener::openWindow(SingleWindow::serverFile); });
+    connect(action, &QAction::triggered, action,
+            [&windows] { windows.openWindow(SingleWindow::serverFile); });
     return action;
 }
 
@@ -107,8 +114,8 @@ void TraceFileCommands::install(QMenuBar* bar) {
     connect(open, &QAction::triggered, this, [this] { m_editor.chooseFiles(); });
     QAction* folder = add(m_file, tr("Open Folder\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     connect(folder, &QAction::triggered, this, [this] { m_editor.chooseFolder(); });
-    QAction* trace = makeOpenTrace(m_window, m_file);
-    QAction* serverFile = makeOpenServerFile(m_file);
+    QAction* trace = makeOpenTrace(m_windows, m_window, m_file);
+    QAction* serverFile = makeOpenServerFile(m_windows, m_file);
     group << open << folder << trace << serverFile;
 
     // No editor here: Ctrl+W closes this window, as its close button would.

@@ -24,6 +24,7 @@ namespace orvek {
 
 class EditorDoors;
 class KeymapStore;
+class StudioWindows;
 class TraceViewModel;
 
 class TraceFileCommands : public QObject {
@@ -38,7 +39,9 @@ public:
 
     // "Open…" and "Open Folder…" go to the editor's choosers; the fixed chords give way to `keys`
     // (none: the chords as they stand). Lives as long as `bar`, once installed.
-    TraceFileCommands(EditorDoors& editor, KeymapStore* keys, QObject* parent = nullptr);
+    // The trace items open through `windows`.
+    TraceFileCommands(EditorDoors& editor, StudioWindows& windows, KeymapStore* keys,
+                      QObject* parent = nullptr);
 
     // Puts the group at the top of the bar's File menu, made when the bar has none.
     void install(QMenuBar* bar);
@@ -51,8 +54,8 @@ public:
     // The trace half for a File menu of its own: "Open Trace…" (the trace document chooser over
     // `window`), "Open Server Trace File…" (that single window, brought forward when open), and the
     // "Export Rows" submenu over `trace` (its items disabled while there is none).
-    static QAction* makeOpenTrace(QWidget* window, QObject* parent);
-    static QAction* makeOpenServerFile(QObject* parent);
+    static QAction* makeOpenTrace(StudioWindows& windows, QWidget* window, QObject* parent);
+    static QAction* makeOpenServerFile(StudioWindows& windows, QObject* parent);
     static QMenu* makeExportMenu(std::function<TraceViewModel*()> trace,
                                  std::function<void(TraceViewModel&, ExportFormat, QWidget*)> exportRows,
                                  QWidget* parent);
@@ -64,6 +67,7 @@ private:
     TraceViewModel* currentTrace() const;
 
     EditorDoors& m_editor;
+    StudioWindows& m_windows;
     KeymapStore* m_keys = nullptr;
     QPointer<QWidget> m_window;
     QPointer<QMenu> m_file;

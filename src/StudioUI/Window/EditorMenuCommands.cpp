@@ -156,10 +156,10 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         EditorFileActions::showEditor(m_hub);
     });
     // The trace half every window's File menu shares.
-    QAction* openTrace = TraceFileCommands::makeOpenTrace(bar->window(), this);
+    QAction* openTrace = TraceFileCommands::makeOpenTrace(m_hub.windows(), bar->window(), this);
     m_file->addAction(openTrace);
     m_shortcuts->bindFixed(openTrace, TraceFileCommands::openTraceKeys());
-    QAction* openServerFile = TraceFileCommands::makeOpenServerFile(this);
+    QAction* openServerFile = TraceFileCommands::makeOpenServerFile(m_hub.windows(), this);
     m_file->addAction(openServerFile);
     m_shortcuts->bindFixed(openServerFile, TraceFileCommands::openServerFileKeys());
     m_file->addSeparator();

@@ -41,8 +41,8 @@ QWidget* spacer(QWidget* parent) {
 
 FormatProfileStore& profiles(EditorHub& hub) {
     // Given by the composition with the hub's other services.
-    Q_ASSERT(hub.formatProfiles);
-    return *hub.formatProfiles;
+    Q_ASSERT(hub.formatProfiles());
+    return *hub.formatProfiles();
 }
 
 } // namespace

@@ -62,7 +62,9 @@ constexpr int slideMs = 160;
 AIPanelActions assistantActions(EditorHub& hub) {
     AIPanelActions actions;
     QPointer<EditorHub> weak(&hub);
-    const auto ai = [weak]() -> AIHub* { return weak && weak->assistant ? weak->assistant.data() : nullptr; };
+    const auto ai = [weak]() -> AIHub* {
+        return weak && weak->assistant() ? weak->assistant().data() : nullptr;
+    };
     actions.run = [weak, ai](AIAction action) {
         if (AIHub* a = ai()) a->runFromPanel(action, *weak);
     };
@@ -169,7 +171,7 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     m_panes = std::make_unique<PaneLayout>(&hub.defaults(), m_options.scheduler);
     m_paneEvents = new PaneEventMonitor(this);
     hub.setWindow(this);
-    hub.panes = m_panes.get();
+    hub.setPanes(m_panes.get());
 
     QPointer<EditorWindow> self(this);
     m_menus = new EditorMenuCommands(hub, *this, m_options.launch, this);
@@ -237,8 +239,8 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     AutoHidePane& ai = m_panes->ai();
     QPointer<AutoHidePane> weakAI(&ai);
     m_assistant = new AssistantPanel(
-        m_hub->assistant ? &m_hub->assistant->panel() : nullptr,
-        m_hub->assistant ? &m_hub->assistant->settings() : nullptr,
+        m_hub->assistant() ? &m_hub->assistant()->panel() : nullptr,
+        m_hub->assistant() ? &m_hub->assistant()->settings() : nullptr,
         AIChatRoutes::of(hub.model(), hub.controllers()), assistantActions(hub), ai.pinned(),
         [weakAI](bool on) {
             if (weakAI) weakAI->setPinned(on);
@@ -373,7 +375,7 @@ void EditorWindow::appear() {
         [self](DestructiveConfirmation c) { return confirmDestructive(self, std::move(c)); });
     QPointer<EditorHub> hub(m_hub);
     model.settleTransaction = [hub](EditorTabModel& tab) { return settleForSwitch(hub, tab); };
-    if (m_hub->assistant) m_hub->assistant->install(*m_hub, *m_panes);
+    if (m_hub->assistant()) m_hub->assistant()->install(*m_hub, *m_panes);
     // The explorer restores on its own; the window doesn't wait for it.
     if (m_options.explorer) restoreExplorer(m_options.explorer);
     showSessionNotice();

@@ -48,7 +48,8 @@ protected:
         env.installID = u"INSTALL"_s;
         env.passwords = passwords;
         env.connectionStore = store;
-        advice = std::make_unique<RecordedIndexAdvice>(*hub, env, dir.path());
+        advice = std::make_unique<RecordedIndexAdvice>(*model, env, dir.path());
+        remakeHub({.indexAdvice = &advice->advice});
     }
     void TearDown() override {
         delete host.data();

@@ -57,8 +57,7 @@ protected:
         services.store = std::make_shared<ERPositionStore>(dir.path());
         host = std::make_unique<ERDiagramHost>(services);
         hub = std::make_unique<EditorHub>(*editor, desktop, windows, analyses, objectNavigation, sidebars,
-                                          defaults, &keys);
-        hub->erDiagrams = host.get();
+                                          defaults, &keys, EditorHubServices{.erDiagrams = host.get()});
         window->resize(1000, 700);
     }
     void TearDown() override {

@@ -52,7 +52,7 @@ TEST_F(IndexAdvice, ATabIsCheckedOnItsOwnServerElseTheRecordedOneElseTheLastOthe
     auto* onA = model->newTab(a, std::nullopt, u"SELECT 1"_s);
     auto* onB = model->newTab(b, std::nullopt, u"SELECT 2"_s);
     auto* recorded = model->openPlan(document, u"Recorded"_s, std::nullopt);
-    hub->indexAdvice->setPlanConnection(a, recorded->id()); // as the plan actions record it
+    hub->indexAdvice()->setPlanConnection(a, recorded->id()); // as the plan actions record it
     auto* loose = model->openPlan(document, u"Loose"_s, std::nullopt);
     model->newTab(std::nullopt, std::nullopt, u"-- not connected"_s);
 
@@ -98,7 +98,7 @@ TEST_F(IndexAdvice, APlanToldItsServerAfterItsViewAskedReadsAgainOnThatServer) {
     EXPECT_TRUE(asked.empty());
 
     QSignalSpy changed(&advice->provider(*tab), &IndexAdviceProvider::changed);
-    hub->indexAdvice->setPlanConnection(a, tab->id());
+    hub->indexAdvice()->setPlanConnection(a, tab->id());
     ASSERT_TRUE(waitUntil([&] {
         return advice->model(*tab).loads().value(document.xml).state !=
                IndexAdviceModel::Load::State::loading;
@@ -108,7 +108,7 @@ TEST_F(IndexAdvice, APlanToldItsServerAfterItsViewAskedReadsAgainOnThatServer) {
     EXPECT_GE(changed.count(), 1);
 
     // The same server told again reads nothing more.
-    hub->indexAdvice->setPlanConnection(a, tab->id());
+    hub->indexAdvice()->setPlanConnection(a, tab->id());
     settle();
     EXPECT_EQ(asked.size(), 1u);
 }

@@ -24,7 +24,6 @@ class PlanTab : public IndexAdviceServerTest {
 protected:
     void SetUp() override {
         IndexAdviceServerTest::SetUp();
-        hub->indexAdvice = advice.get();
         // The catalog read answers with no existing indexes: the suggestions are checked.
         server->addRule(containing(u"CAST(SERVERPROPERTY('ProductVersion') AS nvarchar(128)) AS version"_s,
                                    {probeResult()}));
@@ -147,7 +146,7 @@ TEST_F(PlanTab, TheInputsFollowTheWindow) {
     EXPECT_FALSE(in.onAskAI); // no assistant in this window
     EXPECT_EQ(in.indexAdvice.data(), &advice->provider(*tab));
     // Without index advice the script still opens, on no connection.
-    hub->indexAdvice = nullptr;
+    remakeHub({});
     const PlanView::Inputs bare = PlanTabHost::inputs(*hub, *tab);
     EXPECT_EQ(bare.indexAdvice.data(), nullptr);
     bare.onOpenScript(u"CREATE INDEX IX ON dbo.T (A);"_s);

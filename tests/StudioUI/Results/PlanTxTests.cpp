@@ -213,7 +213,8 @@ TEST_F(PlanTx, PlanFilesOpenInOrderAndOneThatFailsGetsItsAlert) {
     ASSERT_TRUE(b.open(QIODevice::WriteOnly));
     b.write("not a plan");
     b.close();
-    RecordedIndexAdvice advice(*hub, services().env, dir.path());
+    RecordedIndexAdvice advice(*model, services().env, dir.path());
+    remakeHub({.indexAdvice = &advice.advice});
     newTab(u"SELECT 1"_s);
     Modal::queueAnswer(ModalAnswer::ok);
     Modal::setChosenPaths({good1, bad, good2});

@@ -36,7 +36,7 @@ protected:
         runPeople();
         pane->exportContext.defaults = defaults.get();
         pane->exportContext.desktop = &desktop;
-        pane->exportContext.onFinished = [this](bool written) { finished.push_back(written); };
+        recordFinished();
     }
 
     // Answers the chooser with `path`, then the alert (dialog or failure) with `answer`.
@@ -45,6 +45,13 @@ protected:
         Modal::queueAnswer(ModalAnswer::ok);
         Modal::queueAnswer(dialog);
     }
+    // The pane's own announcement of each export's end.
+    void recordFinished() {
+        QObject::connect(pane.get(), &ResultsPane::exportFinished, pane.get(),
+                         [this](bool written) { finished.push_back(written); });
+    }
+    // The export's progress dialog, open over the pane while the worker writes.
+    QProgressDialog* progressDialog() const { return pane->findChild<QProgressDialog*>(); }
     bool waitFinished(size_t n = 1) {
         return waitUntil([&] { return finished.size() >= n; });
     }
@@ -159,8 +166,11 @@ TEST_F(ResultExportRun, CancelledChooserWritesNothing) {
 TEST_F(ResultExportRun, CancelWhileWritingLeavesNoFileAtTheTarget) {
     const QString path = folder.filePath(u"big.csv"_s);
     answer(path);
-    pane->exportContext.onProgress = [](QProgressDialog* progress) { progress->cancel(); };
     pane->exportCurrent(ResultExport::Format::csv);
+    // The user's Cancel while the file is written: the worker waits on the main thread for its rows.
+    QProgressDialog* progress = progressDialog();
+    ASSERT_NE(progress, nullptr);
+    progress->cancel();
     ASSERT_TRUE(waitFinished());
     EXPECT_FALSE(finished[0]);
     EXPECT_FALSE(QFile::exists(path));
@@ -248,10 +258,9 @@ TEST_F(ResultExportRun, ANewRunWhileTheFileIsWrittenEndsTheExportWithoutMixingRe
     answer(path);
     // The rows are read where the run keeps them: a new run replaces them, with rows of the same
     // shape, before the first is read.
-    pane->exportContext.onProgress = [this](QProgressDialog*) {
-        runScript(*model, u"SELECT * FROM people"_s);
-    };
     pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_NE(progressDialog(), nullptr);
+    runScript(*model, u"SELECT * FROM people"_s);
     ASSERT_TRUE(waitFinished());
     EXPECT_FALSE(finished[0]);
     EXPECT_FALSE(QFile::exists(path));
@@ -351,7 +360,7 @@ TEST_F(ResultExportRun, TheGridsExportOfACutResultAsksFirstAndSaysWhatItWrote) {
     runPeople();
     pane->exportContext.defaults = defaults.get();
     pane->exportContext.desktop = &desktop;
-    pane->exportContext.onFinished = [this](bool written) { finished.push_back(written); };
+    recordFinished();
     ASSERT_EQ(grid().model()->rowCount(), 2);
 
     const QString path = folder.filePath(u"cut.csv"_s);

@@ -1,12 +1,12 @@
-// The window opener: document requests made before any opener wait and open a turn after the first
-// installation, in order; files by extension (trace documents loaded off the main thread and parked
+// The window opener over the windows it opens into: document requests open their windows in order;
+// files by extension (trace documents loaded off the main thread and parked
 // for their window, everything else to the editor); the trace document chooser; application links.
 
 #include "../Trace/TracePanelFixture.h"
 
 #include "AppLogic/Trace/OpenDocuments.h"
-#include "ProfilerCore/EventStore.h"
 #include "OrvekUI/Modal/Modal.h"
+#include "ProfilerCore/EventStore.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "support/EventLoopWait.h"
 
@@ -15,28 +15,36 @@
 namespace orvek::testing {
 namespace {
 
+// The windows as the opener sees them: each request recorded in order.
+class RecordingOpenerTargets : public WindowOpenerTargets {
+public:
+    void showTraceDocument(const TraceDocumentRequest& request) override { opened.push_back(request); }
+    void showSingleWindow(SingleWindow window) override { windowIDs << singleWindowName(window); }
+    void openInEditor(const QStringList& paths) override { edited << paths; }
+    void openLinkQuery(const AppURL::NewQuery& query) override { queries.push_back(query); }
+
+    std::vector<TraceDocumentRequest> opened;
+    QStringList edited;
+    QStringList windowIDs;
+    std::vector<AppURL::NewQuery> queries;
+};
+
 class WindowOpenerRoads : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        WindowOpener::clear();
         Modal::clearShown();
         Modal::clearAnswers();
-        WindowOpener::setEditor([this](const QStringList& paths) { edited << paths; },
-                                [this](const AppURL::NewQuery& query) { queries.push_back(query); });
-        WindowOpener::setOpenWindow([this](SingleWindow window) { windowIDs << singleWindowName(window); });
+        opener = std::make_unique<WindowOpener>(targets);
     }
     void TearDown() override {
-        WindowOpener::clear();
+        opener.reset();
         Modal::clearShown();
         Modal::clearAnswers();
         for (const TraceDocumentRequest& r : opened)
             (void)OpenDocuments::shared().take(r.id);
     }
 
-    void installRecorder() {
-        WindowOpener::install([this](const TraceDocumentRequest& r) { opened.push_back(r); });
-    }
     QString write(const QString& name, const QByteArray& bytes) const {
         const QString path = dir.filePath(name);
         QFile file(path);
@@ -59,40 +67,27 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::vector<TraceDocumentRequest> opened;
-    QStringList edited;
-    QStringList windowIDs;
-    std::vector<AppURL::NewQuery> queries;
+    RecordingOpenerTargets targets;
+    std::vector<TraceDocumentRequest>& opened = targets.opened;
+    QStringList& edited = targets.edited;
+    QStringList& windowIDs = targets.windowIDs;
+    std::vector<AppURL::NewQuery>& queries = targets.queries;
+    std::unique_ptr<WindowOpener> opener;
 };
 
-TEST_F(WindowOpenerRoads, RequestsBeforeTheOpenerOpenATurnAfterItInTheirOrder) {
+TEST_F(WindowOpenerRoads, RequestsOpenTheirWindowsAtOnceInTheirOrder) {
     const TraceDocumentRequest first{QUuid::createUuid()}, second{QUuid::createUuid()};
-    WindowOpener::show(first);
-    WindowOpener::show(second);
-    turn();
-    EXPECT_TRUE(opened.empty());
-
-    installRecorder();
-    EXPECT_TRUE(opened.empty()); // not within the installation itself
-    // Asked between the installation and the flush: it opens at once, ahead of the waiting ones.
-    const TraceDocumentRequest third{QUuid::createUuid()};
-    WindowOpener::show(third);
-    ASSERT_EQ(opened.size(), 1u);
-    turn();
-    EXPECT_EQ(opened, (std::vector<TraceDocumentRequest>{third, first, second}));
-
-    // A later installation has nothing left to flush; the latest opener wins.
-    std::vector<TraceDocumentRequest> later;
-    WindowOpener::install([&later](const TraceDocumentRequest& r) { later.push_back(r); });
-    turn();
-    EXPECT_TRUE(later.empty());
-    WindowOpener::show(first);
-    EXPECT_EQ(later, std::vector<TraceDocumentRequest>{first});
-    EXPECT_EQ(opened.size(), 3u);
+    opener->show(first);
+    opener->show(second);
+    EXPECT_EQ(opened, (std::vector<TraceDocumentRequest>{first, second}));
+    // The same request again goes to its window again, which brings it forward.
+    opener->show(first);
+    EXPECT_EQ(opened, (std::vector<TraceDocumentRequest>{first, second, first}));
+    opener->openWindow(SingleWindow::serverFile);
+    EXPECT_EQ(windowIDs, QStringList{u"server-file"_s});
 }
 
 TEST_F(WindowOpenerRoads, FilesGoByTheirExtensionInAnyLetterCase) {
-    installRecorder();
     struct Case {
         QString name;
         bool trace;
@@ -111,7 +106,7 @@ TEST_F(WindowOpenerRoads, FilesGoByTheirExtensionInAnyLetterCase) {
         SCOPED_TRACE(c.name.toStdString());
         const QString path = c.trace ? writeTrace(c.name) : write(c.name, "SELECT 1\n");
         edited.clear();
-        WindowOpener::openFile(path);
+        opener->openFile(path);
         if (!c.trace) {
             EXPECT_EQ(edited, QStringList{path});
             continue;
@@ -132,10 +127,9 @@ TEST_F(WindowOpenerRoads, FilesGoByTheirExtensionInAnyLetterCase) {
 }
 
 TEST_F(WindowOpenerRoads, TheSameFileTwiceOpensTwoWindowsEachWithItsOwnDocument) {
-    installRecorder();
     const QString path = writeTrace(u"twice.orvektrace"_s);
-    WindowOpener::openFile(path);
-    WindowOpener::openFile(path);
+    opener->openFile(path);
+    opener->openFile(path);
     ASSERT_TRUE(test::waitUntil([&] { return opened.size() == 2u; }));
     EXPECT_NE(opened[0], opened[1]);
     EXPECT_TRUE(OpenDocuments::shared().take(opened[0].id).has_value());
@@ -143,7 +137,6 @@ TEST_F(WindowOpenerRoads, TheSameFileTwiceOpensTwoWindowsEachWithItsOwnDocument)
 }
 
 TEST_F(WindowOpenerRoads, AFileThatIsNotATraceOrIsGoneShowsOneAlertNamingItAndOpensNothing) {
-    installRecorder();
     struct Case {
         QString name;
         std::optional<QByteArray> bytes; // none: no such file
@@ -158,7 +151,7 @@ TEST_F(WindowOpenerRoads, AFileThatIsNotATraceOrIsGoneShowsOneAlertNamingItAndOp
         SCOPED_TRACE(c.name.toStdString());
         Modal::clearShown();
         const QString path = c.bytes ? write(c.name, *c.bytes) : dir.filePath(c.name);
-        WindowOpener::openFile(path);
+        opener->openFile(path);
         ASSERT_TRUE(test::waitUntil([&] { return !alerts().empty(); }));
         turn();
         ASSERT_EQ(alerts().size(), 1u);
@@ -171,8 +164,7 @@ TEST_F(WindowOpenerRoads, AFileThatIsNotATraceOrIsGoneShowsOneAlertNamingItAndOp
 }
 
 TEST_F(WindowOpenerRoads, TheTraceChooserAsksForTraceDocumentsAndOpensEachChosenOne) {
-    installRecorder();
-    WindowOpener::chooseAndOpen();
+    opener->chooseAndOpen();
     ASSERT_EQ(Modal::shown().size(), 1u);
     const auto& request = std::get<ModalFileRequest>(Modal::shown().front());
     EXPECT_EQ(request.kind, ModalFileRequest::Kind::openFiles);
@@ -185,7 +177,7 @@ TEST_F(WindowOpenerRoads, TheTraceChooserAsksForTraceDocumentsAndOpensEachChosen
     const QString script = write(u"beside.sql"_s, "SELECT 2\n");
     Modal::setChosenPaths({trace, script});
     Modal::queueAnswer(ModalAnswer::ok);
-    WindowOpener::chooseAndOpen();
+    opener->chooseAndOpen();
     EXPECT_EQ(edited, QStringList{script});
     ASSERT_TRUE(test::waitUntil([&] { return opened.size() == 1u; }));
     EXPECT_EQ(OpenDocuments::shared().take(opened[0].id)->title, u"chosen"_s);
@@ -210,7 +202,7 @@ TEST_F(WindowOpenerRoads, LinksOpenTheirQueryAndBringTheEditorForwardOnALaterTur
         SCOPED_TRACE(c.url.toStdString());
         queries.clear();
         windowIDs.clear();
-        WindowOpener::handle(QUrl(c.url));
+        opener->handle(QUrl(c.url));
         EXPECT_TRUE(windowIDs.isEmpty()); // never within the call
         if (c.query) {
             ASSERT_EQ(queries.size(), 1u);
@@ -223,21 +215,12 @@ TEST_F(WindowOpenerRoads, LinksOpenTheirQueryAndBringTheEditorForwardOnALaterTur
     }
 }
 
-TEST_F(WindowOpenerRoads, WithoutItsClosuresNothingOpensAndNothingFails) {
-    WindowOpener::clear();
-    WindowOpener::openWindow(SingleWindow::serverFile); // dropped
-    WindowOpener::openFile(dir.filePath(u"script.sql"_s));
-    WindowOpener::handle(QUrl(u"orvek://query?sql=SELECT%201"_s));
+TEST_F(WindowOpenerRoads, AnOpenerThatWentBringsNoWindowForwardLater) {
+    opener->handle(QUrl(u"orvek://query?sql=SELECT%201"_s));
+    ASSERT_EQ(queries.size(), 1u);
+    opener.reset(); // the application ended before the editor came forward
     turn();
-    EXPECT_TRUE(edited.isEmpty());
-    EXPECT_TRUE(queries.empty());
     EXPECT_TRUE(windowIDs.isEmpty());
-    // A request made now still waits for the opener.
-    const TraceDocumentRequest waiting{QUuid::createUuid()};
-    WindowOpener::show(waiting);
-    installRecorder();
-    turn();
-    EXPECT_EQ(opened, std::vector<TraceDocumentRequest>{waiting});
 }
 
 } // namespace

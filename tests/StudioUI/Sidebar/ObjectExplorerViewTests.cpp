@@ -175,6 +175,9 @@ TEST_F(ObjectExplorerViewTest, menusFollowTheNodeKind) {
                          u"Delete Connection\u2026"_s, u"-"_s, u"Copy Server Name"_s}));
         menuAction(&menu, u"Copy Server Name"_s)->trigger();
         EXPECT_EQ(QApplication::clipboard()->text(), u"127.0.0.1,"_s + QString::number(server->port()));
+        // The server's report is asked of the analyses the studio gives, as the Tools menu asks it.
+        menuAction(&menu, u"Analyze Server\u2026"_s)->trigger();
+        EXPECT_EQ(analyses.analyzed, std::vector<QUuid>{saved.id});
     }
     {
         QMenu menu;

@@ -108,7 +108,8 @@ protected:
                 .navigator = &navigator,
                 .actions = &actions,
                 .tools = &tools,
-                .windows = &windows};
+                .windows = &windows,
+                .analysis = &analyses};
     }
 
     // The explorer pane alone, filling the window.

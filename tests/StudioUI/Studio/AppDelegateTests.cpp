@@ -240,7 +240,7 @@ TEST_F(AppDelegateTests, SingleWindowsIncludeTheEditorAndTheServerFileWindow) {
     EXPECT_EQ(scenes->window(SingleWindow::sqlSearch), nullptr);
     // The window opener reaches them through the scenes.
     serverFile->hide();
-    WindowOpener::openWindow(SingleWindow::serverFile);
+    scenes->opener().openWindow(SingleWindow::serverFile);
     EXPECT_TRUE(serverFile->isVisible());
 }
 
@@ -250,10 +250,6 @@ TEST_F(AppDelegateTests, TraceDocumentsInAnyLetterCaseOpenTheirWindowAndScriptsG
         documents.push_back(r);
         return new SceneTraceWindow(r.id.toString());
     };
-    QPointer<StudioScenes> weak(scenes.get());
-    WindowOpener::install([weak](const TraceDocumentRequest& r) {
-        if (weak) weak->showTraceDocumentWindow(r);
-    });
     TraceDocument document;
     document.header.format = TraceFile::format;
     document.header.version = TraceFile::version;

@@ -103,11 +103,19 @@ protected:
     // The window model and its hub, with no editor delays nor check debounce.
     void makeModel(EditorWindowServices s) {
         model = std::make_unique<EditorWindowModel>(std::move(s));
+        remakeHub({});
+    }
+    // The hub anew over the same window model, given the services the composition gives it (the
+    // test's index advice, assistant or ER tabs), which a hub takes only when it is made; it keeps
+    // the window the old one attached its sheets to.
+    void remakeHub(EditorHubServices services) {
+        QWidget* attached = hub ? hub->window() : nullptr;
+        if (!services.formatProfiles) services.formatProfiles = &formatProfiles;
         hub = std::make_unique<EditorHub>(*model, desktop, windows, analyses, objectNavigation, sidebars,
-                                          defaults, &keys);
-        hub->formatProfiles = &formatProfiles;
+                                          defaults, &keys, std::move(services));
         hub->controllers().delays = EditorDelays{0, 0};
         hub->validation().debounce = std::chrono::milliseconds(0);
+        hub->setWindow(attached);
     }
 
     const SavedConnection& local() const { return saved.front(); }

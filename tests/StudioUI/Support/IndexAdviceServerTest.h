@@ -24,7 +24,7 @@ protected:
         explorer =
             std::make_unique<ObjectExplorerModel>(env, std::make_shared<ConnectedServersStore>(dir.path()));
         advice = std::make_unique<IndexAdviceHub>(*model, *explorer, naming);
-        advice->install(*hub);
+        remakeHub({.indexAdvice = advice.get()});
     }
     void TearDown() override {
         window.reset(); // the views first: they follow the advice

@@ -1,11 +1,11 @@
 #pragma once
-// The index advice installed on a test's hub, over an explorer of the test's environment that never
+// The index advice a test gives its hub, over an explorer of the test's environment that never
 // connects (so no catalog read reaches the server): every connection recorded for a plan tab is
 // kept, in order, as (plan tab, connection).
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
-#include "StudioUI/Hubs/EditorHub.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
 
 #include <qcoro/qcorotask.h>
@@ -16,11 +16,10 @@
 namespace orvek::testing {
 
 struct RecordedIndexAdvice {
-    RecordedIndexAdvice(EditorHub& hub, const AppEnvironment& env, const QString& folder)
+    RecordedIndexAdvice(EditorWindowModel& editor, const AppEnvironment& env, const QString& folder)
         : explorer(env, std::make_shared<ConnectedServersStore>(folder))
-        , advice(hub.model(), explorer, naming) {
+        , advice(editor, explorer, naming) {
         advice.ensureSession = [](QUuid) -> QCoro::Task<bool> { co_return false; };
-        advice.install(hub);
         QObject::connect(&advice, &IndexAdviceHub::planConnectionChanged, &advice, [this](const QUuid& tab) {
             recorded.emplace_back(tab, advice.planConnection(tab).value_or(QUuid()));
         });

@@ -203,7 +203,14 @@ TEST_F(TabMenus, OpenSortsFilesByKindAndBringsTheEditorUpForPlansAndText) {
     // The studio's windows hand the document to the window opener, which reads it off the main
     // thread and names the file that isn't a trace.
     const std::size_t alertsBefore = alerts().size();
-    WindowOpener::openFile(trace);
+    struct NoWindows final : WindowOpenerTargets {
+        void showTraceDocument(const TraceDocumentRequest&) override {}
+        void showSingleWindow(SingleWindow) override {}
+        void openInEditor(const QStringList&) override {}
+        void openLinkQuery(const AppURL::NewQuery&) override {}
+    } targets;
+    WindowOpener opener(targets);
+    opener.openFile(trace);
     ASSERT_TRUE(waitUntil([&] { return alerts().size() == alertsBefore + 1; }));
     EXPECT_EQ(alerts().back().text, u"Couldn't open \u201Ccapture.ORVEKTRACE\u201D"_s);
     EXPECT_FALSE(alerts().back().informativeText.isEmpty());

@@ -66,7 +66,6 @@ protected:
         env.installID = u"0a1b2c3d"_s;
         env.passwords = passwords;
         env.connect = FreeTDSConnection::connectFunction();
-        WindowOpener::install([this](const TraceDocumentRequest& request) { opened.push_back(request); });
         xe.with([](XEventsState& s) {
             s.folder = {{u"/var/opt/mssql/log/app_0_133497.xel"_s, qlonglong(12'345'678),
                          u"2024-05-01T10:20:30.1234567"_s},
@@ -80,7 +79,6 @@ protected:
     }
     void TearDown() override {
         view.reset();
-        WindowOpener::install({});
         drainEvents();
         Modal::clearShown();
     }
@@ -89,7 +87,7 @@ protected:
                                    ServerFileOpenModel::ReadFunction read = {}) {
         listed.list = std::move(connections);
         view = std::make_unique<ServerFileOpenView>(ServerFileOpenContext{
-            .env = env, .connections = listed, .menus = menus, .read = std::move(read)});
+            .env = env, .connections = listed, .menus = menus, .opener = opener, .read = std::move(read)});
         view->show();
         view->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -146,7 +144,16 @@ protected:
         std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection;
     SavedConnection other;
-    std::vector<TraceDocumentRequest> opened;
+    // The document windows as the opener sees them: each request recorded.
+    struct DocumentWindows : WindowOpenerTargets {
+        void showTraceDocument(const TraceDocumentRequest& request) override { opened.push_back(request); }
+        void showSingleWindow(SingleWindow) override {}
+        void openInEditor(const QStringList&) override {}
+        void openLinkQuery(const AppURL::NewQuery&) override {}
+        std::vector<TraceDocumentRequest> opened;
+    } documents;
+    std::vector<TraceDocumentRequest>& opened = documents.opened;
+    WindowOpener opener{documents};
     ListedConnections listed;
     RecordingWindowMenus menus;
     std::unique_ptr<ServerFileOpenView> view;

@@ -5,6 +5,7 @@
 #include "TracePanelFixture.h"
 
 #include "../Support/RecordingEditorDoors.h"
+#include "../Support/RecordingWindows.h"
 
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Shell/WindowOpener.h"
@@ -51,11 +52,6 @@ private:
 
 class TraceFileGroup : public TracePanelTest {
 protected:
-    void TearDown() override {
-        WindowOpener::clear();
-        TracePanelTest::TearDown();
-    }
-
     // A window with its own bar and the group over the trace `trace` points at.
     struct FileGroupWindow {
         std::unique_ptr<QMainWindow> window;
@@ -64,7 +60,7 @@ protected:
     };
     FileGroupWindow make(TraceViewModel** trace) {
         FileGroupWindow w{std::make_unique<RecordingTraceWindow>(trace, calls)};
-        w.commands = new TraceFileCommands(editor, nullptr, w.window->menuBar());
+        w.commands = new TraceFileCommands(editor, windows, nullptr, w.window->menuBar());
         w.commands->install(w.window->menuBar());
         w.window->setCentralWidget(new QWidget);
         w.window->resize(400, 300);
@@ -82,13 +78,14 @@ protected:
     }
 
     RecordingEditorDoors editor;
+    RecordingWindows windows;
     std::vector<FileCommandCall> calls;
 };
 
 TEST_F(TraceFileGroup, TheItemsComeInOrderWithTheirChordsAboveWhatTheMenuHeld) {
     FileGroupWindow w{std::make_unique<QMainWindow>()};
     w.window->menuBar()->addMenu(u"&File"_s)->addAction(u"Quit"_s);
-    (new TraceFileCommands(editor, nullptr, w.window->menuBar()))->install(w.window->menuBar());
+    (new TraceFileCommands(editor, windows, nullptr, w.window->menuBar()))->install(w.window->menuBar());
     QStringList titles;
     for (QAction* a : w.file()->actions())
         titles << (a->isSeparator() ? u"-"_s : a->text() + u" "_s + a->shortcut().toString());
@@ -168,8 +165,6 @@ TEST_F(TraceFileGroup, EachWindowsChordsActOnTheWindowInFront) {
 TEST_F(TraceFileGroup, TheOpeningItemsGoToTheEditorTheTraceChooserAndTheServerFileWindow) {
     TraceViewModel* none = nullptr;
     FileGroupWindow w = make(&none);
-    QStringList ids;
-    WindowOpener::setOpenWindow([&ids](SingleWindow window) { ids << singleWindowName(window); });
     Modal::clearShown();
     w.commands->item(u"Open\u2026"_s)->trigger();
     w.commands->item(u"Open Folder\u2026"_s)->trigger();
@@ -180,8 +175,16 @@ TEST_F(TraceFileGroup, TheOpeningItemsGoToTheEditorTheTraceChooserAndTheServerFi
     ASSERT_EQ(Modal::shown().size(), 1u);
     EXPECT_EQ(std::get<ModalFileRequest>(Modal::shown().front()).nameFilters,
               QStringList{WindowOpener::nameFilter()});
-    EXPECT_EQ(ids, QStringList{u"server-file"_s});
+    EXPECT_EQ(windows.opened, QStringList{u"server-file"_s});
+    // The traces chosen open through the studio's windows, each as a trace file.
+    const QString chosen = u"/tmp/chosen.orvektrace"_s;
     Modal::clearShown();
+    Modal::setChosenPaths({chosen});
+    Modal::queueAnswer(ModalAnswer::ok);
+    w.commands->item(u"Open Trace\u2026"_s)->trigger();
+    EXPECT_EQ(windows.traceFiles, QStringList{chosen});
+    Modal::clearShown();
+    Modal::clearAnswers();
 }
 
 } // namespace

@@ -54,7 +54,7 @@ protected:
         // Ready once the keyring has given the key (none here), which it does on the password thread.
         ASSERT_TRUE(waitUntil([&] { return settings->isReady(); }));
         ai = std::make_unique<AIHub>(settings);
-        hub->assistant = ai.get();
+        remakeHub({.assistant = ai.get()});
         panes = std::make_unique<PaneLayout>(defaults.get());
     }
     void TearDown() override {

@@ -37,7 +37,7 @@ protected:
         // Ready once the keyring has given the key (none here), which it does on the password thread.
         ASSERT_TRUE(waitUntil([&] { return settings->isReady(); }));
         ai = std::make_unique<AIHub>(settings);
-        hub->assistant = ai.get();
+        remakeHub({.assistant = ai.get()});
         chat.handler = [](const test::FakeRequest&) {
             return test::FakeReply::chatAnswer(u"Try this:\n```sql\nSELECT 42 AS answer;\n```"_s);
         };

@@ -114,7 +114,7 @@ TEST_F(EditorWindowMainRoad, AddTheServerThroughTheFormThenQueryIt) {
                                                .navigator = &navigator,
                                                .actions = &actions,
                                                .tools = &tools},
-                                  .panes = hub->panes,
+                                  .panes = hub->panes(),
                                   .pane = &sidebarPane},
                                  parent);
     };

@@ -222,3 +222,46 @@ TEST_F(ToolsMenuTest, ActivityMonitorOpensTheChosenServersWindowAndTraceThisTabN
     EXPECT_EQ(lastAlert()->text, u"Trace This Tab"_s);
     EXPECT_EQ(lastAlert()->informativeText, u"Select a query tab that has a connection."_s);
 }
+
+// The registry is the menus' one list: every tool stands in the Tools menu under its title with
+// its command's chord, a tool of a single window opens that window, and a tool that works on one
+// server is in a server's context menu under its server title, which runs it on that server.
+TEST_F(ToolsMenuTest, EveryRegisteredToolIsAnItemUnderItsTitleThatOpensWhatItsEntrySays) {
+    QMenu* menu = ToolsCommands::makeMenu(hooks(), window.get());
+    QStringList ids;
+    for (const ToolRegistry::Tool& tool : ToolRegistry::tools()) {
+        const QString title = tool.title.toString();
+        EXPECT_FALSE(ids.contains(tool.id.toString())) << "one entry per id: " << title.toStdString();
+        ids << tool.id.toString();
+        EXPECT_EQ(ToolRegistry::find(tool.id), &tool) << title.toStdString();
+        QAction* a = item(menu, title);
+        if (!a) continue;
+        const auto chord = tool.chord ? keys.chord(*tool.chord) : std::nullopt;
+        const QKeySequence expected =
+            chord && chord->qtKeyCombination() ? QKeySequence(*chord->qtKeyCombination()) : QKeySequence();
+        EXPECT_EQ(a->shortcut(), expected) << title.toStdString();
+        if (const auto* kind = std::get_if<SingleWindow>(&tool.opens)) {
+            windows.opened.clear();
+            a->trigger();
+            EXPECT_EQ(windows.opened, QStringList{singleWindowName(*kind)}) << title.toStdString();
+        }
+    }
+    EXPECT_EQ(ToolRegistry::find(u"no-such-tool"), nullptr);
+
+    // The server menu's tools, on the server whose row was asked for.
+    makeView();
+    connectLocal();
+    QMenu serverMenu;
+    const QStringList titles = contextTitles({serverKey()}, serverMenu);
+    for (const ToolRegistry::Tool& tool : ToolRegistry::tools()) {
+        if (tool.serverTitle.isEmpty()) continue;
+        EXPECT_TRUE(titles.contains(tool.serverTitle.toString()))
+            << tool.serverTitle.toString().toStdString();
+    }
+    windows.monitors.clear();
+    analyses.analyzed.clear();
+    menuAction(&serverMenu, u"Activity Monitor"_s)->trigger();
+    menuAction(&serverMenu, u"Analyze Server\u2026"_s)->trigger();
+    EXPECT_EQ(windows.monitors, std::vector<QUuid>{saved.id});
+    EXPECT_EQ(analyses.analyzed, std::vector<QUuid>{saved.id});
+}
