@@ -384,7 +384,8 @@ TEST(PlanManyStatements, FitGivesTheZoomOfEveryStatementReadOneByOne) {
             p.pane->applyZoom({PlanView::ZoomCommand::Kind::fit});
             EXPECT_EQ(p.pane->zoom(), before); // nothing laid out yet: it waits for the shapes
         }
-        ASSERT_TRUE(test::waitUntil([&] { return !area.sections().back().shaping; }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return std::ranges::none_of(area.sections(), [](const auto& s) { return s.shaping; }); }));
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
         for (const int statement : c.scrolledTo)
