@@ -204,7 +204,8 @@ private:
     QToolButton* m_more = nullptr;
     quint64 m_generation = 0; // of the column: shapes for an older one are dropped
     // Per document (as m_firstSection), the widest and the tallest diagram of its statements
-    // never made; none (an empty size) until worked out again after one of them was made.
+    // never made; none until worked out again (after the widest or the tallest of them was made,
+    // or the shapes came).
     std::vector<std::optional<QSizeF>> m_heldExtent;
     std::vector<size_t> m_everMade; // the sections whose boxes were made, in m_sections
     int m_shapingDocuments = 0;
