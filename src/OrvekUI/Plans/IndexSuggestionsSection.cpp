@@ -99,7 +99,9 @@ void IndexSuggestionsSection::refresh() {
         for (IndexSuggestionCard* card : m_cards)
             delete card;
         m_cards.clear();
-        const auto steps = statement && statement->nodes
+        // Numbered only for the cards that name steps: a statement of fifty thousand operators
+        // without suggestions is not walked.
+        const auto steps = !m_suggestions.empty() && statement && statement->nodes
                                ? std::optional<PlanSteps>(PlanSteps(*statement->nodes))
                                : std::nullopt;
         int at = 0;

@@ -220,6 +220,10 @@ void PlanDiagramArea::rebuild() {
     m_headerRows.clear();
     m_made.clear();
     m_firstSection.clear();
+    m_heldExtent.clear();
+    m_everMade.clear();
+    m_shapingDocuments = 0;
+    m_fitWhenShaped = false;
     m_measured = false;
     m_heightsValid = false;
     for (const PlanDocument& document : m_pane.documents()) {
@@ -229,13 +233,17 @@ void PlanDiagramArea::rebuild() {
         m_headers << header;
         header->show();
         m_firstSection.emplace_back(document.id, m_sections.size());
+        m_heldExtent.emplace_back();
         // The same length as the index advice works out on the pool.
         const bool later = document.xml.size() > PlanIndexAdvice::longPlanText;
         m_sections.reserve(m_sections.size() + document.statements.size());
         m_rows.reserve(m_rows.size() + document.statements.size() + 1);
         for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i)
             addStatement(document, i, later);
-        if (later) shapeLater(document);
+        if (later) {
+            ++m_shapingDocuments;
+            shapeLater(document);
+        }
     }
     for (size_t i = 0; i < m_sections.size() && qsizetype(i) < builtAtOnce; ++i)
         build(m_sections[i]);
@@ -346,6 +354,10 @@ void PlanDiagramArea::buildNear() {
     if (m_arranging) return;
     m_arranging = true;
     // Made boxes take their real heights, which moves what comes near: a few rounds settle it.
+    // What is in sight is made in this turn; the screens around it a few boxes a turn after it, so
+    // a jump far through a long plan costs one screen's boxes, not three.
+    qsizetype aside = PlanColumnRows::madeAsidePerTurn;
+    bool later = false;
     for (int round = 0; round < 4; ++round) {
         measure();
         if (!m_scroll->isVisible()) break;
@@ -354,14 +366,18 @@ void PlanDiagramArea::buildNear() {
         const qint64 from = top - height, to = top + 2 * height;
         size_t i = PlanColumnRows::rowAt(m_tops, from);
         bool changed = false;
+        later = false;
         for (; i < m_rows.size() && m_tops[i] <= to; ++i) {
             const Row& r = m_rows[i];
             if (r.section < 0) continue;
             Section& s = m_sections[size_t(r.section)];
-            if (!s.built) {
-                build(s);
-                changed = true;
+            if (s.built) continue;
+            if (!PlanColumnRows::inSight(m_tops, i, top, height) && aside-- <= 0) {
+                later = true;
+                continue;
             }
+            build(s);
+            changed = true;
         }
         // A long plan keeps only the boxes near the view (and the selection's, and the focus's).
         if (madeCount() > keptMade) {
@@ -383,6 +399,7 @@ void PlanDiagramArea::buildNear() {
     }
     place();
     m_arranging = false;
+    if (later) arrangeLater();
 }
 
 void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position, bool shapeLater) {
@@ -446,6 +463,13 @@ void PlanDiagramArea::shaped(qint64 document, std::vector<Shaped> statements) {
             selectionHere || (sel && sel->document == s.document && sel->statement == s.statement);
     }
     m_heightsValid = false; // the diagrams' sizes are known now
+    for (size_t d = 0; d < m_firstSection.size(); ++d)
+        if (m_firstSection[d].first == document) m_heldExtent[d].reset();
+    m_shapingDocuments = std::max(0, m_shapingDocuments - 1);
+    if (m_fitWhenShaped && m_shapingDocuments == 0) {
+        m_fitWhenShaped = false;
+        m_pane.applyZoom({PlanView::ZoomCommand::Kind::fit});
+    }
     if (selectionHere) revealSelection();
     // The canvases take their sizes first; the scroller measures and the near boxes are made a
     // turn later.
@@ -461,6 +485,16 @@ void PlanDiagramArea::build(Section& s) {
     const PlanStatement& statement = document.statements[size_t(position)];
     s.built = true;
     m_made.push_back(size_t(&s - m_sections.data()));
+    if (s.measuredAbove < 0) {
+        // Made for the first time: it leaves its document's held statements for Fit.
+        m_everMade.push_back(size_t(&s - m_sections.data()));
+        for (size_t d = 0; d < m_firstSection.size(); ++d) {
+            std::optional<QSizeF>& held = m_heldExtent[d];
+            if (m_firstSection[d].first == s.document && held &&
+                (s.diagramSize.width() >= held->width() || s.diagramSize.height() >= held->height()))
+                held.reset();
+        }
+    }
     shapeNow(s);
     QWidget* box = s.box = new QWidget(m_column);
     box->setObjectName(u"statementBox"_s);
@@ -685,7 +719,40 @@ double PlanDiagramArea::aboveDiagram(qint64 document, qint64 statement) const {
         s->box->layout()->activate();
         return s->canvas->y();
     }
-    return heldHeight(*s) - s->diagramSize.height() * m_pane.zoom();
+    // The height kept for its row, less its diagram's.
+    return s->measuredAbove >= 0 ? s->measuredAbove : 6 * fontMetrics().lineSpacing() + 40;
+}
+
+void PlanDiagramArea::fitExtents(std::vector<QSizeF>& sizes, std::vector<double>& above) {
+    const auto fits = [](const Section& s) {
+        return !s.shaping && s.diagramSize.width() > 0 && s.diagramSize.height() > 0;
+    };
+    for (const size_t index : m_everMade) {
+        const Section& s = m_sections[index];
+        if (!fits(s) || (!s.built && s.measuredAbove < 0)) continue;
+        if (s.built && !s.canvas) continue;
+        sizes.push_back(s.diagramSize);
+        above.push_back(aboveDiagram(s.document, s.statement));
+    }
+    for (size_t d = 0; d < m_firstSection.size(); ++d) {
+        std::optional<QSizeF>& held = m_heldExtent[d];
+        if (!held) {
+            // Worked out again only after one of the widest or tallest was made.
+            QSizeF widest;
+            const size_t end =
+                d + 1 < m_firstSection.size() ? m_firstSection[d + 1].second : m_sections.size();
+            for (size_t i = m_firstSection[d].second; i < end; ++i) {
+                const Section& s = m_sections[i];
+                if (s.built || s.measuredAbove >= 0 || !fits(s)) continue;
+                widest = QSizeF(std::max(widest.width(), s.diagramSize.width()),
+                                std::max(widest.height(), s.diagramSize.height()));
+            }
+            held = widest;
+        }
+        if (!(held->width() > 0) || !(held->height() > 0)) continue;
+        sizes.push_back(*held);
+        above.push_back(6 * fontMetrics().lineSpacing() + 40);
+    }
 }
 
 int PlanDiagramArea::sideRoom() const {

@@ -103,6 +103,16 @@ public:
     double aboveDiagram(qint64 document, qint64 statement) const;
     // The width the column's margins and a vertical scroll bar take from the area.
     int sideRoom() const;
+    // What Fit reads, a diagram's size at 100 % and the height above it: one pair for each
+    // statement whose box is or was made (its own heights), and one for each document's other
+    // statements, which share the estimated height above their diagrams: the widest and the
+    // tallest of their diagrams, kept from where they were laid out, so a Fit over hundreds of
+    // thousands of statements does not walk them. Statements still being shaped are left out.
+    void fitExtents(std::vector<QSizeF>& sizes, std::vector<double>& above);
+    // Whether a long document's statements are being shaped on the pool.
+    bool shapingAny() const { return m_shapingDocuments > 0; }
+    // Fit again once the shapes being made come (a Fit asked while they were being made).
+    void fitWhenShaped(bool fit) { m_fitWhenShaped = fit; }
 
     // The scroll area has no content widget: the boxes and headers are children of its viewport,
     // which is the column.
@@ -193,6 +203,13 @@ private:
     QWidget* m_strip = nullptr;
     QToolButton* m_more = nullptr;
     quint64 m_generation = 0; // of the column: shapes for an older one are dropped
+    // Per document (as m_firstSection), the widest and the tallest diagram of its statements
+    // never made; none until worked out again (after the widest or the tallest of them was made,
+    // or the shapes came).
+    std::vector<std::optional<QSizeF>> m_heldExtent;
+    std::vector<size_t> m_everMade; // the sections whose boxes were made, in m_sections
+    int m_shapingDocuments = 0;
+    bool m_fitWhenShaped = false;
 };
 
 } // namespace orvek

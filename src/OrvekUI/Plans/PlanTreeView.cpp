@@ -1,6 +1,7 @@
 #include "OrvekUI/Plans/PlanTreeView.h"
 #include "OrvekUI/Plans/PlanColumnRows.h"
 
+#include "AppLogic/Async/OffMainThread.h"
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanLabels.h"
@@ -9,9 +10,11 @@
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
+#include "SQLKit/Advisor/PlanIndexAdvice.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHelpEvent>
@@ -19,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -380,6 +384,7 @@ PlanTreeView::PlanTreeView(PlanView& pane, QWidget* parent)
 }
 
 void PlanTreeView::rebuild() {
+    ++m_generation;
     for (Card& c : m_cards)
         delete c.box;
     qDeleteAll(m_headers);
@@ -402,19 +407,23 @@ void PlanTreeView::rebuild() {
         m_headers << header;
         header->show();
         m_firstCard.emplace_back(document.id, m_cards.size());
+        // A long document's operators are counted on the pool (the same length as the index
+        // advice works out there): walking hundreds of thousands of trees takes longer than a turn.
+        const bool later = document.xml.size() > PlanIndexAdvice::longPlanText;
         m_cards.reserve(m_cards.size() + document.statements.size());
         m_rows.reserve(m_rows.size() + document.statements.size() + 1);
         for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i) {
             const PlanStatement& statement = document.statements[size_t(i)];
-            Card c;
+            Card& c = m_cards.emplace_back();
             c.document = document.id;
             c.statement = i;
             c.row = qsizetype(m_rows.size());
-            // Until it is made the card holds its place: heading, text, and one line per operator.
-            if (statement.nodes) c.operators = operatorCount(*statement.nodes, stack);
-            m_rows.push_back(Row{-1, qsizetype(m_cards.size())});
-            m_cards.push_back(c);
+            // Until it is made the card holds its place: heading, text, and one line per operator
+            // (one until a long document's are counted).
+            if (statement.nodes) c.operators = later ? 1 : operatorCount(*statement.nodes, stack);
+            m_rows.push_back(Row{-1, qsizetype(m_cards.size()) - 1});
         }
+        if (later) countLater(document);
     }
     for (size_t i = 0; i < m_cards.size() && qsizetype(i) < PlanDiagramArea::builtAtOnce; ++i)
         build(m_cards[i]);
@@ -422,6 +431,35 @@ void PlanTreeView::rebuild() {
     horizontalScrollBar()->setValue(0);
     measure();
     place();
+}
+
+void PlanTreeView::countLater(const PlanDocument& document) {
+    [](QPointer<PlanTreeView> self, PlanStatements statements, qint64 document,
+       quint64 generation) -> QCoro::Task<> {
+        auto counting = offMainThread([statements = std::move(statements)] {
+            std::vector<int> counts(statements.size(), 0);
+            std::vector<const PlanNode*> stack;
+            for (size_t i = 0; i < statements.size(); ++i)
+                if (statements[i].nodes) counts[i] = operatorCount(*statements[i].nodes, stack);
+            return counts;
+        });
+        const std::vector<int> counts = co_await counting;
+        if (!self || self->m_generation != generation) co_return;
+        self->counted(document, counts);
+    }(QPointer(this), document.statements, document.id, m_generation);
+}
+
+void PlanTreeView::counted(qint64 document, const std::vector<int>& counts) {
+    const auto first = std::ranges::find(m_firstCard, document, &std::pair<qint64, size_t>::first);
+    if (first == m_firstCard.end()) return;
+    for (size_t i = first->second; i < m_cards.size() && m_cards[i].document == document; ++i) {
+        Card& c = m_cards[i];
+        if (size_t(c.statement) < counts.size() && counts[size_t(c.statement)] > 0)
+            c.operators = counts[size_t(c.statement)];
+    }
+    // The held rows take their counted heights, the row at the top of the view staying there.
+    m_heightsValid = false;
+    arrangeLater();
 }
 
 void PlanTreeView::build(Card& c) {
@@ -585,6 +623,9 @@ void PlanTreeView::buildNear() {
     if (m_arranging) return;
     m_arranging = true;
     // Made cards take their real heights, which moves what comes near: a few rounds settle it.
+    // What is in sight is made in this turn, the screens around it a few cards a turn after it.
+    qsizetype aside = PlanColumnRows::madeAsidePerTurn;
+    bool later = false;
     for (int round = 0; round < 4; ++round) {
         measure();
         if (!isVisible()) break;
@@ -593,14 +634,18 @@ void PlanTreeView::buildNear() {
         const qint64 from = top - height, to = top + 2 * height;
         size_t i = PlanColumnRows::rowAt(m_tops, from);
         bool changed = false;
+        later = false;
         for (; i < m_rows.size() && m_tops[i] <= to; ++i) {
             const Row& r = m_rows[i];
             if (r.card < 0) continue;
             Card& c = m_cards[size_t(r.card)];
-            if (!c.built) {
-                build(c);
-                changed = true;
+            if (c.built) continue;
+            if (!PlanColumnRows::inSight(m_tops, i, top, height) && aside-- <= 0) {
+                later = true;
+                continue;
             }
+            build(c);
+            changed = true;
         }
         // A long plan keeps only the cards near the view (and the selection's, and the focus's).
         if (madeCount() > PlanDiagramArea::keptMade) {
@@ -622,6 +667,7 @@ void PlanTreeView::buildNear() {
     }
     place();
     m_arranging = false;
+    if (later) arrangeLater();
 }
 
 PlanTreeView::Card* PlanTreeView::cardAt(qint64 document, qint64 statement) {

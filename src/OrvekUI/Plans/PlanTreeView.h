@@ -133,6 +133,9 @@ private:
     };
     void build(Card& card);
     void unbuild(Card& card);
+    // Counts a long document's operators on the pool, then gives its held cards their heights.
+    void countLater(const PlanDocument& document);
+    void counted(qint64 document, const std::vector<int>& counts);
     // Makes the cards within a screen of the viewport, puts far ones away in a long plan, and
     // places what is made on the viewport.
     void buildNear();
@@ -157,6 +160,7 @@ private:
     bool m_measured = false;
     bool m_arranging = false;
     bool m_arrangeQueued = false;
+    quint64 m_generation = 0; // of the column: counts for an older one are dropped
     int m_contentWidth = 0;
     QList<QWidget*> m_headers;
     std::vector<PlanOutline*> m_outlines;

@@ -13,7 +13,6 @@
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Plans/IndexNamingConfig.h"
-#include "SQLKit/Plans/PlanLayout.h"
 
 #include <QButtonGroup>
 #include <QDesktopServices>
@@ -313,15 +312,12 @@ void PlanView::applyZoom(const ZoomCommand& command) {
     FitRoom room;
     if (command.kind == ZoomCommand::Kind::fit) {
         room.side = m_diagram->sideRoom();
-        for (const PlanDocument& d : m_in.documents)
-            for (qsizetype i = 0; i < qsizetype(d.statements.size()); ++i)
-                if (const PlanStatement& s = d.statements[size_t(i)]; s.nodes) {
-                    // A statement still being shaped on the pool is laid out here.
-                    const PlanDiagramArea::Section* shaped = m_diagram->section(d.id, i);
-                    sizes.push_back(shaped && !shaped->shaping ? shaped->diagramSize
-                                                               : PlanLayout::layout(*s.nodes).size);
-                    room.above.push_back(m_diagram->aboveDiagram(d.id, i));
-                }
+        m_diagram->fitExtents(sizes, room.above);
+        // Statements still being shaped on the pool count when their shapes come: Fit is applied
+        // again then.
+        m_diagram->fitWhenShaped(m_diagram->shapingAny());
+    } else {
+        m_diagram->fitWhenShaped(false);
     }
     const double next = zoomed(m_zoom, command, sizes, m_viewport, room);
     if (next == m_zoom) return;

@@ -306,3 +306,160 @@ TEST(PlanManyStatements, ALongPlansTopOperatorsAreGatheredOnThePoolAndMatchAShor
 
 } // namespace
 } // namespace orvek
+
+namespace orvek {
+namespace {
+
+// Fit as it reads every statement one by one: each diagram's size with the height above it in its
+// box, as the column holds them now.
+double fitOverEveryStatement(PlanView& pane) {
+    PlanDiagramArea& area = *pane.diagramArea();
+    std::vector<QSizeF> sizes;
+    PlanView::FitRoom room;
+    room.side = area.sideRoom();
+    for (const PlanDocument& d : pane.documents())
+        for (qsizetype i = 0; i < qsizetype(d.statements.size()); ++i) {
+            if (!d.statements[size_t(i)].nodes) continue;
+            sizes.push_back(area.section(d.id, i)->diagramSize);
+            room.above.push_back(area.aboveDiagram(d.id, i));
+        }
+    return PlanView::zoomed(pane.zoom(), {PlanView::ZoomCommand::Kind::fit}, sizes, pane.viewport(), room);
+}
+
+// Statements of one to three operators laid in a row, so their diagrams differ in width; one in
+// `tall` statements has a join over a join, taller than the rest.
+PlanDocument variedStatements(int count, int tall, bool longText) {
+    std::vector<PlanStatement> statements;
+    for (int i = 0; i < count; ++i) {
+        if (i % 5 == 4) {
+            statements.emplace_back(u"SET NOCOUNT ON"_s, u"SET ON/OFF"_s, 0.0);
+            continue;
+        }
+        PlanNode root(0, u"Nested Loops"_s, u"Inner Join"_s);
+        PlanNode* at = &root;
+        for (int depth = 1; depth <= i % 3; ++depth) {
+            at->children.push_back(PlanNode(depth, u"Index Seek"_s, u"Index Seek"_s));
+            at = &at->children.back();
+        }
+        if (i % tall == tall - 1) {
+            root.children.push_back(PlanNode(10, u"Hash Match"_s, u"Inner Join"_s));
+            root.children.back().children.push_back(PlanNode(11, u"Table Scan"_s, u"Table Scan"_s));
+            root.children.back().children.push_back(PlanNode(12, u"Table Scan"_s, u"Table Scan"_s));
+        }
+        PlanStatement statement(u"SELECT Qty FROM dbo.Lines WHERE LineID = "_s + QString::number(i),
+                                u"SELECT"_s, 1.0);
+        statement.nodes = root;
+        statements.push_back(std::move(statement));
+    }
+    QString xml = u"<ShowPlanXML/>"_s;
+    if (longText) xml += u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s;
+    return PlanDocument(0, xml, std::move(statements));
+}
+
+// Fit reads each document's statements never made as one widest and tallest diagram: the zoom it
+// gives is the one every statement read one by one gives, for a short plan, for a long one after
+// boxes were made and put away, and for a long one asked while its statements were being shaped
+// (applied when the shapes come).
+TEST(PlanManyStatements, FitGivesTheZoomOfEveryStatementReadOneByOne) {
+    struct Case {
+        const char* name;
+        int count;
+        bool longText;
+        bool whileShaping;
+        std::vector<int> scrolledTo; // statements the view was moved to before Fit
+    };
+    const std::vector<Case> cases{
+        {"a short plan of several statements", 9, false, false, {}},
+        {"a short plan scrolled", 40, false, false, {30, 0}},
+        {"a long plan, boxes made and put away", 600, true, false, {300, 599, 120, 0}},
+        {"a long plan while shaping", 600, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManyStatementsPane p(variedStatements(c.count, 7, c.longText), {900, 700});
+        PlanDiagramArea& area = p.area();
+        if (c.whileShaping) {
+            ASSERT_TRUE(area.sections().front().shaping);
+            const double before = p.pane->zoom();
+            p.pane->applyZoom({PlanView::ZoomCommand::Kind::fit});
+            EXPECT_EQ(p.pane->zoom(), before); // nothing laid out yet: it waits for the shapes
+        }
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return std::ranges::none_of(area.sections(), [](const auto& s) { return s.shaping; }); }));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        for (const int statement : c.scrolledTo)
+            p.scrollTo(int(area.statementTop(0, statement)));
+        // Asked while shaping, Fit was applied when the shapes came.
+        if (c.whileShaping) {
+            EXPECT_NE(p.pane->zoom(), 1.0);
+        }
+        const double expected = fitOverEveryStatement(*p.pane);
+        p.pane->applyZoom({PlanView::ZoomCommand::Kind::fit});
+        EXPECT_DOUBLE_EQ(p.pane->zoom(), expected);
+        EXPECT_NE(p.pane->zoom(), 1.0);
+    }
+}
+
+// A jump far through a long plan makes what comes into sight in that turn, and the screens above
+// and below it in the turns after; the diagram column and the tree alike.
+TEST(PlanManyStatements, AJumpMakesWhatIsInSightAtOnceAndTheScreensAroundItAfter) {
+    ManyStatementsPane p(manyStatements(3000, true));
+    PlanDiagramArea& area = p.area();
+    ASSERT_TRUE(test::waitUntil([&] { return !area.sections().back().shaping; }));
+    QApplication::processEvents();
+    const auto madeBetween = [&](int from, int to) {
+        int made = 0;
+        for (int s = from; s <= to; ++s)
+            made += area.sections()[size_t(s)].built ? 1 : 0;
+        return made;
+    };
+    p.bar().setValue(int(area.statementTop(0, 2000)));
+    // In this very turn: the statement at the top of the view, and those below it in sight.
+    EXPECT_TRUE(area.sections()[2000].built);
+    EXPECT_TRUE(area.sections()[2001].built);
+    const int atOnce = madeBetween(1980, 2030);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    // Then the screens around it, a few a turn.
+    EXPECT_GT(madeBetween(1980, 2030), atOnce);
+    EXPECT_TRUE(area.sections()[1999].built);
+
+    p.pane->setMode(PlanView::Mode::tree);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    PlanTreeView& tree = *p.pane->treeView();
+    tree.verticalScrollBar()->setValue(int(tree.statementTop(0, 1500)));
+    EXPECT_NE(tree.outline(0, 1500), nullptr);
+    EXPECT_EQ(tree.outline(0, 1499), nullptr);
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_NE(tree.outline(0, 1499), nullptr);
+    EXPECT_EQ(tree.outline(0, 1500)->parentWidget()->mapTo(tree.viewport(), QPoint(0, 0)).y(), 0);
+}
+
+// A long plan's operators are counted on the pool for the tree's held cards: once counted, the
+// column is as long as the same statements' in a short plan, counted at once.
+TEST(PlanManyStatements, TheTreeOfALongPlanHoldsEachCardsPlaceByItsCountedOperators) {
+    const auto treeHeight = [](bool longText) {
+        ManyStatementsPane p(variedStatements(900, 4, longText));
+        p.pane->setMode(PlanView::Mode::tree);
+        PlanTreeView& tree = *p.pane->treeView();
+        const qint64 first = tree.contentHeight();
+        qint64 last = first;
+        // Counted on the pool: the height settles once the counts come.
+        test::waitUntil([&] {
+            QApplication::processEvents();
+            return (last = tree.contentHeight()) != first || !longText;
+        });
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        return tree.contentHeight();
+    };
+    const qint64 counted = treeHeight(false);
+    EXPECT_EQ(treeHeight(true), counted);
+    EXPECT_GT(counted, 900 * 60);
+}
+
+} // namespace
+} // namespace orvek
