@@ -149,7 +149,8 @@ QWidget* AssistantPanel::makeHeader() {
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(8, 0, 8, 0);
     row->setSpacing(4);
-    row->addWidget(AssistantStyle::symbol(u"sparkles"_s, palette().color(QPalette::WindowText), 16, header));
+    m_headerSymbol = AssistantStyle::symbol(u"sparkles"_s, palette().color(QPalette::WindowText), 16, header);
+    row->addWidget(m_headerSymbol);
     auto* title = new QLabel(u"AI Assistant"_s, header);
     title->setObjectName(u"assistantTitle"_s);
     QFont headline = title->font();
@@ -186,6 +187,26 @@ QWidget* AssistantPanel::makeHeader() {
     return header;
 }
 
+// The symbols are tinted from the palette when made; a theme switched while the panel lives would
+// leave them in the old one's colours (dark glyphs on a dark header).
+void AssistantPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_scopeSymbol) tintSymbols();
+}
+
+void AssistantPanel::tintSymbols() {
+    const double ratio = devicePixelRatioF();
+    const QPalette& p = palette();
+    m_headerSymbol->setPixmap(ExplorerIcons::tinted(u"sparkles"_s, p.color(QPalette::WindowText), 16, ratio));
+    m_notReadySymbol->setPixmap(ExplorerIcons::tinted(u"sparkles"_s, ExplorerColors::tertiary(p), 40, ratio));
+    m_scopeSymbol->setPixmap(ExplorerIcons::tinted(u"tablecells"_s, ExplorerColors::secondary(p), 14, ratio));
+    m_newChat->setIcon(panelIcon(u"square.and.pencil"_s, *this));
+    m_openInTab->setIcon(panelIcon(u"rectangle.portrait.and.arrow.right"_s, *this));
+    m_options->setIcon(panelIcon(u"ellipsis"_s, *this, 90));
+    m_hide->setIcon(panelIcon(u"minus"_s, *this));
+    fillOptionsMenu();
+}
+
 void AssistantPanel::fillOptionsMenu() {
     m_optionsMenu->clear();
     // Either entry flips the state, marked or not; the window records it and tells the panel.
@@ -211,8 +232,8 @@ QWidget* AssistantPanel::makeNotReady() {
     auto* column = new QVBoxLayout(page);
     column->setSpacing(10);
     column->addStretch(1);
-    auto* star = AssistantStyle::symbol(u"sparkles"_s, ExplorerColors::tertiary(palette()), 40, page);
-    column->addWidget(star, 0, Qt::AlignHCenter);
+    m_notReadySymbol = AssistantStyle::symbol(u"sparkles"_s, ExplorerColors::tertiary(palette()), 40, page);
+    column->addWidget(m_notReadySymbol, 0, Qt::AlignHCenter);
     m_notReadyText = new QLabel(page);
     m_notReadyText->setObjectName(u"assistantNotReady"_s);
     m_notReadyText->setWordWrap(true);
@@ -264,8 +285,9 @@ QWidget* AssistantPanel::makeControls() {
 
     auto* scopeRow = new QHBoxLayout;
     scopeRow->setSpacing(6);
-    scopeRow->addWidget(
-        AssistantStyle::symbol(u"tablecells"_s, ExplorerColors::secondary(palette()), 14, controls));
+    m_scopeSymbol =
+        AssistantStyle::symbol(u"tablecells"_s, ExplorerColors::secondary(palette()), 14, controls);
+    scopeRow->addWidget(m_scopeSymbol);
     m_scope = new QToolButton(controls);
     m_scope->setObjectName(u"assistantScope"_s);
     m_scope->setAutoRaise(true);

@@ -74,6 +74,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -85,6 +86,7 @@ private:
     void sync();
     void syncChat();
     void syncQuestion();
+    void tintSymbols();
 
     QPointer<AIPanelModel> m_panel;
     QPointer<AIAssistantSettings> m_settings;
@@ -99,6 +101,9 @@ private:
     QToolButton* m_options = nullptr;
     QMenu* m_optionsMenu = nullptr;
     QToolButton* m_hide = nullptr;
+    QLabel* m_headerSymbol = nullptr;
+    QLabel* m_notReadySymbol = nullptr;
+    QLabel* m_scopeSymbol = nullptr;
     QStackedWidget* m_body = nullptr;
     QWidget* m_notReady = nullptr;
     QLabel* m_notReadyText = nullptr;

@@ -95,6 +95,16 @@ TEST_F(PanelRig, WhileTheKeyringGivesTheKeyThePanelSaysItWaits) {
         QApplication::processEvents();
         EXPECT_EQ(panel.state(), u"notReady"_s) << key.toStdString();
         EXPECT_EQ(panel.notReadyLabel()->text(), AIAssistantSettings::keyringWaitText()) << key.toStdString();
+        if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty() && !key.isEmpty()) {
+            const QPalette before = QApplication::palette();
+            for (const auto& [name, palette] :
+                 {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+                QApplication::setPalette(palette);
+                QApplication::processEvents();
+                panel.grab().toImage().save(out + u"/aipanel-keyring-"_s + name + u".png"_s);
+            }
+            QApplication::setPalette(before);
+        }
 
         gate->open();
         ASSERT_TRUE(waitUntil([&] {
@@ -303,6 +313,28 @@ TEST_F(PanelRig, TheRulesBoxFollowsTheRules) {
     box->click();
     EXPECT_FALSE(rig.settings->rules().enabled);
     EXPECT_EQ(box->text(), u"Use SQL rules (Off)"_s);
+}
+
+TEST_F(PanelRig, ItsSymbolsFollowAThemeSwitchedWhileItLives) {
+    ASSERT_TRUE(rig.makeReady());
+    const QPalette before = QApplication::palette();
+    const auto panel = make();
+    const auto brightest = [&] {
+        const QImage image = panel->hideButton()->icon().pixmap(16).toImage();
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor c = image.pixelColor(x, y); c.alpha() > 128)
+                    most = std::max(most, c.lightness());
+        return most;
+    };
+    const int inLight = brightest();
+    QApplication::setPalette(grabDarkPalette());
+    QApplication::processEvents();
+    EXPECT_GT(brightest(), inLight + 100); // light glyphs on the dark header
+    QApplication::setPalette(before);
+    QApplication::processEvents();
+    EXPECT_EQ(brightest(), inLight);
 }
 
 TEST_F(PanelRig, GrabsLightAndDark) {
