@@ -352,11 +352,18 @@ TEST_F(EditorTest, AKeyTypedIntoALoadedTextEditsItInPlace) {
     ASSERT_EQ(editor->text(), text);
     EXPECT_GE(editor->text().capacity(), text.size() + DocumentLoad::growthRoom(text.size()));
     const QChar* before = editor->text().constData();
-    for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(editor->replace({text.size() / 2, text.size() / 2}, QStringLiteral("x")));
-    EXPECT_EQ(editor->text().constData(), before);
-    EXPECT_TRUE(editor->text().isDetached());
-    EXPECT_EQ(editor->text(), QString(text).insert(text.size() / 2, QStringLiteral("xxx")));
+    QString expected = text;
+    // The first line, where an insertion at the start moved the whole text, the middle, the end.
+    for (const qsizetype at : {qsizetype(0), text.size() / 2, text.size()}) {
+        SCOPED_TRACE(at);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(editor->replace({at, at}, QStringLiteral("x")));
+        expected.insert(at, QStringLiteral("xxx"));
+        EXPECT_EQ(editor->text().constData(), before);
+        EXPECT_TRUE(editor->text().isDetached());
+        EXPECT_EQ(editor->text(), expected);
+        EXPECT_EQ(editor->document()->lexCache(), LineLexCache(expected));
+    }
 }
 
 TEST_F(EditorTest, PanesShareTheDocumentAWorkerFilled) {
