@@ -1,6 +1,7 @@
 // A query tab's text while its editor is typed into: the editor holds the one copy and the tab reads
-// it there, keeping no share that would make the next key copy all of it; what the tab tells (its
-// close question, its session record, the text a reopened tab brings back) follows the editor.
+// it there, keeping no share that would make the next key copy all of it (the editing in place is
+// the editor's own tests'); what the tab tells (its close question, its session record, the text a
+// reopened tab brings back) follows the editor.
 
 #include "../Support/EditorWindowTestSupport.h"
 
@@ -27,7 +28,8 @@ TEST_F(TabText, KeysTypedLeaveTheEditorsTextUnsharedAndTheTabFollowsIt) {
     for (const QString& key : {u"0"_s, u";"_s}) {
         QTest::keyClicks(shown.textView(), key);
         settle(1);
-        EXPECT_TRUE(shown.text().isDetached()) << "the tab holds no share of the editor's text";
+        // The tab reads the editor's own string: it keeps no share of its own.
+        EXPECT_TRUE(tab->followsEditorText());
         EXPECT_EQ(&tab->text(), &shown.text());
     }
     EXPECT_EQ(tab->text(), u"SELECT 10;"_s);
@@ -39,7 +41,6 @@ TEST_F(TabText, KeysTypedLeaveTheEditorsTextUnsharedAndTheTabFollowsIt) {
 
     // The session written and read back holds the latest text.
     ASSERT_TRUE(model->saveSession());
-    EXPECT_TRUE(shown.text().isDetached()) << "the saved record's share is gone with the save";
     const auto saved = model->sessionStore()->load();
     ASSERT_TRUE(saved);
     const auto record = std::find_if(saved->begin(), saved->end(),
@@ -86,7 +87,7 @@ TEST_F(TabText, ATextReplacedFromOutsideReachesTheEditorAndKeysAfterItStillReach
     QTest::keyClicks(shown.textView(), u"5"_s);
     settle(1);
     EXPECT_EQ(tab->text(), u"SELECT 25"_s);
-    EXPECT_TRUE(shown.text().isDetached());
+    EXPECT_EQ(&tab->text(), &shown.text());
 }
 
 } // namespace
