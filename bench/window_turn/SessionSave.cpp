@@ -61,6 +61,9 @@ double composedSessionSave(TurnWatch& watch) {
     EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, sqlLines(inputBytes));
     EditorTabView* view = app.shownTab(tab, 120);
     if (!view) return -1;
+    // The editor takes a text this long into a new document on a worker; the count starts once it
+    // has all of it.
+    if (!turnUntil([&] { return !view->controller().isLoading(); }, 60)) return -1;
     settle(20);
     // The input is loaded in the window before the count starts: the peak is what the saves (and the
     // one key) add.

@@ -54,10 +54,38 @@ void EditorTabModel::setTitle(QString title) {
     assign(m_title, std::move(title), &EditorTabModel::titleChanged);
 }
 void EditorTabModel::setText(QString text) {
-    if (m_text == text) return;
-    m_text = std::move(text);
+    if (m_editorText) {
+        const bool same = m_editorText() == text;
+        m_editorText = nullptr;
+        m_text = std::move(text);
+        if (same) return;
+    } else {
+        if (m_text == text) return;
+        m_text = std::move(text);
+    }
     ++m_textEdits;
     Q_EMIT textChanged();
+}
+
+void EditorTabModel::followEditorText(std::function<const QString&()> read) {
+    if (!read) return;
+    const bool same = text() == read();
+    m_editorText = std::move(read);
+    m_text = QString(); // the editor's copy is the one
+    if (same) return;
+    ++m_textEdits;
+    Q_EMIT textChanged();
+}
+
+void EditorTabModel::editorTextChanged() {
+    ++m_textEdits;
+    Q_EMIT textChanged();
+}
+
+void EditorTabModel::releaseEditorText() {
+    if (!m_editorText) return;
+    m_text = m_editorText();
+    m_editorText = nullptr;
 }
 void EditorTabModel::setCursor(qsizetype cursor) {
     assign(m_cursor, cursor, &EditorTabModel::cursorChanged);
@@ -112,7 +140,7 @@ void EditorTabModel::setTransactionMode(TransactionMode mode) {
 }
 
 bool EditorTabModel::isDirty() const {
-    return m_fileURL && (!m_savedText || *m_savedText != m_text);
+    return m_fileURL && (!m_savedText || *m_savedText != text());
 }
 
 std::optional<QString> EditorTabModel::baselineText() const {
@@ -123,7 +151,8 @@ std::optional<QString> EditorTabModel::baselineText() const {
 bool EditorTabModel::needsCloseConfirmation() const {
     if (m_fileURL) return isDirty();
     if (!m_kind.isQuery()) return false;
-    return m_text != m_queryBaseline && !m_text.trimmed().isEmpty();
+    const QString& now = text();
+    return now != m_queryBaseline && !QStringView(now).trimmed().isEmpty();
 }
 
 void EditorTabModel::attach(std::optional<QUuid> connectionID, std::optional<QString> database,
@@ -181,13 +210,13 @@ void EditorTabModel::replaceText(const QString& text) {
 }
 
 EditorTabState EditorTabModel::sessionState() const {
-    EditorTabState s(m_id, m_title, m_connectionID, m_database, m_text, m_cursor);
+    EditorTabState s(m_id, m_title, m_connectionID, m_database, text(), m_cursor);
     s.language = m_language;
     s.fileURL = m_fileURL;
     if (m_transactionMode == TransactionMode::manual) s.transactionMode = TransactionMode::manual;
     if (m_held) s.isHeld = true;
     if (!m_fileURL) {
-        if (m_queryBaseline != m_text) s.baselineText = m_queryBaseline;
+        if (m_queryBaseline != s.text) s.baselineText = m_queryBaseline;
         return s;
     }
     s.encoding = m_fileEncoding;

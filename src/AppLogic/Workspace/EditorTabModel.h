@@ -66,8 +66,20 @@ public:
     int schemaVersion() const { return m_schemaVersion; }
     const QString& title() const { return m_title; }
     void setTitle(QString title);
-    const QString& text() const { return m_text; }
+    // The editor's own text while one follows it (followEditorText), the tab's otherwise.
+    const QString& text() const { return m_editorText ? m_editorText() : m_text; }
+    // Takes the text as the tab's own; an editor followed until now is no longer.
     void setText(QString text);
+    // From now on text() reads the text an editor holds, and the tab keeps no share of it: a share
+    // kept here made the editor's next edit, made in place only while no one else holds the text,
+    // copy all of it, so that each key typed into a long script copied the whole script. `read`
+    // stays callable until releaseEditorText or the tab's end.
+    void followEditorText(std::function<const QString&()> read);
+    bool followsEditorText() const { return bool(m_editorText); }
+    // The followed editor changed its text: counted as an edit, and textChanged.
+    void editorTextChanged();
+    // The editor goes: the tab takes a share of its text as it is now and keeps it as its own.
+    void releaseEditorText();
     qsizetype cursor() const { return m_cursor; }
     void setCursor(qsizetype cursor);
     bool isPinned() const { return m_isPinned; }
@@ -204,7 +216,8 @@ private:
     std::optional<QString> m_toolSystemImage;
     int m_schemaVersion = 0;
     QString m_title;
-    QString m_text;
+    QString m_text;                               // empty while an editor's text is followed
+    std::function<const QString&()> m_editorText; // the followed editor's text
     qsizetype m_cursor = 0;
     bool m_isPinned = false;
     bool m_held = false;

@@ -83,10 +83,13 @@ bool DocumentLoad::fill(const QString& whole, EditorLanguage forLanguage) {
     };
     const bool wellFormed = QStringView(whole).isValidUtf16();
     QFuture<void> copied;
-    // A copy of its own, so that the first keystroke does not copy a text the caller still shares.
+    // A copy of its own, so that the first keystroke does not copy a text the caller still shares;
+    // with room to grow, as an insertion into a text with none copies all of it to a larger block.
+    // The room is address space only until typing fills it.
     if (wellFormed)
         copied = QtConcurrent::run([this, whole, makeCaches] {
-            text = QString(whole.constData(), whole.size());
+            text.reserve(whole.size() + growthRoom(whole.size()));
+            text.append(whole.constData(), whole.size());
             makeCaches();
         });
     bool taken = false;
@@ -97,6 +100,7 @@ bool DocumentLoad::fill(const QString& whole, EditorLanguage forLanguage) {
         // Scintilla stores a lone surrogate as U+FFFD: the copy is what it holds.
         if (taken && !wellFormed) {
             text = QString::fromUtf8(bytes);
+            text.reserve(text.size() + growthRoom(text.size()));
             makeCaches();
         }
     }

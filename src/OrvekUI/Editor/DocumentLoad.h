@@ -33,8 +33,10 @@ public:
 
     // The filled document, for SCI_SETDOCPOINTER; the load holds a reference until it goes.
     void* document() const { return m_document; }
+    // The room beyond its size that fill() gives the copy of a text of `units` UTF-16 units.
+    static qsizetype growthRoom(qsizetype units) { return qMax<qsizetype>(64 * 1024, units / 16); }
     // What fill() made: the text as Scintilla holds it (a lone surrogate becomes U+FFFD), a copy of
-    // its own, and its caches.
+    // its own with room to grow, and its caches.
     QString text;
     EditorLanguage language = EditorLanguage::sql;
     LineLexCache lexCache;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QThread>
 
+#include <cstring>
 #include <vector>
 
 namespace orvek {
@@ -26,6 +27,18 @@ int utf8Length(const QString& text, qsizetype i) {
         return 2;
     if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode())) return 2;
     return 3;
+}
+
+// Inserts by moving what follows within the text's block, where it has room: QString::insert at the
+// start moves a text that fills most of its block to a new one, a copy of all of a long script for
+// each key typed on its first line.
+void insertInPlace(QString& text, qsizetype at, const QString& inserted) {
+    const qsizetype before = text.size();
+    const qsizetype n = inserted.size();
+    text.resize(before + n);
+    QChar* data = text.data();
+    std::memmove(data + at + n, data + at, std::size_t(before - at) * sizeof(QChar));
+    std::memcpy(data + at, inserted.constData(), std::size_t(n) * sizeof(QChar));
 }
 
 } // namespace
@@ -150,7 +163,7 @@ void EditorDocument::applyPendingInsert() {
     else if (at == m_text.size())
         m_text.append(inserted); // grows by steps, where an insertion would copy the whole text each time
     else
-        m_text.insert(at, inserted);
+        insertInPlace(m_text, at, inserted);
     apply(live, {at, at + inserted.size()}, inserted.size());
 }
 

@@ -70,21 +70,83 @@ std::optional<qsizetype> SQLEditorController::caretLine() const {
 
 // ---- The assists pass ----
 
+namespace {
+
+TextRange movedBy(TextRange r, qsizetype by) {
+    return {r.start + by, r.end + by};
+}
+
+// The problems wholly inside the window, in its own offsets.
+std::vector<SQLDiagnostic> diagnosticsIn(const std::vector<SQLDiagnostic>& all, TextRange window) {
+    std::vector<SQLDiagnostic> out;
+    for (const SQLDiagnostic& d : all) {
+        if (d.range.start < window.start || d.range.end > window.end) continue;
+        bool inside = true;
+        if (d.fix)
+            for (const AnalysisEdit& e : d.fix->edits)
+                inside = inside && e.range.start >= window.start && e.range.end <= window.end;
+        if (!inside) continue;
+        SQLDiagnostic moved = d;
+        moved.range = movedBy(d.range, -window.start);
+        if (moved.fix)
+            for (AnalysisEdit& e : moved.fix->edits)
+                e.range = movedBy(e.range, -window.start);
+        out.push_back(std::move(moved));
+    }
+    return out;
+}
+
+} // namespace
+
 SQLEditorController::Assists SQLEditorController::assists(const AssistRequest& r) {
     Assists result;
-    const qsizetype caret = r.selection.start;
-    if (r.selection.isEmpty()) result.occurrences = Occurrences::ranges(r.text, caret);
-    const auto service = QuickFixes::available(
-        r.text, caret, r.selection.isEmpty() ? std::nullopt : std::optional(r.selection), r.schema,
-        *r.diagnostics, TableAliasing::current());
-    std::vector<QuickFix> analysis = CodeAnalyzer::quickFixes(r.text, caret, *r.diagnostics, r.schema);
+    // A long text is looked at around the caret only: every fix is about the caret's statement,
+    // its batch or the problems there, and the whole of a script of tens of megabytes lexed and
+    // analysed again after each key cost seconds of work and hundreds of megabytes.
+    const qsizetype base = r.base;
+    const TextRange window{base, base + r.text.size()};
+    std::vector<SQLDiagnostic> near;
+    if (!r.wholeText) near = diagnosticsIn(*r.diagnostics, window);
+    const std::vector<SQLDiagnostic>& diagnostics = r.wholeText ? *r.diagnostics : near;
+    const TextRange selection = movedBy(r.selection, -base);
+    const qsizetype caret = selection.start;
+    if (selection.isEmpty()) result.occurrences = Occurrences::ranges(r.text, caret);
+    const auto service =
+        QuickFixes::available(r.text, caret, selection.isEmpty() ? std::nullopt : std::optional(selection),
+                              r.schema, diagnostics, TableAliasing::current());
+    // Fixing all of a rule's findings "in the script" needs the whole script.
+    std::vector<QuickFix> analysis =
+        CodeAnalyzer::quickFixes(r.text, caret, diagnostics, r.schema, r.wholeText);
     for (QuickFix& fix : analysis) {
         const bool shadowed = std::any_of(service.begin(), service.end(),
                                           [&](const QuickFix& f) { return f.title == fix.title; });
         if (!shadowed) result.fixes.push_back(std::move(fix));
     }
     result.fixes.insert(result.fixes.end(), service.begin(), service.end());
+    if (base != 0) {
+        for (TextRange& o : result.occurrences)
+            o = movedBy(o, base);
+        for (QuickFix& f : result.fixes) {
+            if (!f.disabledReason) f.edit.range = movedBy(f.edit.range, base);
+            if (f.caret) *f.caret += base;
+        }
+    }
     return result;
+}
+
+SQLEditorController::AssistRequest SQLEditorController::assistRequest() const {
+    const QString& whole = text();
+    const TextRange selection = this->selection();
+    AssistRequest request{whole, 0, true, selection, schemaContext(), m_diagnostics.sharedAll()};
+    // The caret's surroundings as contextWindow gives them, when they hold the selection too.
+    const TextRange window = contextWindow(selection.start);
+    if ((window.start == 0 && window.end == whole.size()) || selection.start < window.start ||
+        selection.end > window.end)
+        return request;
+    request.text = whole.mid(window.start, window.length());
+    request.base = window.start;
+    request.wholeText = false;
+    return request;
 }
 
 void SQLEditorController::updateAssists() {
@@ -94,7 +156,7 @@ void SQLEditorController::updateAssists() {
     // it asks about what the pane shows then.
     m_assistFlight.start([this, pass] {
         if (pass != m_assistPass || !runsSQL()) return false;
-        AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.sharedAll()};
+        AssistRequest request = assistRequest();
         const quint64 generation = m_textGeneration;
         const TextRange asked = request.selection;
         auto work = [request = std::move(request)]() mutable {
@@ -200,9 +262,19 @@ void SQLEditorController::refreshInsertHints() {
     m_hintFlight.start([this] {
         if (!runsSQL()) return false;
         const quint64 generation = m_textGeneration;
-        auto find = [text = text()]() mutable {
+        // A long text is looked at around the lines in view, where the chips show: lexing all of a
+        // script of tens of megabytes after each key cost a copy of it and seconds of work.
+        const QString& whole = text();
+        const TextRange window = contextWindow(visibleRange().start);
+        const bool all = window.start == 0 && window.end == whole.size();
+        m_hintWindow = all ? std::nullopt : std::optional(window);
+        const qsizetype base = all ? 0 : window.start;
+        auto find = [text = all ? whole : whole.mid(window.start, window.length()), base]() mutable {
             EditorDocument::unshare(text);
-            return InsertHints::hints(text);
+            std::vector<InsertHint> found = InsertHints::hints(text);
+            for (InsertHint& h : found)
+                h.offset += base;
+            return found;
         };
         whenReady(this, QtConcurrent::run(std::move(find)),
                   [this, generation](std::vector<InsertHint> found) {

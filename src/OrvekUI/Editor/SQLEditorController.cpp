@@ -144,6 +144,11 @@ void SQLEditorController::construct() {
         m_document->styleVisible(this);
         selectionDidChange();
         if (updated & (Sci::SC_UPDATE_V_SCROLL | Sci::SC_UPDATE_H_SCROLL)) scheduleTooltipRefresh();
+        // Scrolled out of the lines whose hints are known: those of the lines now in view.
+        if ((updated & Sci::SC_UPDATE_V_SCROLL) && m_hintWindow) {
+            const TextRange visible = visibleRange();
+            if (visible.start < m_hintWindow->start || visible.end > m_hintWindow->end) scheduleInsertHints();
+        }
     });
 }
 

@@ -129,6 +129,8 @@ public:
     // it once it is filled.
     void setText(const QString& text);
     bool isLoading() const { return m_loading.has_value(); }
+    // The text as a whole: while loading, the text being taken in, else text().
+    const QString& wholeText() const { return m_loading ? m_loading->text : text(); }
     // Takes in the rest of a text being loaded at once (for what needs the whole text now).
     void finishLoading();
     // How many UTF-16 units a turn of loading takes in; tests make it small.
@@ -323,14 +325,20 @@ public:
         std::vector<QuickFix> fixes;
     };
     struct AssistRequest {
+        // The whole text, or for a long one the lines around the caret (contextWindow), which start
+        // at `base` in the whole text; the answer is in the whole text's offsets either way.
         QString text;
-        TextRange selection;
+        qsizetype base = 0;
+        bool wholeText = true;
+        TextRange selection; // in the whole text
         std::optional<SchemaSnapshot> schema;
         // Shared with the editor rather than copied: the assists run after every diagnostics change,
         // and a large script's thousands of problems copied each time held the window.
         std::shared_ptr<const std::vector<SQLDiagnostic>> diagnostics;
     };
     static Assists assists(const AssistRequest& request);
+    // The assists' question about the text and selection as they are now.
+    AssistRequest assistRequest() const;
     void setStatementTimings(std::vector<EditorStatementTiming> timings);
     void adjustTimings(qsizetype firstLine, qsizetype lastLine, qsizetype lineDelta);
     void clearAssists();
@@ -495,6 +503,9 @@ private:
     std::vector<QuickFix> m_quickFixes;
     std::vector<EditorStatementTiming> m_timings;
     std::map<qsizetype, QString> m_hints;
+    // The lines of a long text the hints were last looked for in: the view's surroundings
+    // (contextWindow of its first line); none while they cover the whole text.
+    std::optional<TextRange> m_hintWindow;
     quint64 m_hintRequest = 0;
     quint64 m_assistPass = 0;
     // The background passes over the whole text, each one run at a time.

@@ -126,7 +126,7 @@ QMenu* SQLEditorController::quickFixMenu(const std::vector<QuickFix>& fixes,
 
 void SQLEditorController::showQuickFixes() {
     if (!runsSQL()) return;
-    AssistRequest request{text(), selection(), schemaContext(), m_diagnostics.sharedAll()};
+    AssistRequest request = assistRequest(); // around the caret in a long text, as the assists pass
     const quint64 generation = m_textGeneration;
     QPointer<SQLEditorController> self(this);
     whenReady(this, QtConcurrent::run(&SQLEditorController::assists, std::move(request)),

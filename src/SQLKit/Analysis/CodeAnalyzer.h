@@ -42,11 +42,11 @@ std::optional<QString> explanation(QStringView ruleID, const AnalysisConfig* con
 // holding the caret (both ends counted) first, then by range start, stably.
 std::vector<SQLDiagnostic> findingsInScope(const QString& text, qsizetype caret,
                                            const std::vector<SQLDiagnostic>& diagnostics);
-// The actions for the findings in scope: own fixes, fix-all for the statement and the script,
-// and one suppression per rule; titles are unique.
+// The actions for the findings in scope: own fixes, fix-all for the statement and, when `text` is the
+// whole script, for the script, and one suppression per rule; titles are unique.
 std::vector<QuickFix> quickFixes(const QString& text, qsizetype caret,
                                  const std::vector<SQLDiagnostic>& diagnostics,
-                                 const std::optional<SchemaSnapshot>& schema);
+                                 const std::optional<SchemaSnapshot>& schema, bool wholeScript = true);
 // Writes "-- orvek-disable-next-line <id>" above the line of `at`, or extends the directive there.
 QuickFix suppressFix(const QString& text, const QString& ruleID, qsizetype at);
 

@@ -80,7 +80,13 @@ std::vector<SQLDiagnostic> CodeAnalyzer::findingsInScope(const QString& text, qs
 
 std::vector<QuickFix> CodeAnalyzer::quickFixes(const QString& text, qsizetype caret,
                                                const std::vector<SQLDiagnostic>& diagnostics,
-                                               const std::optional<SchemaSnapshot>& schema) {
+                                               const std::optional<SchemaSnapshot>& schema,
+                                               bool wholeScript) {
+    // No finding of the analysis at all: nothing to lex the script for.
+    if (std::none_of(diagnostics.begin(), diagnostics.end(), [](const SQLDiagnostic& d) {
+            return d.source == SQLDiagnostic::Source::analysis && d.ruleID;
+        }))
+        return {};
     const std::vector<SQLDiagnostic> scope = findingsInScope(text, caret, diagnostics);
     if (scope.empty()) return {};
     const AnalysisContext context(text, schema);
@@ -113,7 +119,7 @@ std::vector<QuickFix> CodeAnalyzer::quickFixes(const QString& text, qsizetype ca
         }
         if (statementSet.size() >= 2)
             if (auto q = fixAll(statementSet, *r, QString(), text)) held.push_back(std::move(*q));
-        if (scriptSet.size() > statementSet.size() && scriptSet.size() >= 2)
+        if (wholeScript && scriptSet.size() > statementSet.size() && scriptSet.size() >= 2)
             if (auto q = fixAll(scriptSet, *r, u" in the script"_s, text)) held.push_back(std::move(*q));
     }
     size_t at = list.empty() ? 0 : 1;

@@ -53,6 +53,18 @@ private:
 
 } // namespace
 
+void EditorControllers::followEditor(EditorTabModel& tab, const SQLEditorController& editor) {
+    if (tab.followsEditorText()) {
+        tab.editorTextChanged();
+        return;
+    }
+    // Through the editor while it lives, which knows all of a text it is still taking in.
+    tab.followEditorText([document = editor.document(),
+                          pane = QPointer<const SQLEditorController>(&editor)]() -> const QString& {
+        return pane ? pane->wholeText() : document->text();
+    });
+}
+
 EditorControllers::EditorControllers(EditorHub& hub)
     : m_hub(hub) {}
 
@@ -77,9 +89,12 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     QPointer<EditorTabModel> weakTab(&tab);
     QPointer<EditorHub> hub(&m_hub);
     const QUuid id = tab.id();
-    QObject::connect(&c, &SQLEditorController::textChanged, &c, [weakTab, hub, id](const QString& text) {
+    // From the first change on, the tab reads the editor's text rather than keeping a share of it,
+    // which would make every key typed copy the whole text; the document outlives the editor for as
+    // long as the tab reads it. Not before: a long text still loading is whole only in the tab.
+    QObject::connect(&c, &SQLEditorController::textChanged, &c, [weakTab, hub, id, &c](const QString& text) {
         if (!weakTab || !hub) return;
-        weakTab->setText(text);
+        followEditor(*weakTab, c);
         hub->dialect().textChanged(*weakTab, text);
         hub->validation().textChanged(id, text);
     });
@@ -121,6 +136,7 @@ SQLEditorController* EditorControllers::own(const QUuid& id) const {
 }
 
 void EditorControllers::remove(const QUuid& id) {
+    if (EditorTabModel* tab = m_hub.model().tab(id)) tab->releaseEditorText();
     m_byTab.erase(id);
     m_hub.mirrors().remove(id);
     m_hub.validation().remove(id);

@@ -61,8 +61,8 @@ std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& t
     const QUuid id = tab.id();
     // No dialect hook: the dialect follows the tab's own editor.
     QObject::connect(&mirror, &SQLEditorController::textChanged, &mirror,
-                     [weakTab, hub, id](const QString& text) {
-                         if (weakTab) weakTab->setText(text);
+                     [weakTab, hub, id, &mirror](const QString& text) {
+                         if (weakTab) EditorControllers::followEditor(*weakTab, mirror);
                          if (hub)
                              if (LiveValidator* validator = hub->validation().validator(id))
                                  validator->textChanged(text);

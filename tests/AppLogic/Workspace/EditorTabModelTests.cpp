@@ -187,6 +187,67 @@ TEST(EditorTabModel, ReplaceTextAlwaysCountsARevisionAndTellsTheEditor) {
     EXPECT_EQ(told, (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
 }
 
+// An editor's text followed by the tab: read through, never shared, so the editor's next edit is
+// made in place; every view of the tab (dirty marks, close question, saved record) sees it.
+TEST(EditorTabModel, AFollowedEditorTextIsReadThroughAndNeverShared) {
+    EditorTabModel tab(QUuid::createUuid(), EditorTabKind::query, QStringLiteral("T"),
+                       QStringLiteral("SELECT 1"), {}, {});
+    QSignalSpy changed(&tab, &EditorTabModel::textChanged);
+    QString editor = QStringLiteral("SELECT 1");
+    editor.detach(); // the editor's copy of its own
+    tab.followEditorText([&editor]() -> const QString& { return editor; });
+    EXPECT_TRUE(tab.followsEditorText());
+    EXPECT_EQ(changed.count(), 0) << "the same text: no change";
+    const quint64 edits = tab.textEdits();
+
+    editor.insert(8, u'2'); // the editor's own edit, then its change notice
+    tab.editorTextChanged();
+    EXPECT_TRUE(editor.isDetached()) << "the tab holds no share of the editor's text";
+    EXPECT_EQ(&tab.text(), &editor);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(tab.textEdits(), edits + 1);
+    EXPECT_TRUE(tab.needsCloseConfirmation());
+    EXPECT_EQ(tab.sessionState().text, QStringLiteral("SELECT 12"));
+    EXPECT_EQ(tab.sessionState().baselineText, QStringLiteral("SELECT 1"));
+
+    // A file tab's dirty mark follows the editor's text.
+    tab.setFileURL(QStringLiteral("/tmp/orvek-follow.sql"));
+    tab.setSavedText(QStringLiteral("SELECT 12"));
+    EXPECT_FALSE(tab.isDirty());
+    editor.chop(1);
+    tab.editorTextChanged();
+    EXPECT_TRUE(tab.isDirty());
+    EXPECT_TRUE(tab.sessionState().isDirty.value_or(false));
+
+    // The editor goes: the tab keeps the text as it was last.
+    tab.releaseEditorText();
+    EXPECT_FALSE(tab.followsEditorText());
+    editor = QStringLiteral("gone");
+    EXPECT_EQ(tab.text(), QStringLiteral("SELECT 1"));
+}
+
+TEST(EditorTabModel, ATextSetFromOutsideEndsTheFollowingAndCountsOnlyAChange) {
+    struct Case {
+        const char* name;
+        const char* editorText;
+        const char* set;
+        int changes;
+    };
+    const Case cases[] = {{"the editor's own text", "SELECT 1", "SELECT 1", 0},
+                          {"another text", "SELECT 1", "SELECT 2", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorTabModel tab(QUuid::createUuid(), EditorTabKind::query, QStringLiteral("T"), QString(), {}, {});
+        const QString editor = QString::fromLatin1(c.editorText);
+        tab.followEditorText([&editor]() -> const QString& { return editor; });
+        QSignalSpy changed(&tab, &EditorTabModel::textChanged);
+        tab.setText(QString::fromLatin1(c.set));
+        EXPECT_FALSE(tab.followsEditorText());
+        EXPECT_EQ(tab.text(), QString::fromLatin1(c.set));
+        EXPECT_EQ(changed.count(), c.changes);
+    }
+}
+
 TEST(EditorTabModel, TransactionModeReachesTheRunModelEvenWhenUnchanged) {
     EditorTabModel tab;
     tab.attach(std::nullopt, std::nullopt, idleRunModel());

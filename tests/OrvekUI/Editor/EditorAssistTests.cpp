@@ -3,9 +3,12 @@
 
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "SQLKit/Diagnostics/QuickFixes.h"
 #include "support/BusyPool.h"
 
 #include <QDir>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -152,6 +155,68 @@ TEST_F(AssistTest, InsertHintsAreCappedSkippedAtLineStartsAndTipped) {
     many.emplace_back(0, u"none"_s); // at the text's start: skipped
     editor->applyInsertHints(many);
     EXPECT_EQ(editor->insertHints().size(), size_t(SQLEditorController::maxHints));
+}
+
+// A script longer than the caret's surroundings is looked at there only: the question holds a
+// slice of it, and the answer (fixes, their edits, the marks) is the one the whole text gives.
+TEST_F(AssistTest, TheAssistsOfALongScriptLookAtTheCaretsSurroundingsAndAnswerAsTheWholeDoes) {
+    QString text;
+    for (qsizetype i = 0; i < 2 * SQLEditorController::contextWindowLines + 500; ++i)
+        text += u"SELECT o.id FROM dbo.Orders o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
+    const qsizetype statement = text.size();
+    text += u"SELECT p.name, p.id FROM dbo.People p WHERE p.id = 7 AND p.name <> N'x';\n"_s;
+    text += u"SELECT 1;\n"_s;
+    editor->setText(text);
+    caret(statement + 7); // on the first "p"
+    SQLEditorController::AssistRequest windowed = editor->assistRequest();
+    EXPECT_FALSE(windowed.wholeText);
+    EXPECT_GT(windowed.base, 0);
+    EXPECT_LT(windowed.text.size(), text.size() / 2);
+    EXPECT_EQ(windowed.text, text.mid(windowed.base, windowed.text.size()));
+
+    SQLEditorController::AssistRequest whole = windowed;
+    whole.text = text;
+    whole.base = 0;
+    whole.wholeText = true;
+    const auto near = SQLEditorController::assists(windowed);
+    const auto all = SQLEditorController::assists(whole);
+    EXPECT_EQ(near.occurrences, all.occurrences);
+    EXPECT_EQ(near.occurrences.size(), 5u);
+    ASSERT_EQ(near.fixes.size(), all.fixes.size());
+    ASSERT_FALSE(near.fixes.empty());
+    for (size_t i = 0; i < near.fixes.size(); ++i) {
+        SCOPED_TRACE(near.fixes[i].title.toStdString());
+        EXPECT_EQ(near.fixes[i].title, all.fixes[i].title);
+        EXPECT_EQ(near.fixes[i].edit.range, all.fixes[i].edit.range);
+        EXPECT_EQ(near.fixes[i].edit.replacement, all.fixes[i].edit.replacement);
+    }
+    const auto wrap = std::find_if(near.fixes.begin(), near.fixes.end(),
+                                   [](const QuickFix& f) { return f.title == QuickFixes::wrapTitle(); });
+    ASSERT_NE(wrap, near.fixes.end());
+    EXPECT_EQ(wrap->edit.range.start, statement);
+
+    // What the editor shows is that answer.
+    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges() == all.occurrences; }));
+}
+
+// A script longer than the surroundings of the lines in view gets its insert hints there, in the
+// whole text's offsets, and those of the lines scrolled to once they show.
+TEST_F(AssistTest, TheInsertHintsOfALongScriptAreThoseOfTheLinesInView) {
+    QString text = u"INSERT INTO t (id, name) VALUES (1,   'first');\n"_s;
+    for (qsizetype i = 0; i < 2 * SQLEditorController::contextWindowLines + 500; ++i)
+        text += u"SELECT "_s + QString::number(i) + u";\n"_s;
+    const qsizetype last = text.size();
+    text += u"INSERT INTO t (id, name) VALUES (2,   'last');\n"_s;
+    editor->setText(text);
+    const qsizetype first = text.indexOf(u"'first'"_s);
+    ASSERT_TRUE(waitFor([&] { return editor->insertHints().count(first - 1) == 1; }));
+    EXPECT_EQ(editor->insertHints().at(first - 1), u"name"_s);
+    const qsizetype lastValue = text.indexOf(u"'last'"_s, last);
+    EXPECT_EQ(editor->insertHints().count(lastValue - 1), 0u) << "far out of view";
+
+    sci(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, sci(QsciScintillaBase::SCI_GETLINECOUNT) - 5);
+    ASSERT_TRUE(waitFor([&] { return editor->insertHints().count(lastValue - 1) == 1; }));
+    EXPECT_EQ(editor->insertHints().at(lastValue - 1), u"name"_s);
 }
 
 TEST_F(AssistTest, TimingLabelsAndChipsDrawInBothPalettes) {

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Lexing/LineLexCache.h"
@@ -338,6 +339,31 @@ TEST_F(EditorTest, TextTakenInOnAWorkerEqualsTheWholeText) {
     EXPECT_EQ(pane->text(), whole->text());
     EXPECT_EQ(pane->textView()->text(), whole->textView()->text());
     EXPECT_EQ(pane->document()->lexCache(), LineLexCache(whole->text()));
+}
+
+// The copy a worker made has room to grow: a key typed into the middle of a long text moves what
+// follows in place, where an insertion into a text with no room copied all of it to a larger block.
+TEST_F(EditorTest, AKeyTypedIntoALoadedTextEditsItInPlace) {
+    const QString text = insertLines(300, QStringLiteral("\n"));
+    editor->loadSlice = 400;
+    editor->loadInBackgroundFrom = 1;
+    editor->setText(text);
+    ASSERT_TRUE(loadWholeFromWorker(*editor));
+    ASSERT_EQ(editor->text(), text);
+    EXPECT_GE(editor->text().capacity(), text.size() + DocumentLoad::growthRoom(text.size()));
+    const QChar* before = editor->text().constData();
+    QString expected = text;
+    // The first line, where an insertion at the start moved the whole text, the middle, the end.
+    for (const qsizetype at : {qsizetype(0), text.size() / 2, text.size()}) {
+        SCOPED_TRACE(at);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(editor->replace({at, at}, QStringLiteral("x")));
+        expected.insert(at, QStringLiteral("xxx"));
+        EXPECT_EQ(editor->text().constData(), before);
+        EXPECT_TRUE(editor->text().isDetached());
+        EXPECT_EQ(editor->text(), expected);
+        EXPECT_EQ(editor->document()->lexCache(), LineLexCache(expected));
+    }
 }
 
 TEST_F(EditorTest, PanesShareTheDocumentAWorkerFilled) {
