@@ -4,6 +4,7 @@
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Lexing/LineLexCache.h"
+#include "support/EventLoopWait.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -351,11 +352,16 @@ TEST_F(EditorTest, AKeyTypedIntoALoadedTextEditsItInPlace) {
     ASSERT_TRUE(loadWholeFromWorker(*editor));
     ASSERT_EQ(editor->text(), text);
     EXPECT_GE(editor->text().capacity(), text.size() + DocumentLoad::growthRoom(text.size()));
+    // The background passes over a text this short share the whole of it while they run; the
+    // keys come when they are done, as they would between a user's keystrokes.
+    const auto passesDone = [&] { return test::waitUntil([&] { return editor->text().isDetached(); }); };
+    ASSERT_TRUE(passesDone());
     const QChar* before = editor->text().constData();
     QString expected = text;
     // The first line, where an insertion at the start moved the whole text, the middle, the end.
     for (const qsizetype at : {qsizetype(0), text.size() / 2, text.size()}) {
         SCOPED_TRACE(at);
+        ASSERT_TRUE(passesDone());
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(editor->replace({at, at}, QStringLiteral("x")));
         expected.insert(at, QStringLiteral("xxx"));
