@@ -58,11 +58,11 @@ PlanDocument manyStatements(int count, bool longText) {
 }
 
 struct ManyStatementsPane {
-    explicit ManyStatementsPane(PlanDocument document, QSize size = {1100, 600}) {
+    explicit ManyStatementsPane(PlanDocument document, QSize size = {1100, 600}, bool settle = true) {
         pane = std::make_unique<PlanView>(PlanView::Inputs{{std::move(document)}});
         pane->resize(size);
         pane->show();
-        QApplication::processEvents();
+        if (settle) QApplication::processEvents();
     }
     PlanDiagramArea& area() const { return *pane->diagramArea(); }
     QScrollBar& bar() const { return *area().scrollArea()->verticalScrollBar(); }
@@ -376,7 +376,9 @@ TEST(PlanManyStatements, FitGivesTheZoomOfEveryStatementReadOneByOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ManyStatementsPane p(variedStatements(c.count, 7, c.longText), {900, 700});
+        // While shaping, Fit is asked before the event loop turns: the shapes made on the pool can
+        // only arrive through it.
+        ManyStatementsPane p(variedStatements(c.count, 7, c.longText), {900, 700}, !c.whileShaping);
         PlanDiagramArea& area = p.area();
         if (c.whileShaping) {
             ASSERT_TRUE(area.sections().front().shaping);
