@@ -1,5 +1,6 @@
 #include "StudioUI/Studio/StudioScenes.h"
 
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/WindowOpener.h"
