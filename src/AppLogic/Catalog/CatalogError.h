@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <expected>
 #include <variant>
 
 namespace orvek {
@@ -27,5 +28,9 @@ struct CatalogReadError {
     QString description() const;
     bool operator==(const CatalogReadError&) const = default;
 };
+
+// What a catalog read gives: the value, or why it could not be read.
+template <typename T>
+using CatalogResult = std::expected<T, CatalogReadError>;
 
 } // namespace orvek

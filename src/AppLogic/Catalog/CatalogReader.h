@@ -26,9 +26,6 @@ struct CatalogObjectID {
     bool operator==(const CatalogObjectID&) const = default;
 };
 
-template <typename T>
-using CatalogResult = std::expected<T, CatalogReadError>;
-
 namespace CatalogReader {
 // The names are plain, unquoted text.
 QCoro::Task<CatalogResult<CatalogObjectID>> objectID(SQLConnection& connection, QString database,

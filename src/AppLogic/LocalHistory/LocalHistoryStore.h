@@ -8,6 +8,7 @@
 // and a version that can't be read is left out while the others of its document are listed.
 
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
+#include "AppLogic/LocalHistory/LocalHistoryVersion.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -22,30 +23,6 @@
 #include <vector>
 
 namespace orvek {
-
-enum class LocalHistoryReason { saved, beforeRun, auto_, reloaded };
-
-namespace LocalHistoryReasons {
-QString rawValue(LocalHistoryReason reason);
-std::optional<LocalHistoryReason> fromRawValue(const QString& raw);
-QString label(LocalHistoryReason reason); // "Saved", "Before run", "Auto", "Reloaded from disk"
-} // namespace LocalHistoryReasons
-
-struct LocalHistoryVersion {
-    QUuid id;
-    QDateTime date;
-    LocalHistoryReason reason = LocalHistoryReason::saved;
-    QString hash; // SHA-256 of the text's UTF-8 bytes, 64 lowercase hex digits
-    qint64 linesChanged = 0;
-    bool operator==(const LocalHistoryVersion&) const = default;
-};
-
-// What the local history last recorded of one tab.
-struct HistoryMark {
-    QString hash;                         // of the last recorded text
-    std::optional<QDateTime> editedSince; // when the current edits began
-    bool operator==(const HistoryMark&) const = default;
-};
 
 class LocalHistoryStore {
 public:

@@ -4,6 +4,7 @@
 // diff of the selected difference and the update script of the checked ones. Main thread only.
 
 #include "AppLogic/Tools/DatabaseEndpoint.h"
+#include "AppLogic/Tools/SchemaCompareRead.h"
 #include "SQLClient/SQLError.h"
 #include "SQLKit/Diff/TextDiff.h"
 #include "SQLKit/SchemaCompare/CompareKey.h"
@@ -29,11 +30,9 @@ namespace orvek {
 class SchemaCompareModel : public QObject {
     Q_OBJECT
 public:
-    // Called from any thread with a label and the fraction (0 to 1) of that endpoint's work.
-    using Progress = std::function<void(QString label, double fraction)>;
-    using ReadResult = std::expected<std::vector<CompareObject>, SQLError>;
-    // Reads everything of one endpoint that is compared; stops early once `stop` is requested.
-    using Reader = std::function<QCoro::Task<ReadResult>(DatabaseEndpoint, Progress, std::stop_token)>;
+    using Progress = SchemaCompareProgress;
+    using ReadResult = SchemaCompareReadResult;
+    using Reader = SchemaCompareRead;
     using KeySet = SchemaDeployer::KeySet;
 
     struct Phase {

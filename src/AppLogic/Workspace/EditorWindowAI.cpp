@@ -1,8 +1,10 @@
 // Chats of the editor's AI actions, made from a tab and shown in a tool tab.
 
 #include "AIClient/OpenAICompatibleClient.h"
+#include "AppLogic/AI/AIAction.h"
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/AI/AIPrompts.h"
+#include "AppLogic/AI/AISchemaScope.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/TabEditors.h"
 

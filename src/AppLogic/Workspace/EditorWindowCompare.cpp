@@ -1,6 +1,7 @@
 // Choosing what to compare and opening compare tabs.
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Workspace/CompareModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QFileInfo>
@@ -10,6 +11,11 @@
 #include <qcoro/qcorofuture.h>
 
 namespace orvek {
+
+struct EditorWindowModel::BuiltSide {
+    CompareSide side;
+    EditorLanguage language = EditorLanguage::sql;
+};
 
 namespace {
 

@@ -4,7 +4,9 @@
 #include "AppLogic/Connections/PasswordRevisions.h"
 #include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Validation/ValidationSessionKey.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/HistoryStore.h"
 #include "Persistence/UserDefaults.h"
 
 #include <QCryptographicHash>

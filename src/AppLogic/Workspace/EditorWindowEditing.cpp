@@ -1,5 +1,6 @@
 // Result editing for the window's tabs: whether a result grid can be edited, and its edit model.
 
+#include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"

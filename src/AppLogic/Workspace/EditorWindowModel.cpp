@@ -1,7 +1,11 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Catalog/SchemaLoader.h"
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
+#include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Urls/AppURL.h"
+#include "AppLogic/Workspace/HistoryStore.h"
 
 #include "Persistence/UserDefaults.h"
 #include "SQLKit/Lexing/ExecutableSQLRewriter.h"

@@ -4,27 +4,20 @@
 // layout, the recently closed tabs, plan tabs, and the hooks through which the window asks the
 // user. Every change of the tab list brings the panes in line (`syncGroups`). Main thread only.
 
-#include "AppLogic/AI/AIAction.h"
-#include "AppLogic/AI/AISchemaScope.h"
-#include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Environment/AppError.h"
-#include "AppLogic/LocalHistory/LocalHistoryStore.h"
-#include "AppLogic/PlanFiles/PlanFiles.h"
-#include "AppLogic/Tools/SchemaCompareModel.h"
+#include "AppLogic/LocalHistory/LocalHistoryVersion.h"
+#include "AppLogic/Tools/SchemaCompareRead.h"
 #include "AppLogic/Tools/ToolTabContent.h"
-#include "AppLogic/Validation/ValidationSessionKey.h"
-#include "AppLogic/Workspace/CompareModel.h"
+#include "AppLogic/Workspace/ClosedTab.h"
 #include "AppLogic/Workspace/CompareSource.h"
 #include "AppLogic/Workspace/EditorGroup.h"
 #include "AppLogic/Workspace/EditorLayoutState.h"
 #include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/FavoritesStore.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/FileTree.h"
-#include "AppLogic/Workspace/HistoryStore.h"
-#include "AppLogic/Workspace/PendingEditsGuard.h"
-#include "AppLogic/Workspace/TransactionGuard.h"
+#include "AppLogic/Workspace/TabClosePrompts.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -32,6 +25,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -47,63 +41,30 @@
 
 namespace orvek {
 
+// Each feature's types are declared here only as far as the window's declarations name them, so
+// that a change to one tab kind's model rebuilds the files that use that kind, not every includer
+// of the window.
 class AIChatModel;
+class FavoritesStore;
+class HistoryStore;
+class LocalHistoryStore;
 class OpenAICompatibleClient;
 class PersistedToggle;
-class UserDefaults;
+class SchemaCompareModel;
 class ServerReportModel;
+class SnippetStore;
 class TabEditors;
+class UserDefaults;
+enum class AIAction;
+struct AISchemaScope;
+struct BrowseFilter;
+struct CompareSide;
+struct DatabaseEndpoint;
+struct PlanFileError;
+struct QueryHistoryEntry;
 struct ServerFinding;
-
-// The window's prompts for closing tabs.
-struct TabClosePrompts {
-    TabClosing::TabStep settle; // the tab's open transaction; true lets it go
-    TabClosing::AskClose ask;   // the unsaved-text question
-    TabClosing::TabStep save;   // saves the text; true when saved
-    std::function<void(EditorTabModel&)> didClose;
-    PendingEditsGuard::Ask settleEdits; // apply, discard or cancel pending grid edits
-};
-
-// What reopening a closed query tab needs.
-struct ClosedTab {
-    QString title;
-    QString text; // unsaved edits included
-    std::optional<QString> fileURL;
-    EditorLanguage language = EditorLanguage::sql;
-    std::optional<QUuid> connectionID;
-    std::optional<QString> database;
-    std::optional<QString> baselineText; // the query baseline of a tab without a file
-    bool operator==(const ClosedTab&) const = default;
-};
-
-// Which tabs a bulk close takes, relative to one tab.
-enum class TabCloseScope { others, all, left, right };
-
-// Opens one connection of a tab; safe to call from any thread, each call a new connection.
-using TabConnector = std::function<QCoro::Task<ConnectResult>()>;
-// Reads the light catalog of one database over an open connection.
-using SchemaLoaderFunction =
-    std::function<QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>>(
-        std::shared_ptr<StreamingSQLConnection>, std::optional<QString>)>;
-
-// Reads the catalog detail of a table for a tab: (tab, database, schema, name).
-using TableDetailLoader =
-    std::function<QCoro::Task<CatalogResult<TableDetail>>(EditorTabModel&, QString, QString, QString)>;
-
-// What the window model is built from; the editor window passes the live ones.
-struct EditorWindowServices {
-    AppEnvironment env;
-    std::shared_ptr<EditorSessionStore> sessionStore; // none: no session is read or written
-    std::shared_ptr<HistoryStore> history;            // none: runs are not recorded
-    SchemaLoaderFunction schemaLoader;
-    PersistedToggle* actualPlan = nullptr; // outlive the window model
-    PersistedToggle* statistics = nullptr;
-    std::shared_ptr<LocalHistoryStore> localHistory; // none: "history-local" beside the session
-    std::shared_ptr<UserDefaults> defaults;          // none: the standard user defaults
-    std::function<QDateTime()> now;                  // none: the current time
-    std::shared_ptr<FavoritesStore> favorites;       // none: no favourites are kept
-    std::shared_ptr<SnippetStore> snippets;          // none: the built-in snippets only
-};
+struct TableDetail;
+struct ValidationSessionKey;
 
 class EditorWindowModel : public QObject {
     Q_OBJECT
@@ -436,7 +397,7 @@ public:
     // A new schema compare tab of the two endpoints, its read started. Models of closed compare
     // tabs are dropped first.
     EditorTabModel* openSchemaCompare(const DatabaseEndpoint& source, const DatabaseEndpoint& target,
-                                      SchemaCompareModel::Reader reader);
+                                      SchemaCompareRead reader);
     // The model of a schema compare tab; none for any other tab.
     std::shared_ptr<SchemaCompareModel> schemaCompare(const EditorTabModel& tab) const;
     // The model's update script in a new query tab on the target, titled "Update " and its label.
@@ -524,10 +485,7 @@ private:
     QDateTime now() const;
 
     QCoro::Task<FileTabResult> writeTab(EditorTabModel& tab, std::shared_ptr<FileSaveChain> chain);
-    struct BuiltSide {
-        CompareSide side;
-        EditorLanguage language = EditorLanguage::sql;
-    };
+    struct BuiltSide; // a compare side and its language (EditorWindowCompare.cpp)
     std::optional<QUuid> compareTabID(const CompareSource& source) const;
     QCoro::Task<std::expected<BuiltSide, FileTabError>> compareSide(CompareSource source);
 

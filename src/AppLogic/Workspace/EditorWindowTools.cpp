@@ -1,5 +1,6 @@
 // Tool tabs: one tab per reuse key, holding the content's model.
 
+#include "AppLogic/Tools/SchemaCompareModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 using namespace Qt::Literals::StringLiterals;

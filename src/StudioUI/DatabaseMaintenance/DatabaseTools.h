@@ -8,7 +8,6 @@
 #include "AppLogic/DataTools/DataTableRef.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Tools/DatabaseEndpoint.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "ToolsUI/ToolTabs/ToolCatalog.h"
@@ -27,6 +26,8 @@
 #include <QWidget>
 
 namespace orvek {
+
+class EditorWindowModel;
 
 struct DatabaseToolsContext {
     QPointer<EditorWindowModel> editor;

@@ -1,6 +1,5 @@
 #include "StudioUI/Files/FilesCommands.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/FilesHub.h"

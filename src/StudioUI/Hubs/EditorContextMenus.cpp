@@ -2,7 +2,7 @@
 
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/FormatterSettings.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/PendingEditsGuard.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "StudioUI/Hubs/EditorAlerts.h"

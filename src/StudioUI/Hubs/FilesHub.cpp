@@ -1,6 +1,5 @@
 #include "StudioUI/Hubs/FilesHub.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
 
 #include <QDrag>

@@ -1,6 +1,7 @@
 #include "StudioUI/Sidebar/HistorySidebar.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/HistoryStore.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Text/CountText.h"
 #include "StudioUI/Sidebar/RelativeTime.h"

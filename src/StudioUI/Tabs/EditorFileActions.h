@@ -4,7 +4,7 @@
 // that changed on disk while its tab had edits. The window model reads, writes and keeps the tabs;
 // these show the choosers and alerts, in order, and forward the answers. Main thread only.
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabClosePrompts.h"
 
 #include <QString>
 #include <QStringList>

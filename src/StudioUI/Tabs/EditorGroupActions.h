@@ -5,7 +5,7 @@
 // model after its transaction, pending grid edits and unsaved text are settled with the user.
 // Main thread only.
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabClosePrompts.h"
 
 #include <QByteArray>
 #include <QUuid>

@@ -1,6 +1,7 @@
 #include "StudioUI/Tabs/NewSnippetSheet.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FavoritesStore.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Snippets/SnippetTriggers.h"
 #include "SQLKit/Snippets/Snippets.h"

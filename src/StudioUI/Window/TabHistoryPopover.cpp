@@ -1,6 +1,7 @@
 #include "StudioUI/Window/TabHistoryPopover.h"
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/HistoryStore.h"
 #include "StudioUI/Sidebar/RelativeTime.h"
 
 #include <QFontDatabase>

@@ -1,3 +1,4 @@
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Workspace/WorkspaceTestSupport.h"
 #include "support/EventLoopWait.h"
 

@@ -3,6 +3,7 @@
 
 #include "../Query/RunServer.h"
 #include "../Results/GridEditFixture.h"
+#include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 

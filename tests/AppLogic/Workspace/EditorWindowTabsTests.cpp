@@ -1,6 +1,7 @@
 // New query tabs, their numbers and the three ways SQL arrives from elsewhere; the selection across
 // panes.
 
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "WorkspaceTestSupport.h"
 

@@ -1,6 +1,7 @@
 // Tool tabs: one per reuse key, the content behind a tab, scripts opened from a tool, and the load
 // phase the tool views draw.
 
+#include "AppLogic/Tools/SchemaCompareModel.h"
 #include "AppLogic/Tools/ToolPhase.h"
 #include "WorkspaceTestSupport.h"
 #include "support/EventLoopWait.h"

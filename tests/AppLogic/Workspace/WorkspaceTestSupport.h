@@ -4,6 +4,7 @@
 
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/HistoryStore.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/PasswordStore.h"
 #include "Persistence/UserDefaults.h"

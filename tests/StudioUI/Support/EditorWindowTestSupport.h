@@ -3,6 +3,8 @@
 // in the test's folder.
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FavoritesStore.h"
+#include "AppLogic/Workspace/HistoryStore.h"
 #include "EditorTestSupport.h"
 #include "StudioUI/Window/EditorWindow.h"
 

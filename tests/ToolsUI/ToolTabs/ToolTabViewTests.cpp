@@ -4,6 +4,7 @@
 
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/HistoryStore.h"
 #include "AppLogic/Workspace/TabEditors.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/UserDefaults.h"
