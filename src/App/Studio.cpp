@@ -139,6 +139,7 @@ void Studio::makeHub() {
     services.assistant = m_assistant.get();
     services.erDiagrams = m_diagrams;
     services.formatProfiles = &FormatProfileStore::shared();
+    services.snippetSaves = &m_snippetSaves;
     // The studio is the hub's windows, analyses, object navigation and sidebar.
     m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, *this, *this, *this, standardDefaults(),
                                         m_keys, std::move(services));
@@ -191,6 +192,7 @@ void Studio::makeScenes() {
     settings.explorer = m_explorer;
     settings.formatProfiles = &FormatProfileStore::shared();
     settings.supportDirectory = m_support;
+    settings.snippetSaves = &m_snippetSaves;
     settings.assistant = &m_assistant->settings();
     settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(m_support);
     // The linters are looked for where the editor window's analyses look for them.
@@ -200,9 +202,10 @@ void Studio::makeScenes() {
     settings.analysisChanged = [hub] {
         if (hub) hub->analysis().reloadAll();
     };
-    // The opener the scenes make reads trace documents to the bound given, else this computer's.
+    // The opener the scenes make reads trace documents to the bound given, else this computer's,
+    // and parks them where the trace windows take them from.
     m_scenes = std::make_unique<StudioScenes>(
-        *m_hub, *this, settings, SettingsNavigation::shared(),
+        *m_hub, *this, settings, SettingsNavigation::shared(), OpenDocuments::shared(),
         m_options.traceDocumentBounds.value_or(TraceDocumentBounds::forThisComputer()));
 }
 
@@ -262,7 +265,8 @@ EditorSidebarContext Studio::sidebarContext() {
                          .actions = m_actions.get(),
                          .tools = m_tools.get(),
                          .windows = this,
-                         .analysis = this},
+                         .analysis = this,
+                         .defaults = &AppDefaults::shared()},
             .panes = m_hub->panes(),
             .pane = m_sidebarPane.get(),
             .files = &m_hub->files()};

@@ -16,6 +16,7 @@
 #include "StudioUI/Shell/EditorDoors.h"
 #include "StudioUI/Shell/LiveDesktop.h"
 #include "StudioUI/Shell/SavedConnectionSource.h"
+#include "StudioUI/Shell/SnippetSheetState.h"
 #include "StudioUI/Shell/StoredConnections.h"
 #include "StudioUI/Shell/StudioWindowMakers.h"
 #include "StudioUI/Shell/StudioWindows.h"
@@ -230,6 +231,9 @@ private:
     LiveDesktop m_desktop;
     // The saved connections the several-servers window reads, as the store holds them.
     StoredConnections m_storedConnections;
+    // What the New Snippet sheets count their saves in and the settings window's Snippets tab
+    // follows.
+    SnippetSheetState m_snippetSaves;
     PersistedToggle m_actualPlan;
     PersistedToggle m_statistics;
     std::unique_ptr<EditorWindowModel> m_model;

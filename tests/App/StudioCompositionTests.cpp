@@ -17,6 +17,7 @@
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
+#include "SQLKit/Snippets/Snippets.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/ActivityMonitor/ActivityMonitorHost.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
@@ -30,10 +31,12 @@
 #include "StudioUI/Results/PlanTxToolbar.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
 #include "StudioUI/Settings/SettingsWindow.h"
+#include "StudioUI/Settings/SnippetSettingsPane.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tabs/NewSnippetSheet.h"
 #include "StudioUI/Tools/MultiServerWindow.h"
 #include "StudioUI/Tools/SQLSearchWindow.h"
 #include "StudioUI/Tools/SchemaComparePicker.h"
@@ -45,6 +48,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -53,6 +57,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace orvek::apptest {
 namespace {
@@ -593,6 +599,28 @@ TEST(StudioRoads, TheSettingsSchemaSwitchRegroupsTheExplorerAtOnce) {
     QTest::mouseClick(general->groupBySchemaSwitch(), Qt::LeftButton, {},
                       QPoint(8, general->groupBySchemaSwitch()->height() / 2));
     EXPECT_EQ(app.studio->explorer().groupBySchema(), before);
+}
+
+// The composition hands the editor window's New Snippet sheets and the settings window's Snippets
+// tab the same count: a snippet saved in the sheet is listed in the open tab at once.
+TEST(StudioRoads, ASnippetSavedInTheNewSnippetSheetIsListedAtOnceInTheSettingsWindow) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    app.studio->commandHooks().actions.showSettingsWindow();
+    SettingsWindow* settings = app.studio->scenes().settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    auto* snippets = qobject_cast<SnippetSettingsPane*>(settings->pane(SettingsPane::snippets));
+    ASSERT_NE(snippets, nullptr);
+    const auto listed = [snippets](const QString& id) {
+        return std::ranges::any_of(snippets->snippets(), [&id](const Snippet& s) { return s.id == id; });
+    };
+    EXPECT_FALSE(listed(u"topn"_s));
+    window.showNewSnippet(u"SELECT TOP (10) * FROM $CURSOR$"_s);
+    auto* sheet = qobject_cast<NewSnippetSheet*>(window.snippetSheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->trigger()->setText(u"topn"_s);
+    QTest::mouseClick(sheet->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(listed(u"topn"_s));
 }
 
 } // namespace

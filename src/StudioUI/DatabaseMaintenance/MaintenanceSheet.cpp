@@ -86,7 +86,7 @@ void MaintenanceSheet::evaluate() {
         auto model = std::make_shared<RestoreDatabaseModel>(saved->host, saved->port, std::move(open),
                                                             std::move(docker));
         auto* sheet = new RestoreDatabaseSheet(std::move(model), *saved, m_services.editor,
-                                               m_services.explorer, dismiss, this);
+                                               m_services.explorer, m_services.defaults, dismiss, this);
         m_restore = sheet;
         connect(&sheet->model().session(), &MaintenanceSession::busyChanged, this,
                 &MaintenanceSheet::evaluate, Qt::QueuedConnection);

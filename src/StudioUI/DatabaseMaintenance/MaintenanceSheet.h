@@ -24,10 +24,14 @@ namespace orvek {
 class DockerControlling;
 class EditorWindowModel;
 class ObjectExplorerModel;
+class UserDefaults;
 
 struct MaintenanceServices {
     EditorWindowModel* editor = nullptr;     // the forms' scripts open here; its environment connects
     ObjectExplorerModel* explorer = nullptr; // finds the server; refreshed after a restore
+    // The settings whose guard levels a restore over an existing database follows; none: their
+    // defaults.
+    const UserDefaults* defaults = nullptr;
     // The container tool of each form; none: docker as found along PATH.
     std::function<std::shared_ptr<DockerControlling>()> docker;
 };

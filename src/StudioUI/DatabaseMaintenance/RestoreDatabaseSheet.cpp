@@ -3,7 +3,6 @@
 #include "AppLogic/DatabaseMaintenance/RestoreDatabaseModel.h"
 #include "AppLogic/DockerSupport/DockerSupport.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Settings/AppDefaults.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/DestructiveGuard.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -71,8 +70,8 @@ QLabel* restoreHeading(const QString& text, QWidget* parent) {
 
 RestoreDatabaseSheet::RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model,
                                            const SavedConnection& server, EditorWindowModel* editor,
-                                           ObjectExplorerModel* explorer, std::function<void()> dismiss,
-                                           QWidget* parent)
+                                           ObjectExplorerModel* explorer, const UserDefaults* defaults,
+                                           std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model))
     , m_serverID(server.id)
@@ -80,6 +79,7 @@ RestoreDatabaseSheet::RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel>
     , m_environment(server.colorTag)
     , m_editor(editor)
     , m_explorer(explorer)
+    , m_defaults(defaults)
     , m_dismiss(std::move(dismiss)) {
     // At least 760 wide and as tall as what it shows (never under 300): a fixed minimum height
     // would squeeze the backup's tables into each other.
@@ -541,11 +541,12 @@ void RestoreDatabaseSheet::copyIntoContainer() {
 void RestoreDatabaseSheet::restore() {
     if (!m_model->canRestore() || m_asking) return;
     // Replacing a database destroys it: asked first, as the editor's guard asks before a DROP on this
-    // connection, and at least with a plain confirmation.
+    // connection (by the levels the settings keep), and at least with a plain confirmation.
     std::optional<DestructiveConfirmation> replacing;
     if (m_model->replace() && m_model->targetExists())
         replacing = DestructiveGuard::restoreOver(m_serverName, m_model->options().database, m_environment,
-                                                  AppSettings::destructiveGuard(AppDefaults::shared()));
+                                                  m_defaults ? AppSettings::destructiveGuard(*m_defaults)
+                                                             : DestructiveGuardLevels{});
     [](QPointer<RestoreDatabaseSheet> self, std::shared_ptr<RestoreDatabaseModel> model,
        std::optional<DestructiveConfirmation> replacing) -> QCoro::Task<> {
         if (replacing) {

@@ -32,13 +32,18 @@ class EditorWindowModel;
 class ObjectExplorerModel;
 class RestoreDatabaseModel;
 class RunStatus;
+class UserDefaults;
 
 class RestoreDatabaseSheet : public QWidget {
     Q_OBJECT
 public:
+    // `editor`: where Script opens its tab (none: Script does nothing); `defaults`: the settings whose
+    // guard levels the question before a restore over an existing database follows, as the editor's
+    // guard does before a DROP (none: those levels' defaults). Both outlive the form.
     RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model, const SavedConnection& server,
                          EditorWindowModel* editor, ObjectExplorerModel* explorer,
-                         std::function<void()> dismiss, QWidget* parent = nullptr);
+                         const UserDefaults* defaults, std::function<void()> dismiss,
+                         QWidget* parent = nullptr);
     ~RestoreDatabaseSheet() override;
 
     RestoreDatabaseModel& model() const { return *m_model; }
@@ -102,6 +107,7 @@ private:
     const ConnectionColorTag m_environment;
     EditorWindowModel* m_editor;
     QPointer<ObjectExplorerModel> m_explorer;
+    const UserDefaults* m_defaults = nullptr;
     std::function<void()> m_dismiss;
     bool m_done = false;
     bool m_asking = false; // the replace question is on screen

@@ -11,6 +11,7 @@
 #include "StudioUI/Hubs/EditorValidation.h"
 #include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Hubs/TabRenameState.h"
+#include "StudioUI/Shell/SnippetSheetState.h"
 
 #include <QDir>
 #include <QThread>
@@ -36,6 +37,8 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     , m_assistant(std::move(services.assistant))
     , m_erDiagrams(std::move(services.erDiagrams))
     , m_formatProfiles(services.formatProfiles)
+    , m_ownSnippetSaves(services.snippetSaves ? nullptr : std::make_unique<SnippetSheetState>())
+    , m_snippetSaves(services.snippetSaves ? services.snippetSaves : m_ownSnippetSaves.get())
     , m_checkPool(std::make_unique<QThreadPool>())
     , m_controllers(std::make_unique<EditorControllers>(*this))
     , m_mirrors(std::make_unique<EditorMirrors>(*this))

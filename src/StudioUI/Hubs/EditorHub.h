@@ -38,6 +38,7 @@ class KeymapStore;
 class ObjectNavigation;
 class PaneLayout;
 class ProblemReports;
+class SnippetSheetState;
 class StudioWindows;
 class TabRenameState;
 
@@ -52,6 +53,9 @@ struct EditorHubServices {
     QPointer<ERDiagramHost> erDiagrams;
     // The formatting profiles the toolbar offers; none: the application's store.
     FormatProfileStore* formatProfiles = nullptr;
+    // Where the New Snippet sheets count what they save, which the settings window's Snippets tab
+    // follows; it outlives the hub. None: the hub keeps a count of its own that nothing follows.
+    SnippetSheetState* snippetSaves = nullptr;
 };
 
 class EditorHub : public QObject {
@@ -110,6 +114,8 @@ public:
     const QPointer<AIHub>& assistant() const { return m_assistant; }
     const QPointer<ERDiagramHost>& erDiagrams() const { return m_erDiagrams; }
     FormatProfileStore* formatProfiles() const { return m_formatProfiles; }
+    // The count the window's New Snippet sheets bump after each save.
+    SnippetSheetState& snippetSaves() const { return *m_snippetSaves; }
 
 private:
     EditorWindowModel* m_model = nullptr;
@@ -123,6 +129,8 @@ private:
     QPointer<AIHub> m_assistant;
     QPointer<ERDiagramHost> m_erDiagrams;
     FormatProfileStore* m_formatProfiles = nullptr;
+    std::unique_ptr<SnippetSheetState> m_ownSnippetSaves; // when the services give none
+    SnippetSheetState* m_snippetSaves = nullptr;
     QPointer<PaneLayout> m_panes;
     QPointer<QWidget> m_window;
     std::unique_ptr<QThreadPool> m_checkPool;

@@ -1,15 +1,17 @@
 #pragma once
 // The tools the menus open, each in one entry: its id, its title in the Tools menu, the group of
 // that menu it stands in, the keymap command whose chord it carries, what choosing it opens (one of
-// the single windows, by kind, or a function over the menu's hooks), and, for a tool that works on
-// one server, its item in a server's context menu in Object Explorer. The Tools menu and the server
-// menu are built from this table in its order; the tools that open in tool tabs on a database come
+// the single windows, by kind, or a function over the menu's hooks), for a tool that works on one
+// server its item in a server's context menu in Object Explorer, and for a tool that also has an
+// item in the File, Query or Window menu, that item. The Tools menu, the server menu and those
+// items are built from this table in its order; the tools that open in tool tabs on a database come
 // from the tool catalog, in the database tools group. So a tool added here is in every menu it
 // belongs to, with its chord. Main thread.
 
 #include "Keymaps/KeyCommand.h"
 #include "StudioUI/Shell/SingleWindow.h"
 
+#include <QKeyCombination>
 #include <QString>
 #include <QStringView>
 #include <QUuid>
@@ -17,7 +19,10 @@
 #include <optional>
 #include <span>
 #include <variant>
+#include <vector>
 
+class QAction;
+class QObject;
 class QWidget;
 
 namespace orvek {
@@ -28,6 +33,7 @@ class EditorWindowModel;
 class KeymapStore;
 class MultiQueryLaunch;
 class ObjectExplorerModel;
+class StudioCommandActions;
 class StudioTools;
 class StudioWindows;
 
@@ -55,6 +61,16 @@ struct ServerToolHooks {
     QWidget* window = nullptr;
 };
 
+// What a tool's item in the File, Query or Window menu reaches; any may be null: the item then
+// does nothing.
+struct MenuToolHooks {
+    StudioWindows* windows = nullptr;
+    // The requests that switch the several-servers window to databases.
+    MultiQueryLaunch* launch = nullptr;
+    // The application-wide items' actions (the Window menu's).
+    StudioCommandActions* actions = nullptr;
+};
+
 namespace ToolRegistry {
 
 // The groups of the Tools menu, in order; a line separates each from the next.
@@ -64,6 +80,26 @@ enum class Place {
     databaseTools, // the tool catalog's database tools, on the selected tab's database
     analysis,      // code analysis
     settings,      // the options
+};
+
+// The menus beside Tools where a tool can have an item too, each at a fixed point of that menu.
+enum class Menu {
+    none,
+    file,   // the editor window's File menu: the last of its opening items
+    query,  // the Query menu: after Trace This Tab
+    window, // the Window menu
+};
+
+// A tool's item in one of those menus.
+struct MenuPlace {
+    Menu menu = Menu::none;
+    // The item's title there; empty: the tool's title in the Tools menu.
+    QStringView title = {};
+    // A chord of the item's own, which gives way to a keymap command bound to the same chord; none:
+    // the tool's keymap command's chord, if it names one.
+    std::optional<QKeyCombination> keys = std::nullopt;
+    // What choosing the item does; none: it shows the tool's single window.
+    void (*run)(const MenuToolHooks& hooks) = nullptr;
 };
 
 struct Tool {
@@ -79,6 +115,8 @@ struct Tool {
     // The item in a server's context menu, run on that server; an empty title: not in that menu.
     QStringView serverTitle = {};
     void (*onServer)(const ServerToolHooks& hooks, const QUuid& connectionID) = nullptr;
+    // The item in the File, Query or Window menu; Menu::none: in none of them.
+    MenuPlace elsewhere = {};
 };
 
 // Every tool, in the Tools menu's order (the server menu takes those with a server item, in the
@@ -86,6 +124,19 @@ struct Tool {
 std::span<const Tool> tools();
 // The tool of an id; none for an unknown one.
 const Tool* find(QStringView id);
+
+// The tools with an item in `menu`, in the table's order (none for Menu::none).
+std::vector<const Tool*> toolsIn(Menu menu);
+// A tool's title in its menu beside Tools.
+QString elsewhereTitle(const Tool& tool);
+// The object name of that item, from the tool's id: "activity-monitor" is "activityMonitorCommand".
+QString elsewhereName(const Tool& tool);
+// Does what choosing that item does: its own function, else shows the tool's single window.
+void openElsewhere(const Tool& tool, const MenuToolHooks& hooks);
+// That item, owned by `parent`, acting in the window in front only. Its chord goes through the
+// window's menu shortcuts when given the keymap and the window, else it is taken as it stands.
+QAction* makeElsewhereItem(const Tool& tool, const MenuToolHooks& hooks, KeymapStore* keys, QWidget* window,
+                           QObject* parent);
 
 } // namespace ToolRegistry
 

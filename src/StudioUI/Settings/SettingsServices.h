@@ -17,6 +17,7 @@ class FormatProfileStore;
 class IndexNamingSettings;
 class KeymapStore;
 class ObjectExplorerModel;
+class SnippetSheetState;
 class UserDefaults;
 
 struct SettingsServices {
@@ -28,6 +29,9 @@ struct SettingsServices {
     KeymapStore* keymaps = nullptr;
     FormatProfileStore* formatProfiles = nullptr;
     QString supportDirectory; // where snippets.json lives
+    // What the New Snippet sheets count their saves in; none: the Snippets tab reads the file again
+    // only when shown.
+    SnippetSheetState* snippetSaves = nullptr;
     // The assistant's one settings model; none: the AI pane is empty.
     AIAssistantSettings* assistant = nullptr;
     // Where the code analysis settings are kept; none: the Code Analysis pane is empty.

@@ -120,7 +120,7 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& na
                 });
             break;
         case SettingsPane::snippets:
-            content = new SnippetSettingsPane(m_services.supportDirectory);
+            content = new SnippetSettingsPane(m_services.supportDirectory, m_services.snippetSaves);
             break;
         case SettingsPane::keyboard:
             content = new KeyboardSettingsPane(

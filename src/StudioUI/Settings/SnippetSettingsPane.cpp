@@ -1,7 +1,7 @@
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 
 #include "StudioUI/Settings/SettingsText.h"
-#include "StudioUI/Tabs/SnippetSheetState.h"
+#include "StudioUI/Shell/SnippetSheetState.h"
 
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -20,7 +20,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-SnippetSettingsPane::SnippetSettingsPane(const QString& supportDirectory, QWidget* parent)
+SnippetSettingsPane::SnippetSettingsPane(const QString& supportDirectory, SnippetSheetState* sheetSaves,
+                                         QWidget* parent)
     : QWidget(parent)
     , m_store(supportDirectory) {
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -113,8 +114,7 @@ SnippetSettingsPane::SnippetSettingsPane(const QString& supportDirectory, QWidge
         changed();
     });
     // A snippet saved from the New Snippet sheet shows at once.
-    connect(&SnippetSheetState::shared(), &SnippetSheetState::savesChanged, this,
-            &SnippetSettingsPane::reload);
+    if (sheetSaves) connect(sheetSaves, &SnippetSheetState::savesChanged, this, &SnippetSettingsPane::reload);
     refreshList();
 }
 

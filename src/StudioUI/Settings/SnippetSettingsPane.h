@@ -3,7 +3,8 @@
 // added, edited and deleted, and editing a built-in's body makes it the user's. The pane edits a
 // working copy and saves the user's part after every change the user makes. Reading sets a damaged
 // snippets.json, or the entries it can't read, aside (SnippetStore) and the error line says where it
-// went; a file that couldn't be set aside is never written over.
+// went; a file that couldn't be set aside is never written over. A snippet the New Snippet sheet
+// saved is listed at once, when the pane is given the count those sheets bump.
 
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "SQLKit/Snippets/Snippets.h"
@@ -22,10 +23,15 @@ class QTreeWidget;
 
 namespace orvek {
 
+class SnippetSheetState;
+
 class SnippetSettingsPane : public QWidget {
     Q_OBJECT
 public:
-    explicit SnippetSettingsPane(const QString& supportDirectory, QWidget* parent = nullptr);
+    // `sheetSaves`: the New Snippet sheets' count, followed while both live; none: the list is read
+    // again only on showing.
+    explicit SnippetSettingsPane(const QString& supportDirectory, SnippetSheetState* sheetSaves = nullptr,
+                                 QWidget* parent = nullptr);
 
     const std::vector<Snippet>& snippets() const { return m_snippets; }
     const std::optional<QString>& selection() const { return m_selection; }

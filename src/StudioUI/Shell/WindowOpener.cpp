@@ -22,7 +22,7 @@ namespace orvek {
 
 namespace {
 
-QCoro::Task<> loadTraceDocumentAndShow(QPointer<WindowOpener> opener, QString path,
+QCoro::Task<> loadTraceDocumentAndShow(QPointer<WindowOpener> opener, OpenDocuments* documents, QString path,
                                        TraceDocumentBounds bounds) {
     // The window opens once the events are in their store, made off the main thread.
     QCoro::Task<std::expected<TraceDocumentLoader::PreparedDocument, AppError>> loading =
@@ -37,16 +37,18 @@ QCoro::Task<> loadTraceDocumentAndShow(QPointer<WindowOpener> opener, QString pa
         co_return;
     }
     // The title is the file's name without the trace extension; a plain Save writes back to it.
-    const QUuid id = OpenDocuments::shared().add(std::move(loaded->document), std::move(loaded->store),
-                                                 file.completeBaseName(), path);
+    const QUuid id =
+        documents->add(std::move(loaded->document), std::move(loaded->store), file.completeBaseName(), path);
     opener->show(TraceDocumentRequest{id});
 }
 
 } // namespace
 
-WindowOpener::WindowOpener(WindowOpenerTargets& targets, TraceDocumentBounds bounds, QObject* parent)
+WindowOpener::WindowOpener(WindowOpenerTargets& targets, OpenDocuments& documents, TraceDocumentBounds bounds,
+                           QObject* parent)
     : QObject(parent)
     , m_targets(targets)
+    , m_documents(documents)
     , m_bounds(bounds) {}
 
 void WindowOpener::alert(const QString& title, const QString& message, QWidget* parent) {
@@ -88,7 +90,7 @@ void WindowOpener::openFile(const QString& path) {
         return;
     }
     // Each file loads in its own task; its window opens when its own load is done.
-    loadTraceDocumentAndShow(this, path, m_bounds);
+    loadTraceDocumentAndShow(this, &m_documents, path, m_bounds);
 }
 
 void WindowOpener::chooseAndOpen(QWidget* parent) {

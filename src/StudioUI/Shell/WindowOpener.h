@@ -20,6 +20,8 @@ class QWidget;
 
 namespace orvek {
 
+class OpenDocuments;
+
 // Where the opener's windows, files and links go: the application's windows.
 class WindowOpenerTargets {
 public:
@@ -39,10 +41,12 @@ protected:
 class WindowOpener : public QObject {
     Q_OBJECT
 public:
-    // `targets` outlives the opener; `bounds`: how much of a trace document openFile opens.
-    explicit WindowOpener(WindowOpenerTargets& targets,
-                          TraceDocumentBounds bounds = TraceDocumentBounds::forThisComputer(),
-                          QObject* parent = nullptr);
+    // `targets` and `documents` outlive the opener; a trace document read by openFile is parked in
+    // `documents` (where its window takes it from); `bounds`: how much of a trace document openFile
+    // opens.
+    WindowOpener(WindowOpenerTargets& targets, OpenDocuments& documents,
+                 TraceDocumentBounds bounds = TraceDocumentBounds::forThisComputer(),
+                 QObject* parent = nullptr);
 
     // A warning alert: the title as its message, the message as its informative text, one OK button;
     // run modally through Modal (which answers it in test hosts).
@@ -71,6 +75,7 @@ public:
 
 private:
     WindowOpenerTargets& m_targets;
+    OpenDocuments& m_documents;
     TraceDocumentBounds m_bounds;
 };
 

@@ -463,7 +463,7 @@ void ObjectExplorerView::setProperties(std::optional<ExplorerItem> item) {
 void ObjectExplorerView::setMaintenance(std::optional<MaintenanceRequest> request) {
     m_maintenance = std::move(request);
     if (!m_maintenance) return;
-    MaintenanceServices services{m_context.editor, m_context.explorer, m_docker};
+    MaintenanceServices services{m_context.editor, m_context.explorer, m_context.defaults, m_docker};
     present(new MaintenanceSheet(*m_maintenance, std::move(services), this),
             [this] { m_maintenance.reset(); });
 }

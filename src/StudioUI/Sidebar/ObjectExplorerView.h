@@ -43,6 +43,7 @@ class ObjectActions;
 class StudioTools;
 class StudioWindows;
 class ProgressRing;
+class UserDefaults;
 
 // What the explorer view works with; all must outlive the view.
 struct ObjectExplorerContext {
@@ -62,6 +63,9 @@ struct ObjectExplorerContext {
     // The server reports the server menu's "Analyze Server…" starts; may be null: that entry does
     // nothing.
     CodeAnalysisService* analysis = nullptr;
+    // The settings the backup and restore forms read (the guard levels of a restore over an existing
+    // database); may be null: their defaults.
+    const UserDefaults* defaults = nullptr;
 };
 
 class ObjectExplorerView : public QWidget, private ConnectionSheetHost {

@@ -21,7 +21,8 @@ QString StudioScenes::editorTitle() {
 }
 
 StudioScenes::StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsServices settings,
-                           SettingsNavigation& navigation, TraceDocumentBounds traceBounds, QObject* parent)
+                           SettingsNavigation& navigation, OpenDocuments& documents,
+                           TraceDocumentBounds traceBounds, QObject* parent)
     : QObject(parent)
     , m_hub(hub)
     , m_makers(makers)
@@ -29,7 +30,7 @@ StudioScenes::StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsS
     , m_navigation(navigation)
     // Files and links handed to the application reach the editor, the single windows and the
     // document windows through the opener, whoever hands them over.
-    , m_opener(*this, traceBounds) {}
+    , m_opener(*this, documents, traceBounds) {}
 
 void StudioScenes::showTraceDocument(const TraceDocumentRequest& request) {
     showTraceDocumentWindow(request);

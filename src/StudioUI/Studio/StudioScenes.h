@@ -29,6 +29,7 @@ class QWidget;
 namespace orvek {
 
 class EditorHub;
+class OpenDocuments;
 class SettingsWindow;
 
 class StudioScenes : public QObject, public OpenTraceWindows, private WindowOpenerTargets {
@@ -37,9 +38,10 @@ public:
     static constexpr QSize editorDefaultSize{1280, 820};
     static QString editorTitle();
 
-    // `makers` outlives the scenes; `traceBounds`: how much of a trace document the opener opens.
+    // `makers` and `documents` outlive the scenes; the opener parks the trace documents it reads in
+    // `documents`, for their windows to take; `traceBounds`: how much of a trace document it opens.
     StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsServices settings,
-                 SettingsNavigation& navigation,
+                 SettingsNavigation& navigation, OpenDocuments& documents,
                  TraceDocumentBounds traceBounds = TraceDocumentBounds::forThisComputer(),
                  QObject* parent = nullptr);
     ~StudioScenes() override;

@@ -6,7 +6,7 @@
 #include "SQLKit/Snippets/SnippetTriggers.h"
 #include "SQLKit/Snippets/Snippets.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
-#include "StudioUI/Tabs/SnippetSheetState.h"
+#include "StudioUI/Shell/SnippetSheetState.h"
 
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -29,11 +29,12 @@ const QColor warningOrange(0xc9, 0x6a, 0x00);
 
 } // namespace
 
-NewSnippetSheet* NewSnippetSheet::openOver(QWidget* window, EditorWindowModel& model, const QString& body) {
+NewSnippetSheet* NewSnippetSheet::openOver(QWidget* window, EditorWindowModel& model,
+                                           SnippetSheetState& saves, const QString& body) {
     if (!window) return nullptr;
     for (auto* open : window->findChildren<NewSnippetSheet*>(Qt::FindDirectChildrenOnly))
         if (open->isVisible()) open->reject();
-    auto* sheet = new NewSnippetSheet(model, body, window);
+    auto* sheet = new NewSnippetSheet(model, saves, body, window);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
     return sheet;
@@ -45,9 +46,11 @@ NewSnippetSheet* NewSnippetSheet::newestOver(const QWidget* window) {
     return sheets.isEmpty() ? nullptr : sheets.last();
 }
 
-NewSnippetSheet::NewSnippetSheet(EditorWindowModel& model, const QString& body, QWidget* parent)
+NewSnippetSheet::NewSnippetSheet(EditorWindowModel& model, SnippetSheetState& saves, const QString& body,
+                                 QWidget* parent)
     : QDialog(parent)
-    , m_model(model) {
+    , m_model(model)
+    , m_saves(saves) {
     setWindowTitle(u"New Snippet"_s);
     setWindowModality(Qt::WindowModal);
     setFixedWidth(440);
@@ -176,7 +179,7 @@ void NewSnippetSheet::save() {
         EditorAlerts::warn(u"Snippet not saved"_s, added.error(), this);
         return;
     }
-    SnippetSheetState::shared().noteSaved();
+    m_saves.noteSaved();
     accept();
 }
 

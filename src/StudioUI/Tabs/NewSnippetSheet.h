@@ -2,8 +2,8 @@
 // The sheet that makes one snippet of the user's own: a trigger word checked as it is typed (a red
 // problem, or an orange warning when it would override a built-in or replace one of the user's),
 // the text it expands to and an optional description. Replacing asks first; a failed save keeps
-// the sheet open with its fields; a saved one is counted in SnippetSheetState and closes the sheet.
-// Window-modal over the editor window. Main thread only.
+// the sheet open with its fields; a saved one is counted in the window's SnippetSheetState and closes the
+// sheet. Window-modal over the editor window. Main thread only.
 
 #include <QDialog>
 
@@ -17,16 +17,20 @@ class QPushButton;
 namespace orvek {
 
 class EditorWindowModel;
+class SnippetSheetState;
 struct Snippet;
 
 class NewSnippetSheet : public QDialog {
     Q_OBJECT
 public:
-    NewSnippetSheet(EditorWindowModel& model, const QString& body, QWidget* parent = nullptr);
+    // Each snippet saved is counted in `saves`, which outlives the sheet.
+    NewSnippetSheet(EditorWindowModel& model, SnippetSheetState& saves, const QString& body,
+                    QWidget* parent = nullptr);
 
     // A fresh sheet over the window for each request, replacing one still open there; it deletes
     // itself when closed.
-    static NewSnippetSheet* openOver(QWidget* window, EditorWindowModel& model, const QString& body);
+    static NewSnippetSheet* openOver(QWidget* window, EditorWindowModel& model, SnippetSheetState& saves,
+                                     const QString& body);
     // The newest sheet over the window not yet deleted, if any.
     static NewSnippetSheet* newestOver(const QWidget* window);
 
@@ -48,6 +52,7 @@ private:
     void save();
 
     EditorWindowModel& m_model;
+    SnippetSheetState& m_saves;
     QLineEdit* m_trigger = nullptr;
     QPlainTextEdit* m_expansion = nullptr;
     QLineEdit* m_about = nullptr;

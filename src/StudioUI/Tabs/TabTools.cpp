@@ -69,7 +69,7 @@ void compareWithSelected(EditorHub& hub, const CompareSource& source) {
 }
 
 void newSnippet(EditorHub& hub, const QString& body) {
-    NewSnippetSheet::openOver(hub.window(), hub.model(), body);
+    NewSnippetSheet::openOver(hub.window(), hub.model(), hub.snippetSaves(), body);
 }
 
 void addContextItems(QMenu* menu, EditorHub& hub, EditorTabModel& tab) {

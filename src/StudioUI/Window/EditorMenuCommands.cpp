@@ -10,6 +10,7 @@
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Tabs/AIMenuItems.h"
@@ -110,14 +111,11 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         alert.buttons = {u"OK"_s};
         Modal::run(alert, m_hub.window());
     });
-    QAction* servers = q->addAction(u"Run on Several Servers\u2026"_s);
-    connect(servers, &QAction::triggered, this,
-            [this] { m_hub.windows().openWindow(SingleWindow::multiServer); });
-    QAction* databases = q->addAction(u"Run on Several Databases\u2026"_s);
-    connect(databases, &QAction::triggered, this, [this] {
-        if (m_launch) m_launch->requestDatabases();
-        m_hub.windows().openWindow(SingleWindow::multiServer);
-    });
+    // The registry's tools of this menu: running a script on several servers or databases.
+    const MenuToolHooks tools{.windows = &m_hub.windows(), .launch = m_launch};
+    QWidget* window = bar->window();
+    for (const ToolRegistry::Tool* tool : ToolRegistry::toolsIn(ToolRegistry::Menu::query))
+        q->addAction(ToolRegistry::makeElsewhereItem(*tool, tools, &m_hub.keys(), window, q));
     q->addSeparator();
     add(q, u"Go to Line\u2026"_s, KeyCommand::goToLine);
     add(q, u"Upper Case"_s, KeyCommand::upperCase);
@@ -159,9 +157,14 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     QAction* openTrace = TraceFileCommands::makeOpenTrace(m_hub.windows(), bar->window(), this);
     m_file->addAction(openTrace);
     m_shortcuts->bindFixed(openTrace, TraceFileCommands::openTraceKeys());
-    QAction* openServerFile = TraceFileCommands::makeOpenServerFile(m_hub.windows(), this);
-    m_file->addAction(openServerFile);
-    m_shortcuts->bindFixed(openServerFile, TraceFileCommands::openServerFileKeys());
+    // Then the registry's tools of this menu (a server's trace files), the last of them ending the
+    // opening group, which the application's "New Profiler Trace…" follows.
+    QAction* openingEnd = nullptr;
+    for (const ToolRegistry::Tool* tool : ToolRegistry::toolsIn(ToolRegistry::Menu::file)) {
+        openingEnd = ToolRegistry::makeElsewhereItem(*tool, tools, &m_hub.keys(), window, m_file);
+        m_file->addAction(openingEnd);
+    }
+    if (openingEnd) openingEnd->setObjectName(TraceFileCommands::openingEndName());
     m_file->addSeparator();
     // Ctrl+W closes the tab, never the window; the window closes through its own item (and the
     // quit questions).

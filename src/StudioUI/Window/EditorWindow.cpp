@@ -316,7 +316,7 @@ QWidget* EditorWindow::placeholderSidebar(QWidget* parent) {
 }
 
 void EditorWindow::showNewSnippet(const QString& body) {
-    if (m_hub) NewSnippetSheet::openOver(this, m_hub->model(), body);
+    if (m_hub) NewSnippetSheet::openOver(this, m_hub->model(), m_hub->snippetSaves(), body);
 }
 
 QDialog* EditorWindow::snippetSheet() const {

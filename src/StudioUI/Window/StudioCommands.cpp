@@ -1,7 +1,7 @@
 #include "StudioUI/Window/StudioCommands.h"
 
 #include "OrvekUI/Commands/EditCommands.h"
-#include "StudioUI/Hubs/MenuShortcuts.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Trace/TraceFileCommands.h"
 
 #include <QAction>
@@ -102,17 +102,10 @@ QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent) {
 
 QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* parent) {
     auto* menu = new QMenu(QObject::tr("&Window"), qobject_cast<QWidget*>(parent));
-    auto* monitor = new QAction(QObject::tr("Activity Monitor"), menu);
-    monitor->setObjectName(u"activityMonitorCommand"_s);
-    StudioCommandActions* actions = &hooks.actions;
-    QObject::connect(monitor, &QAction::triggered, menu, [actions] { actions->chooseActivityMonitor(); });
-    menu->addAction(monitor);
-    const QKeySequence chord(u"Ctrl+Alt+A"_s);
-    if (hooks.keys && window) {
-        MenuShortcuts::of(window, *hooks.keys).bindFixed(monitor, chord);
-    } else {
-        monitor->setShortcut(chord);
-    }
+    // The registry's tools of this menu: the activity monitor.
+    const MenuToolHooks tools{.actions = &hooks.actions};
+    for (const ToolRegistry::Tool* tool : ToolRegistry::toolsIn(ToolRegistry::Menu::window))
+        menu->addAction(ToolRegistry::makeElsewhereItem(*tool, tools, hooks.keys, window, menu));
     return menu;
 }
 

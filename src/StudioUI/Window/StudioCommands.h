@@ -1,8 +1,11 @@
 #pragma once
 // The application-wide commands, whichever window is in front: Settings… (Ctrl+,), Quit (Ctrl+Q),
 // the Edit items that act on the focused widget, About and, when the build offers update checks,
-// "Check for Updates…", the Window menu's "Activity Monitor" (Ctrl+Alt+A) and the File menu's "New
-// Profiler Trace…" (after the opening items). The windows put them into their own menus.
+// "Check for Updates…", the Window menu (the tool registry's items of that menu: "Activity Monitor",
+// Ctrl+Alt+A) and the File menu's "New Profiler Trace…" (after the opening items). The windows put
+// them into their own menus.
+
+#include "StudioUI/Shell/StudioCommandActions.h"
 
 #include <QList>
 
@@ -15,23 +18,6 @@ class QWidget;
 namespace orvek {
 
 class KeymapStore;
-
-// What the items do: the studio implements it; tests hand in one that counts. Main thread only.
-class StudioCommandActions {
-public:
-    virtual void showSettingsWindow() = 0;
-    // The quit road: its questions first, the end of the process only on their yes.
-    virtual void requestQuit() = 0;
-    virtual void showAbout() = 0;
-    virtual void checkForUpdates() = 0;
-    // Asks which server to monitor and opens its window.
-    virtual void chooseActivityMonitor() = 0;
-    // Asks which server to trace and opens its live trace window.
-    virtual void chooseProfilerTrace() = 0;
-
-protected:
-    ~StudioCommandActions() = default;
-};
 
 // The items a window's menus take, over the actions (which outlive the items).
 struct StudioCommandHooks {
@@ -55,7 +41,8 @@ QList<QAction*> editActions(QObject* parent);
 // About, then "Check for Updates…" only when the build offers it.
 QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent);
 
-// The Window menu: "Activity Monitor", Ctrl+Alt+A unless the keymap binds that chord.
+// The Window menu: the registry's tools of it ("Activity Monitor", Ctrl+Alt+A unless the keymap
+// binds that chord).
 QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* parent);
 
 // "New Profiler Trace…", without a chord.

@@ -10,6 +10,7 @@
 #include "AppLogic/Settings/AliasSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
+#include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "Keymaps/KeyChord.h"
 #include "StudioUI/Studio/AppDelegate.h"
@@ -46,7 +47,7 @@ protected:
         s.keymaps = &keys;
         s.formatProfiles = &profiles;
         s.supportDirectory = dir.path();
-        scenes = std::make_unique<StudioScenes>(*hub, makers, s, navigation);
+        scenes = std::make_unique<StudioScenes>(*hub, makers, s, navigation, openDocuments);
         makers.monitor = [this](const ActivityMonitorRequest& request) -> QWidget* {
             ++made;
             return new ActivityMonitorHost(request, context());
@@ -63,6 +64,7 @@ protected:
     IndexNamingSettings indexNaming{defaults.get()};
     FormatProfileStore profiles{*defaults};
     SettingsNavigation navigation;
+    OpenDocuments openDocuments;
     RecordingWindowMakers makers;
     std::unique_ptr<StudioScenes> scenes;
     int made = 0;

@@ -109,10 +109,12 @@ protected:
             FakeDocker::Result<QString>(name + u" 0.0.0.0:%1->1433/tcp\n"_s.arg(server->port()));
     }
 
-    // The explorer view, its backup and restore sheets given the fake docker.
+    // The explorer view, its backup and restore sheets given the fake docker and the test's
+    // settings.
     ObjectExplorerView* makeMaintenanceView(EditorWindowModel* editorModel = nullptr) {
         ObjectExplorerContext c = explorerContext();
         if (editorModel) c.editor = editorModel;
+        c.defaults = defaults.get();
         std::shared_ptr<FakeDocker> d = docker;
         view = new ObjectExplorerView(c, window.get(),
                                       [d] { return std::static_pointer_cast<DockerControlling>(d); });

@@ -4,6 +4,9 @@
 // Script opening an unrun tab on master, and a .bak from this computer copied into the container.
 #include "MaintenanceTestSupport.h"
 
+#include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Settings/DestructiveGuardLevels.h"
+
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTest>
@@ -227,6 +230,42 @@ TEST_F(RestoreSheetTest, ReplacingAProductionDatabaseWaitsForItsNameTyped) {
             EXPECT_FALSE(sheet->targetWarning()->isVisible());
         }
     }
+}
+
+// The question follows the guard levels of the settings the explorer hands the form, as the
+// editor's guard does: production set to ask, replacing asks without the name to type.
+TEST_F(RestoreSheetTest, ReplacingFollowsTheGuardLevelsOfTheGivenSettings) {
+    saved.colorTag = ConnectionColorTag::production;
+    ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
+    DestructiveGuardLevels levels;
+    levels.set(GuardLevel::ask, ConnectionColorTag::production);
+    AppSettings::setDestructiveGuard(levels, *defaults);
+    serveDefaults();
+    serveDatabaseNames({u"master"_s, u"Shop"_s});
+    serveBackup(u"/var/opt/mssql/backup/Shop.bak"_s);
+    answer(u"^RESTORE DATABASE"_s,
+           {MaintenanceShapes::info(u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s,
+                                    3014)});
+    RestoreDatabaseSheet* sheet = loaded();
+    ASSERT_TRUE(sheet);
+    sheet->serverPathField()->selectAll();
+    QTest::keyClicks(sheet->serverPathField(), u"/var/opt/mssql/backup/Shop.bak"_s);
+    QTest::mouseClick(sheet->readButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->model().files().empty() && !sheet->isBusy(); }));
+    settle();
+    clickToggle(sheet->replaceToggle());
+    ASSERT_TRUE(sheet->restoreButton()->isEnabled());
+
+    Modal::clearShown();
+    Modal::queueAnswer(ModalAnswer::firstButton);
+    QTest::mouseClick(sheet->restoreButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return Modal::shown().size() == 1u; }));
+    const auto* asked = std::get_if<ModalAlert>(&Modal::shown().front());
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(asked->textFieldPlaceholder.isEmpty());
+    EXPECT_FALSE(asked->informativeText.contains(u"Type Shop"_s)) << asked->informativeText.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return sheet->isDone(); }));
+    EXPECT_EQ(restoresSent().size(), 1);
 }
 
 TEST_F(RestoreSheetTest, AFailingRestoreStaysOpenWithTheServersErrorAndScriptRunsNothing) {

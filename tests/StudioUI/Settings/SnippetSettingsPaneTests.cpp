@@ -1,7 +1,7 @@
 #include "SettingsTestSupport.h"
 
 #include "StudioUI/Settings/SnippetSettingsPane.h"
-#include "StudioUI/Tabs/SnippetSheetState.h"
+#include "StudioUI/Shell/SnippetSheetState.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,14 +154,15 @@ TEST_F(SnippetSettingsPaneTests, AFailedSaveShowsItsTextAndKeepsTheChange) {
 }
 
 TEST_F(SnippetSettingsPaneTests, ASnippetSavedFromTheSheetIsListedAtOnce) {
-    SnippetSettingsPane pane(dir.path());
+    SnippetSheetState sheetSaves;
+    SnippetSettingsPane pane(dir.path(), &sheetSaves);
     pane.reload();
     Snippet snippet;
     snippet.id = u"topn"_s;
     snippet.body = u"SELECT TOP (10) * FROM $CURSOR$"_s;
     ASSERT_TRUE(SnippetStore(dir.path()).add(snippet).has_value());
     EXPECT_EQ(rows(pane, u"topn"_s), 0);
-    SnippetSheetState::shared().noteSaved();
+    sheetSaves.noteSaved();
     EXPECT_EQ(rows(pane, u"topn"_s), 1);
     EXPECT_EQ(badge(pane, u"topn"_s), u"yours"_s);
 }

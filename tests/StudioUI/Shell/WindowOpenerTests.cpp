@@ -35,14 +35,14 @@ protected:
         ASSERT_TRUE(dir.isValid());
         Modal::clearShown();
         Modal::clearAnswers();
-        opener = std::make_unique<WindowOpener>(targets);
+        opener = std::make_unique<WindowOpener>(targets, documents);
     }
     void TearDown() override {
         opener.reset();
         Modal::clearShown();
         Modal::clearAnswers();
         for (const TraceDocumentRequest& r : opened)
-            (void)OpenDocuments::shared().take(r.id);
+            (void)documents.take(r.id);
     }
 
     QString write(const QString& name, const QByteArray& bytes) const {
@@ -67,6 +67,8 @@ protected:
     }
 
     QTemporaryDir dir;
+    // Where the opener parks the documents it reads.
+    OpenDocuments documents;
     RecordingOpenerTargets targets;
     std::vector<TraceDocumentRequest>& opened = targets.opened;
     QStringList& edited = targets.edited;
@@ -115,7 +117,7 @@ TEST_F(WindowOpenerRoads, FilesGoByTheirExtensionInAnyLetterCase) {
         ++traces;
         ASSERT_TRUE(test::waitUntil([&] { return int(opened.size()) == traces; }));
         // Parked for its window: the title is the name without the extension, Save writes back here.
-        auto parked = OpenDocuments::shared().take(opened.back().id);
+        auto parked = documents.take(opened.back().id);
         ASSERT_TRUE(parked.has_value());
         EXPECT_EQ(parked->title, c.name.section(u'.', 0, -2));
         EXPECT_EQ(parked->filePath, std::optional<QString>(path));
@@ -132,8 +134,8 @@ TEST_F(WindowOpenerRoads, TheSameFileTwiceOpensTwoWindowsEachWithItsOwnDocument)
     opener->openFile(path);
     ASSERT_TRUE(test::waitUntil([&] { return opened.size() == 2u; }));
     EXPECT_NE(opened[0], opened[1]);
-    EXPECT_TRUE(OpenDocuments::shared().take(opened[0].id).has_value());
-    EXPECT_TRUE(OpenDocuments::shared().take(opened[1].id).has_value());
+    EXPECT_TRUE(documents.take(opened[0].id).has_value());
+    EXPECT_TRUE(documents.take(opened[1].id).has_value());
 }
 
 TEST_F(WindowOpenerRoads, AFileThatIsNotATraceOrIsGoneShowsOneAlertNamingItAndOpensNothing) {
@@ -180,7 +182,7 @@ TEST_F(WindowOpenerRoads, TheTraceChooserAsksForTraceDocumentsAndOpensEachChosen
     opener->chooseAndOpen();
     EXPECT_EQ(edited, QStringList{script});
     ASSERT_TRUE(test::waitUntil([&] { return opened.size() == 1u; }));
-    EXPECT_EQ(OpenDocuments::shared().take(opened[0].id)->title, u"chosen"_s);
+    EXPECT_EQ(documents.take(opened[0].id)->title, u"chosen"_s);
 }
 
 TEST_F(WindowOpenerRoads, LinksOpenTheirQueryAndBringTheEditorForwardOnALaterTurn) {

@@ -32,7 +32,7 @@ protected:
         s.keymaps = &keys;
         s.formatProfiles = &profiles;
         s.supportDirectory = dir.path();
-        scenes = std::make_unique<StudioScenes>(*hub, makers, s, navigation);
+        scenes = std::make_unique<StudioScenes>(*hub, makers, s, navigation, openDocuments);
         flow = std::make_unique<QuitFlow>(*hub, traces, *scenes);
         delegate = std::make_unique<AppDelegate>(*scenes, *flow, [this] { ++terminated; });
     }
@@ -49,6 +49,8 @@ protected:
     IndexNamingSettings indexNaming{defaults.get()};
     FormatProfileStore profiles{*defaults};
     SettingsNavigation navigation;
+    // Where the scenes' opener parks the trace documents it reads.
+    OpenDocuments openDocuments;
     RecordingWindowMakers makers;
     TraceRegistry traces;
     std::unique_ptr<StudioScenes> scenes;
@@ -69,7 +71,7 @@ TEST_F(AppDelegateTests, LaunchOpensOneEditorWindowWithItsTitleAndSize) {
 
     // The makers make the real window.
     RecordingWindowMakers otherMakers;
-    StudioScenes other(*hub, otherMakers, {}, navigation);
+    StudioScenes other(*hub, otherMakers, {}, navigation, openDocuments);
     int made = 0;
     otherMakers.editor = [&made] {
         ++made;
@@ -265,7 +267,7 @@ TEST_F(AppDelegateTests, TraceDocumentsInAnyLetterCaseOpenTheirWindowAndScriptsG
     ASSERT_TRUE(waitUntil([&] { return documents.size() == 1u && !tabs().empty(); }));
     EXPECT_EQ(tabs().front()->fileURL(), std::optional<QString>(script));
     EXPECT_NE(scenes->traceDocumentWindow(documents.front()), nullptr);
-    const auto parked = OpenDocuments::shared().take(documents.front().id);
+    const auto parked = openDocuments.take(documents.front().id);
     ASSERT_TRUE(parked.has_value());
     EXPECT_EQ(parked->title, u"Nightly"_s);
     EXPECT_TRUE(Modal::shown().empty());

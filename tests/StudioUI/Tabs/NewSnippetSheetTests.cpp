@@ -3,8 +3,9 @@
 
 #include "../Support/EditorWindowTestSupport.h"
 #include "SQLKit/Snippets/Snippets.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Shell/SnippetSheetState.h"
 #include "StudioUI/Tabs/NewSnippetSheet.h"
-#include "StudioUI/Tabs/SnippetSheetState.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
 
 #include <QAction>
@@ -79,7 +80,7 @@ TEST_F(SnippetSheet, ABuiltInInAnotherCaseAsksBeforeItIsOverridden) {
     EXPECT_EQ(sheet()->saveButton()->text(), u"Replace\u2026"_s);
 
     // Cancel in the confirmation: back to the sheet, every field as it was.
-    const int saves = SnippetSheetState::shared().saves();
+    const int saves = hub->snippetSaves().saves();
     Modal::queueAnswer(ModalAnswer::firstButton + 1);
     QTest::mouseClick(sheet()->saveButton(), Qt::LeftButton);
     ASSERT_EQ(Modal::shown().size(), 1u);
@@ -94,7 +95,7 @@ TEST_F(SnippetSheet, ABuiltInInAnotherCaseAsksBeforeItIsOverridden) {
     Modal::queueAnswer(ModalAnswer::firstButton);
     QTest::mouseClick(sheet()->saveButton(), Qt::LeftButton);
     settle(1);
-    EXPECT_EQ(SnippetSheetState::shared().saves(), saves + 1);
+    EXPECT_EQ(hub->snippetSaves().saves(), saves + 1);
     EXPECT_EQ(sheet(), nullptr);
     const auto user = model->snippets()->user();
     ASSERT_TRUE(user.has_value());
@@ -129,7 +130,7 @@ TEST_F(SnippetSheet, AFailedSaveKeepsTheSheetAndCountsNothing) {
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"snippets.json"_s));
     ASSERT_NE(request(u"SELECT 1"_s), nullptr);
     typeTrigger(u"fresh"_s);
-    const int saves = SnippetSheetState::shared().saves();
+    const int saves = hub->snippetSaves().saves();
     QTest::keyClick(sheet()->trigger(), Qt::Key_Return);
     settle(1);
     ASSERT_FALSE(Modal::shown().empty());
@@ -137,7 +138,7 @@ TEST_F(SnippetSheet, AFailedSaveKeepsTheSheetAndCountsNothing) {
     ASSERT_NE(sheet(), nullptr);
     EXPECT_TRUE(sheet()->isVisible());
     EXPECT_EQ(sheet()->trigger()->text(), u"fresh"_s);
-    EXPECT_EQ(SnippetSheetState::shared().saves(), saves);
+    EXPECT_EQ(hub->snippetSaves().saves(), saves);
 }
 
 TEST_F(SnippetSheet, NewSnippetFromTheQueryMenuOpensAFreshSheet) {

@@ -2,6 +2,7 @@
 // title, and the tab tools of the Query menu and the tab menu, through the real strip and menus.
 
 #include "../Support/EditorWindowTestSupport.h"
+#include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Workspace/CompareModel.h"
 #include "StudioUI/Hubs/TabRenameState.h"
 #include "StudioUI/Shell/SettingsNavigation.h"
@@ -209,7 +210,8 @@ TEST_F(TabMenus, OpenSortsFilesByKindAndBringsTheEditorUpForPlansAndText) {
         void openInEditor(const QStringList&) override {}
         void openLinkQuery(const AppURL::NewQuery&) override {}
     } targets;
-    WindowOpener opener(targets);
+    OpenDocuments documents;
+    WindowOpener opener(targets, documents);
     opener.openFile(trace);
     ASSERT_TRUE(waitUntil([&] { return alerts().size() == alertsBefore + 1; }));
     EXPECT_EQ(alerts().back().text, u"Couldn't open \u201Ccapture.ORVEKTRACE\u201D"_s);

@@ -60,7 +60,8 @@ TEST_F(TabToolsGrab, MenuRenameFieldCompareAndSnippetSheetDrawInLightAndDark) {
         settle(3);
         save(view, u"compare-tab-closed-"_s + name);
 
-        auto* sheet = new NewSnippetSheet(*model, u"SELECT TOP (10) *\nFROM $CURSOR$"_s, main.get());
+        auto* sheet = new NewSnippetSheet(*model, hub->snippetSaves(), u"SELECT TOP (10) *\nFROM $CURSOR$"_s,
+                                          main.get());
         sheet->show();
         sheet->trigger()->setText(u"9lives"_s);
         settle(2);

@@ -153,7 +153,7 @@ protected:
         std::vector<TraceDocumentRequest> opened;
     } documents;
     std::vector<TraceDocumentRequest>& opened = documents.opened;
-    WindowOpener opener{documents};
+    WindowOpener opener{documents, OpenDocuments::shared()};
     ListedConnections listed;
     RecordingWindowMenus menus;
     std::unique_ptr<ServerFileOpenView> view;

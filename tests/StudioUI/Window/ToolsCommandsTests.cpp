@@ -1,6 +1,8 @@
 // The Tools menu as the user opens it: its items in order, where it stands in a window's bar, the
-// chords the keymap gives, and what each item opens or asks.
+// chords the keymap gives, and what each item opens or asks; and the registry's tools of the File,
+// Query and Window menus.
 #include "../Sidebar/SidebarTestSupport.h"
+#include "../Support/RecordingCommands.h"
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "StudioUI/Hubs/CodeAnalysisService.h"
@@ -264,4 +266,76 @@ TEST_F(ToolsMenuTest, EveryRegisteredToolIsAnItemUnderItsTitleThatOpensWhatItsEn
     menuAction(&serverMenu, u"Analyze Server\u2026"_s)->trigger();
     EXPECT_EQ(windows.monitors, std::vector<QUuid>{saved.id});
     EXPECT_EQ(analyses.analyzed, std::vector<QUuid>{saved.id});
+}
+
+// The File, Query and Window menus take their tools from the registry too: each such tool, in the
+// table's order, under its title there with its own chord, and its item does what its entry says.
+TEST_F(ToolsMenuTest, TheToolsOfTheFileQueryAndWindowMenusComeFromTheRegistry) {
+    using ToolRegistry::Menu;
+    struct Case {
+        Menu menu;
+        QStringList ids;
+        QStringList titles;
+        QList<QKeySequence> keys;
+    };
+    const Case cases[] = {
+        {Menu::file,
+         {u"server-trace-file"_s},
+         {u"Open Server Trace File\u2026"_s},
+         {QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_O)}},
+        {Menu::query,
+         {u"several-servers"_s, u"several-databases"_s},
+         {u"Run on Several Servers\u2026"_s, u"Run on Several Databases\u2026"_s},
+         {QKeySequence(), QKeySequence()}},
+        {Menu::window, {u"activity-monitor"_s}, {u"Activity Monitor"_s}, {QKeySequence(u"Ctrl+Alt+A"_s)}},
+        {Menu::none, {}, {}, {}},
+    };
+    RecordingCommands commands;
+    windows.onOpen = [this](SingleWindow) { requestsAtOpen.push_back(launch.databaseRequests()); };
+    const MenuToolHooks menuHooks{.windows = &windows, .launch = &launch, .actions = &commands};
+    for (const Case& c : cases) {
+        QStringList ids;
+        QStringList titles;
+        QList<QKeySequence> keys;
+        for (const ToolRegistry::Tool* tool : ToolRegistry::toolsIn(c.menu)) {
+            ids << tool->id.toString();
+            // Taken as it stands without a keymap; a tool without a chord of its own and without a
+            // keymap command has none.
+            QAction* a = ToolRegistry::makeElsewhereItem(*tool, menuHooks, nullptr, nullptr, window.get());
+            titles << a->text();
+            keys << a->shortcut();
+            EXPECT_EQ(a->shortcutContext(), Qt::WindowShortcut) << a->text().toStdString();
+            // An item without a function of its own is a single window's.
+            if (!tool->elsewhere.run) {
+                EXPECT_TRUE(std::holds_alternative<SingleWindow>(tool->opens)) << a->text().toStdString();
+            }
+        }
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(titles, c.titles);
+        EXPECT_EQ(keys, c.keys);
+    }
+
+    // Triggered: each opens what its entry says.
+    const auto trigger = [&](QStringView id) {
+        const ToolRegistry::Tool* tool = ToolRegistry::find(id);
+        ASSERT_NE(tool, nullptr);
+        ToolRegistry::makeElsewhereItem(*tool, menuHooks, nullptr, nullptr, window.get())->trigger();
+    };
+    windows.opened.clear();
+    trigger(u"server-trace-file");
+    trigger(u"several-servers");
+    EXPECT_EQ(windows.opened, (QStringList{u"server-file"_s, u"multi-server"_s}));
+    windows.opened.clear();
+    requestsAtOpen.clear();
+    trigger(u"several-databases");
+    EXPECT_EQ(windows.opened, QStringList{u"multi-server"_s});
+    EXPECT_EQ(requestsAtOpen, std::vector<int>{1}); // the request raised before the window opens
+    trigger(u"activity-monitor");
+    EXPECT_EQ(commands.monitors, 1);
+
+    // With no hooks an item does nothing.
+    ToolRegistry::makeElsewhereItem(*ToolRegistry::find(u"activity-monitor"), {}, nullptr, nullptr,
+                                    window.get())
+        ->trigger();
+    EXPECT_EQ(commands.monitors, 1);
 }

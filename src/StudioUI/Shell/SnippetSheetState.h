@@ -1,6 +1,8 @@
 #pragma once
 // What the New Snippet sheet tells the Snippets tab: a count of the snippets it saved, bumped after
-// each one, so an open tab lists it at once. Main thread only.
+// each one, so an open tab lists it at once. The composition makes one and hands it to the editor
+// window's hub, whose sheets count into it, and to the settings window, whose tab follows it. Main
+// thread only.
 
 #include <QObject>
 
@@ -9,7 +11,7 @@ namespace orvek {
 class SnippetSheetState : public QObject {
     Q_OBJECT
 public:
-    static SnippetSheetState& shared();
+    using QObject::QObject;
 
     int saves() const { return m_saves; }
     // After the sheet added a snippet through the store (not when that failed).

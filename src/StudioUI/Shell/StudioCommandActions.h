@@ -1,0 +1,23 @@
+#pragma once
+// What the application-wide menu items do, whichever window is in front: the studio implements it;
+// tests hand in one that counts. Main thread only.
+
+namespace orvek {
+
+class StudioCommandActions {
+public:
+    virtual void showSettingsWindow() = 0;
+    // The quit road: its questions first, the end of the process only on their yes.
+    virtual void requestQuit() = 0;
+    virtual void showAbout() = 0;
+    virtual void checkForUpdates() = 0;
+    // Asks which server to monitor and opens its window.
+    virtual void chooseActivityMonitor() = 0;
+    // Asks which server to trace and opens its live trace window.
+    virtual void chooseProfilerTrace() = 0;
+
+protected:
+    ~StudioCommandActions() = default;
+};
+
+} // namespace orvek
