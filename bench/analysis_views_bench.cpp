@@ -6,6 +6,7 @@
 //   severity filter toggled and painted (goal under 100 ms).
 // Last line: "problems 50k paint ms: X" (median).
 
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "analysis_script.h"
 #include "quiet_desktop.h"
 

@@ -8,8 +8,10 @@
 #include "Keymaps/Keymap.h"
 #include "OrvekUI/Editor/CompletionScope.h"
 #include "OrvekUI/Editor/DocumentLoad.h"
+#include "OrvekUI/Editor/EditorDelays.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
+#include "OrvekUI/Editor/EditorNavigation.h"
 #include "OrvekUI/Editor/EditorPane.h"
 #include "OrvekUI/Editor/FindTarget.h"
 #include "OrvekUI/Editor/GutterLayout.h"
@@ -52,21 +54,6 @@ namespace orvek {
 class CompletionPopup;
 class LongLineView;
 class SQLTextView;
-
-enum class EditorNavigation { goToDefinition, quickDocumentation, findUsages };
-
-// The editor's delays; tests set them to zero.
-struct EditorDelays {
-    int statementMs = 120;
-    int completionMs = 150;
-    int localMs = 250;  // local checks and code analysis after an edit
-    int assistMs = 150; // the assist refresh after a diagnostics change
-    int hintMs = 200;   // insert hints after an edit
-    int flashMs = 700;  // how long a problem reached by navigation stays flashed
-    // A view just shown waits this long before Scintilla goes on laying out (wrapping) the lines out
-    // of view, so that work does not land in the tab switch that showed it.
-    int idleResumeMs = 200;
-};
 
 // One gutter line label: a 1-based number, the top of its first row and the row's height, in
 // viewport pixels.

@@ -7,6 +7,7 @@
 #include "AppLogic/AI/AIRequest.h"
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorControllers.h"

@@ -8,7 +8,7 @@
 
 #include "AppLogic/AI/AIAction.h"
 #include "AppLogic/AI/AIRules.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorServices.h"
 #include "SQLKit/Plans/PlanDocument.h"
 
 #include <QObject>
@@ -24,6 +24,7 @@
 
 namespace orvek {
 
+class SQLEditorController;
 class AIAssistantSettings;
 class AIPanelModel;
 class EditorHub;

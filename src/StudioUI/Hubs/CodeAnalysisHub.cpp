@@ -6,6 +6,7 @@
 #include "AppLogic/FolderAnalysis/FolderAnalysis.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/AppPaths.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"

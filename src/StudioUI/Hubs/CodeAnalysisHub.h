@@ -10,7 +10,7 @@
 
 #include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "AppLogic/ExternalLinters/ExternalLinters.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/EditorDiagnosticsState.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +24,7 @@
 
 namespace orvek {
 
+class SQLEditorController;
 class AnalysisTarget;
 class EditorHub;
 class EditorTabModel;

@@ -4,6 +4,7 @@
 #include "AppLogic/Settings/FormatterSettings.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/PendingEditsGuard.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorHub.h"

@@ -4,7 +4,7 @@
 // the small tab operations the tab strip and tab menu share. Main thread only.
 
 #include "AppLogic/Query/RunMessage.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorServices.h"
 
 #include <QString>
 #include <QUrl>
@@ -14,6 +14,7 @@
 
 namespace orvek {
 
+class SQLEditorController;
 class EditorHub;
 class EditorTabModel;
 

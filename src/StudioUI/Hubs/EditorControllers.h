@@ -4,7 +4,7 @@
 // Main thread only.
 
 #include "AppLogic/Workspace/TabEditors.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/EditorDelays.h"
 
 #include <QUuid>
 
@@ -13,6 +13,7 @@
 
 namespace orvek {
 
+class SQLEditorController;
 class EditorHub;
 class EditorTabModel;
 

@@ -3,8 +3,6 @@
 // text as the tab's own, made on first need and dropped once the tab is no longer in both groups.
 // Main thread only.
 
-#include "OrvekUI/Editor/SQLEditorController.h"
-
 #include <QUuid>
 
 #include <map>
@@ -12,6 +10,7 @@
 
 namespace orvek {
 
+class SQLEditorController;
 class EditorHub;
 class EditorTabModel;
 

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/AIHub.h"

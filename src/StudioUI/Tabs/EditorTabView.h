@@ -3,8 +3,6 @@
 // the tab's editor and, for SQL, the results area below it in a split the user can drag. Holds no
 // state of its own: the editor comes from the controller caches, so rebuilding the view keeps it.
 
-#include "OrvekUI/Editor/SQLEditorController.h"
-
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
 
@@ -19,6 +17,7 @@ class QVBoxLayout;
 
 namespace orvek {
 
+class SQLEditorController;
 class DialectBanner;
 class QueryRunModel;
 class ResultsBar;

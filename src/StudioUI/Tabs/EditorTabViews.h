@@ -4,8 +4,6 @@
 // instead of building a new one. A view lives in the stack of the group showing it and moves with
 // its tab to the other group. Main thread only.
 
-#include "OrvekUI/Editor/SQLEditorController.h"
-
 #include <QPointer>
 
 #include <map>
@@ -15,6 +13,7 @@ class QWidget;
 
 namespace orvek {
 
+class SQLEditorController;
 class EditorHub;
 class EditorTabModel;
 class EditorTabView;

@@ -1,5 +1,6 @@
 // The editor window's items of the editor's right-click menu and the small tab operations of
 // EditorContextMenus.
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Shell/DesktopServices.h"
 

@@ -4,6 +4,7 @@
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "SQLKit/Lexing/EditorText.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorControllers.h"
@@ -297,14 +298,10 @@ void EditorToolbar::paintEvent(QPaintEvent* event) {
     }
     QStyleOptionToolBar option;
     initStyleOption(&option);
-    const BackgroundKey key{option.rect.size(),
-                            palette().cacheKey(),
-                            int(option.state),
-                            int(option.toolBarArea),
-                            int(option.positionOfLine),
-                            int(option.positionWithinLine),
-                            int(option.features),
-                            option.direction};
+    const BackgroundKey key{option.rect.size(),         palette().cacheKey(),
+                            int(option.state),          int(option.toolBarArea),
+                            int(option.positionOfLine), int(option.positionWithinLine),
+                            int(option.features),       option.direction};
     if (m_background.isNull() || !(key == m_backgroundKey)) {
         m_background = QPixmap(option.rect.size());
         m_background.fill(Qt::transparent);

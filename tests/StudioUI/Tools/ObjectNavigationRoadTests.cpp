@@ -5,6 +5,7 @@
 #include "../Sidebar/SidebarTestSupport.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Tools/ToolSQL.h"
 #include "StudioUI/DataTools/DependencyView.h"
