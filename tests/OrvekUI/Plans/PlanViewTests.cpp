@@ -187,7 +187,7 @@ TEST_F(PlanPane, DocumentHeadersTitlesAndSectionsOfSeveralStatements) {
     EXPECT_EQ(sections[2].text->text(), documents[1].statements[1].text);
     headers[1]->findChild<QPushButton*>(u"save"_s)->click();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].xml, documents[1].xml);
+    EXPECT_EQ(saved[0].text(), documents[1].text());
 
     // One document: no place and, without a save action, no save button.
     auto& one = makePane({{documents[0]}});
@@ -524,7 +524,7 @@ TEST_F(PlanPane, ALongDocumentsDiagramsAreLaidOutOffTheMainThreadAndThenDrawn) {
     for (const auto& s : makePane({{two}}).diagramArea()->sections())
         expected.push_back(drawn(s));
     const PlanDocument longDocument(
-        two.id, two.xml + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
+        two.id, two.text() + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
         two.statements);
     // Read as the pane is made, before any event is handled.
     PlanView p(PlanView::Inputs{{longDocument}});
