@@ -213,14 +213,12 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i + 1);
         if (i % 40 == 0) xml += "<Batch><Statements>";
-        xml +=
-            "<StmtSimple StatementId=\"" + n +
-            "\" StatementText=\"SELECT Qty FROM dbo.Lines WHERE LineID = " + n +
-            "\" StatementType=\"SELECT\" StatementSubTreeCost=\"0.003\"><QueryPlan DegreeOfParallelism=\"1\">"
-            "<RelOp NodeId=\"0\" PhysicalOp=\"Clustered Index Seek\" LogicalOp=\"Clustered Index Seek\" "
-            "EstimateRows=\"1\" EstimatedTotalSubtreeCost=\"0.003\"><OutputList /><IndexScan Ordered=\"1\">"
-            "<Object Database=\"[Shop]\" Schema=\"[dbo]\" Table=\"[Lines]\" Index=\"[PK_Lines]\" />"
-            "</IndexScan></RelOp></QueryPlan></StmtSimple>";
+        xml += "<StmtSimple StatementId=\"" + n + "\" StatementText=\"SELECT Qty FROM dbo.Lines WHERE LineID = " + n +
+               "\" StatementType=\"SELECT\" StatementSubTreeCost=\"0.003\"><QueryPlan DegreeOfParallelism=\"1\">"
+               "<RelOp NodeId=\"0\" PhysicalOp=\"Clustered Index Seek\" LogicalOp=\"Clustered Index Seek\" "
+               "EstimateRows=\"1\" EstimatedTotalSubtreeCost=\"0.003\"><OutputList /><IndexScan Ordered=\"1\">"
+               "<Object Database=\"[Shop]\" Schema=\"[dbo]\" Table=\"[Lines]\" Index=\"[PK_Lines]\" />"
+               "</IndexScan></RelOp></QueryPlan></StmtSimple>";
         if (i % 40 == 39) xml += "</Statements></Batch>";
     }
     xml += "</BatchSequence></ShowPlanXML>";
@@ -241,8 +239,7 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
     PlanDiagramArea* area = plan->diagramArea();
     const auto& sections = area->sections();
     ASSERT_EQ(sections.size(), size_t(count));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return !sections.back().shaping && sections.front().canvas->diagram(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !sections.back().shaping && sections.front().canvas->diagram(); }));
     QCoreApplication::processEvents();
     EXPECT_LE(area->madeCount(), 24);
     EXPECT_EQ(area->column()->findChildren<QWidget*>(u"statementBox"_s, Qt::FindDirectChildrenOnly).size(),
@@ -329,8 +326,7 @@ TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServe
     // Whether the view asked as the tab opened or asks now, the read goes to the monitored server.
     QCoro::waitFor(advice->model(*tab).load(*plan));
     ASSERT_TRUE(test::waitUntil([&] {
-        return advice->model(*tab).loads().value(plan->text()).state !=
-               IndexAdviceModel::Load::State::loading;
+        return advice->model(*tab).loads().value(plan->text()).state != IndexAdviceModel::Load::State::loading;
     }));
     EXPECT_EQ(advice->model(*tab).loads().value(plan->text()).message, u"Couldn't connect to the server."_s);
 }

@@ -348,7 +348,9 @@ bool PlanParserDelegate::start(QStringView name, El kind, std::span<const PlanXm
     const Attributes a(attributeList);
 
     if (kind == El::other && name.startsWith(u"Stmt")) {
-        OpenStatement open{std::nullopt, d, a.text(u"StatementType", QString()),
+        // Statement types repeat all through a script's plan: shared, as names are.
+        const auto type = a.view(u"StatementType");
+        OpenStatement open{std::nullopt, d, type ? m_names.get(*type) : QString(),
                            a.number(u"StatementSubTreeCost")};
         if (const auto text = a.view(u"StatementText"))
             open.index = addStatement(trimmedStatementText(text->toString()), open);

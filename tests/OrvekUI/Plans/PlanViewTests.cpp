@@ -593,6 +593,30 @@ TEST_F(PlanPane, TheDetailsResolveTheSelectionAndListTheOperatorsProperties) {
     EXPECT_EQ(p.selected(), (PlanSelection{0, 0, 3}));
 }
 
+TEST(PlanNodeDetailsOutOfLine, DetailsHeldApartFromTheOperatorStillShowOnItsCopies) {
+    // The object and predicates live outside the operator's record; a copy has its own, and the
+    // property sheet lists them for the copy as for the original.
+    PlanNode node(1, u"Clustered Index Scan"_s, u"Clustered Index Scan"_s);
+    node.object = u"[Shop].[dbo].[Orders].[PK_Orders] [o]"_s;
+    node.predicate = u"[Shop].[dbo].[Orders].[Total] as [o].[Total]>(100)"_s;
+    PlanNode copy = node;
+    node.predicate = std::nullopt;
+    node.object->append(u" (changed)"_s);
+    ASSERT_TRUE(copy.predicate.has_value());
+    EXPECT_EQ(*copy.object, u"[Shop].[dbo].[Orders].[PK_Orders] [o]"_s);
+    EXPECT_FALSE(copy == node);
+    QStringList shown;
+    for (const auto& b : PlanNodeDetails::blocks(copy))
+        shown << b.label + u"="_s + b.value;
+    EXPECT_TRUE(shown.contains(u"Object=[Shop].[dbo].[Orders].[PK_Orders] [o]"_s))
+        << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(u"Predicate=[o].[Total]>(100)"_s)) << shown.join(u'|').toStdString();
+    QStringList original;
+    for (const auto& b : PlanNodeDetails::blocks(node))
+        original << b.label;
+    EXPECT_FALSE(original.contains(u"Predicate"_s));
+}
+
 TEST_F(PlanPane, TheComparisonAfterASecondRunPairsStatementsWithPlans) {
     const auto first = capture({{joinText, planFixture(u"plans/actual_parallel.sqlplan"_s)}}, true);
     server->clearRules();
