@@ -332,9 +332,9 @@ TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServe
     // Whether the view asked as the tab opened or asks now, the read goes to the monitored server.
     QCoro::waitFor(advice->model(*tab).load(*plan));
     ASSERT_TRUE(test::waitUntil([&] {
-        return advice->model(*tab).loads().value(plan->xml).state != IndexAdviceModel::Load::State::loading;
+        return advice->model(*tab).loads().value(plan->text()).state != IndexAdviceModel::Load::State::loading;
     }));
-    EXPECT_EQ(advice->model(*tab).loads().value(plan->xml).message, u"Couldn't connect to the server."_s);
+    EXPECT_EQ(advice->model(*tab).loads().value(plan->text()).message, u"Couldn't connect to the server."_s);
 }
 
 TEST(StudioRoads, PlanFollowsQueryInTheMenuBarWithTheKeymapsChords) {

@@ -52,7 +52,7 @@ PlanIndexAdvice IndexAdviceModel::advice(const PlanDocument& plan) {
             break;
         }
     }
-    if (plan.xml.size() > PlanIndexAdvice::longPlanText) {
+    if (plan.textSize() > PlanIndexAdvice::longPlanText) {
         adviseLater(plan, std::move(catalog), check, config, std::move(load));
         return PlanIndexAdvice{{}, PlanIndexAdvice::Check::working(), std::nullopt};
     }

@@ -8,6 +8,7 @@
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
 #include "SQLKit/Plans/PlanDocument.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -23,17 +24,17 @@ namespace orvek {
 
 // A plan as the advice model keys it: by its text, hashed where the document was made.
 struct PlanTextKey {
-    QString xml;
+    QByteArray xml; // UTF-8, as the document holds it
     size_t hash = 0;
 
     PlanTextKey(const PlanDocument& plan)
-        : xml(plan.xml)
+        : xml(plan.xmlUtf8)
         , hash(plan.xmlHash) {}
     // A lookup by the text alone hashes it.
     PlanTextKey(const QString& text)
-        : xml(text)
-        , hash(qHash(text)) {}
-    // Equal texts are most often the same shared string, which compares at once.
+        : xml(text.toUtf8())
+        , hash(qHash(xml)) {}
+    // Equal texts are most often the same shared bytes, which compare at once.
     bool operator==(const PlanTextKey& other) const { return hash == other.hash && xml == other.xml; }
 };
 

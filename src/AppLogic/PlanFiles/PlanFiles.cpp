@@ -63,6 +63,19 @@ std::optional<std::expected<QString, PlanFileError>> markedUtf16LE(QFile& file) 
     return text;
 }
 
+// The UTF-8 text of a file that holds UTF-8 (the mark dropped, as decoding drops it); the bytes are
+// given back for any other kind, and a null array then.
+QByteArray utf8Body(QByteArray&& bytes) {
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return {};
+    const bool marked = bytes.startsWith("\xEF\xBB\xBF");
+    if (!QByteArrayView(bytes).sliced(marked ? 3 : 0).isValidUtf8()) return {};
+    QByteArray body = std::move(bytes);
+    if (marked) body.remove(0, 3);
+    // Never null, though a marked file may hold nothing else.
+    if (body.isNull()) body = QByteArray("");
+    return body;
+}
+
 } // namespace
 
 bool isPlanFile(const QString& path) {
@@ -80,7 +93,7 @@ std::expected<PlanDocument, PlanFileError> read(const QString& path) {
     } else {
         if (file.pos() != 0 && !file.seek(0))
             return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
         if (file.error() != QFileDevice::NoError)
             return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
         if (bytes.isEmpty())
@@ -88,6 +101,11 @@ std::expected<PlanDocument, PlanFileError> read(const QString& path) {
                 fileError(QStringLiteral("Couldn't open"), path, QStringLiteral("the file is empty.")));
         if (auto utf16 = unmarkedUtf16(bytes)) {
             text = std::move(*utf16);
+        } else if (auto utf8 = utf8Body(std::move(bytes)); !utf8.isNull()) {
+            // UTF-8 as the plan is held: read from the file's own bytes, never widened.
+            auto document = PlanDocument::parseUtf8(0, std::move(utf8));
+            if (!document) return std::unexpected(PlanFileError{document.error().description()});
+            return std::move(*document);
         } else {
             auto decoded = TextFileCodec::decode(bytes);
             if (!decoded) return std::unexpected(PlanFileError{decoded.error().description()});
@@ -103,7 +121,7 @@ std::expected<void, PlanFileError> write(const PlanDocument& document, const QSt
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(fileError(QStringLiteral("Couldn't write"), path, file.errorString()));
-    const QByteArray bytes = utf8XML(document.xml).toUtf8();
+    const QByteArray bytes = utf8XML(document.xmlUtf8);
     if (file.write(bytes) != bytes.size() || !file.commit())
         return std::unexpected(fileError(QStringLiteral("Couldn't write"), path, file.errorString()));
     return {};
@@ -128,6 +146,17 @@ QString utf8XML(const QString& xml) {
     rewritten += QStringView(head).mid(copied);
     rewritten += QStringView(xml).mid(end);
     return rewritten;
+}
+
+QByteArray utf8XML(const QByteArray& xmlUtf8) {
+    // A declaration ends at the first "?>": only the text up to it can change, and the rest is
+    // copied as it is, never widened.
+    const qsizetype close = xmlUtf8.indexOf("?>");
+    if (close < 0) return xmlUtf8;
+    const QString head = QString::fromUtf8(xmlUtf8.first(close + 2));
+    const QString rewritten = utf8XML(head);
+    if (rewritten == head) return xmlUtf8;
+    return rewritten.toUtf8() + xmlUtf8.sliced(close + 2);
 }
 
 QString suggestedName(const std::optional<QString>& tabTitle) {

@@ -3,6 +3,7 @@
 
 #include "SQLKit/Plans/PlanDocument.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <expected>
@@ -36,6 +37,8 @@ QString suggestedName(const std::optional<QString>& tabTitle);
 
 // The text written for this XML: the encoding of a leading declaration becomes "utf-8".
 QString utf8XML(const QString& xml);
+// The same for UTF-8 text.
+QByteArray utf8XML(const QByteArray& xmlUtf8);
 
 } // namespace PlanFiles
 } // namespace orvek

@@ -235,7 +235,7 @@ void PlanDiagramArea::rebuild() {
         m_firstSection.emplace_back(document.id, m_sections.size());
         m_heldExtent.emplace_back();
         // The same length as the index advice works out on the pool.
-        const bool later = document.xml.size() > PlanIndexAdvice::longPlanText;
+        const bool later = document.textSize() > PlanIndexAdvice::longPlanText;
         m_sections.reserve(m_sections.size() + document.statements.size());
         m_rows.reserve(m_rows.size() + document.statements.size() + 1);
         for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i)
@@ -588,7 +588,7 @@ void PlanDiagramArea::unbuild(Section& s) {
     std::erase(m_made, size_t(&s - m_sections.data()));
     if (s.row < qsizetype(m_heights.size())) m_heights[size_t(s.row)] = heldHeight(s);
     if (s.shape && qsizetype(s.shape->diagram.nodes.size()) <= lightShape &&
-        m_pane.document(s.document)->xml.size() > PlanIndexAdvice::longPlanText) {
+        m_pane.document(s.document)->textSize() > PlanIndexAdvice::longPlanText) {
         s.shape.reset();
         s.statementParts.reset();
     }

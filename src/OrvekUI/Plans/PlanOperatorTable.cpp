@@ -319,7 +319,7 @@ void PlanOperatorTable::rebuild() {
     for (const PlanDocument& d : m_pane.documents()) {
         statements += qsizetype(d.statements.size());
         // The same length as the index advice and the diagrams work out on the pool.
-        longPlan = longPlan || d.xml.size() > PlanIndexAdvice::longPlanText;
+        longPlan = longPlan || d.textSize() > PlanIndexAdvice::longPlanText;
     }
     const bool many = statements > 1;
     if (!longPlan) {

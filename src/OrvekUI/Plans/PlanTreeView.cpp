@@ -409,7 +409,7 @@ void PlanTreeView::rebuild() {
         m_firstCard.emplace_back(document.id, m_cards.size());
         // A long document's operators are counted on the pool (the same length as the index
         // advice works out there): walking hundreds of thousands of trees takes longer than a turn.
-        const bool later = document.xml.size() > PlanIndexAdvice::longPlanText;
+        const bool later = document.textSize() > PlanIndexAdvice::longPlanText;
         m_cards.reserve(m_cards.size() + document.statements.size());
         m_rows.reserve(m_rows.size() + document.statements.size() + 1);
         for (qsizetype i = 0; i < qsizetype(document.statements.size()); ++i) {

@@ -369,7 +369,7 @@ const PlanIndexAdvice* PlanView::adviceOf(qint64 id) const {
     PlanIndexAdvice advice;
     if (m_in.indexAdvice) {
         advice = m_in.indexAdvice->advice(*d);
-    } else if (d->xml.size() > PlanIndexAdvice::longPlanText) {
+    } else if (d->textSize() > PlanIndexAdvice::longPlanText) {
         adviseLater(*d);
         advice.check = PlanIndexAdvice::Check::working();
     } else {
@@ -403,8 +403,8 @@ void PlanView::refreshAdvice() {
 
 void PlanView::loadAdvice(qint64 id) {
     const PlanDocument* d = document(id);
-    if (!d || !m_in.indexAdvice || m_loadsStarted.contains(d->xml)) return;
-    m_loadsStarted.append(d->xml);
+    if (!d || !m_in.indexAdvice || m_loadsStarted.contains(d->xmlUtf8)) return;
+    m_loadsStarted.append(d->xmlUtf8);
     // The provider reads once per plan text and reports through `changed`.
     [](QPointer<IndexAdviceProvider> provider, PlanDocument plan) -> QCoro::Task<> {
         if (!provider) co_return;

@@ -11,6 +11,7 @@
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
 #include "SQLKit/Plans/PlanDocument.h"
 
+#include <QByteArrayList>
 #include <QHash>
 #include <QPointer>
 #include <QSizeF>
@@ -185,7 +186,7 @@ private:
     double m_zoom = 1;
     QSizeF m_viewport;
     std::vector<SortKey> m_operatorSort{SortKey{}};
-    QStringList m_loadsStarted;                                   // plan texts
+    QByteArrayList m_loadsStarted;                                // plan texts, UTF-8
     mutable std::unordered_map<qint64, PlanIndexAdvice> m_advice; // by document id
     quint64 m_documentsGeneration = 0; // counts the documents replaced, for advice worked out late
     bool m_treeBuilt = false;

@@ -1,5 +1,6 @@
 // One operator of a parsed execution plan and the column, object and comparison references it carries.
 #pragma once
+#include "SQLKit/Plans/OutOfLine.h"
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -55,7 +56,8 @@ size_t qHash(const PlanComparison& c, size_t seed = 0);
 size_t qHash(const PlanOrderColumn& c, size_t seed = 0);
 
 // Every field of an operator but its inputs; kept apart so the tree can be copied, compared and
-// destroyed one level at a time.
+// destroyed one level at a time. The optional texts and the object are held out of line: most
+// operators have few of them, and a long plan holds hundreds of thousands of operators.
 struct PlanNodeData {
     qint64 id = -1;
     QString physicalOp;
@@ -67,9 +69,9 @@ struct PlanNodeData {
     std::optional<qint64> actualExecutions;
     double estimatedCost = 0;
     double operatorCostPercent = 0;
-    std::optional<QString> object;
-    std::optional<QString> predicate;
-    std::optional<QString> seekPredicate;
+    OutOfLine<QString> object;
+    OutOfLine<QString> predicate;
+    OutOfLine<QString> seekPredicate;
     QStringList outputColumns;
     QStringList warnings;
     bool isParallel = false;
@@ -79,7 +81,7 @@ struct PlanNodeData {
     double estimateIO = 0;
     std::optional<double> tableCardinality;
     std::optional<double> estimatedRowsRead;
-    std::optional<PlanObjectRef> objectRef;
+    OutOfLine<PlanObjectRef> objectRef;
     QStringList groupBy;
     QStringList definedValues;
     QStringList orderBy;
@@ -94,21 +96,21 @@ struct PlanNodeData {
     // Threads whose counters show at least one execution: a parallel scan runs once on each of
     // them, each thread reading its share of the one run.
     qint64 actualThreads = 0;
-    std::optional<QString> objectIndexKind;
+    OutOfLine<QString> objectIndexKind;
     bool isLookup = false;
     // An Index Insert that builds a new index (a CREATE INDEX plan): it writes the index and
     // passes no rows on.
     bool buildsIndex = false;
     // A Top's row limit as the plan writes it ("(1)", "[@n]"), per execution of the Top.
-    std::optional<QString> topExpression;
-    std::optional<QString> topOffset; // OFFSET ... FETCH: the rows skipped first
+    OutOfLine<QString> topExpression;
+    OutOfLine<QString> topOffset; // OFFSET ... FETCH: the rows skipped first
     bool topIsPercent = false;
     bool topWithTies = false;
     // The linked server and object a Remote operator works on, as the plan names them.
-    std::optional<QString> remoteSource;
-    std::optional<QString> remoteObject;
+    OutOfLine<QString> remoteSource;
+    OutOfLine<QString> remoteObject;
     // What an extended operator (UDX) does, as the plan names it: "FOR XML", "FOR JSON".
-    std::optional<QString> udxName;
+    OutOfLine<QString> udxName;
 
     bool operator==(const PlanNodeData&) const = default;
 };

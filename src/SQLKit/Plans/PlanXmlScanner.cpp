@@ -1,5 +1,7 @@
 #include "SQLKit/Plans/PlanXmlScanner.h"
 
+#include <type_traits>
+
 namespace orvek {
 
 namespace {
@@ -18,173 +20,327 @@ bool isNameChar(char16_t c) {
     return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'.';
 }
 
+// Code units as they compare: a UTF-8 text's bytes as unsigned values.
+template <typename Char>
+char16_t unit(Char c) {
+    if constexpr (sizeof(Char) == 1)
+        return char16_t(static_cast<unsigned char>(c));
+    else
+        return char16_t(c);
+}
+
 // Characters XML allows, as code points.
 bool isXmlChar(char32_t c) {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-bool sameName(QStringView a, QStringView b) {
-    return a.size() == b.size() &&
-           std::char_traits<char16_t>::compare(a.utf16(), b.utf16(), size_t(a.size())) == 0;
+template <typename Char>
+bool sameName(std::basic_string_view<Char> a, std::basic_string_view<Char> b) {
+    return a == b;
+}
+
+// Whether an ASCII name as written is `ascii`.
+template <typename Char>
+bool isAscii(std::basic_string_view<Char> name, std::string_view ascii) {
+    if (name.size() != ascii.size()) return false;
+    for (size_t i = 0; i < ascii.size(); ++i)
+        if (unit(name[i]) != char16_t(ascii[i])) return false;
+    return true;
+}
+
+template <typename Char>
+bool startsWithAsciiNoCase(std::basic_string_view<Char> text, std::string_view ascii) {
+    if (text.size() < ascii.size()) return false;
+    for (size_t i = 0; i < ascii.size(); ++i)
+        if ((unit(text[i]) | 0x20) != (char16_t(ascii[i]) | 0x20)) return false;
+    return true;
+}
+
+// Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF), appended as UTF-16.
+bool appendUtf8(std::string_view bytes, std::u16string* out) {
+    const size_t size = bytes.size();
+    for (size_t i = 0; i < size;) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80) {
+            out->push_back(char16_t(c));
+            ++i;
+            continue;
+        }
+        char32_t code;
+        size_t more;
+        if (c >= 0xC2 && c <= 0xDF) {
+            code = c & 0x1F;
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            code = c & 0x0F;
+            more = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            code = c & 0x07;
+            more = 3;
+        } else {
+            return false;
+        }
+        if (size - i <= more) return false;
+        for (size_t k = 1; k <= more; ++k) {
+            const auto d = static_cast<unsigned char>(bytes[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3F);
+        }
+        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += more + 1;
+        if (code >= 0x10000) {
+            out->push_back(char16_t(0xD800 + ((code - 0x10000) >> 10)));
+            out->push_back(char16_t(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            out->push_back(char16_t(code));
+        }
+    }
+    return true;
+}
+
+// Whether a value's code units are all characters XML allows; `plain` when none needs expanding
+// (entities, white-space characters other than the space).
+bool checkUnits(QStringView raw, bool* plain) {
+    const char16_t* p = raw.utf16();
+    const char16_t* const end = p + raw.size();
+    *plain = true;
+    while (p < end) {
+        const char16_t c = *p;
+        if (c >= 0x20 && c < 0xD800 && c != u'&') {
+            ++p;
+            continue;
+        }
+        if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') {
+            *plain = false;
+        } else if (c >= 0xD800 && c <= 0xDBFF) {
+            if (end - p < 2 || p[1] < 0xDC00 || p[1] > 0xDFFF) return false;
+            ++p;
+        } else if (c < 0x20 || c < 0xE000 || c > 0xFFFD) {
+            return false;
+        }
+        ++p;
+    }
+    return true;
 }
 
 } // namespace
 
-PlanXmlScanner::PlanXmlScanner(QStringView text)
-    : m_p(text.utf16())
-    , m_end(text.utf16() + text.size()) {}
+template <typename Char>
+BasicPlanXmlScanner<Char>::BasicPlanXmlScanner(View text)
+    : m_p(text.data())
+    , m_end(text.data() + text.size()) {}
 
-PlanXmlScanner::Token PlanXmlScanner::next() {
+template <typename Char>
+QStringView BasicPlanXmlScanner<Char>::wide(View text, std::u16string* into) {
+    if constexpr (utf8) {
+        // Names are ASCII: the scan has checked each of their characters.
+        into->clear();
+        for (const Char c : text)
+            into->push_back(unit(c));
+        return QStringView(into->data(), qsizetype(into->size()));
+    } else {
+        return QStringView(text.data(), qsizetype(text.size()));
+    }
+}
+
+template <typename Char>
+PlanXmlToken BasicPlanXmlScanner<Char>::next() {
     if (m_pendingEnd) {
         m_pendingEnd = false;
         return closeElement();
     }
-    while (m_p < m_end && isSpace(*m_p))
+    while (m_p < m_end && isSpace(unit(*m_p)))
         ++m_p;
     if (m_p == m_end) return m_started && m_open.empty() ? Token::endDocument : Token::unsupported;
     // Text, or anything after the root element.
-    if (*m_p != u'<' || (m_started && m_open.empty())) return Token::unsupported;
+    if (*m_p != Char('<') || (m_started && m_open.empty())) return Token::unsupported;
     if (++m_p == m_end) return Token::unsupported;
-    if (*m_p == u'/') return endTag();
+    if (*m_p == Char('/')) return endTag();
     return startTag();
 }
 
-PlanXmlScanner::Token PlanXmlScanner::closeElement() {
-    m_name = m_open.back();
+template <typename Char>
+PlanXmlToken BasicPlanXmlScanner<Char>::closeElement() {
+    m_name = wide(m_open.back(), &m_nameBuffer);
     m_open.pop_back();
     return Token::endElement;
 }
 
-PlanXmlScanner::Token PlanXmlScanner::endTag() {
+template <typename Char>
+PlanXmlToken BasicPlanXmlScanner<Char>::endTag() {
     ++m_p;
     if (m_open.empty()) return Token::unsupported;
-    const QStringView open = m_open.back();
-    if (m_end - m_p < open.size() || !sameName(QStringView(m_p, open.size()), open))
+    const View open = m_open.back();
+    if (m_end - m_p < std::ptrdiff_t(open.size()) || !sameName(View(m_p, open.size()), open))
         return Token::unsupported;
     m_p += open.size();
-    while (m_p < m_end && isSpace(*m_p))
+    while (m_p < m_end && isSpace(unit(*m_p)))
         ++m_p;
-    if (m_p == m_end || *m_p != u'>') return Token::unsupported;
+    if (m_p == m_end || *m_p != Char('>')) return Token::unsupported;
     ++m_p;
     return closeElement();
 }
 
-PlanXmlScanner::Token PlanXmlScanner::startTag() {
-    const char16_t* nameStart = m_p;
-    if (!isNameStart(*m_p)) return Token::unsupported; // comments, declarations, instructions
+template <typename Char>
+PlanXmlToken BasicPlanXmlScanner<Char>::startTag() {
+    const Char* nameStart = m_p;
+    if (!isNameStart(unit(*m_p))) return Token::unsupported; // comments, declarations, instructions
     ++m_p;
-    while (m_p < m_end && isNameChar(*m_p))
+    while (m_p < m_end && isNameChar(unit(*m_p)))
         ++m_p;
-    m_name = QStringView(nameStart, m_p - nameStart);
+    const View name(nameStart, size_t(m_p - nameStart));
     m_started = true;
     m_attributes.clear();
+    m_attributeNames.clear();
     m_expanded.clear();
     m_expandedSpans.clear();
     for (;;) {
-        const char16_t* beforeSpace = m_p;
-        while (m_p < m_end && isSpace(*m_p))
+        const Char* beforeSpace = m_p;
+        while (m_p < m_end && isSpace(unit(*m_p)))
             ++m_p;
         if (m_p == m_end) return Token::unsupported;
-        if (*m_p == u'>' || *m_p == u'/') {
-            if (*m_p == u'/') {
-                if (++m_p == m_end || *m_p != u'>') return Token::unsupported;
+        if (*m_p == Char('>') || *m_p == Char('/')) {
+            if (*m_p == Char('/')) {
+                if (++m_p == m_end || *m_p != Char('>')) return Token::unsupported;
                 m_pendingEnd = true;
             }
             ++m_p;
             break;
         }
         // Attributes are set apart by white space.
-        if (m_p == beforeSpace || !isNameStart(*m_p)) return Token::unsupported;
-        const char16_t* attributeStart = m_p;
-        while (m_p < m_end && isNameChar(*m_p))
+        if (m_p == beforeSpace || !isNameStart(unit(*m_p))) return Token::unsupported;
+        const Char* attributeStart = m_p;
+        while (m_p < m_end && isNameChar(unit(*m_p)))
             ++m_p;
         // Saved plans declare the schema instance prefixes on their root ("xmlns:xsi", "xmlns:xsd")
         // and never use them; a declaration binds a name and reads nothing else. Any name that
         // uses a prefix still ends the scan.
         bool declaresPrefix = false;
-        if (m_p < m_end && *m_p == u':' &&
-            sameName(QStringView(attributeStart, m_p - attributeStart), u"xmlns")) {
-            if (++m_p == m_end || !isNameStart(*m_p)) return Token::unsupported;
-            const char16_t* prefixStart = m_p;
-            while (m_p < m_end && isNameChar(*m_p))
+        if (m_p < m_end && *m_p == Char(':') &&
+            isAscii(View(attributeStart, size_t(m_p - attributeStart)), "xmlns")) {
+            if (++m_p == m_end || !isNameStart(unit(*m_p))) return Token::unsupported;
+            const Char* prefixStart = m_p;
+            while (m_p < m_end && isNameChar(unit(*m_p)))
                 ++m_p;
             // The "xml" names are reserved to XML itself.
-            const QStringView prefix(prefixStart, m_p - prefixStart);
-            if (prefix.startsWith(u"xml", Qt::CaseInsensitive)) return Token::unsupported;
+            if (startsWithAsciiNoCase(View(prefixStart, size_t(m_p - prefixStart)), "xml"))
+                return Token::unsupported;
             declaresPrefix = true;
         }
-        const QStringView attributeName(attributeStart, m_p - attributeStart);
-        while (m_p < m_end && isSpace(*m_p))
+        const View attributeName(attributeStart, size_t(m_p - attributeStart));
+        while (m_p < m_end && isSpace(unit(*m_p)))
             ++m_p;
-        if (m_p == m_end || *m_p != u'=') return Token::unsupported;
+        if (m_p == m_end || *m_p != Char('=')) return Token::unsupported;
         ++m_p;
-        while (m_p < m_end && isSpace(*m_p))
+        while (m_p < m_end && isSpace(unit(*m_p)))
             ++m_p;
-        if (m_p == m_end || (*m_p != u'"' && *m_p != u'\'')) return Token::unsupported;
-        const char16_t quote = *m_p++;
+        if (m_p == m_end || (*m_p != Char('"') && *m_p != Char('\''))) return Token::unsupported;
+        const Char quote = *m_p++;
+        for (const View& earlier : m_attributeNames)
+            if (sameName(earlier, attributeName)) return Token::unsupported;
+        QStringView nameView;
+        if constexpr (utf8) {
+            m_expandedSpans.emplace_back(-1 - std::ptrdiff_t(m_attributes.size()), m_expanded.size());
+            for (const Char c : attributeName)
+                m_expanded.push_back(unit(c));
+        } else {
+            nameView = QStringView(attributeName.data(), qsizetype(attributeName.size()));
+        }
+        // The value as it reads now; a view into the buffers is taken again once they stop growing.
         QStringView value;
         if (!attributeValue(quote, &value)) return Token::unsupported;
-        for (const PlanXmlAttribute& earlier : m_attributes)
-            if (sameName(earlier.name, attributeName)) return Token::unsupported;
         // A default namespace bound to one of the names XML reserves is an error the full reader reports.
-        if (sameName(attributeName, u"xmlns") && value.startsWith(u"http://www.w3.org/"))
+        if (isAscii(attributeName, "xmlns") && value.startsWith(u"http://www.w3.org/"))
             return Token::unsupported;
         // A prefix can't be unbound, nor bound to the names reserved for XML's own prefixes.
         if (declaresPrefix && (value.isEmpty() || value.startsWith(u"http://www.w3.org/XML/") ||
                                value.startsWith(u"http://www.w3.org/2000/xmlns")))
             return Token::unsupported;
-        m_attributes.push_back({attributeName, value});
+        m_attributeNames.push_back(attributeName);
+        m_attributes.push_back({nameView, value});
     }
-    // The expanded values are all written; their views can be taken now.
+    // The expanded names and values are all written; their views can be taken now.
     for (size_t i = 0; i < m_expandedSpans.size(); ++i) {
         const auto [index, offset] = m_expandedSpans[i];
         const size_t end = i + 1 < m_expandedSpans.size() ? m_expandedSpans[i + 1].second : m_expanded.size();
-        m_attributes[index].value = QStringView(m_expanded.data() + offset, qsizetype(end - offset));
+        const QStringView view(m_expanded.data() + offset, qsizetype(end - offset));
+        if (index < 0)
+            m_attributes[size_t(-1 - index)].name = view;
+        else
+            m_attributes[size_t(index)].value = view;
     }
-    m_open.push_back(m_name);
+    m_name = wide(name, &m_nameBuffer);
+    m_open.push_back(name);
     return Token::startElement;
 }
 
 // Reads a value up to its closing quote; values with entities or white-space characters other
-// than the space are expanded into m_expanded.
-bool PlanXmlScanner::attributeValue(char16_t quote, QStringView* value) {
-    const char16_t* start = m_p;
-    bool plain = true;
-    while (m_p < m_end) {
-        const char16_t c = *m_p;
-        // The common case first: an ordinary character below the surrogates.
-        if (c >= 0x20 && c < 0xD800 && c != quote && c != u'&' && c != u'<') {
+// than the space are expanded into m_expanded, as is every value of a UTF-8 text.
+template <typename Char>
+bool BasicPlanXmlScanner<Char>::attributeValue(Char quote, QStringView* value) {
+    const Char* start = m_p;
+    if constexpr (utf8) {
+        // The quote and "<" are ASCII, never part of a longer character.
+        while (m_p < m_end && *m_p != quote && *m_p != '<')
             ++m_p;
-            continue;
-        }
-        if (c == quote) break;
-        if (c == u'<') return false;
-        if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') {
-            plain = false;
-        } else if (c >= 0xD800 && c <= 0xDBFF) {
-            if (m_end - m_p < 2 || m_p[1] < 0xDC00 || m_p[1] > 0xDFFF) return false;
-            ++m_p;
-        } else if (c < 0x20 || c < 0xE000 || c > 0xFFFD) {
-            return false; // control characters, a lone low surrogate, U+FFFE and U+FFFF
-        }
+        if (m_p == m_end || *m_p == '<') return false;
+        m_decoded.clear();
+        if (!appendUtf8(std::string_view(start, size_t(m_p - start)), &m_decoded)) return false;
         ++m_p;
-    }
-    if (m_p == m_end) return false;
-    const QStringView raw(start, m_p - start);
-    ++m_p;
-    if (plain) {
-        *value = raw;
+        const QStringView raw(m_decoded.data(), qsizetype(m_decoded.size()));
+        bool plain = true;
+        if (!checkUnits(raw, &plain)) return false;
+        const size_t offset = m_expanded.size();
+        m_expandedSpans.emplace_back(std::ptrdiff_t(m_attributes.size()), offset);
+        if (plain)
+            m_expanded.append(m_decoded);
+        else if (!expand(raw))
+            return false;
+        *value = QStringView(m_expanded.data() + offset, qsizetype(m_expanded.size() - offset));
+        return true;
+    } else {
+        bool plain = true;
+        while (m_p < m_end) {
+            const char16_t c = *m_p;
+            // The common case first: an ordinary character below the surrogates.
+            if (c >= 0x20 && c < 0xD800 && c != quote && c != u'&' && c != u'<') {
+                ++m_p;
+                continue;
+            }
+            if (c == quote) break;
+            if (c == u'<') return false;
+            if (c == u'&' || c == u'\t' || c == u'\n' || c == u'\r') {
+                plain = false;
+            } else if (c >= 0xD800 && c <= 0xDBFF) {
+                if (m_end - m_p < 2 || m_p[1] < 0xDC00 || m_p[1] > 0xDFFF) return false;
+                ++m_p;
+            } else if (c < 0x20 || c < 0xE000 || c > 0xFFFD) {
+                return false; // control characters, a lone low surrogate, U+FFFE and U+FFFF
+            }
+            ++m_p;
+        }
+        if (m_p == m_end) return false;
+        const QStringView raw(start, m_p - start);
+        ++m_p;
+        if (plain) {
+            *value = raw;
+            return true;
+        }
+        const size_t offset = m_expanded.size();
+        m_expandedSpans.emplace_back(std::ptrdiff_t(m_attributes.size()), offset);
+        if (!expand(raw)) return false;
+        *value = QStringView(m_expanded.data() + offset, qsizetype(m_expanded.size() - offset));
         return true;
     }
-    m_expandedSpans.emplace_back(m_attributes.size(), m_expanded.size());
-    *value = QStringView();
-    return expand(raw);
 }
 
 // Appends the value as XML reads it: entities replaced, every white-space character a space, a
 // carriage return and line feed one space.
-bool PlanXmlScanner::expand(QStringView raw) {
+template <typename Char>
+bool BasicPlanXmlScanner<Char>::expand(QStringView raw) {
     const char16_t* p = raw.utf16();
     const char16_t* const end = p + raw.size();
     while (p < end) {
@@ -242,5 +398,8 @@ bool PlanXmlScanner::expand(QStringView raw) {
     }
     return true;
 }
+
+template class BasicPlanXmlScanner<char16_t>;
+template class BasicPlanXmlScanner<char>;
 
 } // namespace orvek

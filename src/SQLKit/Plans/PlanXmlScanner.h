@@ -1,8 +1,10 @@
-// Reads the XML the server writes for showplans straight from UTF-16 text, element by element.
+// Reads the XML the server writes for showplans straight from its text, UTF-16 or UTF-8, element
+// by element.
 #pragma once
 #include <QStringView>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvek {
@@ -12,22 +14,28 @@ struct PlanXmlAttribute {
     QStringView value; // entities expanded and white space normalized as XML does
 };
 
+enum class PlanXmlToken { startElement, endElement, endDocument, unsupported };
+
 // A pull reader for one plain form of XML: elements and attributes with the predefined and numeric
 // entities, white space between elements, nothing else. Every other construct (comments,
 // processing instructions, CDATA, document types, names with a namespace prefix, text, names beyond
 // ASCII; a prefix may be declared, as saved plans declare "xsi" and "xsd" on their root)
-// and every error ends the scan as `unsupported`: the caller then reads the document with a full
-// XML reader, which either reads it or names its fault. So what this reader accepts, a conforming
-// reader accepts with the same elements and attribute values.
+// and every error (in UTF-8, any byte sequence that is not UTF-8) ends the scan as `unsupported`:
+// the caller then reads the document with a full XML reader, which either reads it or names its
+// fault. So what this reader accepts, a conforming reader accepts with the same elements and
+// attribute values.
 //
-// Names and values are views into the text or into the scanner's buffers; they stay valid until
-// the next call of next().
-class PlanXmlScanner {
+// Names and values are UTF-16 views into the text or into the scanner's buffers (a UTF-8 text's
+// names and values are decoded there, an element at a time, so a plan held as UTF-8 is never
+// widened whole); they stay valid until the next call of next().
+template <typename Char>
+class BasicPlanXmlScanner {
 public:
-    enum class Token { startElement, endElement, endDocument, unsupported };
+    using Token = PlanXmlToken;
+    using View = std::basic_string_view<Char>;
 
     // `text` starts at the root element (after any XML declaration) and must outlive the scanner.
-    explicit PlanXmlScanner(QStringView text);
+    explicit BasicPlanXmlScanner(View text);
 
     Token next();
     // The element just started or ended.
@@ -36,23 +44,38 @@ public:
     std::span<const PlanXmlAttribute> attributes() const { return m_attributes; }
 
 private:
+    static constexpr bool utf8 = sizeof(Char) == 1;
+
     Token startTag();
     Token endTag();
     Token closeElement();
-    bool attributeValue(char16_t quote, QStringView* value);
+    bool attributeValue(Char quote, QStringView* value);
     bool expand(QStringView raw);
+    // The UTF-16 form of a name or value: the text itself for UTF-16, a decoded copy for UTF-8
+    // (valid only until the scanner's buffers grow).
+    QStringView wide(View text, std::u16string* into);
 
-    const char16_t* m_p;
-    const char16_t* m_end;
+    const Char* m_p;
+    const Char* m_end;
     bool m_started = false;
     bool m_pendingEnd = false;
     QStringView m_name;
-    std::vector<QStringView> m_open;
+    std::vector<View> m_open;
     std::vector<PlanXmlAttribute> m_attributes;
     // Expanded values of the current element's attributes that needed it, end to end; the
-    // offset of each in place of its view until the element's attributes are all read.
+    // offset of each in place of its view until the element's attributes are all read. A UTF-8
+    // text's names and values are all kept here (names as attribute index -1 - i).
     std::u16string m_expanded;
-    std::vector<std::pair<size_t, size_t>> m_expandedSpans; // attribute index, offset in m_expanded
+    std::vector<std::pair<std::ptrdiff_t, size_t>> m_expandedSpans; // attribute index, offset
+    std::vector<View> m_attributeNames;                             // the current element's, as written
+    std::u16string m_nameBuffer;                                    // a UTF-8 text's element name
+    std::u16string m_decoded; // a UTF-8 value before it is checked and expanded
 };
+
+using PlanXmlScanner = BasicPlanXmlScanner<char16_t>;
+using PlanUtf8XmlScanner = BasicPlanXmlScanner<char>;
+
+extern template class BasicPlanXmlScanner<char16_t>;
+extern template class BasicPlanXmlScanner<char>;
 
 } // namespace orvek

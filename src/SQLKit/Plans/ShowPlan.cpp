@@ -348,7 +348,9 @@ bool PlanParserDelegate::start(QStringView name, El kind, std::span<const PlanXm
     const Attributes a(attributeList);
 
     if (kind == El::other && name.startsWith(u"Stmt")) {
-        OpenStatement open{std::nullopt, d, a.text(u"StatementType", QString()),
+        // Statement types repeat all through a script's plan: shared, as names are.
+        const auto type = a.view(u"StatementType");
+        OpenStatement open{std::nullopt, d, type ? m_names.get(*type) : QString(),
                            a.number(u"StatementSubTreeCost")};
         if (const auto text = a.view(u"StatementText"))
             open.index = addStatement(trimmedStatementText(text->toString()), open);
@@ -840,6 +842,60 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> finished(PlanParserDele
     return statements;
 }
 
+// The statements a direct scan reads; none when it leaves the text to the full reader.
+template <typename Scanner>
+std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> scanned(Scanner& scanner) {
+    PlanParserDelegate handler;
+    for (bool reading = true; reading;) {
+        switch (scanner.next()) {
+        case PlanXmlToken::startElement: {
+            const QStringView name = scanner.name();
+            const El kind = elementKind(name);
+            if (kind == El::other && !name.startsWith(u"Stmt")) {
+                handler.startIgnored();
+                break;
+            }
+            if (!handler.start(name, kind, scanner.attributes())) reading = false;
+            break;
+        }
+        case PlanXmlToken::endElement:
+            handler.end();
+            break;
+        case PlanXmlToken::endDocument:
+            reading = false;
+            break;
+        case PlanXmlToken::unsupported:
+            return std::nullopt;
+        }
+    }
+    return finished(handler, QString());
+}
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Where the root element of UTF-8 text starts after a mark, white space and an XML declaration,
+// when that root is an unprefixed ShowPlanXML; none for any other start.
+std::optional<qsizetype> plainRootStart(QByteArrayView text) {
+    qsizetype i = text.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    while (i < text.size() && isAsciiSpace(text[i]))
+        ++i;
+    qsizetype after = i;
+    if (text.sliced(i).startsWith("<?xml")) {
+        const qsizetype close = text.indexOf("?>", i);
+        if (close < 0) return std::nullopt;
+        i = after = close + 2;
+        while (i < text.size() && isAsciiSpace(text[i]))
+            ++i;
+    }
+    const QByteArrayView rest = text.sliced(i);
+    if (!rest.startsWith("<ShowPlanXML")) return std::nullopt;
+    if (rest.size() > 12 && rest[12] != '>' && rest[12] != '/' && !isAsciiSpace(rest[12]))
+        return std::nullopt;
+    return after;
+}
+
 } // namespace
 
 bool isShowPlanXML(QStringView text) {
@@ -871,32 +927,20 @@ std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> parseDir
     if (!isShowPlanXML(text)) return std::unexpected(ShowPlanError::notAPlan());
     qsizetype afterDeclaration = 0;
     rootStart(text, &afterDeclaration);
+    const QStringView rest = QStringView(text).mid(afterDeclaration);
+    PlanXmlScanner scanner(std::u16string_view(rest.utf16(), size_t(rest.size())));
+    return scanned(scanner);
+}
 
-    PlanXmlScanner scanner(QStringView(text).mid(afterDeclaration));
-    PlanParserDelegate handler;
-    for (bool reading = true; reading;) {
-        switch (scanner.next()) {
-        case PlanXmlScanner::Token::startElement: {
-            const QStringView name = scanner.name();
-            const El kind = elementKind(name);
-            if (kind == El::other && !name.startsWith(u"Stmt")) {
-                handler.startIgnored();
-                break;
-            }
-            if (!handler.start(name, kind, scanner.attributes())) reading = false;
-            break;
-        }
-        case PlanXmlScanner::Token::endElement:
-            handler.end();
-            break;
-        case PlanXmlScanner::Token::endDocument:
-            reading = false;
-            break;
-        case PlanXmlScanner::Token::unsupported:
-            return std::nullopt;
-        }
+std::expected<std::vector<PlanStatement>, ShowPlanError> parseUtf8(QByteArrayView utf8) {
+    // The plain start the server writes (an optional mark and declaration, then the root) is read
+    // from the bytes; any other start, and anything the scan leaves to the full reader, is read
+    // from the text as parse() reads it, so both give the same statements or the same fault.
+    if (const auto after = plainRootStart(utf8)) {
+        PlanUtf8XmlScanner scanner(std::string_view(utf8.data() + *after, size_t(utf8.size() - *after)));
+        if (auto direct = scanned(scanner)) return std::move(*direct);
     }
-    return finished(handler, QString());
+    return parse(QString::fromUtf8(utf8));
 }
 
 std::expected<std::vector<PlanStatement>, ShowPlanError> parseWithStreamReader(const QString& text) {

@@ -79,18 +79,18 @@ TEST(IndexAdviceModel, OverlappingLoadsReadEachDatabaseOnceAndMergeTheirCatalogs
     auto first = model.load(document);
     auto second = model.load(document);
     QCoro::waitFor(std::move(second));
-    EXPECT_EQ(model.loads().value(document.xml), IndexAdviceModel::Load::loading());
+    EXPECT_EQ(model.loads().value(document.text()), IndexAdviceModel::Load::loading());
     EXPECT_EQ(model.advice(document).check, PlanIndexAdvice::Check::checking());
     // Each read waits for the gate; open it until the plan's load has ended.
     EXPECT_TRUE(orvek::test::waitUntil([&] {
         if (!gate.isActive()) gate.start(0);
-        return model.loads().value(document.xml).state != IndexAdviceModel::Load::State::loading;
+        return model.loads().value(document.text()).state != IndexAdviceModel::Load::State::loading;
     }));
     QCoro::waitFor(std::move(first));
     ASSERT_EQ(calls.made.size(), 2u);
     EXPECT_EQ(calls.made[0], (std::pair<QString, QStringList>{u"Archive"_s, {u"[dbo].[OrderLines]"_s}}));
     EXPECT_EQ(calls.made[1], (std::pair<QString, QStringList>{u"Shop"_s, {u"[dbo].[Orders]"_s}}));
-    const IndexAdviceModel::Load loaded = model.loads().value(document.xml);
+    const IndexAdviceModel::Load loaded = model.loads().value(document.text());
     ASSERT_EQ(loaded.state, IndexAdviceModel::Load::State::loaded);
     EXPECT_EQ(loaded.snapshot.indexes.size(), 2);
     EXPECT_EQ(loads.count(), 2);
@@ -122,7 +122,7 @@ TEST(IndexAdviceModel, AFailureOfTheSecondDatabaseDropsTheFirstAndIsNotRetried) 
         naming, [] { return std::nullopt; }, loader);
     const PlanDocument document = twoDatabases();
     QCoro::waitFor(model.load(document));
-    const IndexAdviceModel::Load failed = model.loads().value(document.xml);
+    const IndexAdviceModel::Load failed = model.loads().value(document.text());
     EXPECT_EQ(failed.state, IndexAdviceModel::Load::State::failed);
     EXPECT_TRUE(failed.snapshot.indexes.isEmpty());
     const PlanIndexAdvice advice = model.advice(document);
@@ -151,7 +151,7 @@ TEST(IndexAdviceModel, TablesWithoutADatabaseUseTheTabsDatabaseOrAreNotRead) {
         naming, [] { return std::nullopt; }, loader);
     QCoro::waitFor(none.load(document));
     EXPECT_TRUE(databases.empty());
-    EXPECT_EQ(none.loads().value(document.xml), IndexAdviceModel::Load::loaded({}));
+    EXPECT_EQ(none.loads().value(document.text()), IndexAdviceModel::Load::loaded({}));
 
     IndexAdviceModel tab(
         naming, [] { return u"Shop"_s; }, loader);
@@ -189,7 +189,7 @@ TEST(IndexAdviceModel, ALongPlansAdviceIsWorkedOutOffTheMainThreadAndThenAnnounc
     const PlanDocument shortPlan = plan(fixture(u"hint_scan.sqlplan"_s));
     // The same statements under a text past the long-plan mark, as a plan of many operators has.
     const PlanDocument longPlan(
-        2, shortPlan.xml + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
+        2, shortPlan.text() + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
         shortPlan.statements);
     const PlanIndexAdvice expected = model.advice(shortPlan);
     ASSERT_FALSE(expected.suggestions(0).empty());

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -221,8 +222,58 @@ TEST(PlanFiles, DeclarationNamesUtf8) {
         {"<!-- c --><?xml version=\"1.0\" encoding=\"utf-16\"?>",
          "<!-- c --><?xml version=\"1.0\" encoding=\"utf-16\"?>"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(PlanFiles::utf8XML(QString::fromUtf8(c.xml)), QString::fromUtf8(c.written)) << c.xml;
+        EXPECT_EQ(PlanFiles::utf8XML(QByteArray(c.xml)), QByteArray(c.written)) << c.xml;
+    }
+}
+
+TEST(PlanFiles, SavedBytesOfAPlanWithNamesBeyondAsciiAreItsTextAsUtf8) {
+    // A plan naming tables and columns beyond ASCII, read from each form it comes in: its text is
+    // what the file says, and saving it writes that text as UTF-8 with the declaration naming
+    // utf-8, byte for byte, then reads back to the same plan.
+    const QString text =
+        u"<?xml version=\"1.0\" encoding=\"utf-16\"?>\r\n<ShowPlanXML "
+        u"xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\" Version=\"1.564\">"
+        u"<BatchSequence><Batch><Statements><StmtSimple StatementText=\"SELECT [Größe] FROM "
+        u"[dbo].[Zählung] -- \u5BA2\u6237 \U0001F600 &amp; caf&#xE9;\" StatementType=\"SELECT\" "
+        u"StatementSubTreeCost=\"0.5\"><QueryPlan><RelOp NodeId=\"0\" PhysicalOp=\"Table Scan\" "
+        u"LogicalOp=\"Table Scan\" EstimateRows=\"3\" EstimatedTotalSubtreeCost=\"0.5\"><TableScan>"
+        u"<Object Schema=\"[dbo]\" Table=\"[Zählung]\" /></TableScan></RelOp></QueryPlan></StmtSimple>"
+        u"</Statements></Batch></BatchSequence></ShowPlanXML>"_s;
+    QString declaredUtf8 = text;
+    declaredUtf8.replace(u"encoding=\"utf-16\""_s, u"encoding=\"utf-8\""_s);
+    const QByteArray expected = declaredUtf8.toUtf8();
+    struct Form {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Form forms[] = {
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-16LE with mark", QByteArray("\xFF\xFE") + utf16Bytes(text, true)},
+        {"UTF-16BE without mark", utf16Bytes(text, false)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Form& form : forms) {
+        const QString path = dir.filePath(QStringLiteral("names.sqlplan"));
+        writeBytes(path, form.bytes);
+        const auto document = PlanFiles::read(path);
+        ASSERT_TRUE(document.has_value()) << form.name << ": " << document.error().message.toStdString();
+        EXPECT_EQ(document->text(), text) << form.name;
+        ASSERT_EQ(document->statements.size(), 1u) << form.name;
+        EXPECT_EQ(document->statements[0].nodes->objectRef->table, u"[Zählung]"_s) << form.name;
+        const QString saved = dir.filePath(QStringLiteral("saved.sqlplan"));
+        ASSERT_TRUE(PlanFiles::write(*document, saved).has_value()) << form.name;
+        EXPECT_EQ(readBytes(saved), expected) << form.name;
+        // As the text was saved before it was held as UTF-8.
+        EXPECT_EQ(readBytes(saved), PlanFiles::utf8XML(document->text()).toUtf8()) << form.name;
+        const auto again = PlanFiles::read(saved);
+        ASSERT_TRUE(again.has_value()) << form.name;
+        EXPECT_EQ(again->statements, document->statements) << form.name;
+        EXPECT_EQ(again->text(), declaredUtf8) << form.name;
+    }
 }
 
 TEST(PlanFiles, WrittenFilesReadBackByteForByte) {
@@ -232,12 +283,12 @@ TEST(PlanFiles, WrittenFilesReadBackByteForByte) {
         auto original = PlanFiles::read(fixture(name));
         ASSERT_TRUE(original.has_value()) << name << ": " << original.error().message.toStdString();
         EXPECT_EQ(original->id, 0);
-        EXPECT_EQ(original->isActual, original->xml.contains(QStringLiteral("RunTimeCountersPerThread")));
+        EXPECT_EQ(original->isActual, original->text().contains(QStringLiteral("RunTimeCountersPerThread")));
 
         const QString path = dir.filePath(QString::fromUtf8(name));
         ASSERT_TRUE(PlanFiles::write(*original, path).has_value());
         const QByteArray bytes = readBytes(path);
-        const QByteArray expected = PlanFiles::utf8XML(original->xml).toUtf8();
+        const QByteArray expected = PlanFiles::utf8XML(original->text()).toUtf8();
         EXPECT_EQ(bytes, expected) << name;
         EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
 
@@ -263,7 +314,7 @@ TEST(PlanFiles, Utf16FilesAreDecoded) {
     writeBytes(path, utf16);
     const auto document = PlanFiles::read(path);
     ASSERT_TRUE(document.has_value());
-    EXPECT_EQ(document->xml, xml);
+    EXPECT_EQ(document->text(), xml);
 }
 
 TEST(PlanFiles, Failures) {
@@ -279,7 +330,7 @@ TEST(PlanFiles, Failures) {
     const QString target = dir.filePath(QStringLiteral("keep.sqlplan"));
     writeBytes(target, "old");
     PlanDocument document;
-    document.xml = QStringLiteral("<a/>");
+    document.xmlUtf8 = QByteArrayLiteral("<a/>");
     EXPECT_FALSE(
         PlanFiles::write(document, dir.filePath(QStringLiteral("no/such/dir/x.sqlplan"))).has_value());
     EXPECT_EQ(readBytes(target), QByteArray("old"));
@@ -303,7 +354,7 @@ TEST(PlanFiles, Utf16WithoutAByteOrderMarkIsDecoded) {
         writeBytes(path, bytes);
         const auto document = PlanFiles::read(path);
         ASSERT_TRUE(document.has_value()) << document.error().message.toStdString();
-        EXPECT_EQ(document->xml, xml);
+        EXPECT_EQ(document->text(), xml);
         ASSERT_EQ(document->statements.size(), 2u);
         EXPECT_EQ(document->statements[0].text,
                   QStringLiteral("DECLARE c CURSOR FOR SELECT Name FROM dbo.Customers"));

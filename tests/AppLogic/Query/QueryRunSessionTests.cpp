@@ -57,7 +57,7 @@ TEST_F(QueryRunSession, ActualPlanAndStatisticsInManualMode) {
     EXPECT_EQ(model->results()[0].rows.size(), 2u);
     ASSERT_EQ(model->planDocuments().size(), 1u);
     EXPECT_TRUE(model->planDocuments()[0].isActual);
-    EXPECT_EQ(model->planDocuments()[0].xml, plan);
+    EXPECT_EQ(model->planDocuments()[0].text(), plan);
     const auto lines = texts(*model);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), QStringLiteral("(1 row affected)")), 0);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), QStringLiteral("(2 rows affected)")), 1);

@@ -56,7 +56,7 @@ TEST_F(IndexSuggestions, ALongPlansSuggestionsComeAfterThePaneIsShown) {
     ASSERT_EQ(documents.size(), 2u);
     const PlanDocument& hint = documents[1];
     const PlanDocument longPlan(
-        hint.id, hint.xml + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
+        hint.id, hint.text() + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
         hint.statements);
     // Read as the pane is made, before any event is handled.
     PlanView pane(PlanView::Inputs{{longPlan}});

@@ -93,7 +93,7 @@ TEST_F(PlanViewShots, EachModeLightAndDark) {
         // A long plan as it opens, its diagram still being laid out on the pool.
         const PlanDocument& two = documents[2];
         PlanView opening(PlanView::Inputs{{PlanDocument(
-            two.id, two.xml + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
+            two.id, two.text() + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
             two.statements)}});
         opening.resize(1280, 500);
         opening.grab().save(folder + u"/long-opening-"_s + theme + u".png"_s);

@@ -187,7 +187,7 @@ TEST_F(PlanPane, DocumentHeadersTitlesAndSectionsOfSeveralStatements) {
     EXPECT_EQ(sections[2].text->text(), documents[1].statements[1].text);
     headers[1]->findChild<QPushButton*>(u"save"_s)->click();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].xml, documents[1].xml);
+    EXPECT_EQ(saved[0].text(), documents[1].text());
 
     // One document: no place and, without a save action, no save button.
     auto& one = makePane({{documents[0]}});
@@ -524,7 +524,7 @@ TEST_F(PlanPane, ALongDocumentsDiagramsAreLaidOutOffTheMainThreadAndThenDrawn) {
     for (const auto& s : makePane({{two}}).diagramArea()->sections())
         expected.push_back(drawn(s));
     const PlanDocument longDocument(
-        two.id, two.xml + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
+        two.id, two.text() + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
         two.statements);
     // Read as the pane is made, before any event is handled.
     PlanView p(PlanView::Inputs{{longDocument}});
@@ -591,6 +591,30 @@ TEST_F(PlanPane, TheDetailsResolveTheSelectionAndListTheOperatorsProperties) {
     EXPECT_EQ(p.details()->texts(),
               QStringList{u"Select an operator to see what it does and its details."_s});
     EXPECT_EQ(p.selected(), (PlanSelection{0, 0, 3}));
+}
+
+TEST(PlanNodeDetailsOutOfLine, DetailsHeldApartFromTheOperatorStillShowOnItsCopies) {
+    // The object and predicates live outside the operator's record; a copy has its own, and the
+    // property sheet lists them for the copy as for the original.
+    PlanNode node(1, u"Clustered Index Scan"_s, u"Clustered Index Scan"_s);
+    node.object = u"[Shop].[dbo].[Orders].[PK_Orders] [o]"_s;
+    node.predicate = u"[Shop].[dbo].[Orders].[Total] as [o].[Total]>(100)"_s;
+    PlanNode copy = node;
+    node.predicate = std::nullopt;
+    node.object->append(u" (changed)"_s);
+    ASSERT_TRUE(copy.predicate.has_value());
+    EXPECT_EQ(*copy.object, u"[Shop].[dbo].[Orders].[PK_Orders] [o]"_s);
+    EXPECT_FALSE(copy == node);
+    QStringList shown;
+    for (const auto& b : PlanNodeDetails::blocks(copy))
+        shown << b.label + u"="_s + b.value;
+    EXPECT_TRUE(shown.contains(u"Object=[Shop].[dbo].[Orders].[PK_Orders] [o]"_s))
+        << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(u"Predicate=[o].[Total]>(100)"_s)) << shown.join(u'|').toStdString();
+    QStringList original;
+    for (const auto& b : PlanNodeDetails::blocks(node))
+        original << b.label;
+    EXPECT_FALSE(original.contains(u"Predicate"_s));
 }
 
 TEST_F(PlanPane, TheComparisonAfterASecondRunPairsStatementsWithPlans) {

@@ -131,7 +131,7 @@ TEST(PlanModel, DocumentIsActualByRawText) {
     const auto document = PlanDocument::parse(3, xml);
     ASSERT_TRUE(document);
     EXPECT_TRUE(document->isActual);
-    EXPECT_EQ(document->xml, xml);
+    EXPECT_EQ(document->text(), xml);
     EXPECT_EQ(document->statements.size(), 1u);
     const PlanDocument built(4, u"<ShowPlanXML/>"_s, {});
     EXPECT_FALSE(built.isActual);

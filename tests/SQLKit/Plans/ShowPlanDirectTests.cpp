@@ -1,6 +1,7 @@
 // The direct scan against the stream reader: on every real-shaped plan it reads, the same
 // statements; on everything else it declines and the stream reader's answer stands.
 #include "PlanFixtures.h"
+#include "SQLKit/Plans/PlanXmlScanner.h"
 #include "SQLKit/Plans/ShowPlan.h"
 #include <QDir>
 #include <QRegularExpression>
@@ -76,6 +77,34 @@ void expectSameAsStreamReader(const QString& text, const std::string& label, boo
     EXPECT_TRUE(parsed == stream) << label;
     if (!stream) {
         EXPECT_EQ(parsed.error(), stream.error()) << label;
+    }
+    // Held as UTF-8, the same plan reads to the same statements or the same fault.
+    const QByteArray utf8 = text.toUtf8();
+    const DirectScanResult fromBytes = ShowPlan::parseUtf8(utf8);
+    const DirectScanResult wide = ShowPlan::parseWithStreamReader(QString::fromUtf8(utf8));
+    EXPECT_TRUE(fromBytes == wide) << label << " (UTF-8)";
+    if (!wide) {
+        EXPECT_EQ(fromBytes.error(), wide.error()) << label << " (UTF-8)";
+    }
+}
+
+// Every token, name and attribute of a scan, as text, up to where it stops.
+template <typename Scanner>
+QStringList scanTokens(Scanner scanner) {
+    QStringList tokens;
+    for (;;) {
+        const PlanXmlToken token = scanner.next();
+        if (token == PlanXmlToken::startElement) {
+            QString line = u"<"_s + scanner.name().toString();
+            for (const PlanXmlAttribute& a : scanner.attributes())
+                line += u" "_s + a.name.toString() + u"=["_s + a.value.toString() + u"]"_s;
+            tokens.append(line);
+        } else if (token == PlanXmlToken::endElement) {
+            tokens.append(u"</"_s + scanner.name().toString());
+        } else {
+            tokens.append(token == PlanXmlToken::endDocument ? u"end"_s : u"unsupported"_s);
+            return tokens;
+        }
     }
 }
 
@@ -277,7 +306,48 @@ TEST(ShowPlanDirect, DamagedPlansGetTheStreamReadersAnswer) {
             EXPECT_TRUE(*direct == stream) << text.toStdString();
         }
         EXPECT_TRUE(ShowPlan::parse(text) == stream) << text.toStdString();
+        const QByteArray utf8 = text.toUtf8();
+        EXPECT_TRUE(ShowPlan::parseUtf8(utf8) == ShowPlan::parseWithStreamReader(QString::fromUtf8(utf8)))
+            << text.toStdString();
     }
     // Cuts inside white space or values and spaces dropped between elements leave plans it reads.
     EXPECT_GT(readDirectly, 40);
+}
+
+TEST(ShowPlanDirect, Utf8TextScansAsItsUtf16Text) {
+    // Names and values beyond ASCII (two, three and four bytes a character), entities and white
+    // space to expand: the scan of the bytes gives what the scan of the text gives, token by token.
+    const QString head = u"<ShowPlanXML xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\">"_s;
+    const QString texts[] = {
+        head + u"<StmtSimple StatementText=\"SELECT [Größe] FROM [客户] -- \U0001F600\" "
+               u"StatementType='SELECT'><QueryPlan/></StmtSimple></ShowPlanXML>"_s,
+        head +
+            u"<StmtSimple StatementText=\"a &amp; \u00e9&#xE9;&#x1F600;\tb\r\nc\" A=\"\"/></ShowPlanXML>"_s,
+        head + u"<StmtSimple StatementText=\"x\" StatementText=\"y\"/></ShowPlanXML>"_s,
+        head + u"<StmtSimple StatementText=\"\uFFFE\"/></ShowPlanXML>"_s,
+        head + u"<Ünïcode/></ShowPlanXML>"_s,
+        head + u"<StmtSimple StatementText=\"x\"></Stmt></ShowPlanXML>"_s,
+    };
+    for (const QString& text : texts) {
+        const QByteArray utf8 = text.toUtf8();
+        EXPECT_EQ(
+            scanTokens(PlanUtf8XmlScanner(std::string_view(utf8.data(), size_t(utf8.size())))),
+            scanTokens(PlanXmlScanner(std::u16string_view(QStringView(text).utf16(), size_t(text.size())))))
+            << text.toStdString();
+    }
+    EXPECT_EQ(
+        scanTokens(PlanUtf8XmlScanner(std::string_view(texts[0].toUtf8().constData())))[1],
+        u"<StmtSimple StatementText=[SELECT [Größe] FROM [客户] -- \U0001F600] StatementType=[SELECT]"_s);
+
+    // Bytes that are not UTF-8 end the scan, for the full reader to answer.
+    const QByteArray broken[] = {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE9t\xE9"};
+    for (const QByteArray& bytes : broken) {
+        const QByteArray text = "<A B=\"" + bytes + "\"/>";
+        EXPECT_EQ(scanTokens(PlanUtf8XmlScanner(std::string_view(text.data(), size_t(text.size())))).value(0),
+                  u"unsupported"_s)
+            << text.toStdString();
+        const QByteArray plan = head.toUtf8() + "<StmtSimple StatementText=\"" + bytes + "\"/></ShowPlanXML>";
+        EXPECT_TRUE(ShowPlan::parseUtf8(plan) == ShowPlan::parse(QString::fromUtf8(plan)))
+            << plan.toStdString();
+    }
 }

@@ -32,7 +32,7 @@ protected:
     std::optional<QString> check(const EditorTabModel& tab, const PlanDocument& document) {
         IndexAdviceModel& m = advice->model(tab);
         QCoro::waitFor(m.load(document));
-        const auto load = m.loads().value(document.xml);
+        const auto load = m.loads().value(document.text());
         EXPECT_NE(load.state, IndexAdviceModel::Load::State::loading);
         if (load.state == IndexAdviceModel::Load::State::failed) return load.message;
         return std::nullopt;
@@ -100,11 +100,12 @@ TEST_F(IndexAdvice, APlanToldItsServerAfterItsViewAskedReadsAgainOnThatServer) {
     QSignalSpy changed(&advice->provider(*tab), &IndexAdviceProvider::changed);
     hub->indexAdvice()->setPlanConnection(a, tab->id());
     ASSERT_TRUE(waitUntil([&] {
-        return advice->model(*tab).loads().value(document.xml).state !=
+        return advice->model(*tab).loads().value(document.text()).state !=
                IndexAdviceModel::Load::State::loading;
     }));
     EXPECT_EQ(asked, std::vector<QUuid>{a});
-    EXPECT_EQ(advice->model(*tab).loads().value(document.xml).message, u"Couldn't connect to the server."_s);
+    EXPECT_EQ(advice->model(*tab).loads().value(document.text()).message,
+              u"Couldn't connect to the server."_s);
     EXPECT_GE(changed.count(), 1);
 
     // The same server told again reads nothing more.
@@ -126,7 +127,8 @@ TEST_F(IndexAdvice, ASavedConnectionIsConnectedInTheExplorerAndReadOverItsSessio
     QSignalSpy changed(&advice->provider(*tab), &IndexAdviceProvider::changed);
     EXPECT_EQ(advice->provider(*tab).advice(document).check, PlanIndexAdvice::Check::checking());
     QCoro::waitFor(advice->provider(*tab).load(document));
-    EXPECT_EQ(advice->model(*tab).loads().value(document.xml).state, IndexAdviceModel::Load::State::loaded);
+    EXPECT_EQ(advice->model(*tab).loads().value(document.text()).state,
+              IndexAdviceModel::Load::State::loaded);
     EXPECT_EQ(advice->provider(*tab).advice(document).check, PlanIndexAdvice::Check::checked());
     EXPECT_GE(changed.count(), 1);
     EXPECT_EQ(explorer->connectionState(local().id).kind, ConnectionState::Kind::connected);
@@ -191,7 +193,7 @@ TEST_F(IndexAdvice, ACheckAfterItsWindowClosedSaysSo) {
 
     const PlanDocument document = plan(u"nested_lookup.sqlplan"_s);
     QCoro::waitFor(advised.load(document));
-    const auto load = advised.loads().value(document.xml);
+    const auto load = advised.loads().value(document.text());
     EXPECT_EQ(load.state, IndexAdviceModel::Load::State::failed);
     EXPECT_EQ(load.message, u"The window was closed."_s);
     EXPECT_EQ(explorer->connectionState(local().id).kind, ConnectionState::Kind::notConnected);

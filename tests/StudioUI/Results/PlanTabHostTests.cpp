@@ -69,7 +69,7 @@ TEST_F(PlanTab, APlanFileShowsInTheFullPaneWithItsActions) {
     PlanView* plan = shownPlan();
     ASSERT_NE(plan, nullptr);
     ASSERT_EQ(plan->documents().size(), 1u);
-    EXPECT_EQ(plan->documents()[0].xml, tab->planDocument()->xml);
+    EXPECT_EQ(plan->documents()[0].text(), tab->planDocument()->text());
     EXPECT_EQ(plan->mode(), PlanView::Mode::diagram);
     EXPECT_EQ(plan->adviceProvider(), &advice->provider(*tab));
     // Open Plan… is there; nothing to compare with; no assistant configured.
@@ -122,7 +122,7 @@ TEST_F(PlanTab, APlanFileShowsInTheFullPaneWithItsActions) {
     PlanView* second = shownPlan();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, plan);
-    EXPECT_EQ(second->documents()[0].xml, other->planDocument()->xml);
+    EXPECT_EQ(second->documents()[0].text(), other->planDocument()->text());
 
     // Closing the tab lets its pane go.
     QPointer<PlanView> gone(second);

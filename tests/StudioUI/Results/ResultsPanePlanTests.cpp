@@ -57,7 +57,7 @@ TEST_F(ResultsPanePlans, AnEstimatedPlanLandsOnExecutionPlanAndSaves) {
     ASSERT_NE(save, nullptr);
     save->click();
     ASSERT_EQ(saved.size(), 1u);
-    EXPECT_EQ(saved[0].xml, model->planDocuments()[0].xml);
+    EXPECT_EQ(saved[0].text(), model->planDocuments()[0].text());
     const auto tabs = p.tabButtons();
     EXPECT_TRUE(
         std::any_of(tabs.begin(), tabs.end(), [](const auto& t) { return t.title == u"Execution plan"_s; }));
@@ -86,8 +86,8 @@ TEST_F(ResultsPanePlans, ASecondRunComparesItsPlansWithTheFirstRuns) {
     auto* second = qobject_cast<PlanView*>(p.content());
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(second->previous().size(), 1u);
-    EXPECT_EQ(second->previous()[0].xml, scan.plan);
-    EXPECT_EQ(second->documents()[0].xml, seek.plan);
+    EXPECT_EQ(second->previous()[0].text(), scan.plan);
+    EXPECT_EQ(second->documents()[0].text(), seek.plan);
     ASSERT_TRUE(second->compareButton()->isVisible());
     second->compareButton()->click();
     PlanDiffView* diff = second->comparison();
