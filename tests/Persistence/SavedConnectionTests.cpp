@@ -2,6 +2,7 @@
 #include "Persistence/NamedSetup.h"
 #include "Persistence/SavedConnection.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "AppLogic/AI/AIChatModel.h"
+#include "AppLogic/AI/AISchemaScope.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include "../Workspace/WorkspaceTestSupport.h"

@@ -1,5 +1,6 @@
 #include "AppLogic/Environment/ActivityMonitorRequest.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 

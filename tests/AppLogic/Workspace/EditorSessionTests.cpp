@@ -1,6 +1,7 @@
 // The saved editor session and layout: written by one window, read back by the next from the same
 // folder; damaged files set aside, never overwritten.
 
+#include "AppLogic/Validation/ValidationSessionKey.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QDir>

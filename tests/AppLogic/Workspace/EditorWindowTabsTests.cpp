@@ -3,6 +3,7 @@
 
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Results/GridEditModel.h"
+#include "AppLogic/Validation/ValidationSessionKey.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QDir>
