@@ -33,6 +33,24 @@ protected:
         settle();
         return sheet;
     }
+    // The form over Shop's backup read from the server, set to replace Shop, which exists there.
+    RestoreDatabaseSheet* replacingShop() {
+        serveDefaults();
+        serveDatabaseNames({u"master"_s, u"Shop"_s});
+        serveBackup(u"/var/opt/mssql/backup/Shop.bak"_s);
+        answer(u"^RESTORE DATABASE"_s,
+               {MaintenanceShapes::info(
+                   u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s, 3014)});
+        RestoreDatabaseSheet* sheet = loaded();
+        if (!sheet) return nullptr;
+        sheet->serverPathField()->selectAll();
+        QTest::keyClicks(sheet->serverPathField(), u"/var/opt/mssql/backup/Shop.bak"_s);
+        QTest::mouseClick(sheet->readButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return !sheet->model().files().empty() && !sheet->isBusy(); }));
+        settle();
+        clickToggle(sheet->replaceToggle());
+        return sheet;
+    }
     QStringList restoresSent() const {
         QStringList out;
         for (const QString& t : sheetSent())
@@ -181,20 +199,8 @@ TEST_F(RestoreSheetTest, BrowseReadRestoreWithReplaceAndTheExplorerSeesTheDataba
 TEST_F(RestoreSheetTest, ReplacingAProductionDatabaseWaitsForItsNameTyped) {
     saved.colorTag = ConnectionColorTag::production;
     ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
-    serveDefaults();
-    serveDatabaseNames({u"master"_s, u"Shop"_s});
-    serveBackup(u"/var/opt/mssql/backup/Shop.bak"_s);
-    answer(u"^RESTORE DATABASE"_s,
-           {MaintenanceShapes::info(u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s,
-                                    3014)});
-    RestoreDatabaseSheet* sheet = loaded();
+    RestoreDatabaseSheet* sheet = replacingShop();
     ASSERT_TRUE(sheet);
-    sheet->serverPathField()->selectAll();
-    QTest::keyClicks(sheet->serverPathField(), u"/var/opt/mssql/backup/Shop.bak"_s);
-    QTest::mouseClick(sheet->readButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->model().files().empty() && !sheet->isBusy(); }));
-    settle();
-    clickToggle(sheet->replaceToggle());
     ASSERT_TRUE(sheet->restoreButton()->isEnabled());
     EXPECT_FALSE(sheet->targetWarning()->isVisible());
 
@@ -240,20 +246,8 @@ TEST_F(RestoreSheetTest, ReplacingFollowsTheGuardLevelsOfTheGivenSettings) {
     DestructiveGuardLevels levels;
     levels.set(GuardLevel::ask, ConnectionColorTag::production);
     AppSettings::setDestructiveGuard(levels, *defaults);
-    serveDefaults();
-    serveDatabaseNames({u"master"_s, u"Shop"_s});
-    serveBackup(u"/var/opt/mssql/backup/Shop.bak"_s);
-    answer(u"^RESTORE DATABASE"_s,
-           {MaintenanceShapes::info(u"RESTORE DATABASE successfully processed 458 pages in 0.051 seconds."_s,
-                                    3014)});
-    RestoreDatabaseSheet* sheet = loaded();
+    RestoreDatabaseSheet* sheet = replacingShop();
     ASSERT_TRUE(sheet);
-    sheet->serverPathField()->selectAll();
-    QTest::keyClicks(sheet->serverPathField(), u"/var/opt/mssql/backup/Shop.bak"_s);
-    QTest::mouseClick(sheet->readButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !sheet->model().files().empty() && !sheet->isBusy(); }));
-    settle();
-    clickToggle(sheet->replaceToggle());
     ASSERT_TRUE(sheet->restoreButton()->isEnabled());
 
     Modal::clearShown();
