@@ -188,3 +188,65 @@ function(orvek_compile_alone sources)
     endif()
   endforeach()
 endfunction()
+
+# orvek_source_checks()
+# Every source file of the project compiles on its own too: batched (ORVEK_UNITY) and with the
+# precompiled Qt headers, a file that uses a name only a batch neighbour or the precompiled header
+# declares builds here and fails in the plain default configuration a packager uses. For each
+# target, <target>SourceCheck compiles its own .cpp files one by one, without batches or a
+# precompiled header, unoptimised, uninstrumented and without warnings or debug information (the
+# target's own build reports the warnings).
+# Never in the default build: scripts/check-headers --sources builds the objects of the sources
+# changed since the last whole check, after the tree is built (a test's `#include "X.moc"` needs
+# the test's moc output). Call once, after every target is defined.
+function(orvek_source_checks)
+  if(NOT TARGET SourceCheck)
+    add_custom_target(SourceCheck)
+  endif()
+  set(folders "${PROJECT_SOURCE_DIR}")
+  set(targets)
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(below DIRECTORY "${folder}" PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${below})
+    get_property(made DIRECTORY "${folder}" PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${made})
+  endwhile()
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$" OR target MATCHES "Check$")
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    get_target_property(built ${target} BINARY_DIR)
+    set(own)
+    foreach(source IN LISTS sources)
+      if(NOT source MATCHES "\\.cpp$" OR source MATCHES "^\\$<")
+        continue()
+      endif()
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${folder}")
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${source}" inside)
+      cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${source}" generated)
+      if(inside AND NOT generated)
+        list(APPEND own "${source}")
+      endif()
+    endforeach()
+    if(NOT own)
+      continue()
+    endif()
+    add_library(${target}SourceCheck OBJECT EXCLUDE_FROM_ALL ${own})
+    add_dependencies(SourceCheck ${target}SourceCheck)
+    set_target_properties(${target}SourceCheck PROPERTIES UNITY_BUILD OFF AUTOMOC OFF AUTOUIC OFF
+                          AUTORCC OFF POSITION_INDEPENDENT_CODE ON)
+    target_include_directories(${target}SourceCheck PRIVATE
+      $<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>)
+    get_target_property(moc ${target} AUTOMOC)
+    if(moc)
+      target_include_directories(${target}SourceCheck PRIVATE "${built}/${target}_autogen/include")
+    endif()
+    target_compile_definitions(${target}SourceCheck PRIVATE
+      $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
+    target_compile_options(${target}SourceCheck PRIVATE -O0 -g0 -w -fno-sanitize=all)
+  endforeach()
+endfunction()
