@@ -18,6 +18,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvek::bench {
@@ -65,7 +66,19 @@ double runSets(TurnWatch& watch, int count, bool memory) {
                 count, msSince(whole), longest, run.results().size(),
                 pane ? pane->tabStrip()->resultCount() : -1, finished ? "" : " (did not finish)");
     if (memory) std::printf("peak MB above input: %.0f\n", PeakMemory::peakMB() - base);
-    return finished ? longest : -1;
+    if (!finished || !pane) return -1;
+    // End in the row of tabs goes to its last tab, past every set's: the row has to know where that
+    // is.
+    ResultsTabStrip* strip = pane->tabStrip();
+    strip->setFocus();
+    settle(5);
+    watch.start();
+    QTest::keyClick(strip, Qt::Key_End);
+    settle(20);
+    const double end = watch.stop();
+    std::printf("End in the row of %d tabs: longest turn %.1f ms, tabs measured %d\n", strip->count(), end,
+                strip->measuredCount());
+    return std::max(longest, end);
 }
 
 } // namespace

@@ -291,8 +291,7 @@ std::optional<int> ResultsTabStrip::indexOf(int tag) const {
 int ResultsTabStrip::widthOf(int index) const {
     const Placed& p = at(index);
     if (p.width < 0)
-        p.width =
-            fontMetrics().horizontalAdvance(p.tab.title) + 2 * titleInset + (p.tab.badge ? badgeRoom : 0);
+        p.width = m_titleWidths.width(font(), p.tab.title) + 2 * titleInset + (p.tab.badge ? badgeRoom : 0);
     return p.width;
 }
 
@@ -344,6 +343,7 @@ void ResultsTabStrip::remeasure() {
     for (const Placed& p : m_fixed)
         p.width = -1;
     m_lefts.clear();
+    m_titleWidths.clear();
     tabsChanged();
 }
 

@@ -11,6 +11,8 @@
 // (those past the row's end are measured when something asks where they are). Screen readers see a
 // page tab list with a page tab for each, which they can press.
 
+#include "StudioUI/Results/TabTitleWidths.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -122,6 +124,7 @@ private:
     // The left edges of the result tabs placed so far; the rest are placed on demand, so adding a
     // tab at the end never moves the ones before it.
     mutable std::vector<int> m_lefts;
+    mutable TabTitleWidths m_titleWidths;
     int m_current = noTab;
     std::optional<int> m_reveal;
     std::optional<int> m_pressed;

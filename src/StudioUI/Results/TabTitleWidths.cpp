@@ -1,0 +1,66 @@
+#include "StudioUI/Results/TabTitleWidths.h"
+
+#include <QFontMetrics>
+
+#include <cmath>
+
+namespace orvek {
+
+namespace {
+
+// A title with distinct shapes past this many (every set named by its own query) is shaped one by
+// one again: the table stays small.
+constexpr qsizetype shapesKept = 4096;
+
+bool digitsAlike(const QFont& font) {
+    // In fractional advances: a digit of 7.625 pixels shows as 8 alone, and ten of them as 76.
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    const auto same = [zero](qreal advance, int digits) {
+        return std::abs(advance - digits * zero) < 1.0 / 128;
+    };
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (!same(metrics.horizontalAdvance(QChar(d)), 1)) return false;
+    // No pair of digits kerns: a run of them is as wide as its digits side by side.
+    return same(metrics.horizontalAdvance(QStringLiteral("0123456789")), 10) &&
+           same(metrics.horizontalAdvance(QStringLiteral("9876543210")), 10) &&
+           same(metrics.horizontalAdvance(QStringLiteral("1111177777")), 10);
+}
+
+// The title with each digit as "0", when it has digits.
+std::optional<QString> shapeOf(const QString& title) {
+    qsizetype first = 0;
+    while (first < title.size() && !title[first].isDigit())
+        ++first;
+    if (first == title.size()) return std::nullopt;
+    QString shape = title;
+    for (qsizetype i = first; i < shape.size(); ++i)
+        if (shape[i].isDigit()) shape[i] = QLatin1Char('0');
+    return shape;
+}
+
+} // namespace
+
+int TabTitleWidths::width(const QFont& font, const QString& title) {
+    if (!m_metrics || m_font != font) {
+        clear();
+        m_font = font;
+        m_metrics.emplace(font);
+        m_digitsAlike = digitsAlike(font);
+    }
+    const QFontMetrics& metrics = *m_metrics;
+    const auto shape = m_digitsAlike ? shapeOf(title) : std::nullopt;
+    if (shape)
+        if (const auto found = m_byShape.constFind(*shape); found != m_byShape.cend()) return *found;
+    ++m_shaped;
+    const int w = metrics.horizontalAdvance(title);
+    if (shape && m_byShape.size() < shapesKept) m_byShape.insert(*shape, w);
+    return w;
+}
+
+void TabTitleWidths::clear() {
+    m_metrics.reset();
+    m_byShape.clear();
+}
+
+} // namespace orvek
