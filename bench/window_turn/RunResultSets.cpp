@@ -12,6 +12,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Results/ResultsTabList.h"
 #include "StudioUI/Results/ResultsTabStrip.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
@@ -78,7 +79,19 @@ double runSets(TurnWatch& watch, int count, bool memory) {
     const double end = watch.stop();
     std::printf("End in the row of %d tabs: longest turn %.1f ms, tabs measured %d\n", strip->count(), end,
                 strip->measuredCount());
-    return std::max(longest, end);
+    // Alt+Down lists every tab; a digit typed in its filter narrows the list.
+    watch.start();
+    QTest::keyClick(strip, Qt::Key_Down, Qt::AltModifier);
+    settle(20);
+    ResultsTabList* list = strip->openedList();
+    if (list) {
+        QTest::keyClick(list->filterField(), Qt::Key_7);
+        settle(20);
+    }
+    const double listed = watch.stop();
+    std::printf("The list of every tab, then \"7\" in its filter: longest turn %.1f ms, rows shown %lld\n",
+                listed, list ? qlonglong(list->shownTitles().size()) : -1LL);
+    return std::max({longest, end, listed});
 }
 
 } // namespace

@@ -1,14 +1,16 @@
 #include "StudioUI/Results/ResultsTabList.h"
 
+#include "StudioUI/Results/TabTitleWidths.h"
+
 #include <QAbstractListModel>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
-#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -19,29 +21,45 @@ namespace {
 constexpr int tagRole = Qt::UserRole + 1;
 constexpr int rowsInSight = 14;
 
-// The tabs as the list opened with them: a title and a tag per row, nothing made per row.
-class TabTitlesModel : public QAbstractListModel {
+} // namespace
+
+// The tabs as the list opened with them, and those the filter keeps: a title and a tag per row,
+// nothing made per row. A hundred thousand titles are filtered in a few milliseconds, where a
+// sorting proxy spent a third of a second on its row mappings.
+class ResultsTabTitles : public QAbstractListModel {
 public:
-    TabTitlesModel(std::vector<ResultsTabStrip::Tab> tabs, QObject* parent)
+    ResultsTabTitles(std::vector<ResultsTabStrip::Tab> tabs, QObject* parent)
         : QAbstractListModel(parent)
         , m_tabs(std::move(tabs)) {}
 
-    int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : int(m_tabs.size());
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : int(m_kept ? m_kept->size() : m_tabs.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= int(m_tabs.size())) return {};
-        const ResultsTabStrip::Tab& tab = m_tabs[size_t(index.row())];
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const ResultsTabStrip::Tab& tab =
+            m_tabs[size_t(m_kept ? (*m_kept)[size_t(index.row())] : index.row())];
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return tab.title;
         if (role == tagRole) return tab.tag;
         return {};
     }
+    // Keeps the tabs whose title holds `text`, ignoring case; every tab when it is empty.
+    void setFilter(const QString& text) {
+        beginResetModel();
+        if (text.isEmpty()) {
+            m_kept.reset();
+        } else {
+            m_kept.emplace();
+            for (size_t i = 0; i < m_tabs.size(); ++i)
+                if (m_tabs[i].title.contains(text, Qt::CaseInsensitive)) m_kept->push_back(int(i));
+        }
+        endResetModel();
+    }
 
 private:
     std::vector<ResultsTabStrip::Tab> m_tabs;
+    std::optional<std::vector<int>> m_kept;
 };
-
-} // namespace
 
 ResultsTabList::ResultsTabList(std::vector<ResultsTabStrip::Tab> tabs, int current,
                                std::function<void(int tag)> onPick, QWidget* parent)
@@ -64,19 +82,18 @@ ResultsTabList::ResultsTabList(std::vector<ResultsTabStrip::Tab> tabs, int curre
     m_list->setFocusPolicy(Qt::NoFocus); // keys stay in the filter field and are passed on below
     column->addWidget(m_list, 1);
 
+    // By shape: a run's hundred thousand "Result N" titles are a few shapes.
+    TabTitleWidths widths;
     int longest = 0;
     for (const ResultsTabStrip::Tab& t : tabs)
-        longest = std::max(longest, m_list->fontMetrics().horizontalAdvance(t.title));
+        longest = std::max(longest, widths.width(m_list->font(), t.title));
     const int count = int(tabs.size());
     int currentRow = 0;
     for (int i = 0; i < count; ++i)
         if (tabs[size_t(i)].tag == current) currentRow = i;
 
-    auto* source = new TabTitlesModel(std::move(tabs), this);
-    m_proxy = new QSortFilterProxyModel(this);
-    m_proxy->setSourceModel(source);
-    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    m_list->setModel(m_proxy);
+    m_titles = new ResultsTabTitles(std::move(tabs), this);
+    m_list->setModel(m_titles);
 
     const int rowHeight = std::max(m_list->sizeHintForRow(0), m_list->fontMetrics().height() + 4);
     const int frame = 2 * m_list->frameWidth();
@@ -85,12 +102,12 @@ ResultsTabList::ResultsTabList(std::vector<ResultsTabStrip::Tab> tabs, int curre
     setFixedWidth(listWidth + 8);
     adjustSize();
 
-    const QModelIndex start = m_proxy->index(currentRow, 0);
+    const QModelIndex start = m_titles->index(currentRow, 0);
     m_list->setCurrentIndex(start);
     m_list->scrollTo(start, QAbstractItemView::PositionAtCenter);
 
     connect(m_filter, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_proxy->setFilterFixedString(text.trimmed());
+        m_titles->setFilter(text.trimmed());
         highlightFirst();
     });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex& index) { pick(index); });
@@ -100,8 +117,8 @@ ResultsTabList::ResultsTabList(std::vector<ResultsTabStrip::Tab> tabs, int curre
 
 QStringList ResultsTabList::shownTitles() const {
     QStringList out;
-    for (int row = 0; row < m_proxy->rowCount(); ++row)
-        out.push_back(m_proxy->index(row, 0).data().toString());
+    for (int row = 0; row < m_titles->rowCount(); ++row)
+        out.push_back(m_titles->index(row, 0).data().toString());
     return out;
 }
 
@@ -145,7 +162,7 @@ void ResultsTabList::pick(const QModelIndex& index) {
 }
 
 void ResultsTabList::highlightFirst() {
-    const QModelIndex first = m_proxy->index(0, 0);
+    const QModelIndex first = m_titles->index(0, 0);
     m_list->setCurrentIndex(first);
     if (first.isValid()) m_list->scrollTo(first);
 }

@@ -13,9 +13,10 @@
 
 class QLineEdit;
 class QListView;
-class QSortFilterProxyModel;
 
 namespace orvek {
+
+class ResultsTabTitles;
 
 class ResultsTabList : public QFrame {
     Q_OBJECT
@@ -41,7 +42,7 @@ private:
     std::function<void(int tag)> m_onPick;
     QLineEdit* m_filter = nullptr;
     QListView* m_list = nullptr;
-    QSortFilterProxyModel* m_proxy = nullptr;
+    ResultsTabTitles* m_titles = nullptr;
 };
 
 } // namespace orvek

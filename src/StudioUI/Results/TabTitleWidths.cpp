@@ -27,18 +27,6 @@ bool digitsAlike(const QFont& font) {
            same(metrics.horizontalAdvance(QStringLiteral("1111177777")), 10);
 }
 
-// The title with each digit as "0", when it has digits.
-std::optional<QString> shapeOf(const QString& title) {
-    qsizetype first = 0;
-    while (first < title.size() && !title[first].isDigit())
-        ++first;
-    if (first == title.size()) return std::nullopt;
-    QString shape = title;
-    for (qsizetype i = first; i < shape.size(); ++i)
-        if (shape[i].isDigit()) shape[i] = QLatin1Char('0');
-    return shape;
-}
-
 } // namespace
 
 int TabTitleWidths::width(const QFont& font, const QString& title) {
@@ -49,13 +37,27 @@ int TabTitleWidths::width(const QFont& font, const QString& title) {
         m_digitsAlike = digitsAlike(font);
     }
     const QFontMetrics& metrics = *m_metrics;
-    const auto shape = m_digitsAlike ? shapeOf(title) : std::nullopt;
-    if (shape)
-        if (const auto found = m_byShape.constFind(*shape); found != m_byShape.cend()) return *found;
+    const bool byShape = m_digitsAlike && shapeOf(title);
+    if (byShape)
+        if (const auto found = m_byShape.constFind(m_shape); found != m_byShape.cend()) return *found;
     ++m_shaped;
     const int w = metrics.horizontalAdvance(title);
-    if (shape && m_byShape.size() < shapesKept) m_byShape.insert(*shape, w);
+    if (byShape && m_byShape.size() < shapesKept) m_byShape.insert(m_shape, w);
     return w;
+}
+
+bool TabTitleWidths::shapeOf(const QString& title) {
+    // Into the one buffer: a row of a hundred thousand titles makes no string per title.
+    bool digits = false;
+    m_shape.resize(title.size());
+    QChar* out = m_shape.data();
+    for (const QChar c : title) {
+        // Only the digits measured above: another script's digits have their own advances.
+        const bool digit = c >= u'0' && c <= u'9';
+        digits |= digit;
+        *out++ = digit ? QLatin1Char('0') : c;
+    }
+    return digits;
 }
 
 void TabTitleWidths::clear() {

@@ -25,10 +25,14 @@ public:
     int shaped() const { return m_shaped; }
 
 private:
+    // The title with each digit as "0" into m_shape; false when it has no digit.
+    bool shapeOf(const QString& title);
+
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
     bool m_digitsAlike = false;
     QHash<QString, int> m_byShape;
+    QString m_shape;
     int m_shaped = 0;
 };
 

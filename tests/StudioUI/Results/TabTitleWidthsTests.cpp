@@ -11,10 +11,10 @@ using namespace Qt::Literals::StringLiterals;
 // Looked up or shaped, a title's width is what shaping it gives, in the window's font and in others,
 // and a run's "Result N" titles are shaped once per count of digits.
 TEST(TabTitleWidths, EachTitleIsAsWideAsShapingItGivesWhileSetTitlesAreShapedByShape) {
-    const QStringList titles = {
-        u"Result"_s,         u"Result 1"_s,      u"Result 7"_s,      u"Result 10"_s, u"Result 99"_s,
-        u"Result 100000"_s,  u"Result 100001"_s, u"Result 711111"_s, u"Messages"_s,  u"Tables 2024 Q1"_s,
-        u"Tables 1999 Q4"_s, u"Übersicht 12"_s,  u"٣٤ نتائج"_s,      u""_s};
+    const QStringList titles = {u"Result"_s,    u"Result 1"_s,       u"Result 7"_s,       u"Result 10"_s,
+                                u"Result 99"_s, u"Result 100000"_s,  u"Result 100001"_s,  u"Result 711111"_s,
+                                u"Messages"_s,  u"Tables 2024 Q1"_s, u"Tables 1999 Q4"_s, u"Übersicht 12"_s,
+                                u"٣٤ نتائج"_s,  u"12 نتائج"_s,       u"۱۲ نتائج"_s,       u""_s};
     QFont bold = QApplication::font();
     bold.setBold(true);
     QFont large = QApplication::font();
