@@ -27,6 +27,7 @@
 #include "StudioUI/Hubs/EditorSidebarPane.h"
 #include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
+#include "StudioUI/Registry/SingleWindowServices.h"
 #include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
@@ -96,14 +97,16 @@ TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
     EXPECT_EQ(&trace.editor, &editor);
     EXPECT_EQ(&trace.windows, &windows);
     EXPECT_EQ(&trace.menus, &menus);
-    const ServerFileOpenContext serverFile = studio.serverFileContext();
-    EXPECT_EQ(&serverFile.connections, &connections);
-    EXPECT_EQ(&serverFile.menus, &menus);
+    // The single windows' makers build them over these (the server file window reads the saved
+    // connections of the studio's model, the several-servers window them as stored).
+    const SingleWindowServices made = studio.windowServices();
+    EXPECT_EQ(&made.connections, &connections);
+    EXPECT_EQ(&made.menus, &menus);
     // The documents it reads open through the one opener the scenes hold, as the delegate's do.
-    EXPECT_EQ(&serverFile.opener, &studio.scenes().opener());
-    const MultiServerWindowContext several = studio.multiServerContext();
-    EXPECT_EQ(&several.editor, &editor);
-    EXPECT_EQ(several.hub.data(), &studio.hub());
+    EXPECT_EQ(&made.opener, &studio.scenes().opener());
+    EXPECT_EQ(&made.doors, &editor);
+    EXPECT_EQ(&made.hub, &studio.hub());
+    EXPECT_EQ(&made.windows, &windows);
 }
 
 // --- Roads of the composed window
@@ -219,12 +222,14 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i + 1);
         if (i % 40 == 0) xml += "<Batch><Statements>";
-        xml += "<StmtSimple StatementId=\"" + n + "\" StatementText=\"SELECT Qty FROM dbo.Lines WHERE LineID = " + n +
-               "\" StatementType=\"SELECT\" StatementSubTreeCost=\"0.003\"><QueryPlan DegreeOfParallelism=\"1\">"
-               "<RelOp NodeId=\"0\" PhysicalOp=\"Clustered Index Seek\" LogicalOp=\"Clustered Index Seek\" "
-               "EstimateRows=\"1\" EstimatedTotalSubtreeCost=\"0.003\"><OutputList /><IndexScan Ordered=\"1\">"
-               "<Object Database=\"[Shop]\" Schema=\"[dbo]\" Table=\"[Lines]\" Index=\"[PK_Lines]\" />"
-               "</IndexScan></RelOp></QueryPlan></StmtSimple>";
+        xml +=
+            "<StmtSimple StatementId=\"" + n +
+            "\" StatementText=\"SELECT Qty FROM dbo.Lines WHERE LineID = " + n +
+            "\" StatementType=\"SELECT\" StatementSubTreeCost=\"0.003\"><QueryPlan DegreeOfParallelism=\"1\">"
+            "<RelOp NodeId=\"0\" PhysicalOp=\"Clustered Index Seek\" LogicalOp=\"Clustered Index Seek\" "
+            "EstimateRows=\"1\" EstimatedTotalSubtreeCost=\"0.003\"><OutputList /><IndexScan Ordered=\"1\">"
+            "<Object Database=\"[Shop]\" Schema=\"[dbo]\" Table=\"[Lines]\" Index=\"[PK_Lines]\" />"
+            "</IndexScan></RelOp></QueryPlan></StmtSimple>";
         if (i % 40 == 39) xml += "</Statements></Batch>";
     }
     xml += "</BatchSequence></ShowPlanXML>";
@@ -245,7 +250,8 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
     PlanDiagramArea* area = plan->diagramArea();
     const auto& sections = area->sections();
     ASSERT_EQ(sections.size(), size_t(count));
-    ASSERT_TRUE(test::waitUntil([&] { return !sections.back().shaping && sections.front().canvas->diagram(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !sections.back().shaping && sections.front().canvas->diagram(); }));
     QCoreApplication::processEvents();
     EXPECT_LE(area->madeCount(), 24);
     EXPECT_EQ(area->column()->findChildren<QWidget*>(u"statementBox"_s, Qt::FindDirectChildrenOnly).size(),
@@ -332,7 +338,8 @@ TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServe
     // Whether the view asked as the tab opened or asks now, the read goes to the monitored server.
     QCoro::waitFor(advice->model(*tab).load(*plan));
     ASSERT_TRUE(test::waitUntil([&] {
-        return advice->model(*tab).loads().value(plan->text()).state != IndexAdviceModel::Load::State::loading;
+        return advice->model(*tab).loads().value(plan->text()).state !=
+               IndexAdviceModel::Load::State::loading;
     }));
     EXPECT_EQ(advice->model(*tab).loads().value(plan->text()).message, u"Couldn't connect to the server."_s);
 }
@@ -399,7 +406,7 @@ TEST(StudioRoads, ToolsFollowsPlanAndOpensTheSearchWindowAndTheComparePicker) {
         EXPECT_EQ(search->shortcut(), QKeySequence(*chord->qtKeyCombination()));
     }
     search->trigger();
-    auto* found = qobject_cast<SQLSearchWindow*>(app.studio->scenes().window(SingleWindow::sqlSearch));
+    auto* found = qobject_cast<SQLSearchWindow*>(app.studio->scenes().window(ToolRegistry::sqlSearchWindow));
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(found->isVisible());
     EXPECT_EQ(found->windowTitle(), u"SQL Search"_s);
@@ -501,13 +508,14 @@ TEST(StudioRoads, WindowCommandsOpenTheEditorOrTheSeveralServersWindow) {
     // the databases the user ticks.
     Modal::clearShown();
     app.menuItem(u"Query"_s, u"Run on Several Servers\u2026"_s)->trigger();
-    auto* several = qobject_cast<MultiServerWindow*>(app.studio->scenes().window(SingleWindow::multiServer));
+    auto* several =
+        qobject_cast<MultiServerWindow*>(app.studio->scenes().window(ToolRegistry::severalServersWindow));
     ASSERT_NE(several, nullptr);
     EXPECT_TRUE(several->isVisible());
     EXPECT_EQ(several->windowTitle(), u"Run on Several Servers"_s);
     EXPECT_EQ(several->scope(), MultiServerWindow::defaultDatabase);
     app.menuItem(u"Query"_s, u"Run on Several Databases\u2026"_s)->trigger();
-    EXPECT_EQ(app.studio->scenes().window(SingleWindow::multiServer), several);
+    EXPECT_EQ(app.studio->scenes().window(ToolRegistry::severalServersWindow), several);
     EXPECT_EQ(several->scope(), MultiServerWindow::tickedDatabases);
     EXPECT_TRUE(Modal::shown().empty());
     // "Open Query Editor" brings a hidden editor window back, with the tabs it had.
