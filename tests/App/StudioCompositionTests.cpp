@@ -13,6 +13,7 @@
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
 #include "OrvekUI/Plans/PlanView.h"
@@ -35,6 +36,7 @@
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "StudioUI/Studio/StudioScenes.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/NewSnippetSheet.h"
@@ -50,6 +52,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -60,6 +63,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace orvek::apptest {
 namespace {
@@ -455,6 +459,118 @@ TEST(StudioRoads, EveryRegisteredSingleWindowToolOpensItsWindowFromTheToolsMenu)
         shown->close();
     }
     EXPECT_GT(windowTools, 0);
+}
+
+// Each single window of the registry, as its entry makes it in the composed application: a window
+// of its own under its name, from the studio's road and from its tool's item in a menu beside
+// Tools; and in the window's own bar, the File menu's registry items, which open their windows
+// from there too. Over the table as it stands, so a window added to it is covered as it comes.
+TEST(StudioRoads, EachRegisteredSingleWindowIsMadeByItsEntryWithTheRegistrysFileItemsInItsBar) {
+    StudioHarness app;
+    EditorWindow& editor = app.start();
+    StudioScenes& scenes = app.studio->scenes();
+    // A bar's item of a menu and title, a chord another item holds following the title after a tab.
+    auto barItem = [](QMenuBar* bar, const QString& menu, const QString& title) -> QAction* {
+        for (QAction* top : bar->actions())
+            if (top->menu() && top->text().remove(u'&') == menu)
+                for (QAction* a : top->menu()->actions())
+                    if (a->text().section(u'\t', 0, 0) == title) return a;
+        return nullptr;
+    };
+    const QString menuNames[] = {{}, u"File"_s, u"Query"_s, u"Window"_s};
+    std::set<QString> classes;
+    for (const ToolRegistry::Tool& tool : ToolRegistry::tools()) {
+        const auto* kind = std::get_if<SingleWindow>(&tool.opens);
+        if (!kind) continue;
+        const std::string id = tool.id.toString().toStdString();
+
+        app.studio->openWindow(*kind);
+        QWidget* made = scenes.window(*kind);
+        ASSERT_NE(made, nullptr) << id;
+        EXPECT_TRUE(made->isWindow()) << id;
+        EXPECT_NE(made, static_cast<QWidget*>(&editor)) << id;
+        // Each entry makes a window of its own kind: no two share their class.
+        EXPECT_TRUE(classes.insert(QString::fromLatin1(made->metaObject()->className())).second) << id;
+        EXPECT_TRUE(made->isVisible()) << id;
+        EXPECT_EQ(made->objectName(), singleWindowName(*kind)) << id;
+
+        // Its item in the editor window's File or Query menu brings the same window forward.
+        if (tool.elsewhere.menu != ToolRegistry::Menu::none && !tool.elsewhere.run) {
+            made->hide();
+            QAction* item = barItem(editor.menuBar(), menuNames[int(tool.elsewhere.menu)],
+                                    ToolRegistry::elsewhereTitle(tool));
+            ASSERT_NE(item, nullptr) << id;
+            item->trigger();
+            EXPECT_EQ(scenes.window(*kind), made) << id;
+            EXPECT_TRUE(made->isVisible()) << id;
+        }
+
+        // The window's own bar: the File group with the registry's File items, each opening its
+        // window from here.
+        auto* bar = made->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr) << id;
+        for (const ToolRegistry::Tool* fileTool : ToolRegistry::toolsIn(ToolRegistry::Menu::file)) {
+            const std::string title = ToolRegistry::elsewhereTitle(*fileTool).toStdString();
+            QAction* item = barItem(bar, u"File"_s, ToolRegistry::elsewhereTitle(*fileTool));
+            ASSERT_NE(item, nullptr) << id << ": " << title;
+            const auto* opened = std::get_if<SingleWindow>(&fileTool->opens);
+            ASSERT_NE(opened, nullptr) << title;
+            if (QWidget* before = scenes.window(*opened); before && before != made) before->close();
+            item->trigger();
+            QWidget* shown = scenes.window(*opened);
+            ASSERT_NE(shown, nullptr) << id << ": " << title;
+            EXPECT_TRUE(shown->isVisible()) << id << ": " << title;
+            if (shown != made) shown->close();
+        }
+        made->close();
+    }
+    EXPECT_FALSE(classes.empty());
+}
+
+// The Tools menu's "Activity Monitor…" and the Window menu's "Activity Monitor" take one road: with
+// servers saved but none in the explorer, each asks among the saved ones, and the answer opens that
+// server's window.
+TEST(StudioRoads, TheToolsAndWindowMenusActivityMonitorItemsAskAmongTheSavedServersAlike) {
+    StudioHarness app;
+    // Saved, and not answering (nothing listens on their port).
+    const QUuid shop = QUuid::createUuid();
+    const QUuid stock = QUuid::createUuid();
+    ASSERT_TRUE(app.connections
+                    ->save({SavedConnection(shop, u"Shop"_s, u"127.0.0.1"_s, 1, u"shop_app"_s, std::nullopt,
+                                            false, false),
+                            SavedConnection(stock, u"Stock"_s, u"127.0.0.1"_s, 1, u"stock_app"_s,
+                                            std::nullopt, false, false)})
+                    .has_value());
+    app.start();
+    const std::pair<QString, QString> items[] = {{u"Tools"_s, u"Activity Monitor\u2026"_s},
+                                                 {u"Window"_s, u"Activity Monitor"_s}};
+    for (const auto& [menu, title] : items) {
+        const std::string road = menu.toStdString();
+        Modal::clearShown();
+        ModalAnswer second;
+        second.response = ModalAnswer::firstButton;
+        second.popUpIndex = 1;
+        Modal::queueAnswer(second);
+        QAction* item = app.menuItem(menu, title);
+        ASSERT_NE(item, nullptr) << road;
+        item->trigger();
+        ASSERT_EQ(Modal::shown().size(), 1u) << road;
+        const auto* asked = std::get_if<ModalAlert>(&Modal::shown().front());
+        ASSERT_NE(asked, nullptr) << road;
+        EXPECT_EQ(asked->text, u"Activity Monitor"_s) << road;
+        EXPECT_EQ(asked->informativeText, u"Monitor which server?"_s) << road;
+        ASSERT_EQ(asked->popUpItems.size(), 2) << road;
+        EXPECT_TRUE(asked->popUpItems[1].startsWith(u"Stock"_s)) << road;
+        QWidget* monitor = app.studio->scenes().monitorWindow(ActivityMonitorRequest{stock});
+        ASSERT_NE(monitor, nullptr) << road;
+        EXPECT_TRUE(monitor->isVisible()) << road;
+        EXPECT_EQ(app.studio->scenes().monitorWindow(ActivityMonitorRequest{shop}), nullptr) << road;
+        // Closed by the user, so the next launch reopens nothing.
+        QPointer<QWidget> watched(monitor);
+        monitor->close();
+        EXPECT_TRUE(test::waitUntil([&] { return watched.isNull(); })) << road;
+    }
+    EXPECT_TRUE(app.studio->scenes().keptMonitorRequests().empty());
 }
 
 TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {
