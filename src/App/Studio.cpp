@@ -40,6 +40,7 @@
 #include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
 #include "StudioUI/Hubs/StudioNavigator.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
@@ -48,20 +49,18 @@
 #include "StudioUI/Studio/StudioScenes.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
-#include "StudioUI/Tools/MultiServerWindow.h"
 #include "StudioUI/Tools/SQLSearchHub.h"
-#include "StudioUI/Tools/SQLSearchWindow.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Tools/StudioToolsPresenter.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
 #include "StudioUI/Trace/TraceDocumentHost.h"
-#include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Trace/TraceWindowHost.h"
 #include "StudioUI/Window/ConnectionPickers.h"
 #include "StudioUI/Window/EditorTextInput.h"
 #include "StudioUI/Window/EditorWindow.h"
 #include "StudioUI/Window/StudioCommands.h"
 #include "StudioUI/Window/ToolsCommands.h"
+#include "StudioUI/Window/TraceFileCommands.h"
 #include "ToolsUI/DataCompare/DataComparePicker.h"
 
 #include <QApplication>
@@ -358,29 +357,26 @@ QWidget* Studio::makeEditorWindow() {
 }
 
 QWidget* Studio::makeSingleWindow(SingleWindow kind) {
-    // No default: a window kind added without its maker fails to compile.
-    switch (kind) {
-    case SingleWindow::editor:
-        return editorWindow();
-    case SingleWindow::sqlSearch: {
-        QWidget* window = searchWindow();
-        giveToolWindowMenus(window);
-        return window;
-    }
-    case SingleWindow::multiServer: {
-        QPointer<StudioScenes> scenes(m_scenes.get());
-        auto window = [scenes]() -> QWidget* {
-            return scenes ? scenes->window(SingleWindow::multiServer) : nullptr;
-        };
-        auto* made = new MultiServerWindow(MultiServerWindow::liveModel(m_env, AppDefaults::shared(), window),
-                                           multiServerContext());
-        giveToolWindowMenus(made);
-        return made;
-    }
-    case SingleWindow::serverFile:
-        return new ServerFileOpenView(serverFileContext());
-    }
-    return nullptr;
+    // The editor window is this studio's own; every other window is made by its registry entry.
+    if (kind == SingleWindow::editor()) return editorWindow();
+    return kind.make(windowServices());
+}
+
+SingleWindowServices Studio::windowServices() {
+    return {.env = m_env,
+            .editor = *m_model,
+            .hub = *m_hub,
+            .explorer = *m_explorer,
+            .windows = *this,
+            .doors = *this,
+            .menus = *this,
+            .connections = *this,
+            .storedConnections = m_storedConnections,
+            .opener = m_scenes->opener(),
+            .launch = *m_launch,
+            .search = *m_searchHub,
+            .defaults = AppDefaults::shared(),
+            .dependencies = dependencyContext()};
 }
 
 void Studio::prepareSettingsWindow(QWidget* window) {
@@ -493,15 +489,6 @@ TraceWindowContext Studio::traceContext() {
             .documents = OpenDocuments::shared()};
 }
 
-ServerFileOpenContext Studio::serverFileContext() {
-    return {.env = m_env, .connections = *this, .menus = *this, .opener = m_scenes->opener()};
-}
-
-MultiServerWindowContext Studio::multiServerContext() {
-    return {
-        .connections = m_storedConnections, .editor = *this, .hub = m_hub.get(), .launch = m_launch.get()};
-}
-
 void Studio::openQuery(std::optional<QUuid> connectionID, const QString& database, const QString& text) {
     m_model->newTab(connectionID, database.isEmpty() ? std::nullopt : std::optional<QString>(database), text);
     m_scenes->showEditorWindow();
@@ -545,14 +532,9 @@ void Studio::openActivityMonitor(const QUuid& connectionID) {
     m_scenes->showMonitorWindow(ActivityMonitorRequest{connectionID});
 }
 
-void Studio::chooseActivityMonitor() {
-    MonitorActions::MonitorServices services;
-    services.explorer = m_explorer;
-    services.editor = m_model.get();
-    services.env = m_env;
-    if (const auto chosen = MonitorActions::chooseServer(services, tr("Activity Monitor"),
-                                                         tr("Monitor which server?"), tr("Open")))
-        openActivityMonitor(chosen->id);
+void Studio::chooseActivityMonitor(QWidget* window) {
+    // The Tools menu's road too: over the window the user chose it in.
+    ToolRegistry::chooseServerToMonitor(*this, m_explorer, m_model.get(), m_env, window);
 }
 
 QWidget* Studio::makeMonitorWindow(const ActivityMonitorRequest& request) {
@@ -585,36 +567,8 @@ ToolsCommandHooks Studio::toolsHooks() {
             .editor = m_model.get(),
             .explorer = m_explorer,
             .tools = m_tools.get(),
-            .launch = m_launch.get()};
-}
-
-QWidget* Studio::searchWindow() {
-    SQLSearchWindowContext context;
-    context.hub = m_searchHub.get();
-    context.explorer = m_explorer;
-    context.editor = m_model.get();
-    QPointer<Studio> self(this);
-    context.actions.showEditor = [self] {
-        if (self) self->m_scenes->showEditorWindow();
-    };
-    const DependencyActions::Context dependencies = dependencyContext();
-    context.actions.openDefinition = [dependencies](const DBObjectName& object, const QUuid& serverID) {
-        DependencyActions::openDefinition(dependencies, object, serverID);
-    };
-    context.actions.reveal = [dependencies](const DBObjectName& object, const QString& typeCode,
-                                            const QUuid& serverID) {
-        DependencyActions::reveal(dependencies, object, typeCode, serverID);
-    };
-    context.actions.usages = [dependencies](const DBObjectName& object, const QUuid& serverID) {
-        DependencyActions::show(dependencies, object, DependencyDirection::usages, serverID,
-                                QApplication::activeWindow());
-    };
-    EditorWindowModel* editor = m_model.get();
-    context.actions.openText = [editor](const QUuid& serverID, const QString& database, const QString& text,
-                                        const QString& title) {
-        if (EditorTabModel* tab = editor->newTab(serverID, database, text)) tab->setTitle(title);
-    };
-    return new SQLSearchWindow(std::move(context));
+            .launch = m_launch.get(),
+            .env = m_env};
 }
 
 void Studio::guardClose(QWidget* window) {

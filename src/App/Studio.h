@@ -13,6 +13,7 @@
 #include "StudioUI/Hubs/CodeAnalysisService.h"
 #include "StudioUI/Hubs/EditorSidebarHost.h"
 #include "StudioUI/Hubs/ObjectNavigation.h"
+#include "StudioUI/Registry/SingleWindowServices.h"
 #include "StudioUI/Shell/EditorDoors.h"
 #include "StudioUI/Shell/LiveDesktop.h"
 #include "StudioUI/Shell/SavedConnectionSource.h"
@@ -23,7 +24,6 @@
 #include "StudioUI/Shell/WindowMenus.h"
 #include "StudioUI/Sidebar/SidebarRequests.h"
 #include "StudioUI/Tools/DataToolWindows.h"
-#include "StudioUI/Trace/ServerFileOpenView.h"
 #include "StudioUI/Trace/TraceWindowContext.h"
 #include "StudioUI/Window/StudioCommands.h"
 
@@ -56,7 +56,6 @@ class StudioTools;
 class StudioToolsPresenter;
 class SQLSearchHub;
 struct ToolsCommandHooks;
-struct MultiServerWindowContext;
 class EditorWindowModel;
 class QuitFlow;
 class StudioScenes;
@@ -133,24 +132,18 @@ public:
     QWidget* editorWindow();
     // What the Tools menu's items do.
     ToolsCommandHooks toolsHooks();
-    // The SQL Search window over this studio's explorer and editor.
-    QWidget* searchWindow();
     // What every trace window works with: this studio's environment, the editor window its
     // statements open in, the settings window, and the application's menus with the File group
     // acting on the window's own trace.
     TraceWindowContext traceContext();
-    // What the "Open Server Trace File" window works with.
-    ServerFileOpenContext serverFileContext();
-    // What the "Run on Several Servers" window works with: the saved connections as stored, the
-    // editor window whose tab fills its script and takes the values it opens in tabs, and the
-    // requests that switch it to databases.
-    MultiServerWindowContext multiServerContext();
+    // What the single windows' makers build over (each window's maker is its tool's entry in the
+    // registry): this studio's environment, editor window, explorer, menus, saved connections, the
+    // scenes' opener, the several-databases requests, the SQL search and the object navigation.
+    SingleWindowServices windowServices();
     // The File menu's opening, closing and saving group of a window that isn't the editor window,
     // acting on that window and its trace, then the application's items.
     void installWindowMenus(QMenuBar* bar) override;
-    // The same for a tool window that has no bar (SQL Search, Run on Several Servers): a bar of
-    // its own above its content, with the File group, Edit, View and Help.
-    void giveToolWindowMenus(QWidget* window);
+    void giveToolWindowMenus(QWidget* window) override;
     // Closing `window` takes the quit road: the close happens only when the answer is yes.
     void guardClose(QWidget* window);
 
@@ -175,7 +168,7 @@ public:
     void requestQuit() override;
     void showAbout() override;
     void checkForUpdates() override;
-    void chooseActivityMonitor() override;
+    void chooseActivityMonitor(QWidget* window) override;
     void chooseProfilerTrace() override;
 
     void insertIntoCurrent(const QString& text) override;

@@ -13,6 +13,7 @@
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
 #include "OrvekUI/Plans/PlanView.h"
@@ -27,6 +28,7 @@
 #include "StudioUI/Hubs/EditorSidebarPane.h"
 #include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
+#include "StudioUI/Registry/SingleWindowServices.h"
 #include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
 #include "StudioUI/Settings/GeneralSettingsPane.h"
@@ -34,6 +36,7 @@
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "StudioUI/Studio/StudioScenes.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/NewSnippetSheet.h"
@@ -49,6 +52,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -59,6 +63,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace orvek::apptest {
 namespace {
@@ -96,14 +101,16 @@ TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
     EXPECT_EQ(&trace.editor, &editor);
     EXPECT_EQ(&trace.windows, &windows);
     EXPECT_EQ(&trace.menus, &menus);
-    const ServerFileOpenContext serverFile = studio.serverFileContext();
-    EXPECT_EQ(&serverFile.connections, &connections);
-    EXPECT_EQ(&serverFile.menus, &menus);
+    // The single windows' makers build them over these (the server file window reads the saved
+    // connections of the studio's model, the several-servers window them as stored).
+    const SingleWindowServices made = studio.windowServices();
+    EXPECT_EQ(&made.connections, &connections);
+    EXPECT_EQ(&made.menus, &menus);
     // The documents it reads open through the one opener the scenes hold, as the delegate's do.
-    EXPECT_EQ(&serverFile.opener, &studio.scenes().opener());
-    const MultiServerWindowContext several = studio.multiServerContext();
-    EXPECT_EQ(&several.editor, &editor);
-    EXPECT_EQ(several.hub.data(), &studio.hub());
+    EXPECT_EQ(&made.opener, &studio.scenes().opener());
+    EXPECT_EQ(&made.doors, &editor);
+    EXPECT_EQ(&made.hub, &studio.hub());
+    EXPECT_EQ(&made.windows, &windows);
 }
 
 // --- Roads of the composed window
@@ -219,12 +226,14 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
     for (int i = 0; i < count; ++i) {
         const QByteArray n = QByteArray::number(i + 1);
         if (i % 40 == 0) xml += "<Batch><Statements>";
-        xml += "<StmtSimple StatementId=\"" + n + "\" StatementText=\"SELECT Qty FROM dbo.Lines WHERE LineID = " + n +
-               "\" StatementType=\"SELECT\" StatementSubTreeCost=\"0.003\"><QueryPlan DegreeOfParallelism=\"1\">"
-               "<RelOp NodeId=\"0\" PhysicalOp=\"Clustered Index Seek\" LogicalOp=\"Clustered Index Seek\" "
-               "EstimateRows=\"1\" EstimatedTotalSubtreeCost=\"0.003\"><OutputList /><IndexScan Ordered=\"1\">"
-               "<Object Database=\"[Shop]\" Schema=\"[dbo]\" Table=\"[Lines]\" Index=\"[PK_Lines]\" />"
-               "</IndexScan></RelOp></QueryPlan></StmtSimple>";
+        xml +=
+            "<StmtSimple StatementId=\"" + n +
+            "\" StatementText=\"SELECT Qty FROM dbo.Lines WHERE LineID = " + n +
+            "\" StatementType=\"SELECT\" StatementSubTreeCost=\"0.003\"><QueryPlan DegreeOfParallelism=\"1\">"
+            "<RelOp NodeId=\"0\" PhysicalOp=\"Clustered Index Seek\" LogicalOp=\"Clustered Index Seek\" "
+            "EstimateRows=\"1\" EstimatedTotalSubtreeCost=\"0.003\"><OutputList /><IndexScan Ordered=\"1\">"
+            "<Object Database=\"[Shop]\" Schema=\"[dbo]\" Table=\"[Lines]\" Index=\"[PK_Lines]\" />"
+            "</IndexScan></RelOp></QueryPlan></StmtSimple>";
         if (i % 40 == 39) xml += "</Statements></Batch>";
     }
     xml += "</BatchSequence></ShowPlanXML>";
@@ -245,7 +254,8 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
     PlanDiagramArea* area = plan->diagramArea();
     const auto& sections = area->sections();
     ASSERT_EQ(sections.size(), size_t(count));
-    ASSERT_TRUE(test::waitUntil([&] { return !sections.back().shaping && sections.front().canvas->diagram(); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !sections.back().shaping && sections.front().canvas->diagram(); }));
     QCoreApplication::processEvents();
     EXPECT_LE(area->madeCount(), 24);
     EXPECT_EQ(area->column()->findChildren<QWidget*>(u"statementBox"_s, Qt::FindDirectChildrenOnly).size(),
@@ -332,7 +342,8 @@ TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServe
     // Whether the view asked as the tab opened or asks now, the read goes to the monitored server.
     QCoro::waitFor(advice->model(*tab).load(*plan));
     ASSERT_TRUE(test::waitUntil([&] {
-        return advice->model(*tab).loads().value(plan->text()).state != IndexAdviceModel::Load::State::loading;
+        return advice->model(*tab).loads().value(plan->text()).state !=
+               IndexAdviceModel::Load::State::loading;
     }));
     EXPECT_EQ(advice->model(*tab).loads().value(plan->text()).message, u"Couldn't connect to the server."_s);
 }
@@ -399,7 +410,7 @@ TEST(StudioRoads, ToolsFollowsPlanAndOpensTheSearchWindowAndTheComparePicker) {
         EXPECT_EQ(search->shortcut(), QKeySequence(*chord->qtKeyCombination()));
     }
     search->trigger();
-    auto* found = qobject_cast<SQLSearchWindow*>(app.studio->scenes().window(SingleWindow::sqlSearch));
+    auto* found = qobject_cast<SQLSearchWindow*>(app.studio->scenes().window(ToolRegistry::sqlSearchWindow));
     ASSERT_NE(found, nullptr);
     EXPECT_TRUE(found->isVisible());
     EXPECT_EQ(found->windowTitle(), u"SQL Search"_s);
@@ -448,6 +459,118 @@ TEST(StudioRoads, EveryRegisteredSingleWindowToolOpensItsWindowFromTheToolsMenu)
         shown->close();
     }
     EXPECT_GT(windowTools, 0);
+}
+
+// Each single window of the registry, as its entry makes it in the composed application: a window
+// of its own under its name, from the studio's road and from its tool's item in a menu beside
+// Tools; and in the window's own bar, the File menu's registry items, which open their windows
+// from there too. Over the table as it stands, so a window added to it is covered as it comes.
+TEST(StudioRoads, EachRegisteredSingleWindowIsMadeByItsEntryWithTheRegistrysFileItemsInItsBar) {
+    StudioHarness app;
+    EditorWindow& editor = app.start();
+    StudioScenes& scenes = app.studio->scenes();
+    // A bar's item of a menu and title, a chord another item holds following the title after a tab.
+    auto barItem = [](QMenuBar* bar, const QString& menu, const QString& title) -> QAction* {
+        for (QAction* top : bar->actions())
+            if (top->menu() && top->text().remove(u'&') == menu)
+                for (QAction* a : top->menu()->actions())
+                    if (a->text().section(u'\t', 0, 0) == title) return a;
+        return nullptr;
+    };
+    const QString menuNames[] = {{}, u"File"_s, u"Query"_s, u"Window"_s};
+    std::set<QString> classes;
+    for (const ToolRegistry::Tool& tool : ToolRegistry::tools()) {
+        const auto* kind = std::get_if<SingleWindow>(&tool.opens);
+        if (!kind) continue;
+        const std::string id = tool.id.toString().toStdString();
+
+        app.studio->openWindow(*kind);
+        QWidget* made = scenes.window(*kind);
+        ASSERT_NE(made, nullptr) << id;
+        EXPECT_TRUE(made->isWindow()) << id;
+        EXPECT_NE(made, static_cast<QWidget*>(&editor)) << id;
+        // Each entry makes a window of its own kind: no two share their class.
+        EXPECT_TRUE(classes.insert(QString::fromLatin1(made->metaObject()->className())).second) << id;
+        EXPECT_TRUE(made->isVisible()) << id;
+        EXPECT_EQ(made->objectName(), singleWindowName(*kind)) << id;
+
+        // Its item in the editor window's File or Query menu brings the same window forward.
+        if (tool.elsewhere.menu != ToolRegistry::Menu::none && !tool.elsewhere.run) {
+            made->hide();
+            QAction* item = barItem(editor.menuBar(), menuNames[int(tool.elsewhere.menu)],
+                                    ToolRegistry::elsewhereTitle(tool));
+            ASSERT_NE(item, nullptr) << id;
+            item->trigger();
+            EXPECT_EQ(scenes.window(*kind), made) << id;
+            EXPECT_TRUE(made->isVisible()) << id;
+        }
+
+        // The window's own bar: the File group with the registry's File items, each opening its
+        // window from here.
+        auto* bar = made->findChild<QMenuBar*>();
+        ASSERT_NE(bar, nullptr) << id;
+        for (const ToolRegistry::Tool* fileTool : ToolRegistry::toolsIn(ToolRegistry::Menu::file)) {
+            const std::string title = ToolRegistry::elsewhereTitle(*fileTool).toStdString();
+            QAction* item = barItem(bar, u"File"_s, ToolRegistry::elsewhereTitle(*fileTool));
+            ASSERT_NE(item, nullptr) << id << ": " << title;
+            const auto* opened = std::get_if<SingleWindow>(&fileTool->opens);
+            ASSERT_NE(opened, nullptr) << title;
+            if (QWidget* before = scenes.window(*opened); before && before != made) before->close();
+            item->trigger();
+            QWidget* shown = scenes.window(*opened);
+            ASSERT_NE(shown, nullptr) << id << ": " << title;
+            EXPECT_TRUE(shown->isVisible()) << id << ": " << title;
+            if (shown != made) shown->close();
+        }
+        made->close();
+    }
+    EXPECT_FALSE(classes.empty());
+}
+
+// The Tools menu's "Activity Monitor…" and the Window menu's "Activity Monitor" take one road: with
+// servers saved but none in the explorer, each asks among the saved ones, and the answer opens that
+// server's window.
+TEST(StudioRoads, TheToolsAndWindowMenusActivityMonitorItemsAskAmongTheSavedServersAlike) {
+    StudioHarness app;
+    // Saved, and not answering (nothing listens on their port).
+    const QUuid shop = QUuid::createUuid();
+    const QUuid stock = QUuid::createUuid();
+    ASSERT_TRUE(app.connections
+                    ->save({SavedConnection(shop, u"Shop"_s, u"127.0.0.1"_s, 1, u"shop_app"_s, std::nullopt,
+                                            false, false),
+                            SavedConnection(stock, u"Stock"_s, u"127.0.0.1"_s, 1, u"stock_app"_s,
+                                            std::nullopt, false, false)})
+                    .has_value());
+    app.start();
+    const std::pair<QString, QString> items[] = {{u"Tools"_s, u"Activity Monitor\u2026"_s},
+                                                 {u"Window"_s, u"Activity Monitor"_s}};
+    for (const auto& [menu, title] : items) {
+        const std::string road = menu.toStdString();
+        Modal::clearShown();
+        ModalAnswer second;
+        second.response = ModalAnswer::firstButton;
+        second.popUpIndex = 1;
+        Modal::queueAnswer(second);
+        QAction* item = app.menuItem(menu, title);
+        ASSERT_NE(item, nullptr) << road;
+        item->trigger();
+        ASSERT_EQ(Modal::shown().size(), 1u) << road;
+        const auto* asked = std::get_if<ModalAlert>(&Modal::shown().front());
+        ASSERT_NE(asked, nullptr) << road;
+        EXPECT_EQ(asked->text, u"Activity Monitor"_s) << road;
+        EXPECT_EQ(asked->informativeText, u"Monitor which server?"_s) << road;
+        ASSERT_EQ(asked->popUpItems.size(), 2) << road;
+        EXPECT_TRUE(asked->popUpItems[1].startsWith(u"Stock"_s)) << road;
+        QWidget* monitor = app.studio->scenes().monitorWindow(ActivityMonitorRequest{stock});
+        ASSERT_NE(monitor, nullptr) << road;
+        EXPECT_TRUE(monitor->isVisible()) << road;
+        EXPECT_EQ(app.studio->scenes().monitorWindow(ActivityMonitorRequest{shop}), nullptr) << road;
+        // Closed by the user, so the next launch reopens nothing.
+        QPointer<QWidget> watched(monitor);
+        monitor->close();
+        EXPECT_TRUE(test::waitUntil([&] { return watched.isNull(); })) << road;
+    }
+    EXPECT_TRUE(app.studio->scenes().keptMonitorRequests().empty());
 }
 
 TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {
@@ -501,13 +624,14 @@ TEST(StudioRoads, WindowCommandsOpenTheEditorOrTheSeveralServersWindow) {
     // the databases the user ticks.
     Modal::clearShown();
     app.menuItem(u"Query"_s, u"Run on Several Servers\u2026"_s)->trigger();
-    auto* several = qobject_cast<MultiServerWindow*>(app.studio->scenes().window(SingleWindow::multiServer));
+    auto* several =
+        qobject_cast<MultiServerWindow*>(app.studio->scenes().window(ToolRegistry::severalServersWindow));
     ASSERT_NE(several, nullptr);
     EXPECT_TRUE(several->isVisible());
     EXPECT_EQ(several->windowTitle(), u"Run on Several Servers"_s);
     EXPECT_EQ(several->scope(), MultiServerWindow::defaultDatabase);
     app.menuItem(u"Query"_s, u"Run on Several Databases\u2026"_s)->trigger();
-    EXPECT_EQ(app.studio->scenes().window(SingleWindow::multiServer), several);
+    EXPECT_EQ(app.studio->scenes().window(ToolRegistry::severalServersWindow), several);
     EXPECT_EQ(several->scope(), MultiServerWindow::tickedDatabases);
     EXPECT_TRUE(Modal::shown().empty());
     // "Open Query Editor" brings a hidden editor window back, with the tabs it had.

@@ -13,6 +13,7 @@
 #include "Persistence/Lzfse.h"
 #include "ProfilerCore/TraceFile.h"
 #include "SQLKit/Text/NumberText.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/SettingsNavigation.h"
 #include "StudioUI/Shell/WindowOpener.h"
@@ -273,13 +274,14 @@ TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWi
 
     // The server file window: one, from the File menu and the Tools menu alike.
     app.menuItem(u"File"_s, u"Open Server Trace File\u2026"_s)->trigger();
-    auto* serverFile = qobject_cast<ServerFileOpenView*>(studio.scenes().window(SingleWindow::serverFile));
+    auto* serverFile =
+        qobject_cast<ServerFileOpenView*>(studio.scenes().window(ToolRegistry::serverFileWindow));
     ASSERT_NE(serverFile, nullptr);
     EXPECT_TRUE(serverFile->isVisible());
     EXPECT_EQ(serverFile->windowTitle(), u"Open Server Trace File"_s);
     serverFile->hide();
     app.menuItem(u"Tools"_s, u"Open Server Trace File\u2026"_s)->trigger();
-    EXPECT_EQ(studio.scenes().window(SingleWindow::serverFile), serverFile);
+    EXPECT_EQ(studio.scenes().window(ToolRegistry::serverFileWindow), serverFile);
     EXPECT_TRUE(serverFile->isVisible());
 
     // "New Profiler Trace…" follows the opening items and asks for a server; with none saved it says so.

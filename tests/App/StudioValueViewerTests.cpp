@@ -11,6 +11,7 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Results/CellEditorWindow.h"
 #include "StudioUI/Results/ResultGridModel.h"
 #include "StudioUI/Results/ResultGridView.h"
@@ -197,7 +198,7 @@ TEST_F(StudioValueViewer, AHugeValueShowsItsStartInTheGridAndWholeInTheViewer) {
 
 TEST_F(StudioValueViewer, TheSeveralServersGridsCellGoesToATabInTheEditorWindow) {
     auto* several =
-        qobject_cast<MultiServerWindow*>(app.studio->scenes().showWindow(SingleWindow::multiServer));
+        qobject_cast<MultiServerWindow*>(app.studio->scenes().showWindow(ToolRegistry::severalServersWindow));
     ASSERT_NE(several, nullptr);
     several->setChosen(connection, true);
     several->scriptEditor()->setPlainText(orderQuery);

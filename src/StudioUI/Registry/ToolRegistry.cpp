@@ -4,16 +4,26 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
+#include "StudioUI/DataTools/DependencyActions.h"
 #include "StudioUI/Hubs/CodeAnalysisService.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
+#include "StudioUI/Registry/SingleWindowServices.h"
 #include "StudioUI/Shell/StudioCommandActions.h"
 #include "StudioUI/Shell/StudioWindows.h"
+#include "StudioUI/Shell/WindowMenus.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
+#include "StudioUI/Tools/MultiServerWindow.h"
+#include "StudioUI/Tools/SQLSearchWindow.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
+#include "StudioUI/Trace/ServerFileOpenView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QKeySequence>
+#include <QPointer>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,9 +31,65 @@ namespace orvek::ToolRegistry {
 
 namespace {
 
-// The menus' prompts and alerts open over the window the studio names for them.
+// The menus' prompts and alerts open over the window the user chose the item in, else the one the
+// studio names for them.
 QWidget* toolPromptWindow(const ToolsCommandHooks& hooks) {
-    return hooks.windows.promptWindow();
+    return hooks.window ? hooks.window : hooks.windows.promptWindow();
+}
+
+// --- The single windows' makers, each over the studio's services.
+
+QWidget* makeSearchWindow(const SingleWindowServices& services) {
+    SQLSearchWindowContext context;
+    context.hub = &services.search;
+    context.explorer = &services.explorer;
+    context.editor = &services.editor;
+    StudioWindows* windows = &services.windows;
+    context.actions.showEditor = [windows] { windows->openWindow(SingleWindow::editor()); };
+    const DependencyActions::Context dependencies = services.dependencies;
+    context.actions.openDefinition = [dependencies](const DBObjectName& object, const QUuid& serverID) {
+        DependencyActions::openDefinition(dependencies, object, serverID);
+    };
+    context.actions.reveal = [dependencies](const DBObjectName& object, const QString& typeCode,
+                                            const QUuid& serverID) {
+        DependencyActions::reveal(dependencies, object, typeCode, serverID);
+    };
+    context.actions.usages = [dependencies](const DBObjectName& object, const QUuid& serverID) {
+        DependencyActions::show(dependencies, object, DependencyDirection::usages, serverID,
+                                QApplication::activeWindow());
+    };
+    EditorWindowModel* editor = &services.editor;
+    context.actions.openText = [editor](const QUuid& serverID, const QString& database, const QString& text,
+                                        const QString& title) {
+        if (EditorTabModel* tab = editor->newTab(serverID, database, text)) tab->setTitle(title);
+    };
+    auto* window = new SQLSearchWindow(std::move(context));
+    services.menus.giveToolWindowMenus(window);
+    return window;
+}
+
+QWidget* makeSeveralServersWindow(const SingleWindowServices& services) {
+    // The model's prompts open over the window it is made for, known once the window is.
+    auto made = std::make_shared<QPointer<QWidget>>();
+    auto model = MultiServerWindow::liveModel(services.env, services.defaults,
+                                              [made]() -> QWidget* { return made->data(); });
+    // The saved connections as stored; the editor window's tab fills the script and takes the
+    // values opened in tabs; the launch's requests switch the window to databases.
+    auto* window = new MultiServerWindow(std::move(model), {.connections = services.storedConnections,
+                                                            .editor = services.doors,
+                                                            .hub = &services.hub,
+                                                            .launch = &services.launch});
+    *made = window;
+    services.menus.giveToolWindowMenus(window);
+    return window;
+}
+
+QWidget* makeServerFileWindow(const SingleWindowServices& services) {
+    // The documents it reads open through the one opener the scenes hold, each in its own window.
+    return new ServerFileOpenView({.env = services.env,
+                                   .connections = services.connections,
+                                   .menus = services.menus,
+                                   .opener = services.opener});
 }
 
 ProfilerLauncher::Open toolTraceOpener(StudioWindows* windows) {
@@ -36,8 +102,8 @@ MonitorActions::MonitorServices toolMonitorServices(const ToolsCommandHooks& hoo
     MonitorActions::MonitorServices services;
     services.explorer = hooks.explorer;
     services.editor = hooks.editor;
-    StudioWindows* windows = &hooks.windows;
-    services.window = [windows] { return windows->promptWindow(); };
+    QPointer<QWidget> over(toolPromptWindow(hooks));
+    services.window = [over] { return over.data(); };
     return services;
 }
 
@@ -60,9 +126,7 @@ void traceSelectedTab(const ToolsCommandHooks& hooks) {
 }
 
 void chooseMonitorServer(const ToolsCommandHooks& hooks) {
-    if (const auto chosen = MonitorActions::chooseServer(toolMonitorServices(hooks), u"Activity Monitor"_s,
-                                                         u"Monitor which server?"_s, u"Open"_s))
-        hooks.windows.openActivityMonitor(chosen->id);
+    chooseServerToMonitor(hooks.windows, hooks.explorer, hooks.editor, hooks.env, toolPromptWindow(hooks));
 }
 
 void monitorChosenServer(const ServerToolHooks& hooks, const QUuid& connectionID) {
@@ -82,7 +146,7 @@ void reportOnServer(const ServerToolHooks& hooks, const QUuid& connectionID) {
 void requestDatabasesAndOpen(MultiQueryLaunch* launch, StudioWindows& windows) {
     // The request first: the window, when it comes, switches to the databases the user ticks.
     if (launch) launch->requestDatabases();
-    windows.openWindow(SingleWindow::multiServer);
+    windows.openWindow(severalServersWindow);
 }
 
 void runOnSeveralDatabases(const ToolsCommandHooks& hooks) {
@@ -94,7 +158,7 @@ void runOnSeveralDatabasesFromMenu(const MenuToolHooks& hooks) {
 }
 
 void chooseMonitorFromMenu(const MenuToolHooks& hooks) {
-    if (hooks.actions) hooks.actions->chooseActivityMonitor();
+    if (hooks.actions) hooks.actions->chooseActivityMonitor(hooks.window);
 }
 
 void pickSchemaCompare(const ToolsCommandHooks& hooks) {
@@ -125,6 +189,10 @@ void openToolOptions(const ToolsCommandHooks& hooks) {
 
 } // namespace
 
+constexpr SingleWindow sqlSearchWindow{u"sql-search", &makeSearchWindow};
+constexpr SingleWindow severalServersWindow{u"multi-server", &makeSeveralServersWindow};
+constexpr SingleWindow serverFileWindow{u"server-file", &makeServerFileWindow};
+
 std::span<const Tool> tools() {
     static const Tool entries[]{
         {u"profiler", u"SQL Server Profiler\u2026", Place::servers, KeyCommand::profiler,
@@ -144,7 +212,7 @@ std::span<const Tool> tools() {
          u"Open Server Trace File\u2026",
          Place::servers,
          std::nullopt,
-         SingleWindow::serverFile,
+         serverFileWindow,
          {},
          nullptr,
          {Menu::file, {}, Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_O}},
@@ -152,7 +220,7 @@ std::span<const Tool> tools() {
          u"Run on Several Servers\u2026",
          Place::scripts,
          std::nullopt,
-         SingleWindow::multiServer,
+         severalServersWindow,
          {},
          nullptr,
          {Menu::query}},
@@ -164,7 +232,7 @@ std::span<const Tool> tools() {
          {},
          nullptr,
          {Menu::query, {}, std::nullopt, &runOnSeveralDatabasesFromMenu}},
-        {u"sql-search", u"SQL Search\u2026", Place::scripts, KeyCommand::sqlSearch, SingleWindow::sqlSearch},
+        {u"sql-search", u"SQL Search\u2026", Place::scripts, KeyCommand::sqlSearch, sqlSearchWindow},
         {u"schema-compare", u"Schema Compare\u2026", Place::scripts, KeyCommand::schemaCompare,
          &pickSchemaCompare},
         {u"er-diagram", u"ER Diagram", Place::scripts, std::nullopt, &diagramOfCurrentTab},
@@ -207,6 +275,20 @@ QString elsewhereName(const Tool& tool) {
     return name + u"Command"_s;
 }
 
+void chooseServerToMonitor(StudioWindows& windows, ObjectExplorerModel* explorer, EditorWindowModel* editor,
+                           const AppEnvironment& env, QWidget* window) {
+    MonitorActions::MonitorServices services;
+    services.explorer = explorer;
+    services.editor = editor;
+    services.env = env;
+    QPointer<QWidget> over(window);
+    services.window = [over] { return over.data(); };
+    if (const auto chosen =
+            MonitorActions::chooseServer(services, QObject::tr("Activity Monitor"),
+                                         QObject::tr("Monitor which server?"), QObject::tr("Open")))
+        windows.openActivityMonitor(chosen->id);
+}
+
 void openElsewhere(const Tool& tool, const MenuToolHooks& hooks) {
     if (tool.elsewhere.run) {
         tool.elsewhere.run(hooks);
@@ -222,7 +304,10 @@ QAction* makeElsewhereItem(const Tool& tool, const MenuToolHooks& hooks, KeymapS
     item->setObjectName(elsewhereName(tool));
     // Every window's bar holds its own copy: each acts in its own window.
     item->setShortcutContext(Qt::WindowShortcut);
-    QObject::connect(item, &QAction::triggered, item, [&tool, hooks] { openElsewhere(tool, hooks); });
+    // Its prompts open over the window whose menu holds it.
+    MenuToolHooks acting = hooks;
+    if (!acting.window) acting.window = window;
+    QObject::connect(item, &QAction::triggered, item, [&tool, acting] { openElsewhere(tool, acting); });
     if (tool.elsewhere.keys) {
         // Through the window's one home of menu shortcuts, so a keymap command bound to the same
         // chord takes it.

@@ -1,13 +1,15 @@
 #pragma once
 // The tools the menus open, each in one entry: its id, its title in the Tools menu, the group of
-// that menu it stands in, the keymap command whose chord it carries, what choosing it opens (one of
-// the single windows, by kind, or a function over the menu's hooks), for a tool that works on one
-// server its item in a server's context menu in Object Explorer, and for a tool that also has an
-// item in the File, Query or Window menu, that item. The Tools menu, the server menu and those
-// items are built from this table in its order; the tools that open in tool tabs on a database come
-// from the tool catalog, in the database tools group. So a tool added here is in every menu it
-// belongs to, with its chord. Main thread.
+// that menu it stands in, the keymap command whose chord it carries, what choosing it opens (a
+// single window, with the maker that builds it over the studio's services, or a function over the
+// menu's hooks), for a tool that works on one server its item in a server's context menu in Object
+// Explorer, and for a tool that also has an item in the File, Query or Window menu, that item. The
+// Tools menu, the server menu and those items (the File menu of every window included) are built
+// from this table in its order; the tools that open in tool tabs on a database come from the tool
+// catalog, in the database tools group. So a tool added here is in every menu it belongs to, with
+// its chord, and a single window added here is made by its own entry. Main thread.
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "Keymaps/KeyCommand.h"
 #include "StudioUI/Shell/SingleWindow.h"
 
@@ -50,6 +52,11 @@ struct ToolsCommandHooks {
     ObjectExplorerModel* explorer = nullptr;
     StudioTools* tools = nullptr;
     MultiQueryLaunch* launch = nullptr;
+    // The saved connections a server is chosen among when the explorer has none that answers.
+    AppEnvironment env = {};
+    // The window whose menu holds the item: the items' prompts open over it; none: the window the
+    // studio names for prompts.
+    QWidget* window = nullptr;
 };
 
 // What a server menu's tool items reach; any may be null: the item then does nothing.
@@ -69,9 +76,18 @@ struct MenuToolHooks {
     MultiQueryLaunch* launch = nullptr;
     // The application-wide items' actions (the Window menu's).
     StudioCommandActions* actions = nullptr;
+    // The window whose menu holds the item: its prompts open over it.
+    QWidget* window = nullptr;
 };
 
 namespace ToolRegistry {
+
+// The single windows other roads open by name, beside their tools' items: the several-servers
+// window (which "Run on Several Databases…" opens too), SQL Search and a server's trace files. A
+// window only its own items open needs no name here: its entry holds it.
+extern const SingleWindow sqlSearchWindow;
+extern const SingleWindow severalServersWindow;
+extern const SingleWindow serverFileWindow;
 
 // The groups of the Tools menu, in order; a line separates each from the next.
 enum class Place {
@@ -85,7 +101,7 @@ enum class Place {
 // The menus beside Tools where a tool can have an item too, each at a fixed point of that menu.
 enum class Menu {
     none,
-    file,   // the editor window's File menu: the last of its opening items
+    file,   // every window's File menu: the last of its opening items
     query,  // the Query menu: after Trace This Tab
     window, // the Window menu
 };
@@ -133,6 +149,11 @@ QString elsewhereTitle(const Tool& tool);
 QString elsewhereName(const Tool& tool);
 // Does what choosing that item does: its own function, else shows the tool's single window.
 void openElsewhere(const Tool& tool, const MenuToolHooks& hooks);
+// The server to monitor, among the explorer's servers (else the saved ones), asked over `window`
+// (none: the active window) with the selected tab's server chosen first; its activity monitor then
+// opens. The Tools menu's item and the Window menu's take this one road.
+void chooseServerToMonitor(StudioWindows& windows, ObjectExplorerModel* explorer, EditorWindowModel* editor,
+                           const AppEnvironment& env, QWidget* window);
 // That item, owned by `parent`, acting in the window in front only. Its chord goes through the
 // window's menu shortcuts when given the keymap and the window, else it is taken as it stands.
 QAction* makeElsewhereItem(const Tool& tool, const MenuToolHooks& hooks, KeymapStore* keys, QWidget* window,

@@ -2,6 +2,8 @@
 // What the application-wide menu items do, whichever window is in front: the studio implements it;
 // tests hand in one that counts. Main thread only.
 
+class QWidget;
+
 namespace orvek {
 
 class StudioCommandActions {
@@ -11,8 +13,9 @@ public:
     virtual void requestQuit() = 0;
     virtual void showAbout() = 0;
     virtual void checkForUpdates() = 0;
-    // Asks which server to monitor and opens its window.
-    virtual void chooseActivityMonitor() = 0;
+    // Asks which server to monitor, over `window` (the window whose menu the user chose it in;
+    // none: the active one), and opens its window.
+    virtual void chooseActivityMonitor(QWidget* window) = 0;
     // Asks which server to trace and opens its live trace window.
     virtual void chooseProfilerTrace() = 0;
 

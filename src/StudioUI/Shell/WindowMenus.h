@@ -5,12 +5,16 @@
 // the bars. Main thread only.
 
 class QMenuBar;
+class QWidget;
 
 namespace orvek {
 
 class WindowMenus {
 public:
     virtual void installWindowMenus(QMenuBar* bar) = 0;
+    // The same for a tool window that has no bar (SQL Search, Run on Several Servers): a bar of its
+    // own above its content, with the File group, Edit, View and Help.
+    virtual void giveToolWindowMenus(QWidget* window) = 0;
 
 protected:
     ~WindowMenus() = default;

@@ -107,7 +107,7 @@ void WindowOpener::handle(const QUrl& url) {
     if (!link) return;
     if (const auto* query = std::get_if<AppURL::NewQuery>(&link->value)) m_targets.openLinkQuery(*query);
     // A later turn, so a link handed over during start-up finds the editor window made.
-    QTimer::singleShot(0, this, [this] { openWindow(SingleWindow::editor); });
+    QTimer::singleShot(0, this, [this] { openWindow(SingleWindow::editor()); });
 }
 
 } // namespace orvek

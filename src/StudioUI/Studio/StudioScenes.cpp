@@ -69,7 +69,7 @@ QWidget* StudioScenes::showEditorWindow() {
             window = new QWidget;
             window->setWindowTitle(editorTitle());
         }
-        window->setObjectName(singleWindowName(SingleWindow::editor));
+        window->setObjectName(singleWindowName(SingleWindow::editor()));
         if (window->size() == QSize(640, 480) || !window->testAttribute(Qt::WA_Resized))
             window->resize(editorDefaultSize);
         m_editor = window;
@@ -83,7 +83,7 @@ QWidget* StudioScenes::showEditorWindow() {
 }
 
 QWidget* StudioScenes::showWindow(SingleWindow kind) {
-    if (kind == SingleWindow::editor) return showEditorWindow();
+    if (kind == SingleWindow::editor()) return showEditorWindow();
     QPointer<QWidget>& window = m_windows[kind];
     if (!window) {
         window = m_makers.makeSingleWindow(kind);
@@ -101,7 +101,7 @@ QWidget* StudioScenes::showWindow(SingleWindow kind) {
 }
 
 QWidget* StudioScenes::window(SingleWindow kind) const {
-    if (kind == SingleWindow::editor) return m_editor;
+    if (kind == SingleWindow::editor()) return m_editor;
     const auto found = m_windows.find(kind);
     return found == m_windows.end() ? nullptr : found->second.data();
 }

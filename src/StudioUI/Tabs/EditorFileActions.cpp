@@ -143,7 +143,7 @@ void open(EditorHub& hub, const QStringList& paths) {
 void showEditor(EditorHub& hub) {
     QPointer<EditorHub> weak(&hub);
     QTimer::singleShot(0, &hub, [weak] {
-        if (weak) weak->windows().openWindow(SingleWindow::editor);
+        if (weak) weak->windows().openWindow(SingleWindow::editor());
     });
 }
 

@@ -17,9 +17,9 @@
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/TabTools.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
-#include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Window/EditorCommandTarget.h"
 #include "StudioUI/Window/StudioCommands.h"
+#include "StudioUI/Window/TraceFileCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,11 +82,11 @@ void EditorMenuCommands::install(QMenuBar* bar) {
         if (m_target.takesCommands())
             m_target.perform(KeyCommand::newQueryTab);
         else
-            m_hub.windows().openWindow(SingleWindow::editor);
+            m_hub.windows().openWindow(SingleWindow::editor());
     });
     QAction* open = q->addAction(u"Open Query Editor"_s);
     m_shortcuts->bindFixed(open, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
-    connect(open, &QAction::triggered, this, [this] { m_hub.windows().openWindow(SingleWindow::editor); });
+    connect(open, &QAction::triggered, this, [this] { m_hub.windows().openWindow(SingleWindow::editor()); });
     m_items.push_back({open, std::nullopt, false});
     add(q, u"Reopen Closed Tab"_s, KeyCommand::reopenClosedTab);
     q->addSeparator();

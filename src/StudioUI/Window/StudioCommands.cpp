@@ -2,7 +2,7 @@
 
 #include "OrvekUI/Commands/EditCommands.h"
 #include "StudioUI/Registry/ToolRegistry.h"
-#include "StudioUI/Trace/TraceFileCommands.h"
+#include "StudioUI/Window/TraceFileCommands.h"
 
 #include <QAction>
 #include <QApplication>

@@ -20,12 +20,16 @@ namespace orvek::ToolsCommands {
 
 namespace {
 
-// What choosing a tool's item does over the hooks.
-std::function<void()> toolHandler(const ToolRegistry::Tool& tool, const ToolsCommandHooks& hooks) {
-    if (const auto* window = std::get_if<SingleWindow>(&tool.opens))
-        return [windows = &hooks.windows, kind = *window] { windows->openWindow(kind); };
+// What choosing a tool's item in `window`'s menu does over the hooks: its prompts open over that
+// window.
+std::function<void()> toolHandler(const ToolRegistry::Tool& tool, const ToolsCommandHooks& hooks,
+                                  QWidget* window) {
+    if (const auto* kind = std::get_if<SingleWindow>(&tool.opens))
+        return [windows = &hooks.windows, kind = *kind] { windows->openWindow(kind); };
     const auto run = std::get<void (*)(const ToolsCommandHooks&)>(tool.opens);
-    return [run, hooks] { run(hooks); };
+    ToolsCommandHooks acting = hooks;
+    if (!acting.window) acting.window = window;
+    return [run, acting] { run(acting); };
 }
 
 } // namespace
@@ -44,7 +48,7 @@ QMenu* makeMenu(const ToolsCommandHooks& hooks, QWidget* parent) {
             DatabaseToolsCommands({hooks.editor, hooks.explorer}, window).addTo(*menu);
         for (const ToolRegistry::Tool& tool : ToolRegistry::tools()) {
             if (tool.place != place) continue;
-            auto* item = new ActionMenuItem(tool.title.toString(), toolHandler(tool, hooks), menu);
+            auto* item = new ActionMenuItem(tool.title.toString(), toolHandler(tool, hooks, window), menu);
             // A tool is never the application menu's own item, whatever its title says.
             item->setMenuRole(QAction::NoRole);
             menu->addAction(item);

@@ -7,6 +7,7 @@
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "ProfilerCore/EventStore.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "support/EventLoopWait.h"
 
@@ -85,7 +86,7 @@ TEST_F(WindowOpenerRoads, RequestsOpenTheirWindowsAtOnceInTheirOrder) {
     // The same request again goes to its window again, which brings it forward.
     opener->show(first);
     EXPECT_EQ(opened, (std::vector<TraceDocumentRequest>{first, second, first}));
-    opener->openWindow(SingleWindow::serverFile);
+    opener->openWindow(ToolRegistry::serverFileWindow);
     EXPECT_EQ(windowIDs, QStringList{u"server-file"_s});
 }
 

@@ -9,6 +9,7 @@
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "ProfilerCore/TraceFile.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Studio/AppDelegate.h"
@@ -223,26 +224,26 @@ TEST_F(AppDelegateTests, TraceWindowsAreOnePerRequestValueAndGoWhenClosed) {
 
 TEST_F(AppDelegateTests, SingleWindowsIncludeTheEditorAndTheServerFileWindow) {
     int made = 0;
-    makers.single[SingleWindow::serverFile] = [&made] {
+    makers.single[ToolRegistry::serverFileWindow] = [&made] {
         ++made;
         return new QWidget;
     };
-    QWidget* serverFile = scenes->showWindow(SingleWindow::serverFile);
+    QWidget* serverFile = scenes->showWindow(ToolRegistry::serverFileWindow);
     ASSERT_NE(serverFile, nullptr);
     EXPECT_EQ(serverFile->objectName(), u"server-file"_s);
-    EXPECT_EQ(scenes->showWindow(SingleWindow::serverFile), serverFile);
-    EXPECT_EQ(scenes->window(SingleWindow::serverFile), serverFile);
+    EXPECT_EQ(scenes->showWindow(ToolRegistry::serverFileWindow), serverFile);
+    EXPECT_EQ(scenes->window(ToolRegistry::serverFileWindow), serverFile);
     EXPECT_EQ(made, 1);
-    QWidget* editor = scenes->showWindow(SingleWindow::editor);
+    QWidget* editor = scenes->showWindow(SingleWindow::editor());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor, scenes->editorWindow());
-    EXPECT_EQ(scenes->window(SingleWindow::editor), editor);
+    EXPECT_EQ(scenes->window(SingleWindow::editor()), editor);
     // A window its maker does not make stays unopened, and nothing is kept for it.
-    EXPECT_EQ(scenes->showWindow(SingleWindow::sqlSearch), nullptr);
-    EXPECT_EQ(scenes->window(SingleWindow::sqlSearch), nullptr);
+    EXPECT_EQ(scenes->showWindow(ToolRegistry::sqlSearchWindow), nullptr);
+    EXPECT_EQ(scenes->window(ToolRegistry::sqlSearchWindow), nullptr);
     // The window opener reaches them through the scenes.
     serverFile->hide();
-    scenes->opener().openWindow(SingleWindow::serverFile);
+    scenes->opener().openWindow(ToolRegistry::serverFileWindow);
     EXPECT_TRUE(serverFile->isVisible());
 }
 

@@ -14,7 +14,7 @@ public:
     void requestQuit() override { ++quits; }
     void showAbout() override { ++abouts; }
     void checkForUpdates() override { ++updateChecks; }
-    void chooseActivityMonitor() override {
+    void chooseActivityMonitor(QWidget*) override {
         ++monitors;
         if (onActivityMonitor) onActivityMonitor();
     }

@@ -7,6 +7,8 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "StudioUI/Hubs/CodeAnalysisService.h"
 #include "StudioUI/Panes/ActionMenuItem.h"
+#include "StudioUI/Registry/ToolRegistry.h"
+#include "StudioUI/Shell/SingleWindow.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Window/ToolsCommands.h"
 
@@ -223,6 +225,29 @@ TEST_F(ToolsMenuTest, ActivityMonitorOpensTheChosenServersWindowAndTraceThisTabN
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->text, u"Trace This Tab"_s);
     EXPECT_EQ(lastAlert()->informativeText, u"Select a query tab that has a connection."_s);
+}
+
+// A single window is found by its name (the scenes keep one of each, the window carries it as its
+// object name): each window of the registry has a name of its own, never the editor window's, and
+// the windows other roads open by name are those of their tools' entries.
+TEST(ToolRegistryWindows, EachWindowOfTheTableHasANameOfItsOwn) {
+    QStringList names{singleWindowName(SingleWindow::editor())};
+    for (const ToolRegistry::Tool& tool : ToolRegistry::tools())
+        if (const auto* kind = std::get_if<SingleWindow>(&tool.opens)) {
+            EXPECT_FALSE(names.contains(singleWindowName(*kind))) << tool.id.toString().toStdString();
+            names << singleWindowName(*kind);
+        }
+    const std::pair<QStringView, SingleWindow> named[] = {
+        {u"sql-search", ToolRegistry::sqlSearchWindow},
+        {u"several-servers", ToolRegistry::severalServersWindow},
+        {u"server-trace-file", ToolRegistry::serverFileWindow}};
+    for (const auto& [id, window] : named) {
+        const ToolRegistry::Tool* tool = ToolRegistry::find(id);
+        ASSERT_NE(tool, nullptr) << id.toString().toStdString();
+        const auto* kind = std::get_if<SingleWindow>(&tool->opens);
+        ASSERT_NE(kind, nullptr) << id.toString().toStdString();
+        EXPECT_TRUE(*kind == window) << id.toString().toStdString();
+    }
 }
 
 // The registry is the menus' one list: every tool stands in the Tools menu under its title with

@@ -1,8 +1,9 @@
-#include "StudioUI/Trace/TraceFileCommands.h"
+#include "StudioUI/Window/TraceFileCommands.h"
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
+#include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Shell/EditorDoors.h"
 #include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Shell/WindowOpener.h"
@@ -66,15 +67,6 @@ QAction* TraceFileCommands::makeOpenTrace(StudioWindows& windows, QWidget* windo
     return action;
 }
 
-QAction* TraceFileCommands::makeOpenServerFile(StudioWindows& windows, QObject* parent) {
-    auto* action = new QAction(tr("Open Server Trace File\u2026"), parent);
-    action->setObjectName(openingEndName());
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, action,
-            [&windows] { windows.openWindow(SingleWindow::serverFile); });
-    return action;
-}
-
 QMenu*
 TraceFileCommands::makeExportMenu(std::function<TraceViewModel*()> trace,
                                   std::function<void(TraceViewModel&, ExportFormat, QWidget*)> exportRows,
@@ -115,8 +107,17 @@ void TraceFileCommands::install(QMenuBar* bar) {
     QAction* folder = add(m_file, tr("Open Folder\u2026"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     connect(folder, &QAction::triggered, this, [this] { m_editor.chooseFolder(); });
     QAction* trace = makeOpenTrace(m_windows, m_window, m_file);
-    QAction* serverFile = makeOpenServerFile(m_windows, m_file);
-    group << open << folder << trace << serverFile;
+    group << open << folder << trace;
+    // The registry's tools of this menu (a server's trace files), the last of them ending the
+    // opening group, which the application's "New Profiler Trace…" follows. Their chords go
+    // through this window's menu shortcuts.
+    const MenuToolHooks tools{.windows = &m_windows, .window = m_window};
+    QAction* openingEnd = nullptr;
+    for (const ToolRegistry::Tool* tool : ToolRegistry::toolsIn(ToolRegistry::Menu::file)) {
+        openingEnd = ToolRegistry::makeElsewhereItem(*tool, tools, m_keys, m_window, m_file);
+        group << openingEnd;
+    }
+    if (openingEnd) openingEnd->setObjectName(openingEndName());
 
     // No editor here: Ctrl+W closes this window, as its close button would.
     QAction* close = add(m_file, tr("Close"), QKeySequence(Qt::CTRL | Qt::Key_W));
@@ -149,14 +150,11 @@ void TraceFileCommands::install(QMenuBar* bar) {
     saving->setSeparator(true);
     m_file->insertActions(before, {saving, m_save, m_saveAs, m_export->menuAction()});
     if (before) m_file->insertSeparator(before);
-    // The chords of the opening half, which have no item of this object to hang on to.
-    for (auto [action, keys] :
-         {std::pair{trace, openTraceKeys()}, std::pair{serverFile, openServerFileKeys()}}) {
-        if (m_keys && m_window)
-            MenuShortcuts::of(m_window, *m_keys).bindFixed(action, keys);
-        else
-            action->setShortcut(keys);
-    }
+    // The chord of "Open Trace…", which has no item of this object to hang on to.
+    if (m_keys && m_window)
+        MenuShortcuts::of(m_window, *m_keys).bindFixed(trace, openTraceKeys());
+    else
+        trace->setShortcut(openTraceKeys());
 
     connect(m_file, &QMenu::aboutToShow, this, &TraceFileCommands::refresh);
     if (m_window) m_window->installEventFilter(this);

@@ -4,8 +4,9 @@
 // Trace…", "Open Server Trace File…", then "Close", "Close Window", "Save", "Save As…" and "Export
 // Rows" ▸ "CSV…" / "JSON…". Each item acts on the window whose bar holds it: Save, Save As… and
 // Export Rows on the trace of that window when it is a TraceHolder, and only while it has one. The
-// trace half ("Open Trace…", "Open Server Trace File…", "Export Rows") is also offered to the editor
-// window's group. Main thread only.
+// trace half ("Open Trace…", "Export Rows") is also offered to the editor window's group. The
+// opening items after "Open Trace…" are the tool registry's File menu items ("Open Server Trace
+// File…"), as in the editor window's group. Main thread only.
 
 #include "ProfilerCore/TraceExport.h"
 
@@ -31,9 +32,6 @@ class TraceFileCommands : public QObject {
     Q_OBJECT
 public:
     static QKeySequence openTraceKeys() { return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O); }
-    static QKeySequence openServerFileKeys() {
-        return QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_O);
-    }
     // The object name of the opening group's last item: the application's own File items follow it.
     static QString openingEndName() { return QStringLiteral("openServerTraceFileCommand"); }
 
@@ -52,10 +50,8 @@ public:
     void refresh();
 
     // The trace half for a File menu of its own: "Open Trace…" (the trace document chooser over
-    // `window`), "Open Server Trace File…" (that single window, brought forward when open), and the
-    // "Export Rows" submenu over `trace` (its items disabled while there is none).
+    // `window`) and the "Export Rows" submenu over `trace` (its items disabled while there is none).
     static QAction* makeOpenTrace(StudioWindows& windows, QWidget* window, QObject* parent);
-    static QAction* makeOpenServerFile(StudioWindows& windows, QObject* parent);
     static QMenu* makeExportMenu(std::function<TraceViewModel*()> trace,
                                  std::function<void(TraceViewModel&, ExportFormat, QWidget*)> exportRows,
                                  QWidget* parent);

@@ -2,15 +2,15 @@
 // their chords, Save, Save As… and Export Rows only with a trace and on that window's own trace,
 // Close and Close Window closing that window, and the opening items' roads.
 
-#include "TracePanelFixture.h"
+#include "../Trace/TracePanelFixture.h"
 
 #include "../Support/RecordingEditorDoors.h"
 #include "../Support/RecordingWindows.h"
 
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Shell/WindowOpener.h"
-#include "StudioUI/Trace/TraceFileCommands.h"
 #include "StudioUI/Trace/TraceHolder.h"
+#include "StudioUI/Window/TraceFileCommands.h"
 #include "support/EventLoopWait.h"
 
 #include <QAction>
