@@ -7,29 +7,23 @@
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
 #include "OrvekUI/Editor/CompletionScope.h"
-#include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/EditorDelays.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/EditorNavigation.h"
 #include "OrvekUI/Editor/EditorPane.h"
 #include "OrvekUI/Editor/FindTarget.h"
-#include "OrvekUI/Editor/GutterLayout.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
-#include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Completion/CompletionItem.h"
 #include "SQLKit/Diagnostics/SQLDiagnostic.h"
-#include "SQLKit/Editing/LineEdits.h"
 #include "SQLKit/Editing/QuickFix.h"
 #include "SQLKit/Format/FormatError.h"
 #include "SQLKit/Format/FormatOptions.h"
-#include "SQLKit/Lexing/CompletionSession.h"
 #include "SQLKit/Markup/MarkupIssue.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Snippets/Snippets.h"
-#include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QFuture>
 #include <QObject>
@@ -52,8 +46,11 @@ class QPainter;
 namespace orvek {
 
 class CompletionPopup;
+class DocumentLoad;
 class LongLineView;
 class SQLTextView;
+struct Statement;
+struct TextEdit;
 
 // One gutter line label: a 1-based number, the top of its first row and the row's height, in
 // viewport pixels.
