@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -482,6 +483,18 @@ void LocalHistoryStore::prune() {
 
 QString LocalHistoryStore::sha256(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString LocalHistoryStore::textSha256(QStringView text) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = std::min(text.size(), at + hashSlice);
+        // A surrogate pair is encoded whole: split, each half would become a replacement character.
+        if (end < text.size() && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) ++end;
+        hash.addData(text.sliced(at, end - at).toUtf8());
+        at = end;
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 } // namespace orvek

@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QUuid>
 
 #include <functional>
@@ -61,6 +62,10 @@ public:
     void prune();
 
     static QString sha256(const QByteArray& bytes);
+    // sha256 of the text's UTF-8 form, encoded a slice at a time: a worker hashing a 30 MB script
+    // holds a slice of its bytes rather than all of them.
+    static QString textSha256(QStringView text);
+    static constexpr qsizetype hashSlice = qsizetype(1) << 20; // UTF-16 units
 
     struct Core;
 

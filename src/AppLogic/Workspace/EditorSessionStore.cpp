@@ -171,20 +171,28 @@ QString EditorSessionStore::textsDirectory() const {
 }
 
 std::expected<void, QString> EditorSessionStore::save(const std::vector<EditorTabState>& tabs) const {
+    std::vector<EditorTabState> records = tabs; // the texts are shared, not copied
+    return saveTaking(records);
+}
+
+std::expected<void, QString> EditorSessionStore::saveTaking(std::vector<EditorTabState>& tabs) const {
     std::lock_guard lock(m_state->writeMutex);
     const QString folder = textsDirectory();
-    const auto apart = [&](const QString& text, const QUuid& id,
-                           bool baseline) -> std::expected<QString, QString> {
+    // The text's share goes as soon as its bytes are made, before they are hashed and written: while
+    // the worker held the tab's live text, a key typed meanwhile copied all of it on the main thread.
+    const auto apart = [&](QString& text, const QUuid& id, bool baseline) -> std::expected<QString, QString> {
         const QString name = textFileName(id, baseline);
-        if (auto done = m_state->writeIfChanged(folder + u'/' + name, text.toUtf8()); !done)
+        const QByteArray bytes = text.toUtf8();
+        text = QString(); // the key stays, as readers require it
+        if (auto done = m_state->writeIfChanged(folder + u'/' + name, bytes); !done)
             return std::unexpected(done.error());
         return name;
     };
     std::expected<void, QString> result;
     QJsonArray array;
     std::set<QString> named;
-    for (const auto& tab : tabs) {
-        EditorTabState record = tab;
+    for (auto& tab : tabs) {
+        EditorTabState record = std::move(tab);
         record.textFile.reset();
         record.baselineTextFile.reset();
         // The large texts first, so that the session file names only whole files.
@@ -196,7 +204,6 @@ std::expected<void, QString> EditorSessionStore::save(const std::vector<EditorTa
             }
             named.insert(*name);
             record.textFile = std::move(*name);
-            record.text = QString(); // the key stays, as readers require it
         }
         if (record.baselineText && keptApart(*record.baselineText)) {
             auto name = apart(*record.baselineText, record.id, true);
@@ -206,7 +213,6 @@ std::expected<void, QString> EditorSessionStore::save(const std::vector<EditorTa
             }
             named.insert(*name);
             record.baselineTextFile = std::move(*name);
-            record.baselineText = QString();
         }
         array.append(record.toJson());
     }
@@ -321,7 +327,7 @@ void EditorSessionStore::saveInBackground(Snapshot snapshot) const {
                     std::optional<Snapshot> next = std::exchange(s.waiting, std::nullopt);
                     s.busy = true;
                     lock.unlock();
-                    if (save(next->tabs)) (void)saveLayout(next->layout);
+                    if (saveTaking(next->tabs)) (void)saveLayout(next->layout);
                     next.reset(); // its texts go before anyone is told the write is over
                     lock.lock();
                     s.busy = false;

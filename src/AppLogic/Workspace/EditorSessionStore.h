@@ -56,7 +56,8 @@ public:
     };
     // Writes the snapshot (save, then saveLayout) on the store's worker thread, after any write under
     // way. A snapshot still waiting when a newer one comes is dropped: the newer holds all it held.
-    // The texts are shared with the caller's, never changed.
+    // The texts are shared with the caller's, never changed; the worker lets go of each as soon as it
+    // has encoded it.
     void saveInBackground(Snapshot snapshot) const;
     // Returns once no background write is waiting or under way.
     void flush() const;
@@ -90,6 +91,8 @@ public:
     std::optional<EditorLayoutState> loadLayout() const;
 
 private:
+    // save(), taking the texts out of `tabs` as it goes, each one's share let go once it is encoded.
+    std::expected<void, QString> saveTaking(std::vector<EditorTabState>& tabs) const;
     // Puts the texts kept in files of their own into their records; those that can't be read are
     // named in the answer, and their records keep what they held.
     QStringList readTexts(std::vector<EditorTabState>& tabs) const;

@@ -20,7 +20,7 @@ namespace {
 constexpr qint64 autoVersionAfterSeconds = 300;
 
 QString digest(const QString& text) {
-    return LocalHistoryStore::sha256(text.toUtf8());
+    return LocalHistoryStore::textSha256(text);
 }
 
 } // namespace

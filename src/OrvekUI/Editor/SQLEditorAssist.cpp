@@ -2,6 +2,7 @@
 // chips, statement timings and the wrap indent; and the quick fixes found at the caret.
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
@@ -9,6 +10,7 @@
 #include "SQLKit/Diagnostics/QuickFixes.h"
 #include "SQLKit/Editing/Occurrences.h"
 #include "SQLKit/Lexing/EditorText.h"
+#include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -6,6 +6,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Modal/Modal.h"
+#include "SQLKit/Editing/LineEdits.h"
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Lexing/CaseChange.h"
 #include "SQLKit/Lexing/CommentToggler.h"

@@ -6,6 +6,7 @@
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Completion/CompletionEngine.h"
+#include "SQLKit/Lexing/CompletionSession.h"
 #include "SQLKit/Scope/TableAliasing.h"
 
 #include <QKeyEvent>

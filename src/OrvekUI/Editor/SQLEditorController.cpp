@@ -2,12 +2,15 @@
 #include "OrvekUI/Editor/WhenReady.h"
 
 #include "OrvekUI/Editor/CompletionPopup.h"
+#include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Lexing/BracketMatcher.h"
+#include "SQLKit/Lexing/CompletionSession.h"
 #include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
@@ -76,7 +79,8 @@ SQLEditorController::SQLEditorController(SQLEditorController& other)
     m_view->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL,
                           other.m_view->SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER));
     construct();
-    // The language is the document's; the wrap is this view's own.
+    // The language is the document's; the wrap is this view's own, held off as the other's is.
+    m_tooLongToWrap = other.m_tooLongToWrap;
     setWordWrap(other.wordWrap());
     autoCompletion = other.autoCompletion;
     checkPool = other.checkPool;
@@ -331,6 +335,8 @@ void SQLEditorController::setText(const QString& newText) {
         m_loading.reset();
         m_view->setLoading(false);
     }
+    // Before Scintilla takes any of it: a text past the bound is never wrapped, not even for a moment.
+    measureForWrap(newText.size());
     // A text with an overlong line is covered before Scintilla gets any of it, and shows whole in
     // the cover at once; a covered text that no longer has one is uncovered once it is in.
     const bool longLines = LongLineRows::longestLine(newText) > longLineLimit;
@@ -692,8 +698,7 @@ void SQLEditorController::uncoverLongLines() {
     cover->hide();
     // Its own button may have asked for this.
     cover->deleteLater();
-    m_view->setWrapMode(m_wordWrap ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-    m_view->setHorizontalScrollBarPolicy(m_wordWrap ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    applyWrap();
     highlightVisible();
     scheduleStatementHighlight();
     markBrackets();
@@ -731,11 +736,43 @@ void SQLEditorController::setWordWrap(bool on) {
     if (on == m_wordWrap) return;
     m_wordWrap = on;
     // Covered, the view stays unwrapped; it takes the wrap when uncovered.
-    if (m_longLines) return;
+    if (m_longLines) {
+        applyWrap();
+        return;
+    }
     const TextRange saved = selection();
-    m_view->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-    m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    applyWrap();
     setSelection(saved);
+}
+
+QString SQLEditorController::wrapHeldOffNote() {
+    return QStringLiteral("Word wrap is off for texts over %1 million characters, as wrapping one takes "
+                          "the whole text\u2019s layout; it applies again to shorter texts.")
+        .arg(wrapLimit / 1'000'000);
+}
+
+void SQLEditorController::applyWrap() {
+    const bool wraps = m_wordWrap && !m_tooLongToWrap && !m_longLines;
+    // A cover leaves the view unwrapped on its own (coverLongLines), and the setting is untouched.
+    if (!m_longLines) {
+        const auto mode = wraps ? QsciScintilla::WrapWord : QsciScintilla::WrapNone;
+        if (m_view->wrapMode() != mode) m_view->setWrapMode(mode);
+        m_view->setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
+    const bool heldOff = m_wordWrap && m_tooLongToWrap;
+    if (heldOff == m_wrapHeldOff) return;
+    m_wrapHeldOff = heldOff;
+    Q_EMIT wrapHeldOffChanged(heldOff);
+}
+
+void SQLEditorController::measureForWrap(qsizetype units) {
+    const bool tooLong = units > wrapLimit;
+    for (SQLEditorController* pane : panes()) {
+        if (pane->m_tooLongToWrap == tooLong) continue;
+        pane->m_tooLongToWrap = tooLong;
+        // The selection stays where it is in Scintilla's bytes, which a change of wrap leaves alone.
+        pane->applyWrap();
+    }
 }
 
 bool SQLEditorController::editBytes(TextRange range, const QString& with) {
@@ -828,6 +865,7 @@ void SQLEditorController::storageDidEdit(TextRange edited, qsizetype delta, Text
 }
 
 void SQLEditorController::textDidChange() {
+    measureForWrap(text().size());
     m_diagnostics.settleEdits();
     if (m_pendingRecolour) highlight(*m_pendingRecolour);
     m_pendingRecolour.reset();

@@ -7,29 +7,23 @@
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
 #include "OrvekUI/Editor/CompletionScope.h"
-#include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/EditorDelays.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/EditorNavigation.h"
 #include "OrvekUI/Editor/EditorPane.h"
 #include "OrvekUI/Editor/FindTarget.h"
-#include "OrvekUI/Editor/GutterLayout.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
-#include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Completion/CompletionItem.h"
 #include "SQLKit/Diagnostics/SQLDiagnostic.h"
-#include "SQLKit/Editing/LineEdits.h"
 #include "SQLKit/Editing/QuickFix.h"
 #include "SQLKit/Format/FormatError.h"
 #include "SQLKit/Format/FormatOptions.h"
-#include "SQLKit/Lexing/CompletionSession.h"
 #include "SQLKit/Markup/MarkupIssue.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Snippets/Snippets.h"
-#include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QFuture>
 #include <QObject>
@@ -52,8 +46,11 @@ class QPainter;
 namespace orvek {
 
 class CompletionPopup;
+class DocumentLoad;
 class LongLineView;
 class SQLTextView;
+struct Statement;
+struct TextEdit;
 
 // One gutter line label: a 1-based number, the top of its first row and the row's height, in
 // viewport pixels.
@@ -137,8 +134,18 @@ public:
     EditorLanguage language() const { return m_document->language(); }
     // Shared by every pane: styles live in the document.
     void setLanguage(EditorLanguage language);
+    // The user's wrap setting, kept whatever the text's size.
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on);
+    // A text longer than this many UTF-16 units is never wrapped: Scintilla wraps a text by laying
+    // out and styling every line of it while the window idles, which for a 30 MB script took hundreds
+    // of megabytes and held every idle turn for a score of milliseconds. The setting applies again
+    // once the text is back under the bound.
+    static constexpr qsizetype wrapLimit = 4'000'000;
+    // Wrap is on but the text is past wrapLimit, so the view shows it unwrapped: what the wrap
+    // toggle tells the user (wrapHeldOffNote).
+    bool wrapHeldOff() const { return m_wrapHeldOff; }
+    static QString wrapHeldOffNote();
     quint64 textGeneration() const { return synced(m_textGeneration); }
 
     // One undoable edit; false when the view refused it (read-only).
@@ -376,6 +383,8 @@ Q_SIGNALS:
     void diagnosticsDidChange();
     // A text set in slices is whole and editable.
     void loadingDidFinish();
+    // The text crossed wrapLimit with wrap on (or wrap was turned on or off over a text past it).
+    void wrapHeldOffChanged(bool heldOff);
 
 private:
     // What the view, the document and the find bar ask that the editor's own callers do not.
@@ -420,6 +429,10 @@ private:
     // Puts a view of `text` in front of Scintilla's (or shows `text` in the one there).
     void coverLongLines(const QString& text);
     void uncoverLongLines();
+    // Gives the view the wrap it shows now: the setting, unless a cover or the text's size holds it off.
+    void applyWrap();
+    // Every pane over the text measures it against wrapLimit; a text being loaded counts whole.
+    void measureForWrap(qsizetype units);
     // Puts a formatted statement in place while the rows of a long line cover the text.
     void formatUnderRows(TextRange range, const QString& out, TextRange select);
     // Selects in Scintilla without scrolling it to the caret, which lays out the caret's line.
@@ -461,6 +474,8 @@ private:
     std::optional<TextRange> m_pendingRecolour;
     quint64 m_textGeneration = 0;
     bool m_wordWrap = false;
+    bool m_tooLongToWrap = false;
+    bool m_wrapHeldOff = false;
     TextRange m_lastSelection{-1, -1};
 
     std::optional<TextRange> m_currentStatement;

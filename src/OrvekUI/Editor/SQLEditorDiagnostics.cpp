@@ -3,6 +3,7 @@
 #include "OrvekUI/Editor/DiagnosticsStrip.h"
 #include "OrvekUI/Editor/EditorKeyChord.h"
 #include "OrvekUI/Editor/FindBar.h"
+#include "OrvekUI/Editor/GutterLayout.h"
 #include "OrvekUI/Editor/ProblemCounterView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"

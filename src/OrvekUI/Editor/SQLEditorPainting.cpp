@@ -4,6 +4,7 @@
 #include "OrvekUI/Editor/EditorIcons.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 
 #include <QPainter>

@@ -68,6 +68,34 @@ TEST_F(LocalHistory, SameTextTwiceIsOneVersionAndTextsShareObjects) {
     EXPECT_EQ(versions[0].hash, LocalHistoryStore::sha256("SELECT 1;"));
 }
 
+TEST_F(LocalHistory, ATextHashedASliceAtATimeHashesAsItsWholeUtf8AndAsItsRecordedVersion) {
+    const qsizetype slice = LocalHistoryStore::hashSlice;
+    const QString pair = u"\U0001F600"_s;
+    struct Case {
+        const char* what;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {"empty", QString()},
+        {"shorter than a slice", u"SELECT 1;"_s},
+        {"a pair across the slices' bound", QString(slice - 1, u'a') + pair + u"b"_s},
+        {"a lone high surrogate at the bound", QString(slice - 1, u'a') + QChar(0xD800) + u"x"_s},
+        {"a lone low surrogate after the bound", QString(slice, u'a') + QChar(0xDC00) + u"x"_s},
+        {"accents over three slices", QString(slice * 2 + 7, QChar(0x00E9))},
+    };
+    auto store = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString hash = LocalHistoryStore::textSha256(c.text);
+        EXPECT_EQ(hash, LocalHistoryStore::sha256(c.text.toUtf8()));
+        if (c.text.isEmpty()) continue;
+        const auto kept =
+            store->record(c.text, u"tab:"_s + QString::fromLatin1(c.what), LocalHistoryReason::saved);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->hash, hash);
+    }
+}
+
 TEST_F(LocalHistory, FilesKeepTheirLayoutAndAreTheOwnersAlone) {
     auto store = make();
     const auto v =

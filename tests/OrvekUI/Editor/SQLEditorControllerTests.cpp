@@ -125,6 +125,84 @@ TEST_F(EditorTest, WordWrapKeepsTheSelection) {
     EXPECT_EQ(editor->selection(), (TextRange{100, 120}));
 }
 
+// Lines of SQL just past `units` UTF-16 units, none of them long enough for the rows' cover.
+static QString wrapBoundLines(qsizetype units) {
+    const QString line =
+        QStringLiteral("SELECT o.OrderID, o.CustomerID FROM Sales.Orders AS o WHERE o.OrderID = 1;\n");
+    QString text;
+    text.reserve(units + line.size());
+    while (text.size() <= units)
+        text += line;
+    return text;
+}
+
+TEST_F(EditorTest, ATextPastTheWrapBoundIsShownUnwrappedAndTheSettingAppliesAgainUnderIt) {
+    const QString large = wrapBoundLines(SQLEditorController::wrapLimit);
+    const qsizetype over = large.size() - SQLEditorController::wrapLimit; // units past the bound
+    editor->loadSlice = large.size() * 2;                                 // set at once
+    editor->setWordWrap(true);
+    std::vector<bool> told;
+    QObject::connect(&*editor, &SQLEditorController::wrapHeldOffChanged, &*editor,
+                     [&](bool heldOff) { told.push_back(heldOff); });
+    const auto shows = [](SQLEditorController& pane, bool wrapped) {
+        EXPECT_EQ(pane.textView()->wrapMode(), wrapped ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
+        EXPECT_EQ(pane.textView()->horizontalScrollBarPolicy(),
+                  wrapped ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        EXPECT_TRUE(pane.wordWrap()); // the user's setting is kept throughout
+        EXPECT_EQ(pane.wrapHeldOff(), !wrapped);
+    };
+
+    editor->setText(large);
+    ASSERT_EQ(editor->longLineView(), nullptr);
+    shows(*editor, false);
+    EXPECT_EQ(told, std::vector<bool>{true});
+    auto second = make(editor.get());
+    shows(*second, false);
+
+    // Edits that cross the bound switch every pane over the text, in either direction.
+    struct Step {
+        const char* what;
+        std::function<void()> edit;
+        bool wrapped;
+    };
+    const std::vector<Step> steps{
+        {"cut back to the bound",
+         [&] {
+             editor->replace({0, over}, QString());
+         },
+         true},
+        {"one more character, typed in the second pane",
+         [&] {
+             second->replace({0, 0}, QStringLiteral("x"));
+         },
+         false},
+        {"undone", [&] { second->textView()->undo(); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit();
+        settle(1);
+        shows(*editor, step.wrapped);
+        shows(*second, step.wrapped);
+    }
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true, false}));
+
+    // Off and on again over a text past the bound: the setting is the user's, the view stays unwrapped.
+    editor->replace({0, 0}, large.first(over));
+    ASSERT_GT(editor->text().size(), SQLEditorController::wrapLimit);
+    editor->setWordWrap(false);
+    EXPECT_FALSE(editor->wrapHeldOff());
+    EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapNone);
+    editor->setWordWrap(true);
+    shows(*editor, false);
+    EXPECT_FALSE(SQLEditorController::wrapHeldOffNote().isEmpty());
+
+    // A new text under the bound is wrapped as the setting says.
+    editor->setText(QStringLiteral("SELECT 1;\nSELECT 2;"));
+    shows(*editor, true);
+    shows(*second, true);
+}
+
 TEST_F(EditorTest, DeactivatingTheWindowClosesTheCompletionList) {
     editor->setText(QStringLiteral("SEL"));
     caret(3);

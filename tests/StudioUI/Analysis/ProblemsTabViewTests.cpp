@@ -4,6 +4,7 @@
 #include "../GrabPalette.h"
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Analysis/ProblemsTabView.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"

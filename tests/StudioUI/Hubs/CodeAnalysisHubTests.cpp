@@ -4,6 +4,7 @@
 #include "../Support/EditorTestSupport.h"
 #include "AppLogic/CodeAnalysisSettings/ProjectTrustStore.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 
 #include <QDir>

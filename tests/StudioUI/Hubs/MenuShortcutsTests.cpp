@@ -4,6 +4,7 @@
 
 #include "../Support/EditorWindowTestSupport.h"
 
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
 

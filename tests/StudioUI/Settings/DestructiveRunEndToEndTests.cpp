@@ -3,6 +3,7 @@
 // Cancel, a wrong name or no answer leave every recorded session without it.
 
 #include "../Support/EditorWindowTestSupport.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Settings/DestructiveGuardSection.h"
 #include "StudioUI/Shell/DestructivePrompt.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"

@@ -1,6 +1,7 @@
 // The dialect hook and banner, and the live server checks of a query tab's text.
 
 #include "../Support/EditorTestSupport.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/EditorDialect.h"
 #include "StudioUI/Hubs/EditorMirrors.h"

@@ -2,6 +2,7 @@
 // and the mirror editor of a query tab shown in both groups.
 
 #include "../Support/EditorTestSupport.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"

@@ -5,6 +5,7 @@
 #include "AppLogic/Results/GridEditFixture.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Settings/AppSettings.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/ParametersSheet.h"
 

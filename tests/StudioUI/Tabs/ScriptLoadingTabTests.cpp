@@ -2,6 +2,7 @@
 // and the tab keeps it unchanged once the editor has it all.
 
 #include "../Support/EditorWindowTestSupport.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Workspace/CompareModel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/TabRenameState.h"
 #include "StudioUI/Shell/SettingsNavigation.h"
 #include "StudioUI/Shell/WindowOpener.h"

@@ -4,6 +4,7 @@
 // reopened tab brings back) follows the editor.
 
 #include "../Support/EditorWindowTestSupport.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 
 #include <QSignalSpy>
 #include <QTest>

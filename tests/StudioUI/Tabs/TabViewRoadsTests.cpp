@@ -7,6 +7,7 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Layout/PaneSettings.h"
 #include "AppLogic/Settings/AppSettings.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"

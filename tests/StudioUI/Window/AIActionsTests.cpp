@@ -10,6 +10,7 @@
 #include "AppLogic/AI/AIPanelModel.h"
 #include "AppLogic/AI/AISettings.h"
 #include "AppLogic/Layout/PaneLayout.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "OrvekUI/Style/TextContrast.h"
 #include "StudioUI/Hubs/AIHub.h"

@@ -9,6 +9,7 @@
 #include "AppLogic/AI/AIPanelModel.h"
 #include "AppLogic/AI/AISettings.h"
 #include "AppLogic/Settings/AppSettings.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "ToolsUI/AI/AIChatView.h"
 #include "ToolsUI/AI/AssistantPanel.h"

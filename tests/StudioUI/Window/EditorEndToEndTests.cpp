@@ -4,6 +4,7 @@
 // and a cancelled slow query.
 
 #include "../Support/EditorWindowTestSupport.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/ParametersSheet.h"
 #include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultGridModel.h"

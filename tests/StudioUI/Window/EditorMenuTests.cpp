@@ -2,6 +2,7 @@
 // tab's file, the terminal and the tabs' icons.
 
 #include "../Support/EditorTestSupport.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
 
 #include <QFile>

@@ -9,6 +9,7 @@
 #include "../Support/RecordingSidebarRequests.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ExplorerCatalog.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/DataTools/ObjectActions.h"
 #include "StudioUI/Hubs/EditorSidebarPane.h"
 #include "StudioUI/Hubs/StudioNavigator.h"

@@ -2,6 +2,7 @@
 
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/Settings/AppSettings.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Sidebar/ExplorerStrip.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"

@@ -1,6 +1,7 @@
 // The History pane of the sidebar, the toolbar's history of one tab and the connection pickers.
 
 #include "../Support/EditorWindowTestSupport.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Sidebar/HistorySidebar.h"
 #include "StudioUI/Window/ConnectionPickers.h"
 #include "StudioUI/Window/EditorToolbar.h"
