@@ -2,6 +2,7 @@
 
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -132,6 +133,7 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     add(v, u"Toggle Sidebar"_s, KeyCommand::toggleSidebar);
     add(v, u"Show/Hide AI Assistant"_s, KeyCommand::toggleAIPanel);
     m_wordWrap = v->addAction(u"Word Wrap"_s);
+    v->setToolTipsVisible(true); // the wrap item's note on a text too long to wrap
     m_wordWrap->setCheckable(true);
     m_items.push_back({m_wordWrap, KeyCommand::wordWrap, false});
     connect(m_wordWrap, &QAction::toggled, this, [this](bool on) { m_hub.controllers().setWordWrap(on); });
@@ -229,6 +231,13 @@ void EditorMenuCommands::refresh() {
     if (m_wordWrap) {
         const QSignalBlocker block(m_wordWrap);
         m_wordWrap->setChecked(AppSettings::wordWrap(m_hub.defaults()));
+        // The setting stays the user's, but a text too long to wrap is shown unwrapped: the item
+        // says why the selected tab does not follow it.
+        EditorTabModel* tab = front ? m_hub.model().selectedTab() : nullptr;
+        const SQLEditorController* editor = tab ? m_hub.controllers().existing(tab->id()) : nullptr;
+        const bool heldOff = editor && editor->wrapHeldOff();
+        m_wordWrap->setToolTip(heldOff ? SQLEditorController::wrapHeldOffNote() : QString());
+        m_wordWrap->setStatusTip(heldOff ? SQLEditorController::wrapHeldOffNote() : QString());
     }
     if (m_lineNumbers) {
         const QSignalBlocker block(m_lineNumbers);

@@ -575,6 +575,39 @@ TEST_F(EditorMenus, ItemsTakeTheirChordsFromTheKeymapAndFollowIt) {
     EXPECT_FALSE(e.wordWrap());
 }
 
+// The View menu's Word Wrap item shows the setting; over a text too long to wrap it also says why
+// that tab is shown unwrapped, and stops saying so on a tab that follows the setting.
+TEST_F(EditorMenus, WordWrapSaysWhenTheSelectedTextIsTooLongToWrap) {
+    EditorWindow& w = open();
+    EditorMenuCommands& menus = *w.menuCommands();
+    QAction* wrap = menus.item(u"Word Wrap"_s);
+    ASSERT_NE(wrap, nullptr);
+    ASSERT_FALSE(wrap->associatedObjects().isEmpty());
+    auto* view = qobject_cast<QMenu*>(wrap->associatedObjects().front());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->toolTipsVisible());
+    menus.item(u"Word Wrap"_s)->setChecked(true);
+
+    EditorTabModel* small = model->tabs().front();
+    QString line = u"SELECT 1 AS n; -- "_s + QString(100, u'x') + u'\n';
+    QString large;
+    large.reserve(SQLEditorController::wrapLimit + line.size());
+    while (large.size() <= SQLEditorController::wrapLimit)
+        large += line;
+    EditorTabModel* big = model->newTab(std::nullopt, std::nullopt, large);
+    SQLEditorController& e = editor(*big);
+    ASSERT_TRUE(waitUntil([&] { return !e.isLoading(); }));
+    ASSERT_TRUE(e.wrapHeldOff());
+
+    Q_EMIT view->aboutToShow();
+    EXPECT_TRUE(wrap->isChecked());
+    EXPECT_EQ(wrap->toolTip(), SQLEditorController::wrapHeldOffNote());
+    model->select(small->id(), 0);
+    Q_EMIT view->aboutToShow();
+    EXPECT_TRUE(wrap->isChecked());
+    EXPECT_EQ(wrap->toolTip(), u"Word Wrap"_s);
+}
+
 TEST_F(EditorMenus, TheRunChordRunsTheSelectedTab) {
     addRule(u"SELECT 42"_s, {intRows(1)});
     EditorWindow& w = open();
