@@ -19,6 +19,7 @@
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "OrvekUI/Editor/SQLEditorController.h"

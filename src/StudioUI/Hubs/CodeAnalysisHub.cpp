@@ -5,6 +5,7 @@
 #include "AppLogic/CodeAnalysisSettings/ProjectTrustStore.h"
 #include "AppLogic/FolderAnalysis/FolderAnalysis.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
