@@ -25,6 +25,7 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/AppPaths.h"
+#include "SQLKit/DataEdit/BrowseQuery.h"
 #include "StudioUI/ActivityMonitor/ActivityMonitorHost.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
 #include "StudioUI/DataTools/DependencyActions.h"

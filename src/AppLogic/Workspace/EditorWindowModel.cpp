@@ -2,6 +2,7 @@
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Catalog/SchemaLoader.h"
+#include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Urls/AppURL.h"

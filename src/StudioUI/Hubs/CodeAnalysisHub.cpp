@@ -3,6 +3,7 @@
 #include "AppLogic/AnalysisTarget/AnalysisTarget.h"
 #include "AppLogic/CodeAnalysisSettings/LintConfigResolver.h"
 #include "AppLogic/CodeAnalysisSettings/ProjectTrustStore.h"
+#include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/FolderAnalysis/FolderAnalysis.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
