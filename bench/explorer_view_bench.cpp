@@ -9,6 +9,7 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLClient/FreeTDSConnection.h"

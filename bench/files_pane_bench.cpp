@@ -7,6 +7,7 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Files/FileRowsModel.h"
 #include "StudioUI/Files/FileTreeView.h"

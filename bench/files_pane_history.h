@@ -8,6 +8,7 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Tabs/LocalHistoryPanel.h"
 

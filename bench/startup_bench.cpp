@@ -6,6 +6,7 @@
 #include "AppLogic/Explorer/ConnectedServersStore.h"
 #include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/ConnectionStore.h"
 
 #include <QCoreApplication>

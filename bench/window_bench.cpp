@@ -9,9 +9,12 @@
 
 #include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/PasswordStore.h"
 #include "Persistence/UserDefaults.h"

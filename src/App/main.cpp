@@ -6,6 +6,7 @@
 #include "App/SingleInstance.h"
 #include "App/Studio.h"
 #include "App/SupportFolderLock.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "Persistence/AppIdentity.h"
 #include "Persistence/AppPaths.h"

@@ -9,6 +9,7 @@
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"

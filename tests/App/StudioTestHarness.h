@@ -9,6 +9,7 @@
 #include "App/Studio.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Validation/LiveValidator.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"

@@ -1,5 +1,6 @@
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,5 +1,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 
+#include "AppLogic/DataTools/DataBrowserModel.h"
+#include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/CompareModel.h"
 

@@ -5,8 +5,6 @@
 // `browser` and `parameterMemory`, which notify on every set. Main thread only.
 
 #include "AppLogic/Connections/ConnectionState.h"
-#include "AppLogic/DataTools/DataBrowserModel.h"
-#include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/FileOperations/FileStamp.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/Query/QueryParameterMemory.h"
@@ -33,7 +31,9 @@
 namespace orvek {
 
 class CompareModel;
+class DataBrowserModel;
 class GridEditModel;
+class TabDialect;
 
 class EditorTabModel : public QObject {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/AI/AIPrompts.h"
 #include "AppLogic/AI/AISchemaScope.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/TabEditors.h"
 

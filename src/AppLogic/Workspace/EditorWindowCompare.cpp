@@ -2,6 +2,7 @@
 
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Workspace/CompareModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QFileInfo>

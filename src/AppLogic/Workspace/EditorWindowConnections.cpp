@@ -2,9 +2,12 @@
 // open its sessions with the password read at connect time, and the live validation's opener.
 
 #include "AppLogic/Connections/PasswordRevisions.h"
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Environment/SavedPassword.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Validation/ValidationSessionKey.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "Persistence/UserDefaults.h"
@@ -48,16 +51,16 @@ QCoro::Task<bool> askDestructive(QPointer<EditorWindowModel> window, Destructive
 } // namespace
 
 std::vector<SavedConnection> EditorWindowModel::connections() const {
-    if (!m_env.connectionStore) return {};
-    auto loaded = m_env.connectionStore->load();
+    if (!m_env->connectionStore) return {};
+    auto loaded = m_env->connectionStore->load();
     if (!loaded) return {};
     return std::move(*loaded);
 }
 
 std::optional<QString> EditorWindowModel::takeConnectionsNotice() const {
-    if (!m_env.connectionStore) return std::nullopt;
-    (void)m_env.connectionStore->load(); // whoever reads first at launch, the file has been looked at
-    const auto notice = m_env.connectionStore->takeSetAsideNotice();
+    if (!m_env->connectionStore) return std::nullopt;
+    (void)m_env->connectionStore->load(); // whoever reads first at launch, the file has been looked at
+    const auto notice = m_env->connectionStore->takeSetAsideNotice();
     if (!notice) return std::nullopt;
     return notice->text;
 }
@@ -74,7 +77,7 @@ std::optional<SavedConnection> EditorWindowModel::connection(const EditorTabMode
 }
 
 TabConnector EditorWindowModel::connector(const SavedConnection& saved) const {
-    return opener(saved.config(QString(), m_env.installID, true), saved.id, m_env,
+    return opener(saved.config(QString(), m_env->installID, true), saved.id, *m_env,
                   QStringLiteral("This connection can't run queries."));
 }
 
@@ -82,9 +85,9 @@ std::optional<TabConnector> EditorWindowModel::validationOpener(const EditorTabM
     if (tab.isHeld()) return std::nullopt;
     const auto saved = connection(tab);
     if (!saved) return std::nullopt;
-    ConnectionConfig config = saved->config(QString(), m_env.installID, false);
+    ConnectionConfig config = saved->config(QString(), m_env->installID, false);
     config.queryTimeout = validationTimeoutSeconds;
-    return opener(std::move(config), saved->id, m_env, QStringLiteral("This connection can't check SQL."));
+    return opener(std::move(config), saved->id, *m_env, QStringLiteral("This connection can't check SQL."));
 }
 
 std::optional<ValidationSessionKey> EditorWindowModel::validationKey(const EditorTabModel& tab) const {
@@ -170,9 +173,10 @@ void EditorWindowModel::setDatabase(std::optional<QString> database, EditorTabMo
 }
 
 TabConnector EditorWindowModel::catalogConnector(const SavedConnection& saved) const {
-    ConnectionConfig config = saved.config(QString(), m_env.installID, false);
+    ConnectionConfig config = saved.config(QString(), m_env->installID, false);
     config.queryTimeout = 30;
-    return opener(std::move(config), saved.id, m_env, QStringLiteral("This connection can't read the catalog."));
+    return opener(std::move(config), saved.id, *m_env,
+                  QStringLiteral("This connection can't read the catalog."));
 }
 
 } // namespace orvek

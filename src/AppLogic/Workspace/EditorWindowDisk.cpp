@@ -2,6 +2,7 @@
 // resolution, files and folders that move or get a new name.
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
 

@@ -2,7 +2,9 @@
 
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Results/GridEditModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QPointer>

@@ -2,6 +2,7 @@
 // program wrote meanwhile.
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
 

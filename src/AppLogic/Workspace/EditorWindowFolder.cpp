@@ -2,6 +2,7 @@
 
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/FileOperations/FileOperations.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
 

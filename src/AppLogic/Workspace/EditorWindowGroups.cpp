@@ -3,6 +3,8 @@
 
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -89,6 +91,10 @@ std::vector<int> EditorWindowModel::groupsShowing(const EditorTabModel& tab) con
     for (int g = 0; g < groupCount(); ++g)
         if (m_groups[std::size_t(g)].members.contains(tab.id())) out.push_back(g);
     return out;
+}
+
+bool EditorWindowModel::canSplit(const EditorTabModel& tab) const {
+    return tab.kind().isQuery();
 }
 
 bool EditorWindowModel::canMoveToOtherGroup(const EditorTabModel& tab, int from) const {

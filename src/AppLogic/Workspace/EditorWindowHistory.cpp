@@ -1,6 +1,7 @@
 // The editor window's side of the local history: which tab texts become versions and when, the
 // keys they go under, and reverting to or opening a stored version.
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include "AppLogic/Async/OffMainThread.h"

@@ -2,9 +2,12 @@
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/Catalog/SchemaLoader.h"
+#include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Urls/AppURL.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 
 #include "Persistence/UserDefaults.h"
@@ -44,7 +47,7 @@ EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* par
     , m_localHistory(std::move(services.localHistory))
     , m_favorites(std::move(services.favorites))
     , m_snippets(std::move(services.snippets))
-    , m_env(std::move(services.env))
+    , m_env(std::make_unique<const AppEnvironment>(std::move(services.env)))
     , m_sessionStore(std::move(services.sessionStore))
     , m_schemaLoader(
           services.schemaLoader

@@ -4,9 +4,10 @@
 // layout, the recently closed tabs, plan tabs, and the hooks through which the window asks the
 // user. Every change of the tab list brings the panes in line (`syncGroups`). Main thread only.
 
-#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/LocalHistory/LocalHistoryVersion.h"
+#include "AppLogic/Query/ResultEditorState.h"
+#include "AppLogic/Settings/DestructiveConfirmation.h"
 #include "AppLogic/Tools/SchemaCompareRead.h"
 #include "AppLogic/Tools/ToolTabContent.h"
 #include "AppLogic/Workspace/ClosedTab.h"
@@ -14,10 +15,13 @@
 #include "AppLogic/Workspace/EditorGroup.h"
 #include "AppLogic/Workspace/EditorLayoutState.h"
 #include "AppLogic/Workspace/EditorSessionStore.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowServices.h"
+#include "AppLogic/Workspace/FileTabError.h"
 #include "AppLogic/Workspace/FileTree.h"
 #include "AppLogic/Workspace/TabClosePrompts.h"
+#include "AppLogic/Workspace/TabLoaders.h"
+#include "Persistence/SavedConnection.h"
+#include "SQLKit/Language/EditorLanguage.h"
+#include "SQLKit/Schema/SchemaSnapshot.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -45,11 +49,13 @@ namespace orvek {
 // that a change to one tab kind's model rebuilds the files that use that kind, not every includer
 // of the window.
 class AIChatModel;
+class EditorTabModel;
 class FavoritesStore;
 class HistoryStore;
 class LocalHistoryStore;
 class OpenAICompatibleClient;
 class PersistedToggle;
+class QueryRunModel;
 class SchemaCompareModel;
 class ServerReportModel;
 class SnippetStore;
@@ -57,9 +63,12 @@ class TabEditors;
 class UserDefaults;
 enum class AIAction;
 struct AISchemaScope;
+struct AppEnvironment;
 struct BrowseFilter;
 struct CompareSide;
 struct DatabaseEndpoint;
+struct EditorWindowServices;
+struct PlanDocument;
 struct PlanFileError;
 struct QueryHistoryEntry;
 struct ServerFinding;
@@ -120,7 +129,7 @@ public:
     EditorTabModel* selectedTabInGroup(int group) const;
     std::vector<int> groupsShowing(const EditorTabModel& tab) const;
     bool isInBothGroups(const EditorTabModel& tab) const { return groupsShowing(tab).size() > 1; }
-    bool canSplit(const EditorTabModel& tab) const { return tab.kind().isQuery(); }
+    bool canSplit(const EditorTabModel& tab) const;
     bool canMoveToOtherGroup(const EditorTabModel& tab, int from) const;
 
     void select(const QUuid& id, int group);
@@ -244,7 +253,7 @@ public:
     FavoritesStore* favorites() const { return m_favorites.get(); }
     SnippetStore* snippets() const { return m_snippets.get(); }
     EditorSessionStore* sessionStore() const { return m_sessionStore.get(); }
-    const AppEnvironment& env() const { return m_env; }
+    const AppEnvironment& env() const { return *m_env; }
     const SchemaLoaderFunction& schemaLoader() const { return m_schemaLoader; }
 
     // --- Result editing.
@@ -266,7 +275,7 @@ public:
     const ConfirmDestructive& confirmDestructive() const { return m_confirmDestructive; }
     void setConfirmDestructive(ConfirmDestructive confirm);
     // Asked before a tab with a possibly open transaction is given another connection.
-    EditorTabModel::SettleTransaction settleTransaction;
+    std::function<QCoro::Task<bool>(EditorTabModel&)> settleTransaction;
     QHash<QUuid, ToolTabContent> toolContents;
     QHash<QUuid, HistoryMark> historyMarks;
 
@@ -525,7 +534,8 @@ private:
     std::shared_ptr<LocalHistoryStore> m_localHistory;
     std::shared_ptr<FavoritesStore> m_favorites;
     std::shared_ptr<SnippetStore> m_snippets;
-    AppEnvironment m_env;
+    // Held apart so that the window's includers need not take the environment's declarations.
+    std::unique_ptr<const AppEnvironment> m_env;
     std::shared_ptr<EditorSessionStore> m_sessionStore;
     SchemaLoaderFunction m_schemaLoader;
     mutable std::shared_ptr<UserDefaults> m_defaults;

@@ -1,6 +1,7 @@
 // Server report tabs and the query tabs of their fix scripts.
 
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -3,6 +3,7 @@
 
 #include "AppLogic/Async/DetachedClose.h"
 #include "AppLogic/DataTools/DataBrowserModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QPointer>

@@ -1,6 +1,7 @@
 // The saved editor session: the query tabs brought back at the first restore, in front of any tab
 // opened before it, with their connections and the saved split; and the save that writes them.
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/LoadedFile.h"
 

@@ -1,5 +1,6 @@
 // Reopening closed tabs, pinning, the tabs of a bulk close, duplicating and renaming tabs.
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/TabNaming.h"
 

@@ -1,6 +1,7 @@
 // Tool tabs: one tab per reuse key, holding the content's model.
 
 #include "AppLogic/Tools/SchemaCompareModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 using namespace Qt::Literals::StringLiterals;

@@ -2,13 +2,14 @@
 // What closing tabs asks the window for, apart from the window model: the views that close tabs
 // build these without taking the whole window.
 
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/PendingEditsGuard.h"
 #include "AppLogic/Workspace/TransactionGuard.h"
 
 #include <functional>
 
 namespace orvek {
+
+class EditorTabModel;
 
 // The window's prompts for closing tabs.
 struct TabClosePrompts {

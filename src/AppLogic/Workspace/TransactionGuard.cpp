@@ -1,4 +1,6 @@
 #include "AppLogic/Workspace/TransactionGuard.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 
 #include <QSet>
 #include <QThread>

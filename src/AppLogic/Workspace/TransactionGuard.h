@@ -3,8 +3,6 @@
 // session, pending grid edits, unsaved text. A cancel at any step stops the close. The prompts are
 // the window's; this holds the decisions and their order. Main thread only.
 
-#include "AppLogic/Workspace/EditorTabModel.h"
-
 #include <QPointer>
 #include <QUuid>
 
@@ -15,6 +13,8 @@
 #include <vector>
 
 namespace orvek {
+
+class EditorTabModel;
 
 enum class OpenTransactionChoice { commit, rollback, cancel };
 

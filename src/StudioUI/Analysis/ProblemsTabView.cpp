@@ -1,6 +1,7 @@
 #include "StudioUI/Analysis/ProblemsTabView.h"
 
 #include "AppLogic/ProblemsTab/ProblemsTabModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"

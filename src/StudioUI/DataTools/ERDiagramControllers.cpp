@@ -1,5 +1,6 @@
 #include "StudioUI/DataTools/ERDiagramControllers.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Diagrams/ERDiagramController.h"
 

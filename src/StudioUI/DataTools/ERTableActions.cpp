@@ -7,6 +7,7 @@
 #include "AppLogic/Explorer/ExplorerSessionReads.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "SQLKit/DataEdit/BrowseQuery.h"
 #include "StudioUI/DataTools/ERDiagramHost.h"
 #include "StudioUI/DataTools/ObjectActions.h"
 

@@ -1,6 +1,7 @@
 #include "StudioUI/DatabaseMaintenance/BackupDatabaseSheet.h"
 
 #include "AppLogic/DatabaseMaintenance/BackupDatabaseModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/ExplorerColors.h"

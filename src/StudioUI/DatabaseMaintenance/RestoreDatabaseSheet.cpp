@@ -5,6 +5,7 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/DestructiveGuard.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"

@@ -6,6 +6,7 @@
 #include "AppLogic/AI/AIPrompts.h"
 #include "AppLogic/AI/AIRequest.h"
 #include "AppLogic/Layout/PaneLayout.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"

@@ -1,6 +1,7 @@
 #include "StudioUI/Hubs/CompareEditorsCache.h"
 
 #include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompareEditors.h"
 #include "StudioUI/Hubs/EditorHub.h"

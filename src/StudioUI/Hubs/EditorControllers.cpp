@@ -2,6 +2,7 @@
 
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "OrvekUI/Editor/SQLEditorController.h"

@@ -1,5 +1,6 @@
 #include "StudioUI/Hubs/EditorDialect.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/WhenReady.h"

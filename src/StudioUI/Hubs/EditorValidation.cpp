@@ -1,5 +1,8 @@
 #include "StudioUI/Hubs/EditorValidation.h"
 
+#include "AppLogic/Dialect/TabDialect.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorHub.h"

@@ -5,6 +5,7 @@
 #include "AppLogic/IndexCatalog/IndexCatalog.h"
 #include "AppLogic/IndexCatalog/ModelAdviceProvider.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <set>

@@ -6,6 +6,7 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ExplorerSessionReads.h"
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Catalog/CatalogScripter.h"

@@ -1,5 +1,6 @@
 #include "StudioUI/Sidebar/HistorySidebar.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "OrvekUI/Modal/Modal.h"

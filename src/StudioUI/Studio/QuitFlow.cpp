@@ -2,6 +2,7 @@
 
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/PendingEditsGuard.h"
 #include "AppLogic/Workspace/TransactionGuard.h"

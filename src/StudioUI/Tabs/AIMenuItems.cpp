@@ -1,6 +1,7 @@
 #include "StudioUI/Tabs/AIMenuItems.h"
 
 #include "AppLogic/AI/AIAssistantSettings.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/EditorControllers.h"

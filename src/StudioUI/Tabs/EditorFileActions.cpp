@@ -2,6 +2,7 @@
 
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Settings/LastFolder.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/TabNaming.h"
 #include "OrvekUI/Modal/Modal.h"

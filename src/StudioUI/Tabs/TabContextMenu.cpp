@@ -1,5 +1,6 @@
 #include "StudioUI/Tabs/TabContextMenu.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"

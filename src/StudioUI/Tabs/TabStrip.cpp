@@ -1,6 +1,7 @@
 #include "StudioUI/Tabs/TabStrip.h"
 
 #include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"

@@ -1,5 +1,6 @@
 #include "StudioUI/Tabs/TabTools.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorHub.h"

@@ -5,6 +5,7 @@
 #include "StudioUI/Shell/DesktopServices.h"
 
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/AIHub.h"

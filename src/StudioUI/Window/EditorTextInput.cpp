@@ -1,5 +1,6 @@
 #include "StudioUI/Window/EditorTextInput.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "SQLKit/Lexing/EditorText.h"

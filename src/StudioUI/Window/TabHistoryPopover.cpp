@@ -1,5 +1,6 @@
 #include "StudioUI/Window/TabHistoryPopover.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "StudioUI/Sidebar/RelativeTime.h"

@@ -1,5 +1,7 @@
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/AI/AISchemaScope.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include "../Workspace/WorkspaceTestSupport.h"

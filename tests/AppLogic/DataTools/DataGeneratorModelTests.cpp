@@ -5,6 +5,7 @@
 
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/DataTools/DataGeneratorModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLKit/Tools/ToolSQL.h"
 #include "support/TdsCatalog.h"

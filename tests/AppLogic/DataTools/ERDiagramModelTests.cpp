@@ -6,6 +6,7 @@
 #include "AppLogic/Catalog/DatabaseCatalog.h"
 #include "AppLogic/DataTools/ERDiagramModel.h"
 #include "AppLogic/Workspace/ERDiagramTabs.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "support/TdsCatalog.h"
 

@@ -1,6 +1,7 @@
 // One editor tab: its kinds, close questions, notifications, connection attachment, snapshot and
 // outside text replacement.
 
+#include "AppLogic/Dialect/TabDialect.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QPointer>

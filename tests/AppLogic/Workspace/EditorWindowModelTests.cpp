@@ -4,7 +4,9 @@
 #include "../Query/RunServer.h"
 #include "../Results/GridEditFixture.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Results/GridEditModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
 #include <QDir>

@@ -1,9 +1,12 @@
 // New query tabs, their numbers and the three ways SQL arrives from elsewhere; the selection across
 // panes.
 
+#include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Validation/ValidationSessionKey.h"
+#include "SQLKit/Catalog/TableDetail.h"
+#include "SQLKit/DataEdit/BrowseQuery.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QDir>

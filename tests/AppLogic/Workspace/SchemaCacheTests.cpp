@@ -2,6 +2,7 @@
 // against the TDS test server.
 
 #include "../../SQLClient/ServerFixture.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "WorkspaceTestSupport.h"
 
 namespace orvek::testing {

@@ -1,6 +1,7 @@
 // Closing tabs: the open transaction first, then pending grid edits, then unsaved text.
 
 #include "../Query/RunServer.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/TransactionGuard.h"
 
 #include <qcoro/qcorotimer.h>

@@ -3,7 +3,10 @@
 // throw-away support folder, and a password store whose answers the test sets.
 
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/PasswordStore.h"

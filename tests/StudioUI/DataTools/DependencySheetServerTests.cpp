@@ -5,6 +5,7 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLKit/Tools/ToolSQL.h"

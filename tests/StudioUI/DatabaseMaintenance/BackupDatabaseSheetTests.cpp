@@ -4,6 +4,7 @@
 // local container.
 #include "MaintenanceTestSupport.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/DatabaseMaintenance/MaintenanceText.h"
 
 #include <QTest>

@@ -2,6 +2,7 @@
 // the Tools menu's group on the selected tab's database, over the explorer's catalog session.
 #include "MaintenanceTestSupport.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/DatabaseMaintenance/DatabaseToolsCommands.h"
 #include "StudioUI/DatabaseMaintenance/DatabaseToolsMenu.h"
 

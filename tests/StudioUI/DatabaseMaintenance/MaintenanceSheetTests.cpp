@@ -1,6 +1,7 @@
 // The sheet the explorer presents for Back Up and Restore: the right form over the right saved
 // connection, the notice for a server that is gone, a running step never cut off, and the store's
 // own error when the password can't be read.
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "MaintenanceTestSupport.h"
 
 #include <QTest>

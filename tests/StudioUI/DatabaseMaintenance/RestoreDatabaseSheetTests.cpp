@@ -6,6 +6,7 @@
 
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/DestructiveGuardLevels.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 
 #include <QListWidget>
 #include <QRadioButton>

@@ -1,6 +1,7 @@
 #include "SidebarTestSupport.h"
 
 #include "AppLogic/Environment/PasswordCalls.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "SQLKit/Dependencies/DependencyQueries.h"
 #include "SQLKit/Tools/ToolSQL.h"
 #include "StudioUI/Sidebar/ExplorerRowView.h"

@@ -17,6 +17,7 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/FilePasswordStore.h"
 #include "Persistence/UserDefaults.h"

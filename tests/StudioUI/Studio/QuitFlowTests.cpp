@@ -5,6 +5,7 @@
 
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Trace/TraceRegistry.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "StudioUI/Studio/QuitFlow.h"
 
 #include "AppLogic/Workspace/EditorSessionStore.h"

@@ -9,9 +9,12 @@
 // editor views share, a shown window for sheets, and the Modal test host cleared.
 
 #include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/ConnectionStore.h"

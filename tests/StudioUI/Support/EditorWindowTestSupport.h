@@ -2,7 +2,10 @@
 // The editor window over the test server's models, with the history, favourites and session kept
 // in the test's folder.
 
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "EditorTestSupport.h"

@@ -3,7 +3,9 @@
 #include "../Support/ToolViewTestSupport.h"
 
 #include "AppLogic/AI/AIChatModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "AppLogic/Workspace/TabEditors.h"
 #include "Persistence/ConnectionStore.h"
