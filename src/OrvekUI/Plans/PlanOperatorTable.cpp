@@ -177,11 +177,24 @@ bool PlanOperatorTable::sortable(Column column) {
 }
 
 std::vector<PlanOperatorTable::Entry> PlanOperatorTable::entries(const std::vector<PlanDocument>& documents) {
-    std::vector<Entry> out;
+    // Counted first and made in place: a plan of 50,000 operators would otherwise hold its rows
+    // twice over (once as the statement's, once as the table's) and the room grown for more.
+    size_t count = 0;
     for (const PlanDocument& d : documents)
-        for (qsizetype s = 0; s < qsizetype(d.statements.size()); ++s)
-            for (PlanOperatorRow& row : PlanOperators::rows(d.statements[size_t(s)]))
+        for (const PlanStatement& statement : d.statements)
+            count += PlanOperators::operatorCount(statement);
+    std::vector<Entry> out;
+    out.reserve(count);
+    for (const PlanDocument& d : documents)
+        for (qsizetype s = 0; s < qsizetype(d.statements.size()); ++s) {
+            const auto first = qsizetype(out.size());
+            PlanOperators::eachRow(d.statements[size_t(s)], [&](PlanOperatorRow&& row) {
                 out.push_back({d.id, s, std::move(row)});
+            });
+            std::stable_sort(out.begin() + first, out.end(), [](const Entry& a, const Entry& b) {
+                return PlanOperators::ranksBefore(a.row, b.row);
+            });
+        }
     return out;
 }
 

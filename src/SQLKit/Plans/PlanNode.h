@@ -1,6 +1,7 @@
 // One operator of a parsed execution plan and the column, object and comparison references it carries.
 #pragma once
 #include "SQLKit/Plans/OutOfLine.h"
+#include "SQLKit/Plans/SideList.h"
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -56,8 +57,8 @@ size_t qHash(const PlanComparison& c, size_t seed = 0);
 size_t qHash(const PlanOrderColumn& c, size_t seed = 0);
 
 // Every field of an operator but its inputs; kept apart so the tree can be copied, compared and
-// destroyed one level at a time. The optional texts and the object are held out of line: most
-// operators have few of them, and a long plan holds hundreds of thousands of operators.
+// destroyed one level at a time. The optional texts, the object and the lists are held out of
+// line: most operators have few of them, and a long plan holds hundreds of thousands of operators.
 struct PlanNodeData {
     qint64 id = -1;
     QString physicalOp;
@@ -72,8 +73,8 @@ struct PlanNodeData {
     OutOfLine<QString> object;
     OutOfLine<QString> predicate;
     OutOfLine<QString> seekPredicate;
-    QStringList outputColumns;
-    QStringList warnings;
+    SideList<QStringList> outputColumns;
+    SideList<QStringList> warnings;
     bool isParallel = false;
     std::optional<qint64> actualElapsedMs;
     double avgRowSize = 0;
@@ -82,16 +83,16 @@ struct PlanNodeData {
     std::optional<double> tableCardinality;
     std::optional<double> estimatedRowsRead;
     OutOfLine<PlanObjectRef> objectRef;
-    QStringList groupBy;
-    QStringList definedValues;
-    QStringList orderBy;
-    QStringList outerReferences;
-    std::vector<PlanColumn> outputColumnRefs;
-    std::vector<PlanComparison> predicateComparisons;
-    std::vector<PlanComparison> seekKeys;
-    std::vector<PlanOrderColumn> orderByRefs;
-    std::vector<PlanColumn> joinKeysOuter;
-    std::vector<PlanColumn> joinKeysInner;
+    SideList<QStringList> groupBy;
+    SideList<QStringList> definedValues;
+    SideList<QStringList> orderBy;
+    SideList<QStringList> outerReferences;
+    SideList<std::vector<PlanColumn>> outputColumnRefs;
+    SideList<std::vector<PlanComparison>> predicateComparisons;
+    SideList<std::vector<PlanComparison>> seekKeys;
+    SideList<std::vector<PlanOrderColumn>> orderByRefs;
+    SideList<std::vector<PlanColumn>> joinKeysOuter;
+    SideList<std::vector<PlanColumn>> joinKeysInner;
     std::optional<qint64> actualRowsRead;
     // Threads whose counters show at least one execution: a parallel scan runs once on each of
     // them, each thread reading its share of the one run.

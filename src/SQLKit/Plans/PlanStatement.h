@@ -3,6 +3,7 @@
 #include "SQLKit/Plans/MissingIndex.h"
 #include "SQLKit/Plans/PlanNode.h"
 #include "SQLKit/Plans/SharedPlanNode.h"
+#include "SQLKit/Plans/SideList.h"
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,8 +17,9 @@ struct PlanStatement {
     double cost = 0;
     double costPercent = 0;
     SharedPlanNode nodes; // the root operator, shared by the statement's copies
-    std::vector<MissingIndex> missingIndexes;
-    QStringList warnings;
+    // Held out of line: most statements of a long script have neither.
+    SideList<std::vector<MissingIndex>> missingIndexes;
+    SideList<QStringList> warnings;
     std::optional<qint64> degreeOfParallelism;
 
     PlanStatement() = default;
