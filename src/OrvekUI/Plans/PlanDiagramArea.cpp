@@ -263,8 +263,8 @@ int PlanDiagramArea::heldHeight(const Section& s, int line) const {
     return 6 * line + 40 + int(diagram);
 }
 
-int PlanDiagramArea::heldRowHeight(const Section& s, const QFontMetrics& metrics) const {
-    return heldHeight(s, metrics.lineSpacing());
+int PlanDiagramArea::heldRowHeight(const Section& s, const PlanStagedColumn::Font& font) const {
+    return heldHeight(s, font.lineSpacing);
 }
 
 void PlanDiagramArea::measure() {

@@ -164,7 +164,7 @@ private:
     void arrangeLater();
     Section* sectionAt(qint64 document, qint64 statement);
     // The height of a statement whose box is not made, with the font the column measures in.
-    int heldRowHeight(const Section& section, const QFontMetrics& metrics) const;
+    int heldRowHeight(const Section& section, const PlanStagedColumn::Font& font) const;
     int heldHeight(const Section& section) const;
     int heldHeight(const Section& section, int lineSpacing) const;
     void updateSummary(Section& section);

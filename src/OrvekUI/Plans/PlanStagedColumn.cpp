@@ -4,6 +4,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
@@ -53,18 +54,19 @@ void PlanStagedColumn::measure() {
     // The rows not made keep their heights until their sizes or the width change: a long column's
     // rows are walked whole only then, with the font measured once.
     const QFontMetrics metrics = m_owner.fontMetrics();
+    const Font font{metrics.lineSpacing(), metrics.height()};
     if (!m_heightsValid || contentWidth != m_contentWidth || m_heights.size() != rowCount) {
         m_contentWidth = contentWidth;
         const int width = m_contentWidth - 2 * m_margin;
         m_heights.resize(rowCount);
         for (size_t i = 0; i < rowCount; ++i)
-            m_heights[i] = m_rows.rowHeight(i, width, metrics);
+            m_heights[i] = m_rows.rowHeight(i, width, font);
         m_heightsValid = true;
     } else {
         const int width = m_contentWidth - 2 * m_margin;
         for (const size_t made : m_rows.made()) {
             const size_t row = m_rows.rowOf(made);
-            m_heights[row] = m_rows.rowHeight(row, width, metrics);
+            m_heights[row] = m_rows.rowHeight(row, width, font);
         }
     }
     m_tops.resize(rowCount + 1);

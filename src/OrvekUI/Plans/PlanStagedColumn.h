@@ -5,7 +5,6 @@
 // puts away the rows far from the view. The view owns the rows and their widgets and says what
 // each row is through `Rows`.
 
-#include <QFontMetrics>
 #include <QList>
 #include <QWidget>
 #include <QtGlobal>
@@ -19,6 +18,13 @@ namespace orvek {
 
 class PlanStagedColumn {
 public:
+    // The font's measures a held row's height is worked out from, read once where every row is
+    // measured: reading them from the font costs a lookup each time, and a long column has
+    // hundreds of thousands of rows.
+    struct Font {
+        int lineSpacing = 0;
+        int height = 0;
+    };
     // A row of the column: a document's header or an item (a statement's box or card).
     struct Row {
         qsizetype header = -1; // in the view's headers
@@ -30,7 +36,7 @@ public:
     public:
         virtual size_t rowCount() const = 0;
         // A row's height: a made item's from its box at `width`, another's as held.
-        virtual int rowHeight(size_t row, int width, const QFontMetrics& metrics) const = 0;
+        virtual int rowHeight(size_t row, int width, const Font& font) const = 0;
         virtual const QList<QWidget*>& headers() const = 0;
         virtual size_t headerRow(qsizetype header) const = 0;
         // The made items, in the order they were made.
@@ -113,11 +119,11 @@ public:
         , m_made(made) {}
 
     size_t rowCount() const override { return m_rowList.size(); }
-    int rowHeight(size_t row, int width, const QFontMetrics& metrics) const override {
+    int rowHeight(size_t row, int width, const PlanStagedColumn::Font& font) const override {
         const PlanStagedColumn::Row& r = m_rowList[row];
         if (r.header >= 0) return m_headers[r.header]->sizeHint().height();
         const Item& item = m_items[size_t(r.item)];
-        if (!item.built) return m_owner.heldRowHeight(item, metrics);
+        if (!item.built) return m_owner.heldRowHeight(item, font);
         QWidget* box = item.box;
         const int h = box->hasHeightForWidth() ? box->heightForWidth(width) : box->sizeHint().height();
         return std::max(h, box->minimumSizeHint().height());

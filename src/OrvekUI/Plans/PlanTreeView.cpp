@@ -531,9 +531,8 @@ void PlanTreeView::unbuild(Card& c) {
     c.built = false;
 }
 
-int PlanTreeView::heldRowHeight(const Card& c, const QFontMetrics& metrics) const {
-    return c.measured >= 0 ? c.measured
-                           : 6 * metrics.lineSpacing() + 30 + c.operators * (metrics.height() + 8);
+int PlanTreeView::heldRowHeight(const Card& c, const PlanStagedColumn::Font& font) const {
+    return c.measured >= 0 ? c.measured : 6 * font.lineSpacing + 30 + c.operators * (font.height + 8);
 }
 
 void PlanTreeView::measure() {

@@ -141,7 +141,7 @@ private:
     void place();
     void arrangeLater();
     // The height of a card not made, with the font the column measures in.
-    int heldRowHeight(const Card& card, const QFontMetrics& metrics) const;
+    int heldRowHeight(const Card& card, const PlanStagedColumn::Font& font) const;
     Card* cardAt(qint64 document, qint64 statement);
 
     PlanView& m_pane;
