@@ -1,5 +1,6 @@
 // One statement of a plan: its operator tree, index hints and warnings.
 #pragma once
+#include "SQLKit/Plans/CompactOptional.h"
 #include "SQLKit/Plans/MissingIndex.h"
 #include "SQLKit/Plans/PlanNode.h"
 #include "SQLKit/Plans/SharedPlanNode.h"
@@ -20,7 +21,7 @@ struct PlanStatement {
     // Held out of line: most statements of a long script have neither.
     SideList<std::vector<MissingIndex>> missingIndexes;
     SideList<QStringList> warnings;
-    std::optional<qint64> degreeOfParallelism;
+    CompactOptional<qint64> degreeOfParallelism;
 
     PlanStatement() = default;
     PlanStatement(QString text, QString statementType, double cost)
