@@ -263,6 +263,10 @@ int PlanDiagramArea::heldHeight(const Section& s, int line) const {
     return 6 * line + 40 + int(diagram);
 }
 
+const std::optional<PlanSelection>& PlanDiagramArea::paneSelection() const {
+    return m_pane.selected();
+}
+
 int PlanDiagramArea::heldRowHeight(const Section& s, const PlanStagedColumn::Font& font) const {
     return heldHeight(s, font.lineSpacing);
 }

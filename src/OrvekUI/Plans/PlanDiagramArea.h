@@ -163,6 +163,7 @@ private:
     // Another measure and placing, in a later turn (after a box's contents changed their sizes).
     void arrangeLater();
     Section* sectionAt(qint64 document, qint64 statement);
+    const std::optional<PlanSelection>& paneSelection() const;
     // The height of a statement whose box is not made, with the font the column measures in.
     int heldRowHeight(const Section& section, const PlanStagedColumn::Font& font) const;
     int heldHeight(const Section& section) const;

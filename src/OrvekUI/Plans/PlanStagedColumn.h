@@ -104,7 +104,7 @@ private:
 // The rows of a view whose items each hold their `row`, `box`, `built`, `document` and
 // `statement`, read from the view's own lists. The view (a friend) makes and puts away an item's
 // box (`build`, `unbuild`), gives the height of an item whose box is not made (`heldRowHeight`),
-// and holds the pane (`m_pane`) whose selection keeps its item made.
+// and tells the pane's selection (`paneSelection`), whose item stays made.
 template <typename Owner, typename Item>
 class PlanStagedItems final : public PlanStagedColumn::Rows {
 public:
@@ -140,7 +140,7 @@ public:
     void make(size_t row) override { m_owner.build(m_items[size_t(m_rowList[row].item)]); }
     bool keptAnyway(size_t item) const override {
         const Item& i = m_items[item];
-        const auto& sel = m_owner.m_pane.selected();
+        const auto& sel = m_owner.paneSelection();
         return sel && sel->document == i.document && sel->statement == i.statement;
     }
     void putAway(size_t item) override { m_owner.unbuild(m_items[item]); }

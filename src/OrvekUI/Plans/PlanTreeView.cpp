@@ -531,6 +531,10 @@ void PlanTreeView::unbuild(Card& c) {
     c.built = false;
 }
 
+const std::optional<PlanSelection>& PlanTreeView::paneSelection() const {
+    return m_pane.selected();
+}
+
 int PlanTreeView::heldRowHeight(const Card& c, const PlanStagedColumn::Font& font) const {
     return c.measured >= 0 ? c.measured : 6 * font.lineSpacing + 30 + c.operators * (font.height + 8);
 }

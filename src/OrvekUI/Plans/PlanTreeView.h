@@ -4,6 +4,7 @@
 // row; only the cards near the view are made. An outline is a flat list of its visible rows, walked with an
 // explicit stack, drawn by one delegate; collapsing a row forgets the folds below it.
 
+#include "OrvekUI/Plans/PlanSelection.h"
 #include "OrvekUI/Plans/PlanStagedColumn.h"
 #include "SQLKit/Plans/PlanDocument.h"
 
@@ -140,6 +141,7 @@ private:
     void measure();
     void place();
     void arrangeLater();
+    const std::optional<PlanSelection>& paneSelection() const;
     // The height of a card not made, with the font the column measures in.
     int heldRowHeight(const Card& card, const PlanStagedColumn::Font& font) const;
     Card* cardAt(qint64 document, qint64 statement);
