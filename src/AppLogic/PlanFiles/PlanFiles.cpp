@@ -9,6 +9,8 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 
+#include <limits>
+
 namespace orvek::PlanFiles {
 
 namespace {
@@ -76,6 +78,21 @@ QByteArray utf8Body(QByteArray&& bytes) {
     return body;
 }
 
+// The rest of the file in a buffer of its size: readAll grows its buffer as it reads, which for a
+// plan of 90 MB held nearly half as much again unused.
+QByteArray readRest(QFile& file) {
+    const qint64 left = file.size() - file.pos();
+    if (file.isSequential() || left <= 0 || left >= qint64(std::numeric_limits<qsizetype>::max()))
+        return file.readAll();
+    QByteArray bytes(qsizetype(left), Qt::Uninitialized);
+    const qint64 read = file.read(bytes.data(), left);
+    if (read < 0) return {};
+    bytes.truncate(qsizetype(read));
+    // A file that grew while read: the rest as it comes.
+    if (read == left && !file.atEnd()) bytes += file.readAll();
+    return bytes;
+}
+
 } // namespace
 
 bool isPlanFile(const QString& path) {
@@ -93,7 +110,7 @@ std::expected<PlanDocument, PlanFileError> read(const QString& path) {
     } else {
         if (file.pos() != 0 && !file.seek(0))
             return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
-        QByteArray bytes = file.readAll();
+        QByteArray bytes = readRest(file);
         if (file.error() != QFileDevice::NoError)
             return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
         if (bytes.isEmpty())

@@ -16,6 +16,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <array>
+#include <utility>
 
 namespace orvek {
 
@@ -26,10 +27,13 @@ struct ParsedPlans {
     QStringList errors;
 };
 
-ParsedPlans parsePlans(const QStringList& texts) {
+// Each text is let go of as soon as it is UTF-8, as the documents hold it: the server's UTF-16 text
+// of a long plan is twice its UTF-8, and is otherwise held until every plan of the run is read.
+ParsedPlans parsePlans(QStringList texts) {
     ParsedPlans out;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        auto document = PlanDocument::parse(qint64(i), texts[i]);
+        QByteArray utf8 = std::exchange(texts[i], QString()).toUtf8();
+        auto document = PlanDocument::parseUtf8(qint64(i), std::move(utf8));
         if (document)
             out.documents.push_back(std::move(*document));
         else
@@ -43,8 +47,8 @@ QFuture<ParsedPlans> parseInBackground(QStringList texts) {
     auto promise = std::make_shared<QPromise<ParsedPlans>>();
     QFuture<ParsedPlans> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, texts = std::move(texts)] {
-        promise->addResult(parsePlans(texts));
+    QThreadPool::globalInstance()->start([promise, texts = std::move(texts)]() mutable {
+        promise->addResult(parsePlans(std::move(texts)));
         promise->finish();
     });
     return future;
@@ -161,7 +165,7 @@ bool QueryRunModel::capturePlanEvent(StreamEvent& event) {
 QCoro::Task<> QueryRunModel::finishPlanAndTransactionSession() {
     QPointer<QueryRunModel> self(this);
     flushPlanCandidate();
-    const QStringList captured = std::exchange(m_planCapture.xml, {});
+    QStringList captured = std::exchange(m_planCapture.xml, {});
     m_planCapture.capturing = false;
     Q_EMIT planCaptureChanged();
 
@@ -248,7 +252,9 @@ QCoro::Task<> QueryRunModel::finishPlanAndTransactionSession() {
     }
 
     if (!captured.isEmpty()) {
-        const ParsedPlans parsed = co_await parseInBackground(captured);
+        // Handed over whole: the texts' only holder is then the parse, which lets each go.
+        auto parsing = parseInBackground(std::exchange(captured, {}));
+        const ParsedPlans parsed = co_await parsing;
         if (!self) co_return;
         self->setPlanDocuments(parsed.documents);
         for (const QString& error : parsed.errors)

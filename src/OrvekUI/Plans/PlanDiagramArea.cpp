@@ -1,5 +1,4 @@
 #include "OrvekUI/Plans/PlanDiagramArea.h"
-#include "OrvekUI/Plans/PlanColumnRows.h"
 
 #include "AppLogic/Async/OffMainThread.h"
 #include "OrvekUI/Plans/IndexSuggestionBadges.h"
@@ -17,7 +16,6 @@
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
 #include "SQLKit/Plans/PlanSummary.h"
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +29,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -133,6 +130,7 @@ PlanDiagramArea::PlanDiagramArea(PlanView& pane, QWidget* parent)
     m_column = m_scroll->viewport();
     m_column->setBackgroundRole(QPalette::Base);
     m_column->installEventFilter(this);
+    m_staged.emplace(m_columnRows, *m_scroll, *this, margin, spacing);
     m_scroll->verticalScrollBar()->setSingleStep(20);
     m_scroll->horizontalScrollBar()->setSingleStep(20);
     for (QScrollBar* bar : {m_scroll->verticalScrollBar(), m_scroll->horizontalScrollBar()})
@@ -224,12 +222,11 @@ void PlanDiagramArea::rebuild() {
     m_everMade.clear();
     m_shapingDocuments = 0;
     m_fitWhenShaped = false;
-    m_measured = false;
-    m_heightsValid = false;
+    m_staged->reset();
     for (const PlanDocument& document : m_pane.documents()) {
         QWidget* header = documentHeader(m_pane, document, m_column);
         m_headerRows.push_back(m_rows.size());
-        m_rows.push_back(Row{m_headers.size(), -1});
+        m_rows.push_back(PlanStagedColumn::Row{m_headers.size(), -1});
         m_headers << header;
         header->show();
         m_firstSection.emplace_back(document.id, m_sections.size());
@@ -266,145 +263,33 @@ int PlanDiagramArea::heldHeight(const Section& s, int line) const {
     return 6 * line + 40 + int(diagram);
 }
 
-int PlanDiagramArea::rowHeight(size_t row, int line) const {
-    const Row& r = m_rows[row];
-    if (r.header >= 0) return m_headers[r.header]->sizeHint().height();
-    const Section& s = m_sections[size_t(r.section)];
-    if (!s.built) return heldHeight(s, line);
-    const int width = m_contentWidth - 2 * margin;
-    const int h = s.box->hasHeightForWidth() ? s.box->heightForWidth(width) : s.box->sizeHint().height();
-    return std::max(h, s.box->minimumSizeHint().height());
+const std::optional<PlanSelection>& PlanDiagramArea::paneSelection() const {
+    return m_pane.selected();
+}
+
+int PlanDiagramArea::heldRowHeight(const Section& s, const PlanStagedColumn::Font& font) const {
+    return heldHeight(s, font.lineSpacing);
 }
 
 void PlanDiagramArea::measure() {
-    QScrollBar* v = m_scroll->verticalScrollBar();
-    QScrollBar* h = m_scroll->horizontalScrollBar();
-    // The row at the top of the view stays there while the rows above it take their real heights.
-    size_t anchor = 0;
-    qint64 intoAnchor = v->value();
-    if (m_measured && m_tops.size() == m_rows.size() + 1 && !m_rows.empty()) {
-        anchor = PlanColumnRows::rowAt(m_tops, qint64(v->value()));
-        intoAnchor = v->value() - m_tops[anchor];
-    }
-    // As wide as the view, or as the widest made box (a diagram keeps its size and is scrolled).
-    int widest = 0;
-    for (QWidget* header : std::as_const(m_headers))
-        widest = std::max(widest, header->minimumSizeHint().width());
-    for (const size_t made : m_made)
-        widest = std::max(widest, m_sections[made].box->minimumSizeHint().width());
-    const int contentWidth = std::max(m_column->width(), widest + 2 * margin);
-    // The rows not made keep their heights until the zoom or the shapes change them: a long
-    // plan's rows are walked whole only then, with the font measured once.
-    const int line = fontMetrics().lineSpacing();
-    if (!m_heightsValid || contentWidth != m_contentWidth || m_heights.size() != m_rows.size()) {
-        m_contentWidth = contentWidth;
-        m_heights.resize(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            m_heights[i] = rowHeight(i, line);
-        m_heightsValid = true;
-    } else {
-        for (const size_t made : m_made)
-            m_heights[size_t(m_sections[made].row)] = rowHeight(size_t(m_sections[made].row), line);
-    }
-    m_tops.resize(m_rows.size() + 1);
-    qint64 y = margin;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        m_tops[i] = y;
-        y += m_heights[i] + (i + 1 < m_rows.size() ? spacing : 0);
-    }
-    m_tops[m_rows.size()] = y + margin;
-    const bool anchored = m_measured && !m_rows.empty();
-    m_measured = true;
-
-    const QSize view = m_column->size();
-    const int height = int(std::min<qint64>(m_tops.back(), std::numeric_limits<int>::max() / 2));
-    // Not blocked: the area shows and hides its scroll bars as their ranges change.
-    h->setRange(0, std::max(0, m_contentWidth - view.width()));
-    h->setPageStep(view.width());
-    v->setRange(0, std::max(0, height - view.height()));
-    v->setPageStep(view.height());
-    if (anchored) v->setValue(int(std::clamp<qint64>(m_tops[anchor] + intoAnchor, 0, v->maximum())));
+    m_staged->measure();
 }
 
 void PlanDiagramArea::place() {
-    if (m_tops.size() != m_rows.size() + 1) return;
-    const int x = margin - m_scroll->horizontalScrollBar()->value();
-    const int top = m_scroll->verticalScrollBar()->value();
-    const int width = m_contentWidth - 2 * margin;
-    const int view = m_column->height();
-    const auto put = [&](QWidget* w, size_t row) {
-        PlanColumnRows::place(w, x, m_tops[row] - top, width, m_heights[row], view);
-    };
-    for (qsizetype h = 0; h < m_headers.size(); ++h)
-        put(m_headers[h], m_headerRows[size_t(h)]);
-    for (const size_t made : m_made)
-        put(m_sections[made].box, size_t(m_sections[made].row));
+    m_staged->place();
 }
 
 void PlanDiagramArea::arrangeLater() {
-    if (m_arrangeQueued) return;
-    m_arrangeQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_arrangeQueued = false;
-        buildNear();
-    });
+    m_staged->arrangeLater();
 }
 
 void PlanDiagramArea::buildNear() {
-    if (m_arranging) return;
-    m_arranging = true;
-    // Made boxes take their real heights, which moves what comes near: a few rounds settle it.
-    // What is in sight is made in this turn; the screens around it a few boxes a turn after it, so
-    // a jump far through a long plan costs one screen's boxes, not three.
-    qsizetype aside = PlanColumnRows::madeAsidePerTurn;
-    bool later = false;
-    for (int round = 0; round < 4; ++round) {
-        measure();
-        if (!m_scroll->isVisible()) break;
-        const qint64 top = m_scroll->verticalScrollBar()->value();
-        const qint64 height = m_column->height();
-        const qint64 from = top - height, to = top + 2 * height;
-        size_t i = PlanColumnRows::rowAt(m_tops, from);
-        bool changed = false;
-        later = false;
-        for (; i < m_rows.size() && m_tops[i] <= to; ++i) {
-            const Row& r = m_rows[i];
-            if (r.section < 0) continue;
-            Section& s = m_sections[size_t(r.section)];
-            if (s.built) continue;
-            if (!PlanColumnRows::inSight(m_tops, i, top, height) && aside-- <= 0) {
-                later = true;
-                continue;
-            }
-            build(s);
-            changed = true;
-        }
-        // A long plan keeps only the boxes near the view (and the selection's, and the focus's).
-        if (madeCount() > keptMade) {
-            const qint64 keepFrom = top - 3 * height, keepTo = top + 4 * height;
-            const auto& sel = m_pane.selected();
-            QWidget* focus = QApplication::focusWidget();
-            const std::vector<size_t> made = m_made;
-            for (const size_t index : made) {
-                Section& s = m_sections[index];
-                const size_t row = size_t(s.row);
-                if (m_tops[row + 1] >= keepFrom && m_tops[row] <= keepTo) continue;
-                if (sel && sel->document == s.document && sel->statement == s.statement) continue;
-                if (focus && s.box->isAncestorOf(focus)) continue;
-                unbuild(s);
-                changed = true;
-            }
-        }
-        if (!changed) break;
-    }
-    place();
-    m_arranging = false;
-    if (later) arrangeLater();
+    m_staged->buildNear();
 }
 
 void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position, bool shapeLater) {
     const PlanStatement& statement = document.statements[size_t(position)];
-    m_rows.push_back(Row{-1, qsizetype(m_sections.size())});
+    m_rows.push_back(PlanStagedColumn::Row{-1, qsizetype(m_sections.size())});
     // Made in place: a long plan holds hundreds of thousands.
     Section& s = m_sections.emplace_back();
     s.document = document.id;
@@ -462,7 +347,7 @@ void PlanDiagramArea::shaped(qint64 document, std::vector<Shaped> statements) {
         selectionHere =
             selectionHere || (sel && sel->document == s.document && sel->statement == s.statement);
     }
-    m_heightsValid = false; // the diagrams' sizes are known now
+    m_staged->invalidateHeights(); // the diagrams' sizes are known now
     for (size_t d = 0; d < m_firstSection.size(); ++d)
         if (m_firstSection[d].first == document) m_heldExtent[d].reset();
     m_shapingDocuments = std::max(0, m_shapingDocuments - 1);
@@ -580,13 +465,14 @@ void PlanDiagramArea::shapeNow(Section& s) {
 
 void PlanDiagramArea::unbuild(Section& s) {
     if (!s.built) return;
-    if (s.row < qsizetype(m_heights.size()))
-        s.measuredAbove = std::max(0, m_heights[size_t(s.row)] - int(s.diagramSize.height() * m_pane.zoom()));
+    std::vector<int>& heights = m_staged->heights();
+    if (s.row < qsizetype(heights.size()))
+        s.measuredAbove = std::max(0, heights[size_t(s.row)] - int(s.diagramSize.height() * m_pane.zoom()));
     delete s.box;
     s.box = nullptr;
     s.built = false;
     std::erase(m_made, size_t(&s - m_sections.data()));
-    if (s.row < qsizetype(m_heights.size())) m_heights[size_t(s.row)] = heldHeight(s);
+    if (s.row < qsizetype(heights.size())) heights[size_t(s.row)] = heldHeight(s);
     if (s.shape && qsizetype(s.shape->diagram.nodes.size()) <= lightShape &&
         m_pane.document(s.document)->textSize() > PlanIndexAdvice::longPlanText) {
         s.shape.reset();
@@ -677,39 +563,22 @@ void PlanDiagramArea::revealSelection() {
         if (node.id != sel->node) continue;
         const QRectF r(node.frame.topLeft() * m_pane.zoom(), node.frame.size() * m_pane.zoom());
         const QPoint inBox = found->canvas->mapTo(found->box, r.center().toPoint());
-        const qint64 top = m_tops.size() == m_rows.size() + 1 ? m_tops[size_t(found->row)] : 0;
-        scrollToContent(margin + inBox.x(), int(top + inBox.y()), int(r.width() / 2) + 24,
-                        int(r.height() / 2) + 24);
+        const std::vector<qint64>& tops = m_staged->tops();
+        const qint64 top = tops.size() == m_rows.size() + 1 ? tops[size_t(found->row)] : 0;
+        m_staged->scrollToContent(margin + inBox.x(), int(top + inBox.y()), int(r.width() / 2) + 24,
+                                  int(r.height() / 2) + 24);
         return;
     }
-}
-
-void PlanDiagramArea::scrollToContent(int x, int y, int xMargin, int yMargin) {
-    // As a scroll area brings a point of its content into view, with the margins around it.
-    const auto into = [](QScrollBar* bar, int at, int room, int view) {
-        int value = bar->value();
-        if (at - room < value)
-            value = std::max(0, at - room);
-        else if (at > value + view - room)
-            value = std::min(at - view + room, bar->maximum());
-        bar->setValue(value);
-    };
-    xMargin = std::min(xMargin, m_column->width() / 2);
-    yMargin = std::min(yMargin, m_column->height() / 2);
-    into(m_scroll->horizontalScrollBar(), x, xMargin, m_column->width());
-    into(m_scroll->verticalScrollBar(), y, yMargin, m_column->height());
 }
 
 qint64 PlanDiagramArea::statementTop(qint64 document, qint64 statement) {
     const Section* s = section(document, statement);
     if (!s) return -1;
-    if (!m_measured || m_tops.size() != m_rows.size() + 1) measure();
-    return m_tops[size_t(s->row)];
+    return m_staged->measuredTops()[size_t(s->row)];
 }
 
 qint64 PlanDiagramArea::contentHeight() {
-    if (!m_measured || m_tops.size() != m_rows.size() + 1) measure();
-    return m_tops.back();
+    return m_staged->measuredTops().back();
 }
 
 double PlanDiagramArea::aboveDiagram(qint64 document, qint64 statement) const {
@@ -778,7 +647,7 @@ void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& befor
 void PlanDiagramArea::setZoom(double) {
     for (const size_t made : m_made)
         updateBadges(m_sections[made]);
-    m_heightsValid = false;
+    m_staged->invalidateHeights();
     // The rows' heights changed: make what now comes into view.
     buildNear();
 }

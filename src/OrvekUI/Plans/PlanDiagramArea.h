@@ -13,6 +13,7 @@
 // every other statement is only a row of known (measured when last made) or estimated height.
 
 #include "OrvekUI/Plans/PlanSelection.h"
+#include "OrvekUI/Plans/PlanStagedColumn.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Plans/PlanShape.h"
 #include "SQLKit/Plans/PlanSummary.h"
@@ -77,7 +78,7 @@ public:
     // Statements whose boxes are made with the column, whatever the viewport.
     static constexpr qsizetype builtAtOnce = 8;
     // Boxes kept made however far from the view: a plan of fewer statements never loses any.
-    static constexpr qsizetype keptMade = 64;
+    static constexpr qsizetype keptMade = PlanStagedColumn::keptMade;
     // The column's margins around the boxes and its spacing between them.
     static constexpr int margin = 12;
     static constexpr int spacing = 18;
@@ -161,10 +162,10 @@ private:
     void place();
     // Another measure and placing, in a later turn (after a box's contents changed their sizes).
     void arrangeLater();
-    void scrollToContent(int x, int y, int xMargin, int yMargin);
     Section* sectionAt(qint64 document, qint64 statement);
-    // The font's line spacing is handed in where every row is measured.
-    int rowHeight(size_t row, int lineSpacing) const;
+    const std::optional<PlanSelection>& paneSelection() const;
+    // The height of a statement whose box is not made, with the font the column measures in.
+    int heldRowHeight(const Section& section, const PlanStagedColumn::Font& font) const;
     int heldHeight(const Section& section) const;
     int heldHeight(const Section& section, int lineSpacing) const;
     void updateSummary(Section& section);
@@ -178,27 +179,14 @@ private:
     static QList<QWidget*> prose(const Section& section);
     void fitProse(Section& section);
 
-    // A row of the column: a document's header or a statement's box.
-    struct Row {
-        qsizetype header = -1;  // in m_headers
-        qsizetype section = -1; // in m_sections
-    };
-
     PlanView& m_pane;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_column = nullptr;
     std::vector<Section> m_sections;
-    std::vector<Row> m_rows;
-    std::vector<size_t> m_headerRows; // per header, its row
-    std::vector<size_t> m_made;       // the sections whose boxes are made, in m_sections
-    std::vector<int> m_heights;       // per row, as last measured
-    bool m_heightsValid = false;      // false: every row is measured again, not only the made ones
-    std::vector<qint64> m_tops;       // per row, and the content's end
+    std::vector<PlanStagedColumn::Row> m_rows;             // the headers and the sections
+    std::vector<size_t> m_headerRows;                      // per header, its row
+    std::vector<size_t> m_made;                            // the sections whose boxes are made, in m_sections
     std::vector<std::pair<qint64, size_t>> m_firstSection; // document id, its first section
-    int m_contentWidth = 0;
-    bool m_measured = false;
-    bool m_arranging = false;
-    bool m_arrangeQueued = false;
     QList<QWidget*> m_headers;
     QWidget* m_strip = nullptr;
     QToolButton* m_more = nullptr;
@@ -210,6 +198,11 @@ private:
     std::vector<size_t> m_everMade; // the sections whose boxes were made, in m_sections
     int m_shapingDocuments = 0;
     bool m_fitWhenShaped = false;
+
+    friend class PlanStagedItems<PlanDiagramArea, Section>;
+    PlanStagedItems<PlanDiagramArea, Section> m_columnRows{*this,     m_sections,   m_rows,
+                                                           m_headers, m_headerRows, m_made};
+    std::optional<PlanStagedColumn> m_staged; // made with the scroll area
 };
 
 } // namespace orvek

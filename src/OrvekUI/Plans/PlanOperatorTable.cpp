@@ -24,6 +24,34 @@ namespace {
 
 using Column = PlanView::Column;
 
+// A stable sort of [first, last) that moves each entry once: the order is worked out over their
+// positions and then followed cycle by cycle. std::stable_sort takes a buffer of half the entries,
+// which for the rows of a plan of 50,000 operators is megabytes held at the table's busiest time.
+template <typename T, typename Less>
+void stableSortInPlace(std::vector<T>& items, size_t first, size_t last, Less less) {
+    if (last - first < 2) return;
+    std::vector<quint32> order(last - first);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = quint32(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](quint32 a, quint32 b) { return less(items[first + a], items[first + b]); });
+    // order[i] is the position whose entry goes to i; each cycle is followed once, its places
+    // marked done by pointing at themselves.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        T held = std::move(items[first + start]);
+        size_t to = start;
+        while (order[to] != start) {
+            const size_t from = order[to];
+            items[first + to] = std::move(items[first + from]);
+            order[to] = quint32(to);
+            to = from;
+        }
+        items[first + to] = std::move(held);
+        order[to] = quint32(to);
+    }
+}
+
 int compareNumbers(double a, double b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -177,11 +205,24 @@ bool PlanOperatorTable::sortable(Column column) {
 }
 
 std::vector<PlanOperatorTable::Entry> PlanOperatorTable::entries(const std::vector<PlanDocument>& documents) {
-    std::vector<Entry> out;
+    // Counted first and made in place: a plan of 50,000 operators would otherwise hold its rows
+    // twice over (once as the statement's, once as the table's) and the room grown for more.
+    size_t count = 0;
     for (const PlanDocument& d : documents)
-        for (qsizetype s = 0; s < qsizetype(d.statements.size()); ++s)
-            for (PlanOperatorRow& row : PlanOperators::rows(d.statements[size_t(s)]))
+        for (const PlanStatement& statement : d.statements)
+            count += PlanOperators::operatorCount(statement);
+    std::vector<Entry> out;
+    out.reserve(count);
+    for (const PlanDocument& d : documents)
+        for (qsizetype s = 0; s < qsizetype(d.statements.size()); ++s) {
+            const auto first = qsizetype(out.size());
+            PlanOperators::eachRow(d.statements[size_t(s)], [&](PlanOperatorRow&& row) {
                 out.push_back({d.id, s, std::move(row)});
+            });
+            stableSortInPlace(out, size_t(first), out.size(), [](const Entry& a, const Entry& b) {
+                return PlanOperators::ranksBefore(a.row, b.row);
+            });
+        }
     return out;
 }
 
@@ -210,7 +251,7 @@ void PlanOperatorTable::sort(std::vector<Entry>& entries, const std::vector<Sort
             return 0;
         }
     };
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    stableSortInPlace(entries, 0, entries.size(), [&](const Entry& a, const Entry& b) {
         for (const SortKey& k : keys) {
             const int c = compare(a, b, k.column);
             if (c != 0) return k.descending ? c > 0 : c < 0;

@@ -1,5 +1,4 @@
 #include "OrvekUI/Plans/PlanTreeView.h"
-#include "OrvekUI/Plans/PlanColumnRows.h"
 
 #include "AppLogic/Async/OffMainThread.h"
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
@@ -13,7 +12,6 @@
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
 
 #include <QAbstractListModel>
-#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QFontDatabase>
 #include <QFrame>
@@ -31,7 +29,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -397,13 +394,12 @@ void PlanTreeView::rebuild() {
     m_outlines.clear();
     m_sections.clear();
     m_headings.clear();
-    m_measured = false;
-    m_heightsValid = false;
+    m_staged.reset();
     std::vector<const PlanNode*> stack;
     for (const PlanDocument& document : m_pane.documents()) {
         QWidget* header = PlanDiagramArea::documentHeader(m_pane, document, viewport());
         m_headerRows.push_back(m_rows.size());
-        m_rows.push_back(Row{m_headers.size(), -1});
+        m_rows.push_back(PlanStagedColumn::Row{m_headers.size(), -1});
         m_headers << header;
         header->show();
         m_firstCard.emplace_back(document.id, m_cards.size());
@@ -421,7 +417,7 @@ void PlanTreeView::rebuild() {
             // Until it is made the card holds its place: heading, text, and one line per operator
             // (one until a long document's are counted).
             if (statement.nodes) c.operators = later ? 1 : operatorCount(*statement.nodes, stack);
-            m_rows.push_back(Row{-1, qsizetype(m_cards.size()) - 1});
+            m_rows.push_back(PlanStagedColumn::Row{-1, qsizetype(m_cards.size()) - 1});
         }
         if (later) countLater(document);
     }
@@ -458,7 +454,7 @@ void PlanTreeView::counted(qint64 document, const std::vector<int>& counts) {
             c.operators = counts[size_t(c.statement)];
     }
     // The held rows take their counted heights, the row at the top of the view staying there.
-    m_heightsValid = false;
+    m_staged.invalidateHeights();
     arrangeLater();
 }
 
@@ -521,7 +517,8 @@ void PlanTreeView::build(Card& c) {
 
 void PlanTreeView::unbuild(Card& c) {
     if (!c.built) return;
-    if (c.row < qsizetype(m_heights.size())) c.measured = m_heights[size_t(c.row)];
+    const std::vector<int>& heights = m_staged.heights();
+    if (c.row < qsizetype(heights.size())) c.measured = heights[size_t(c.row)];
     std::erase(m_made, size_t(&c - m_cards.data()));
     if (c.outline) std::erase(m_outlines, c.outline);
     std::erase(m_sections, c.section);
@@ -534,140 +531,28 @@ void PlanTreeView::unbuild(Card& c) {
     c.built = false;
 }
 
-int PlanTreeView::rowHeight(size_t row, int lineSpacing, int outlineRow) const {
-    const Row& r = m_rows[row];
-    if (r.header >= 0) return m_headers[r.header]->sizeHint().height();
-    const Card& c = m_cards[size_t(r.card)];
-    if (!c.built) return c.measured >= 0 ? c.measured : 6 * lineSpacing + 30 + c.operators * outlineRow;
-    const int width = m_contentWidth - 2 * margin;
-    const int h = c.box->hasHeightForWidth() ? c.box->heightForWidth(width) : c.box->sizeHint().height();
-    return std::max(h, c.box->minimumSizeHint().height());
+const std::optional<PlanSelection>& PlanTreeView::paneSelection() const {
+    return m_pane.selected();
+}
+
+int PlanTreeView::heldRowHeight(const Card& c, const PlanStagedColumn::Font& font) const {
+    return c.measured >= 0 ? c.measured : 6 * font.lineSpacing + 30 + c.operators * (font.height + 8);
 }
 
 void PlanTreeView::measure() {
-    QScrollBar* v = verticalScrollBar();
-    QScrollBar* h = horizontalScrollBar();
-    // The row at the top of the view stays there while the rows above it take their real heights.
-    size_t anchor = 0;
-    qint64 intoAnchor = v->value();
-    if (m_measured && m_tops.size() == m_rows.size() + 1 && !m_rows.empty()) {
-        anchor = PlanColumnRows::rowAt(m_tops, qint64(v->value()));
-        intoAnchor = v->value() - m_tops[anchor];
-    }
-    // As wide as the view, or as the widest made card needs.
-    int widest = 0;
-    for (QWidget* header : std::as_const(m_headers))
-        widest = std::max(widest, header->minimumSizeHint().width());
-    for (const size_t made : m_made)
-        widest = std::max(widest, m_cards[made].box->minimumSizeHint().width());
-    const int contentWidth = std::max(viewport()->width(), widest + 2 * margin);
-    const int lineSpacing = fontMetrics().lineSpacing();
-    const int outlineRow = fontMetrics().height() + 8;
-    // The rows not made keep their heights: a long plan's rows are walked whole only when the
-    // width changes.
-    if (!m_heightsValid || contentWidth != m_contentWidth || m_heights.size() != m_rows.size()) {
-        m_contentWidth = contentWidth;
-        m_heights.resize(m_rows.size());
-        for (size_t i = 0; i < m_rows.size(); ++i)
-            m_heights[i] = rowHeight(i, lineSpacing, outlineRow);
-        m_heightsValid = true;
-    } else {
-        for (const size_t made : m_made)
-            m_heights[size_t(m_cards[made].row)] =
-                rowHeight(size_t(m_cards[made].row), lineSpacing, outlineRow);
-    }
-    m_tops.resize(m_rows.size() + 1);
-    qint64 y = margin;
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        m_tops[i] = y;
-        y += m_heights[i] + (i + 1 < m_rows.size() ? spacing : 0);
-    }
-    m_tops[m_rows.size()] = y + margin;
-    const bool anchored = m_measured && !m_rows.empty();
-    m_measured = true;
-
-    const QSize view = viewport()->size();
-    const int height = int(std::min<qint64>(m_tops.back(), std::numeric_limits<int>::max() / 2));
-    h->setRange(0, std::max(0, m_contentWidth - view.width()));
-    h->setPageStep(view.width());
-    v->setRange(0, std::max(0, height - view.height()));
-    v->setPageStep(view.height());
-    if (anchored) v->setValue(int(std::clamp<qint64>(m_tops[anchor] + intoAnchor, 0, v->maximum())));
+    m_staged.measure();
 }
 
 void PlanTreeView::place() {
-    if (m_tops.size() != m_rows.size() + 1) return;
-    const int x = margin - horizontalScrollBar()->value();
-    const int top = verticalScrollBar()->value();
-    const int width = m_contentWidth - 2 * margin;
-    const int view = viewport()->height();
-    const auto put = [&](QWidget* w, size_t row) {
-        PlanColumnRows::place(w, x, m_tops[row] - top, width, m_heights[row], view);
-    };
-    for (qsizetype h = 0; h < m_headers.size(); ++h)
-        put(m_headers[h], m_headerRows[size_t(h)]);
-    for (const size_t made : m_made)
-        put(m_cards[made].box, size_t(m_cards[made].row));
+    m_staged.place();
 }
 
 void PlanTreeView::arrangeLater() {
-    if (m_arrangeQueued) return;
-    m_arrangeQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_arrangeQueued = false;
-        buildNear();
-    });
+    m_staged.arrangeLater();
 }
 
 void PlanTreeView::buildNear() {
-    if (m_arranging) return;
-    m_arranging = true;
-    // Made cards take their real heights, which moves what comes near: a few rounds settle it.
-    // What is in sight is made in this turn, the screens around it a few cards a turn after it.
-    qsizetype aside = PlanColumnRows::madeAsidePerTurn;
-    bool later = false;
-    for (int round = 0; round < 4; ++round) {
-        measure();
-        if (!isVisible()) break;
-        const qint64 top = verticalScrollBar()->value();
-        const qint64 height = viewport()->height();
-        const qint64 from = top - height, to = top + 2 * height;
-        size_t i = PlanColumnRows::rowAt(m_tops, from);
-        bool changed = false;
-        later = false;
-        for (; i < m_rows.size() && m_tops[i] <= to; ++i) {
-            const Row& r = m_rows[i];
-            if (r.card < 0) continue;
-            Card& c = m_cards[size_t(r.card)];
-            if (c.built) continue;
-            if (!PlanColumnRows::inSight(m_tops, i, top, height) && aside-- <= 0) {
-                later = true;
-                continue;
-            }
-            build(c);
-            changed = true;
-        }
-        // A long plan keeps only the cards near the view (and the selection's, and the focus's).
-        if (madeCount() > PlanDiagramArea::keptMade) {
-            const qint64 keepFrom = top - 3 * height, keepTo = top + 4 * height;
-            const auto& sel = m_pane.selected();
-            QWidget* focus = QApplication::focusWidget();
-            const std::vector<size_t> made = m_made;
-            for (const size_t index : made) {
-                Card& c = m_cards[index];
-                const size_t row = size_t(c.row);
-                if (m_tops[row + 1] >= keepFrom && m_tops[row] <= keepTo) continue;
-                if (sel && sel->document == c.document && sel->statement == c.statement) continue;
-                if (focus && c.box->isAncestorOf(focus)) continue;
-                unbuild(c);
-                changed = true;
-            }
-        }
-        if (!changed) break;
-    }
-    place();
-    m_arranging = false;
-    if (later) arrangeLater();
+    m_staged.buildNear();
 }
 
 PlanTreeView::Card* PlanTreeView::cardAt(qint64 document, qint64 statement) {
@@ -684,13 +569,11 @@ PlanTreeView::Card* PlanTreeView::cardAt(qint64 document, qint64 statement) {
 qint64 PlanTreeView::statementTop(qint64 document, qint64 statement) {
     const Card* c = cardAt(document, statement);
     if (!c) return -1;
-    if (!m_measured || m_tops.size() != m_rows.size() + 1) measure();
-    return m_tops[size_t(c->row)];
+    return m_staged.measuredTops()[size_t(c->row)];
 }
 
 qint64 PlanTreeView::contentHeight() {
-    if (!m_measured || m_tops.size() != m_rows.size() + 1) measure();
-    return m_tops.back();
+    return m_staged.measuredTops().back();
 }
 
 bool PlanTreeView::eventFilter(QObject* watched, QEvent* event) {
@@ -714,22 +597,6 @@ void PlanTreeView::resizeEvent(QResizeEvent* event) {
     QTimer::singleShot(0, this, [this] { buildNear(); });
 }
 
-void PlanTreeView::scrollToContent(int x, int y, int xMargin, int yMargin) {
-    // As a scroll area brings a point of its content into view, with the margins around it.
-    const auto into = [](QScrollBar* bar, int at, int room, int view) {
-        int value = bar->value();
-        if (at - room < value)
-            value = std::max(0, at - room);
-        else if (at > value + view - room)
-            value = std::min(at - view + room, bar->maximum());
-        bar->setValue(value);
-    };
-    xMargin = std::min(xMargin, viewport()->width() / 2);
-    yMargin = std::min(yMargin, viewport()->height() / 2);
-    into(horizontalScrollBar(), x, xMargin, viewport()->width());
-    into(verticalScrollBar(), y, yMargin, viewport()->height());
-}
-
 void PlanTreeView::revealSelection() {
     const auto& sel = m_pane.selected();
     if (!sel) return;
@@ -747,8 +614,8 @@ void PlanTreeView::revealSelection() {
     place();
     const QRect r = o->visualRect(o->model()->index(row, 0));
     const QPoint inCard = o->viewport()->mapTo(c->box, r.center());
-    const qint64 top = m_tops[size_t(c->row)];
-    scrollToContent(margin + inCard.x(), int(top + inCard.y()), 40, r.height() + 16);
+    const qint64 top = m_staged.tops()[size_t(c->row)];
+    m_staged.scrollToContent(margin + inCard.x(), int(top + inCard.y()), 40, r.height() + 16);
 }
 
 void PlanTreeView::selectionChanged() {

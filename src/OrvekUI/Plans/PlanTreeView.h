@@ -4,6 +4,8 @@
 // row; only the cards near the view are made. An outline is a flat list of its visible rows, walked with an
 // explicit stack, drawn by one delegate; collapsing a row forgets the folds below it.
 
+#include "OrvekUI/Plans/PlanSelection.h"
+#include "OrvekUI/Plans/PlanStagedColumn.h"
 #include "SQLKit/Plans/PlanDocument.h"
 
 #include <QFontMetrics>
@@ -126,11 +128,6 @@ private:
         PlanOutline* outline = nullptr;
         IndexSuggestionsSection* section = nullptr;
     };
-    // A row of the column: a document's header or a statement's card.
-    struct Row {
-        qsizetype header = -1; // in m_headers
-        qsizetype card = -1;   // in m_cards
-    };
     void build(Card& card);
     void unbuild(Card& card);
     // Counts a long document's operators on the pool, then gives its held cards their heights.
@@ -144,28 +141,26 @@ private:
     void measure();
     void place();
     void arrangeLater();
-    int rowHeight(size_t row, int lineSpacing, int outlineRow) const;
+    const std::optional<PlanSelection>& paneSelection() const;
+    // The height of a card not made, with the font the column measures in.
+    int heldRowHeight(const Card& card, const PlanStagedColumn::Font& font) const;
     Card* cardAt(qint64 document, qint64 statement);
-    void scrollToContent(int x, int y, int xMargin, int yMargin);
 
     PlanView& m_pane;
     std::vector<Card> m_cards;
-    std::vector<Row> m_rows;
+    std::vector<PlanStagedColumn::Row> m_rows;          // the headers and the cards
     std::vector<size_t> m_headerRows;                   // per header, its row
     std::vector<std::pair<qint64, size_t>> m_firstCard; // document id, its first card
     std::vector<size_t> m_made;                         // the made cards, in m_cards
-    std::vector<int> m_heights;                         // per row, as last measured
-    std::vector<qint64> m_tops;                         // per row, and the content's end
-    bool m_heightsValid = false;
-    bool m_measured = false;
-    bool m_arranging = false;
-    bool m_arrangeQueued = false;
-    quint64 m_generation = 0; // of the column: counts for an older one are dropped
-    int m_contentWidth = 0;
+    quint64 m_generation = 0;                           // of the column: counts for an older one are dropped
     QList<QWidget*> m_headers;
     std::vector<PlanOutline*> m_outlines;
     std::vector<IndexSuggestionsSection*> m_sections;
     QList<QLabel*> m_headings;
+
+    friend class PlanStagedItems<PlanTreeView, Card>;
+    PlanStagedItems<PlanTreeView, Card> m_columnRows{*this, m_cards, m_rows, m_headers, m_headerRows, m_made};
+    PlanStagedColumn m_staged{m_columnRows, *this, *this, margin, spacing};
 };
 
 } // namespace orvek

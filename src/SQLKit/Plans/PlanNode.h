@@ -1,6 +1,8 @@
 // One operator of a parsed execution plan and the column, object and comparison references it carries.
 #pragma once
+#include "SQLKit/Plans/CompactOptional.h"
 #include "SQLKit/Plans/OutOfLine.h"
+#include "SQLKit/Plans/SideList.h"
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -56,8 +58,9 @@ size_t qHash(const PlanComparison& c, size_t seed = 0);
 size_t qHash(const PlanOrderColumn& c, size_t seed = 0);
 
 // Every field of an operator but its inputs; kept apart so the tree can be copied, compared and
-// destroyed one level at a time. The optional texts and the object are held out of line: most
-// operators have few of them, and a long plan holds hundreds of thousands of operators.
+// destroyed one level at a time. The optional texts, the object and the lists are held out of
+// line, and the optional counts hold none in a value of their own: most operators have few of
+// them, and a long plan holds hundreds of thousands of operators.
 struct PlanNodeData {
     qint64 id = -1;
     QString physicalOp;
@@ -65,47 +68,48 @@ struct PlanNodeData {
     double estimatedRows = 0;
     double estimatedRebinds = 0;
     double estimatedRewinds = 0;
-    std::optional<qint64> actualRows;
-    std::optional<qint64> actualExecutions;
+    CompactOptional<qint64> actualRows;
+    CompactOptional<qint64> actualExecutions;
     double estimatedCost = 0;
     double operatorCostPercent = 0;
     OutOfLine<QString> object;
     OutOfLine<QString> predicate;
     OutOfLine<QString> seekPredicate;
-    QStringList outputColumns;
-    QStringList warnings;
-    bool isParallel = false;
-    std::optional<qint64> actualElapsedMs;
+    SideList<QStringList> outputColumns;
+    SideList<QStringList> warnings;
+    CompactOptional<qint64> actualElapsedMs;
     double avgRowSize = 0;
     double estimateCPU = 0;
     double estimateIO = 0;
-    std::optional<double> tableCardinality;
-    std::optional<double> estimatedRowsRead;
+    CompactOptional<double> tableCardinality;
+    CompactOptional<double> estimatedRowsRead;
     OutOfLine<PlanObjectRef> objectRef;
-    QStringList groupBy;
-    QStringList definedValues;
-    QStringList orderBy;
-    QStringList outerReferences;
-    std::vector<PlanColumn> outputColumnRefs;
-    std::vector<PlanComparison> predicateComparisons;
-    std::vector<PlanComparison> seekKeys;
-    std::vector<PlanOrderColumn> orderByRefs;
-    std::vector<PlanColumn> joinKeysOuter;
-    std::vector<PlanColumn> joinKeysInner;
-    std::optional<qint64> actualRowsRead;
+    SideList<QStringList> groupBy;
+    SideList<QStringList> definedValues;
+    SideList<QStringList> orderBy;
+    SideList<QStringList> outerReferences;
+    SideList<std::vector<PlanColumn>> outputColumnRefs;
+    SideList<std::vector<PlanComparison>> predicateComparisons;
+    SideList<std::vector<PlanComparison>> seekKeys;
+    SideList<std::vector<PlanOrderColumn>> orderByRefs;
+    SideList<std::vector<PlanColumn>> joinKeysOuter;
+    SideList<std::vector<PlanColumn>> joinKeysInner;
+    CompactOptional<qint64> actualRowsRead;
     // Threads whose counters show at least one execution: a parallel scan runs once on each of
     // them, each thread reading its share of the one run.
     qint64 actualThreads = 0;
     OutOfLine<QString> objectIndexKind;
+    bool isParallel = false;
     bool isLookup = false;
     // An Index Insert that builds a new index (a CREATE INDEX plan): it writes the index and
     // passes no rows on.
     bool buildsIndex = false;
+    // How a Top's row limit (below) reads.
+    bool topIsPercent = false;
+    bool topWithTies = false;
     // A Top's row limit as the plan writes it ("(1)", "[@n]"), per execution of the Top.
     OutOfLine<QString> topExpression;
     OutOfLine<QString> topOffset; // OFFSET ... FETCH: the rows skipped first
-    bool topIsPercent = false;
-    bool topWithTies = false;
     // The linked server and object a Remote operator works on, as the plan names them.
     OutOfLine<QString> remoteSource;
     OutOfLine<QString> remoteObject;

@@ -20,10 +20,9 @@ std::optional<QString> shortObject(const PlanNode& node) {
     return node.object;
 }
 
-std::vector<PlanOperatorRow> rows(const PlanStatement& statement) {
-    if (!statement.nodes) return {};
+void eachRow(const PlanStatement& statement, const std::function<void(PlanOperatorRow&&)>& take) {
+    if (!statement.nodes) return;
     const PlanSteps steps(*statement.nodes);
-    std::vector<PlanOperatorRow> result;
     // Children pushed in stored order, so a later input's subtree is visited first; this order only
     // decides between rows equal in both sort keys.
     std::vector<const PlanNode*> pending{&*statement.nodes};
@@ -48,14 +47,36 @@ std::vector<PlanOperatorRow> rows(const PlanStatement& statement) {
             row.estimateFactor = node.rowEstimateFactor();
             row.estimateIsOff = node.rowEstimateIsOff();
         }
-        result.push_back(std::move(row));
+        take(std::move(row));
         for (const PlanNode& child : node.children)
             pending.push_back(&child);
     }
-    std::stable_sort(result.begin(), result.end(), [](const PlanOperatorRow& a, const PlanOperatorRow& b) {
-        if (a.costPercent != b.costPercent) return a.costPercent > b.costPercent;
-        return a.step < b.step;
-    });
+}
+
+bool ranksBefore(const PlanOperatorRow& a, const PlanOperatorRow& b) {
+    if (a.costPercent != b.costPercent) return a.costPercent > b.costPercent;
+    return a.step < b.step;
+}
+
+size_t operatorCount(const PlanStatement& statement) {
+    if (!statement.nodes) return 0;
+    size_t count = 0;
+    std::vector<const PlanNode*> pending{&*statement.nodes};
+    while (!pending.empty()) {
+        const PlanNode& node = *pending.back();
+        pending.pop_back();
+        ++count;
+        for (const PlanNode& child : node.children)
+            pending.push_back(&child);
+    }
+    return count;
+}
+
+std::vector<PlanOperatorRow> rows(const PlanStatement& statement) {
+    std::vector<PlanOperatorRow> result;
+    result.reserve(operatorCount(statement));
+    eachRow(statement, [&](PlanOperatorRow&& row) { result.push_back(std::move(row)); });
+    std::stable_sort(result.begin(), result.end(), ranksBefore);
     return result;
 }
 

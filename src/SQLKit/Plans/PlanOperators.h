@@ -3,6 +3,7 @@
 #include "SQLKit/Plans/PlanStatement.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,6 +33,13 @@ struct PlanOperatorRow {
 namespace PlanOperators {
 // Sorted by cost share (largest first), then step; empty without a root operator.
 std::vector<PlanOperatorRow> rows(const PlanStatement& statement);
+// The same rows one at a time, before they are sorted, for a caller that holds them in rows of its
+// own: each is handed over once, and none is held here meanwhile.
+void eachRow(const PlanStatement& statement, const std::function<void(PlanOperatorRow&&)>& take);
+// The order of rows(): a stable sort of eachRow's rows by this.
+bool ranksBefore(const PlanOperatorRow& a, const PlanOperatorRow& b);
+// The statement's operators, as many as it has rows.
+size_t operatorCount(const PlanStatement& statement);
 // "dbo.Orders · IX_Orders_Date" from the object reference, else the object text.
 std::optional<QString> shortObject(const PlanNode& node);
 } // namespace PlanOperators

@@ -332,6 +332,14 @@ private:
     bool m_inRangeExpressions = false;
     bool m_orderAscending = true;
     std::vector<OpenCompare> m_compares;
+    // The object an operator works on, as read once per parse and held by every operator naming
+    // it: a script's plan seeks the same few tables and indexes statement after statement.
+    struct ShownObject {
+        OutOfLine<QString> display;
+        OutOfLine<PlanObjectRef> ref;
+        OutOfLine<QString> indexKind;
+    };
+    QHash<QString, ShownObject> m_objects;
 };
 
 void PlanParserDelegate::addWarning(const QString& text) {
@@ -489,14 +497,27 @@ void PlanParserDelegate::object(const Attributes& a, qsizetype d) {
     PlanObjectRef ref{m_names.get(a, u"Database"), m_names.get(a, u"Schema"), m_names.get(a, u"Table"),
                       m_names.get(a, u"Index"), m_names.get(a, u"Alias")};
     if (!ref.database && !ref.schema && !ref.table && !ref.index) return;
-    QStringList parts;
-    for (const auto* part : {&ref.database, &ref.schema, &ref.table, &ref.index})
-        if (*part) parts.append(**part);
-    QString display = parts.join(u'.');
-    if (ref.alias) display += u' ' + *ref.alias;
-    n->object = display;
-    n->objectRef = std::move(ref);
-    n->objectIndexKind = m_names.get(a, u"IndexKind");
+    std::optional<QString> indexKind = m_names.get(a, u"IndexKind");
+    // Keyed by each part with its presence, so names that join to the same text stay apart.
+    QString key;
+    for (const std::optional<QString>* part :
+         {&ref.database, &ref.schema, &ref.table, &ref.index, &ref.alias, &indexKind}) {
+        key += *part ? u'+' : u'-';
+        if (*part) key += **part;
+        key += u'\x1f';
+    }
+    auto found = m_objects.constFind(key);
+    if (found == m_objects.constEnd()) {
+        QStringList parts;
+        for (const auto* part : {&ref.database, &ref.schema, &ref.table, &ref.index})
+            if (*part) parts.append(**part);
+        QString display = parts.join(u'.');
+        if (ref.alias) display += u' ' + *ref.alias;
+        found = m_objects.insert(key, {std::move(display), std::move(ref), indexKind});
+    }
+    n->object = found->display;
+    n->objectRef = found->ref;
+    n->objectIndexKind = found->indexKind;
 }
 
 // Warnings belong to the operator they sit in, or to the statement's plan.
@@ -692,6 +713,8 @@ void PlanParserDelegate::end() {
         if (m_openNodes.empty() || m_openNodes.back().depth != d) break;
         PlanNode finished = std::move(m_openNodes.back().node);
         m_openNodes.pop_back();
+        // Its inputs are all read: the room grown for more is given back.
+        finished.children.shrink_to_fit();
         if (!m_openNodes.empty()) {
             m_openNodes.back().node.children.push_back(std::move(finished));
         } else if (PlanStatement* s = statement(); s && !s->nodes) {
@@ -826,6 +849,7 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> finished(PlanParserDele
     if (!readerError.isEmpty()) return std::unexpected(ShowPlanError::malformed(readerError));
 
     std::vector<PlanStatement> statements = std::move(handler.statements);
+    statements.shrink_to_fit();
     for (size_t i = 0; i < statements.size(); ++i)
         if (handler.costMissing[i] && statements[i].nodes)
             statements[i].cost = statements[i].nodes->estimatedCost;

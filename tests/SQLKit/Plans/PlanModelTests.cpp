@@ -3,7 +3,10 @@
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Plans/PlanNode.h"
 #include <QSet>
+#include <bit>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 using namespace orvek;
 using namespace Qt::Literals::StringLiterals;
@@ -175,4 +178,41 @@ TEST(PlanModel, DocumentCopiesShareTheirStatementsUntilOneIsChanged) {
     // Read as a vector by callers that want one.
     const std::vector<PlanStatement>& asVector = original.statements;
     EXPECT_EQ(asVector.size(), 3u);
+}
+
+TEST(PlanModel, AnOperatorsOptionalCountsReadAsOptionalsDo) {
+    // The counts and measures an operator may lack hold none in their own eight bytes; every
+    // value a plan can carry, zero and negatives and the extremes among them, reads back as given.
+    PlanNode node(1, u"Index Seek"_s, u"Index Seek"_s);
+    EXPECT_FALSE(node.actualRows.has_value());
+    EXPECT_EQ(node.actualRows, std::nullopt);
+    EXPECT_EQ(node.tableCardinality.value_or(-1), -1);
+    EXPECT_EQ(std::optional<qint64>(node.actualRows), std::nullopt);
+    const qint64 counts[] = {0, 1, -1, std::numeric_limits<qint64>::max(),
+                             std::numeric_limits<qint64>::min() + 1};
+    for (const qint64 count : counts) {
+        node.actualRows = count;
+        ASSERT_TRUE(node.actualRows.has_value()) << count;
+        EXPECT_EQ(*node.actualRows, count);
+        EXPECT_EQ(node.actualRows, std::optional<qint64>(count));
+        EXPECT_EQ(std::optional<qint64>(node.actualRows), count);
+    }
+    const double measures[] = {0.0,
+                               -0.0,
+                               1.5e-300,
+                               1e300,
+                               std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()};
+    for (const double measure : measures) {
+        node.tableCardinality = measure;
+        ASSERT_TRUE(node.tableCardinality.has_value()) << measure;
+        EXPECT_EQ(std::bit_cast<quint64>(*node.tableCardinality), std::bit_cast<quint64>(measure));
+    }
+    node.tableCardinality = std::optional<double>();
+    EXPECT_FALSE(node.tableCardinality);
+    PlanNode copy = node;
+    copy.actualRows.reset();
+    EXPECT_FALSE(copy == node);
+    copy.actualRows = node.actualRows;
+    EXPECT_TRUE(copy == node);
 }

@@ -351,3 +351,97 @@ TEST(ShowPlanDirect, Utf8TextScansAsItsUtf16Text) {
             << plan.toStdString();
     }
 }
+
+TEST(ShowPlanDirect, OperatorsNamingOneObjectHoldItOnceAndChangeItApart) {
+    // A script's plan seeks the same index statement after statement: each operator reads the
+    // object as written, the operators naming the same one hold one copy of it, and another alias
+    // or index kind is another object.
+    auto seek = [](const char* table, const char* alias, const char* kind) {
+        QString object = u"<Object Database=\"[Shop]\" Schema=\"[dbo]\" Table=\"["_s +
+                         QString::fromUtf8(table) + u"]\" Index=\"[IX_Key]\""_s;
+        if (*alias) object += u" Alias=\"["_s + QString::fromUtf8(alias) + u"]\""_s;
+        if (*kind) object += u" IndexKind=\""_s + QString::fromUtf8(kind) + u"\""_s;
+        return u"<StmtSimple StatementText=\"SELECT 1\" StatementType=\"SELECT\" StatementSubTreeCost=\"1\">"
+               u"<QueryPlan><RelOp NodeId=\"0\" PhysicalOp=\"Index Seek\" LogicalOp=\"Index Seek\" "
+               u"EstimatedTotalSubtreeCost=\"1\"><IndexScan>"_s +
+               object + u"/></IndexScan></RelOp></QueryPlan></StmtSimple>"_s;
+    };
+    const QString xml = u"<ShowPlanXML xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\" "
+                        u"Version=\"1.564\"><BatchSequence><Batch><Statements>"_s +
+                        seek("Orders", "", "") + seek("Orders", "", "") + seek("Orders", "o", "") +
+                        seek("Orders", "", "NonClustered") + seek("Lines", "", "") +
+                        u"</Statements></Batch></BatchSequence></ShowPlanXML>"_s;
+    const auto read = ShowPlan::parseUtf8(xml.toUtf8());
+    ASSERT_TRUE(read) << read.error().description().toStdString();
+    ASSERT_EQ(read->size(), 5u);
+    std::vector<PlanNode> seeks;
+    for (const PlanStatement& s : *read) {
+        ASSERT_TRUE(s.nodes);
+        seeks.push_back(*s.nodes);
+    }
+    struct Case {
+        size_t operatorIndex;
+        const char16_t* object;
+        const char16_t* table;
+        const char16_t* alias; // none when empty
+        const char16_t* indexKind;
+    };
+    const Case cases[] = {
+        {0, u"[Shop].[dbo].[Orders].[IX_Key]", u"[Orders]", u"", u""},
+        {1, u"[Shop].[dbo].[Orders].[IX_Key]", u"[Orders]", u"", u""},
+        {2, u"[Shop].[dbo].[Orders].[IX_Key] [o]", u"[Orders]", u"[o]", u""},
+        {3, u"[Shop].[dbo].[Orders].[IX_Key]", u"[Orders]", u"", u"NonClustered"},
+        {4, u"[Shop].[dbo].[Lines].[IX_Key]", u"[Lines]", u"", u""},
+    };
+    for (const Case& c : cases) {
+        const PlanNode& n = seeks[c.operatorIndex];
+        ASSERT_TRUE(n.object && n.objectRef) << c.operatorIndex;
+        EXPECT_EQ(*n.object, QString::fromUtf16(c.object)) << c.operatorIndex;
+        EXPECT_EQ(n.objectRef->table, QString::fromUtf16(c.table)) << c.operatorIndex;
+        EXPECT_EQ(n.objectRef->alias, *c.alias ? std::optional(QString::fromUtf16(c.alias)) : std::nullopt)
+            << c.operatorIndex;
+        EXPECT_EQ(n.objectIndexKind,
+                  *c.indexKind ? std::optional(QString::fromUtf16(c.indexKind)) : std::nullopt)
+            << c.operatorIndex;
+    }
+    EXPECT_TRUE(seeks[0].objectRef.sharesWith(seeks[1].objectRef));
+    EXPECT_TRUE(seeks[0].object.sharesWith(seeks[1].object));
+    for (size_t other : {2u, 3u, 4u})
+        EXPECT_FALSE(seeks[0].objectRef.sharesWith(seeks[other].objectRef)) << other;
+    // A change to one operator's object is its own.
+    seeks[0].objectRef->alias = u"[changed]"_s;
+    seeks[0].object->append(u" [changed]"_s);
+    EXPECT_EQ(seeks[1].objectRef->alias, std::nullopt);
+    EXPECT_EQ(*seeks[1].object, u"[Shop].[dbo].[Orders].[IX_Key]"_s);
+    EXPECT_EQ(*(*read)[1].nodes->object, u"[Shop].[dbo].[Orders].[IX_Key]"_s);
+    EXPECT_FALSE(seeks[0].objectRef.sharesWith(seeks[1].objectRef));
+}
+
+TEST(ShowPlanDirect, AnOperatorsListsReadEmptyUntilFilledAndFillApart) {
+    // The lists an operator holds out of line read as empty lists while it has none, and a copy's
+    // change stays the copy's.
+    PlanNode node(1, u"Sort"_s, u"Sort"_s);
+    EXPECT_TRUE(node.warnings.isEmpty());
+    EXPECT_EQ(node.orderByRefs.size(), 0u);
+    EXPECT_EQ(node.warnings, QStringList());
+    node.warnings.append(u"Spill"_s);
+    node.orderByRefs.push_back(
+        {PlanColumn{std::nullopt, u"[dbo]"_s, u"[T]"_s, std::nullopt, u"[a]"_s}, false});
+    PlanNode copy = node;
+    copy.warnings << u"Another"_s;
+    copy.orderByRefs.push_back(
+        {PlanColumn{std::nullopt, u"[dbo]"_s, u"[T]"_s, std::nullopt, u"[b]"_s}, true});
+    for (PlanOrderColumn& order : copy.orderByRefs)
+        order.ascending = true;
+    EXPECT_EQ(node.warnings, QStringList{u"Spill"_s});
+    EXPECT_EQ(copy.warnings, (QStringList{u"Spill"_s, u"Another"_s}));
+    ASSERT_EQ(node.orderByRefs.size(), 1u);
+    EXPECT_FALSE(node.orderByRefs[0].ascending);
+    ASSERT_EQ(copy.orderByRefs.size(), 2u);
+    EXPECT_TRUE(copy.orderByRefs[0].ascending);
+    EXPECT_FALSE(copy == node);
+    copy.warnings.clear();
+    copy.warnings = QStringList{u"Spill"_s};
+    copy.orderByRefs = node.orderByRefs.get();
+    EXPECT_TRUE(copy == node);
+}
