@@ -16,6 +16,7 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 #include <algorithm>

@@ -1,11 +1,13 @@
 #include "StudioUI/Registry/ToolRegistry.h"
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
 #include "StudioUI/DataTools/DependencyActions.h"
 #include "StudioUI/Hubs/CodeAnalysisService.h"
+#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Registry/SingleWindowServices.h"
 #include "StudioUI/Shell/StudioCommandActions.h"
