@@ -92,13 +92,16 @@ public:
 
     // A saved connection to `server` (its login and password), for tabs to run on.
     SavedConnection addServer(const test::TdsTestServer& server) {
+        return addServer(server.port(), server.options());
+    }
+    // A server in a process of its own, listening on `port` with `options`' login.
+    SavedConnection addServer(quint16 port, const test::TdsServerOptions& options) {
         SavedConnection saved(QUuid::createUuid(), QStringLiteral("Bench Server"),
-                              QStringLiteral("127.0.0.1"), server.port(), server.options().user, std::nullopt,
-                              false, false);
+                              QStringLiteral("127.0.0.1"), port, options.user, std::nullopt, false, false);
         std::vector<SavedConnection> all = connections->load().value_or(std::vector<SavedConnection>{});
         all.push_back(saved);
         (void)connections->save(all);
-        (void)passwords->setPassword(server.options().password, saved.id);
+        (void)passwords->setPassword(options.password, saved.id);
         return saved;
     }
 

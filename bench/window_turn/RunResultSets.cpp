@@ -3,6 +3,7 @@
 // run ends and the results pane has settled. The second case is a hostile server's hundred thousand.
 #include "Cases.h"
 #include "ComposedWindow.h"
+#include "ServerProgram.h"
 #include "TurnWatch.h"
 
 #include "AppLogic/Query/QueryRunModel.h"
@@ -16,36 +17,39 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace orvek::bench {
 
 namespace {
 
-// `memory`: the peak of resident memory above what the process held once the input was made (the
-// server's prepared sets, the window) is printed too.
+// `memory`: the peak of resident memory above what the process held once the window was up is
+// printed too. The server runs in a process of its own, so its prepared sets and the packets it
+// encodes are not counted with the window's.
 double runSets(TurnWatch& watch, int count, bool memory) {
-    test::TdsTestServer server;
-    ComposedWindow::answerVersionProbe(server);
-    std::vector<test::TdsAction> sets;
-    for (int i = 0; i < count; ++i) {
-        test::TdsResultSet one;
-        one.columns = {{QStringLiteral("n"), test::TdsType::Int}};
-        one.rows = {{QVariant(qlonglong(i))}};
-        sets.push_back(std::move(one));
-    }
     const QString query = QStringLiteral("EXEC dbo.EveryCheck");
-    server.addRule({query, false, std::move(sets)});
-    if (!server.start()) {
-        std::fprintf(stderr, "test server: %s\n", qPrintable(server.lastError()));
-        return -1;
+    std::optional<ServerProgram> server;
+    {
+        QJsonArray sets;
+        const QJsonArray columns{QJsonObject{{QStringLiteral("name"), QStringLiteral("n")},
+                                             {QStringLiteral("type"), QStringLiteral("int")}}};
+        for (int i = 0; i < count; ++i)
+            sets.append(QJsonObject{{QStringLiteral("resultSet"),
+                                     QJsonObject{{QStringLiteral("columns"), columns},
+                                                 {QStringLiteral("rows"), QJsonArray{QJsonArray{i}}}}}});
+        server.emplace(
+            QJsonArray{QJsonObject{{QStringLiteral("pattern"), query}, {QStringLiteral("actions"), sets}}});
     }
+    if (!server->port()) return -1;
     ComposedWindow app;
-    const SavedConnection saved = app.addServer(server);
+    const SavedConnection saved = app.addServer(server->port(), server->options());
     app.start();
     EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, query);
     EditorTabView* view = app.shownTab(tab);
