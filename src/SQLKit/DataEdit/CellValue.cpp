@@ -1,9 +1,29 @@
 #include "SQLKit/DataEdit/CellValue.h"
 
+#include <QByteArrayView>
 #include <QHashFunctions>
+#include <QStringView>
 #include <functional>
 
 namespace orvek {
+
+namespace {
+
+// A long text or binary value hashes its length and its two ends: a selected 60 MB cell would
+// otherwise be read whole on every summary of the selection. Equality stays exact, so values that
+// differ only in their middle cost a comparison, never a wrong answer.
+constexpr qsizetype hashedEnd = 1024;
+
+template <typename View>
+std::size_t boundedHash(View v) {
+    if (v.size() <= 2 * hashedEnd) return qHash(v);
+    const std::size_t head = qHash(v.first(hashedEnd));
+    const std::size_t tail = qHash(v.last(hashedEnd));
+    return head ^ (tail + 0x9e3779b97f4a7c15ULL + (head << 6) + (head >> 2)) ^
+           std::hash<qsizetype>{}(v.size());
+}
+
+} // namespace
 
 std::size_t CellValueHash::operator()(const CellValue& v) const noexcept {
     const std::size_t kind = std::size_t(v.value.index());
@@ -18,10 +38,10 @@ std::size_t CellValueHash::operator()(const CellValue& v) const noexcept {
         break;
     }
     case CellValue::Kind::text:
-        payload = qHash(*v.asText());
+        payload = boundedHash(QStringView(*v.asText()));
         break;
     case CellValue::Kind::bytes:
-        payload = qHash(*v.asBytes());
+        payload = boundedHash(QByteArrayView(*v.asBytes()));
         break;
     case CellValue::Kind::null:
         break;

@@ -37,6 +37,17 @@ QString shownExtreme(const QString& text) {
     return head.toString() + u'\u2026';
 }
 
+// What a cell competes with as the least or greatest text. Only the first characters of the
+// winners are ever shown, so a long binary value is written out as far as that needs, not as the
+// hundreds of megabytes of hex digits its whole would be; the order of hex digits is the order of
+// the bytes.
+QString extremeCandidate(const CellValue& cell) {
+    constexpr qsizetype shownBytes = 8 * shownExtremeCharacters;
+    if (const QByteArray* bytes = cell.asBytes(); bytes && bytes->size() > shownBytes)
+        return ValueSummary::display(CellValue::ofBytes(bytes->first(shownBytes)));
+    return ValueSummary::display(cell);
+}
+
 QString groupThousands(const QString& digits) {
     QString out;
     const qsizetype n = digits.size();
@@ -244,7 +255,7 @@ ValueSummary ValueSummary::of(const std::vector<CellValue>& cells) {
         std::optional<QString> lowText, highText;
         for (const CellValue& cell : cells) {
             if (cell.isNull()) continue;
-            QString text = display(cell);
+            QString text = extremeCandidate(cell);
             if (!lowText || text < *lowText) lowText = text;
             if (!highText || *highText < text) highText = std::move(text);
         }

@@ -142,3 +142,41 @@ TEST(DataBarScale, ScalesAndBars) {
     EXPECT_FALSE(s->bar(nullCell));
     EXPECT_FALSE(s->bar(textCell("abc")));
 }
+
+// Long values are hashed by their ends; what counts as distinct and which is least must still be
+// exact, down to a difference in the middle of a megabyte.
+TEST(ValueSummary, LongValuesStayExact) {
+    const auto longText = [](QChar middle) {
+        QString t(1'000'000, u'a');
+        t[500'000] = middle;
+        return t;
+    };
+    const auto longBytes = [](qsizetype at, char byte) {
+        QByteArray b(100'000, '\x11');
+        b[at] = byte;
+        return CellValue::ofBytes(b);
+    };
+    const QString hexStart = u"0x"_s + u"11"_s.repeated(49);
+    struct Case {
+        const char* what;
+        std::vector<CellValue> cells;
+        QString text;
+    };
+    const Case cases[] = {
+        {"texts apart only in the middle",
+         {textCell(longText(u'b')), textCell(longText(u'c')), textCell(longText(u'b'))},
+         u"3 values · 2 distinct · Min "_s + QString(100, u'a') + QChar(0x2026) + u" · Max "_s +
+             QString(100, u'a') + QChar(0x2026)},
+        {"bytes apart early: the least and greatest by their bytes",
+         {longBytes(10, '\x22'), longBytes(10, '\x05')},
+         u"2 values · 2 distinct · Min 0x"_s + u"11"_s.repeated(10) + u"05"_s + u"11"_s.repeated(38) +
+             QChar(0x2026) + u" · Max 0x"_s + u"11"_s.repeated(10) + u"22"_s + u"11"_s.repeated(38) +
+             QChar(0x2026)},
+        {"bytes apart only far past what is shown",
+         {longBytes(90'000, '\x22'), longBytes(90'000, '\x05'), longBytes(90'000, '\x05')},
+         u"3 values · 2 distinct · Min "_s + hexStart + QChar(0x2026) + u" · Max "_s + hexStart +
+             QChar(0x2026)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValueSummary::of(c.cells).text(), c.text) << c.what;
+}
