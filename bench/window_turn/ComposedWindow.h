@@ -54,7 +54,6 @@ public:
         env.connectionStore = connections;
         env.setupStore = std::make_shared<SetupStore>(m_folder);
         o.env = env;
-        o.endProcess = [] {};
         if (m_adjust) m_adjust(o);
         studio = std::make_unique<Studio>(std::move(o));
         studio->delegate().finishLaunching();

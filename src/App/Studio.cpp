@@ -5,6 +5,7 @@
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
+#include "AppLogic/DockerSupport/DockerCLI.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Layout/PaneLayout.h"
@@ -98,7 +99,8 @@ Studio::Studio(StudioOptions options, QObject* parent)
     // Read as the settings read it, so a stored number or text means the same in the toolbar.
     , m_actualPlan(AppSettings::includeActualPlanKey(), &AppDefaults::shared(), false,
                    PersistedToggle::Reading::lenient)
-    , m_statistics(u"editorStatisticsIOTime"_s, &AppDefaults::shared(), false) {
+    , m_statistics(u"editorStatisticsIOTime"_s, &AppDefaults::shared(), false)
+    , m_docker(DockerCLI::located()) {
     makeEditorModel();
     makeExplorer();
     makeHub();
@@ -217,10 +219,9 @@ void Studio::makeQuitRoad() {
         m_ending = true;
         m_scenes->prepareToEnd();
         (void)m_model->saveSession(); // a failure here has nowhere left to be shown
-        if (m_options.endProcess)
-            m_options.endProcess();
-        else
-            QCoreApplication::quit();
+        Q_EMIT ended();
+        // Ends QCoreApplication::exec, as main runs it; without that loop running it does nothing.
+        QCoreApplication::quit();
     });
 }
 
@@ -267,7 +268,8 @@ EditorSidebarContext Studio::sidebarContext() {
                          .tools = m_tools.get(),
                          .windows = this,
                          .analysis = this,
-                         .defaults = &AppDefaults::shared()},
+                         .defaults = &AppDefaults::shared(),
+                         .docker = m_docker},
             .panes = m_hub->panes(),
             .pane = m_sidebarPane.get(),
             .files = &m_hub->files()};
@@ -344,14 +346,9 @@ void Studio::checkForUpdates() {
     }(this);
 }
 
-void Studio::chooseProfilerTrace() {
-    QPointer<Studio> self(this);
-    ProfilerLauncher::chooseAndStart(
-        *m_connections,
-        [self](const TraceWindowRequest& request) {
-            if (self) self->openTraceWindow(request);
-        },
-        QApplication::activeWindow());
+void Studio::chooseProfilerTrace(QWidget* window) {
+    // The Tools menu's road too: over the window the user chose it in.
+    ToolRegistry::chooseServerToTrace(*this, m_connections.get(), window ? window : promptWindow());
 }
 
 QWidget* Studio::makeEditorWindow() {

@@ -46,6 +46,7 @@ namespace orvek {
 class AIHub;
 class AppDelegate;
 class ConnectionsViewModel;
+class DockerControlling;
 class EditorHub;
 class ERDiagramHost;
 class EditorSidebarPane;
@@ -85,9 +86,6 @@ struct StudioOptions {
     std::optional<std::chrono::milliseconds> validationDebounce;
     // How much of a trace document its window opens; none: this computer's bounds.
     std::optional<TraceDocumentBounds> traceDocumentBounds;
-    // What ends the process once the quit questions say yes (after the session is saved); none: the
-    // application's event loop quits.
-    std::function<void()> endProcess;
 };
 
 // The studio is also the one home of the roads between its windows: it opens them (StudioWindows),
@@ -169,7 +167,7 @@ public:
     void showAbout() override;
     void checkForUpdates() override;
     void chooseActivityMonitor(QWidget* window) override;
-    void chooseProfilerTrace() override;
+    void chooseProfilerTrace(QWidget* window) override;
 
     void insertIntoCurrent(const QString& text) override;
     void runScript(EditorTabModel& tab, const QString& text) override;
@@ -200,6 +198,11 @@ public:
     // The target is picked in a sheet over the editor window; Compare opens the tab.
     void pickDataCompareTarget(const DataTableRef& source) override;
 
+Q_SIGNALS:
+    // The quit questions said yes and the session is saved: the studio is ending, and the
+    // application's event loop is asked to quit (which does nothing where no such loop runs).
+    void ended();
+
 private:
     // The steps of the construction, in order: each uses what the ones before made.
     void makeEditorModel();
@@ -229,6 +232,9 @@ private:
     SnippetSheetState m_snippetSaves;
     PersistedToggle m_actualPlan;
     PersistedToggle m_statistics;
+    // The docker the backup and restore forms use: as found at start in /usr/local/bin,
+    // /opt/homebrew/bin, then along PATH.
+    std::shared_ptr<DockerControlling> m_docker;
     std::unique_ptr<EditorWindowModel> m_model;
     // The assistant over this studio's defaults and password store; it outlives the hub.
     std::unique_ptr<AIHub> m_assistant;

@@ -5,10 +5,12 @@
 // window's tick, and the settings window's schema switch regrouping the explorer at once.
 
 #include "App/Studio.h"
+#include "AppLogic/DockerSupport/DockerCLI.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Tools/ExecutableLocator.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/LongLineView.h"
@@ -91,6 +93,12 @@ TEST(StudioSeams, EveryViewOpensWindowsAndStartsAnalysesThroughTheStudio) {
     EXPECT_EQ(studio.hub().files().analyses(), &analysis);
     EXPECT_EQ(&studio.sidebarContext().explorer.requests, static_cast<SidebarRequests*>(&studio));
     EXPECT_EQ(&studio.commandHooks().actions, static_cast<StudioCommandActions*>(&studio));
+    // The backup and restore forms of the sidebar's explorer use the docker found along PATH.
+    const auto* docker = dynamic_cast<const DockerCLI*>(studio.sidebarContext().explorer.docker.get());
+    ASSERT_NE(docker, nullptr);
+    EXPECT_EQ(docker->executable(), ExecutableLocator::find(u"docker"_s));
+    EXPECT_EQ(studio.sidebarContext().explorer.docker, studio.sidebarContext().explorer.docker)
+        << "one docker for the run";
 
     // The trace windows, the server file window and the several-servers window open texts, files
     // and folders in the editor window, take the application's menus and read the saved

@@ -3,7 +3,8 @@
 // environment pointed at the test: a temporary support folder, its own connection, password and
 // setup stores there, the real connection layer (FreeTDS), the application's keymap and a clock
 // the test moves. The editor window's tick is a day long, so no test waits on it; a test calls the
-// window's tick itself. The end of the process, once a quit's questions say yes, is only counted.
+// window's tick itself. The end of the process, once a quit's questions say yes, is only counted:
+// the studio announces it and asks the application's event loop to quit, which a test never runs.
 
 #include "../support/EventLoopWait.h"
 #include "App/Studio.h"
@@ -65,13 +66,13 @@ public:
         o.serverCheck = std::chrono::hours(24); // a test asks the explorer's servers itself
         o.now = [this] { return clock; };
         o.validationDebounce = std::chrono::milliseconds(0);
-        o.endProcess = [this] { ++ended; };
         return o;
     }
 
     // What main does after the window system is up: the studio, then the launch.
     EditorWindow& start() {
         studio = std::make_unique<Studio>(options());
+        QObject::connect(studio.get(), &Studio::ended, [this] { ++ended; });
         studio->delegate().finishLaunching();
         auto* window = qobject_cast<EditorWindow*>(studio->scenes().editorWindow());
         [&] { ASSERT_NE(window, nullptr); }();
@@ -130,7 +131,7 @@ public:
     }
 
     QDateTime clock;
-    // How many times the studio ended the process.
+    // How many times the studio announced its end.
     int ended = 0;
     std::unique_ptr<Studio> studio;
 

@@ -11,6 +11,7 @@
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/Lzfse.h"
+#include "Persistence/SavedConnection.h"
 #include "ProfilerCore/TraceFile.h"
 #include "SQLKit/Text/NumberText.h"
 #include "StudioUI/Registry/ToolRegistry.h"
@@ -29,8 +30,13 @@
 #include "StudioUI/Trace/TraceWindowToolbar.h"
 #include "StudioUI/Window/ToolsCommands.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QMainWindow>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +299,67 @@ TEST(StudioTraceRoads, EveryRoadToALiveTraceOrTheServerFileWindowOpensTheRightWi
     app.menuItem(u"File"_s, u"New Profiler Trace\u2026"_s)->trigger();
     ASSERT_EQ(roadsAlerts().size(), 1u);
     EXPECT_EQ(roadsAlerts()[0].text, u"No saved connections"_s);
+}
+
+// The Tools menu's "SQL Server Profiler…" and each window's File menu "New Profiler Trace…" ask
+// which server to trace over the window the item was chosen in, whichever window is active: the
+// real chooser, as a user meets it, is found and closed as it shows.
+TEST(StudioTraceRoads, BothProfilerItemsAskOverTheWindowTheyWereChosenIn) {
+    StudioHarness app;
+    ASSERT_TRUE(app.connections
+                    ->save({SavedConnection(QUuid::createUuid(), u"Shop"_s, u"127.0.0.1"_s, 1, u"shop_app"_s,
+                                            std::nullopt, false, false)})
+                    .has_value());
+    EditorWindow& editor = app.start();
+    app.menuItem(u"File"_s, u"Open Server Trace File\u2026"_s)->trigger();
+    auto* serverFile =
+        qobject_cast<ServerFileOpenView*>(app.studio->scenes().window(ToolRegistry::serverFileWindow));
+    ASSERT_NE(serverFile, nullptr);
+    ASSERT_TRUE(serverFile->isVisible());
+
+    Modal::setTestHost(false);
+    struct Restore {
+        ~Restore() { Modal::setTestHost(true); }
+    } restore;
+    struct Case {
+        const char* name;
+        QMainWindow* chosenIn;
+        QString menu;
+        QString title;
+        QWidget* active; // the other window, in front as the item is chosen
+    };
+    const Case cases[] = {
+        {"the editor's Tools menu", &editor, u"Tools"_s, u"SQL Server Profiler\u2026"_s, serverFile},
+        {"the editor's File menu", &editor, u"File"_s, u"New Profiler Trace\u2026"_s, serverFile},
+        {"the server file window's File menu", serverFile, u"File"_s, u"New Profiler Trace\u2026"_s, &editor},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.active->raise();
+        c.active->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.active));
+        QAction* item = nullptr;
+        for (QAction* top : c.chosenIn->menuBar()->actions())
+            if (top->menu() && top->text().remove(u'&') == c.menu)
+                for (QAction* a : top->menu()->actions())
+                    if (a->text().section(u'\t', 0, 0) == c.title) item = a;
+        ASSERT_NE(item, nullptr);
+        // Runs inside the chooser's own event loop, once it is up.
+        QPointer<QWidget> over;
+        QString asked;
+        QTimer::singleShot(0, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (!shown) return;
+            over = shown->parentWidget();
+            asked = shown->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(shown)) dialog->reject();
+        });
+        item->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, u"New Profiler Trace"_s);
+        EXPECT_EQ(over.data(), static_cast<QWidget*>(c.chosenIn));
+        EXPECT_TRUE(app.studio->scenes().traceWindows().empty()) << "cancelled: no trace starts";
+    }
 }
 
 TEST(StudioTraceRoads, EachWindowsFileGroupActsOnItsOwnWindow) {

@@ -872,11 +872,11 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
         return !std::holds_alternative<TdsDelay>(a) && !std::holds_alternative<TdsDisconnect>(a);
     };
     // Waits, answering an attention or the peer closing at once.
-    // A server that does not answer at once keeps the attention for the end of the pause.
-    auto wait = [&](std::chrono::milliseconds duration, bool answersAttention = true) {
+    // A server that does not answer at once keeps the attention for the end of the pause, with one
+    // that came before it (`attended`).
+    auto wait = [&](std::chrono::milliseconds duration, bool answersAttention, bool attended) {
         QElapsedTimer timer;
         timer.start();
-        bool attended = false;
         for (;;) {
             const qint64 left = duration.count() - timer.elapsed();
             const Interrupt i = pollInterrupt(static_cast<int>(std::clamp<qint64>(left, 0, 1 << 30)));
@@ -898,6 +898,12 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
     };
 
     Interrupt result = pollInterrupt(0);
+    // A server busy from its first step (a pause that notices no attention) has not looked for one
+    // before it either: an attention already here, sent as soon as the batch was, waits for the end
+    // of that pause like one sent during it.
+    const auto* busyFirst = actions.empty() ? nullptr : std::get_if<TdsDelay>(&actions.front());
+    const bool heldAttention = result == Interrupt::Attention && busyFirst && !busyFirst->answersAttention;
+    if (heldAttention) result = Interrupt::None;
     if (result != Interrupt::None) return stop(result);
 
     for (std::size_t index = 0; index < actions.size(); ++index) {
@@ -932,7 +938,8 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
             for (std::int64_t i = 0; i < total; ++i) {
                 if (i > 0 && set->delayBetweenRows.count() > 0) {
                     if (!out.flush()) return stop(out.interrupt);
-                    if ((result = wait(set->delayBetweenRows)) != Interrupt::None) return stop(result);
+                    if ((result = wait(set->delayBetweenRows, true, false)) != Interrupt::None)
+                        return stop(result);
                 }
                 const std::size_t at = static_cast<std::size_t>(i) % encoded.size();
                 if (encoded[at]) {
@@ -985,7 +992,8 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
                                           actions.end(), emitsTokens);
             if (more) flushPending(true);
             if (!out.flush()) return stop(out.interrupt);
-            if ((result = wait(delay->duration, delay->answersAttention)) != Interrupt::None)
+            if ((result = wait(delay->duration, delay->answersAttention, index == 0 && heldAttention)) !=
+                Interrupt::None)
                 return stop(result);
         } else if (std::holds_alternative<TdsDisconnect>(action)) {
             out.flush();

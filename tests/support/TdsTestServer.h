@@ -94,8 +94,9 @@ struct TdsUseDatabase {
 
 struct TdsDelay {
     std::chrono::milliseconds duration{0};
-    // false: a server too busy to notice an ATTENTION during the pause; it is recorded, and answered
-    // (the answer ends with DONE_ATTN) only when the pause is over.
+    // false: a server too busy to notice an ATTENTION during the pause (or, when the pause is the
+    // answer's first step, just before it); it is recorded, and answered (the answer ends with
+    // DONE_ATTN) only when the pause is over.
     bool answersAttention = true;
 };
 

@@ -159,10 +159,11 @@ QCoro::Task<bool> EditorWindowModel::setConnection(std::optional<QUuid> connecti
     release(tab); // choosing a connection is the user's act
     const auto saved = connectionID ? savedConnection(*connectionID) : std::nullopt;
     if (!saved)
-        co_return co_await tab.attachSettling(std::nullopt, std::move(database), nullptr, settleTransaction);
+        co_return co_await tab.attachSettling(std::nullopt, std::move(database), nullptr,
+                                              m_settleTransaction);
     const std::optional<QString> chosen = database ? database : saved->database;
     auto model = makeRunModel(*saved, chosen, tab);
-    co_return co_await tab.attachSettling(saved->id, chosen, std::move(model), settleTransaction);
+    co_return co_await tab.attachSettling(saved->id, chosen, std::move(model), m_settleTransaction);
 }
 
 void EditorWindowModel::setDatabase(std::optional<QString> database, EditorTabModel& tab) {

@@ -223,6 +223,11 @@ void EditorWindowModel::setConfirmDestructive(ConfirmDestructive confirm) {
     Q_EMIT confirmDestructiveChanged();
 }
 
+void EditorWindowModel::setSettleTransaction(SettleTransaction settle) {
+    Q_ASSERT(QThread::currentThread() == thread()); // main thread only
+    m_settleTransaction = std::move(settle);
+}
+
 void EditorWindowModel::setSessionNotice(std::optional<QString> notice) {
     Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     if (notice == m_sessionNotice) return;

@@ -80,6 +80,7 @@ class EditorWindowModel : public QObject {
 public:
     using Confirm = std::function<QCoro::Task<bool>(QString)>;
     using ConfirmDestructive = std::function<QCoro::Task<bool>(DestructiveConfirmation)>;
+    using SettleTransaction = std::function<QCoro::Task<bool>(EditorTabModel&)>;
 
     static constexpr std::size_t closedTabsKept = 20;
     static constexpr int validationTimeoutSeconds = 10;
@@ -163,7 +164,7 @@ public:
     std::optional<QString> takeSnippetsNotice() const;
     // Attaches the saved connection and a new run model (or detaches, when the connection is none or
     // gone), once an open transaction of the tab's run model is settled through
-    // `settleTransaction`; false when it stays.
+    // what setSettleTransaction installed; false when it stays.
     QCoro::Task<bool> setConnection(std::optional<QUuid> connectionID, std::optional<QString> database,
                                     EditorTabModel& tab);
     // Reads the password when it connects: a failing password store fails the connect with its own
@@ -274,8 +275,9 @@ public:
     void setConfirm(Confirm confirm);
     const ConfirmDestructive& confirmDestructive() const { return m_confirmDestructive; }
     void setConfirmDestructive(ConfirmDestructive confirm);
-    // Asked before a tab with a possibly open transaction is given another connection.
-    std::function<QCoro::Task<bool>(EditorTabModel&)> settleTransaction;
+    // Asked before a tab with a possibly open transaction is given another connection; until
+    // installed, such a tab keeps its session.
+    void setSettleTransaction(SettleTransaction settle);
     QHash<QUuid, ToolTabContent> toolContents;
     QHash<QUuid, HistoryMark> historyMarks;
 
@@ -556,6 +558,7 @@ private:
     std::optional<SessionMark> m_sessionMark;
     Confirm m_confirm;
     ConfirmDestructive m_confirmDestructive;
+    SettleTransaction m_settleTransaction;
     std::deque<ClosedTab> m_closedTabs;
     CompareSelectionBox m_compareSelectionBox;
     std::optional<QString> m_folderRoot;

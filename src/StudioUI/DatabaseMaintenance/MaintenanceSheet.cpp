@@ -3,7 +3,6 @@
 #include "AppLogic/DatabaseMaintenance/BackupCatalog.h"
 #include "AppLogic/DatabaseMaintenance/BackupDatabaseModel.h"
 #include "AppLogic/DatabaseMaintenance/RestoreDatabaseModel.h"
-#include "AppLogic/DockerSupport/DockerCLI.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/DatabaseMaintenance/BackupDatabaseSheet.h"
@@ -69,8 +68,7 @@ void MaintenanceSheet::evaluate() {
 
     const AppEnvironment env = m_services.editor ? m_services.editor->env() : AppEnvironment::live();
     BackupCatalog::Opener open = BackupCatalog::opener(*saved, env);
-    std::shared_ptr<DockerControlling> docker =
-        m_services.docker ? m_services.docker() : std::shared_ptr<DockerControlling>(DockerCLI::located());
+    std::shared_ptr<DockerControlling> docker = m_services.docker;
     auto dismiss = [this] { accept(); };
     QWidget* content = nullptr;
     if (m_request.backupDatabase) {

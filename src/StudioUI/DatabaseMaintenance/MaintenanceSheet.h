@@ -14,7 +14,6 @@
 #include <QLabel>
 #include <QPointer>
 
-#include <functional>
 #include <memory>
 
 class QLabel;
@@ -32,8 +31,9 @@ struct MaintenanceServices {
     // The settings whose guard levels a restore over an existing database follows; none: their
     // defaults.
     const UserDefaults* defaults = nullptr;
-    // The container tool of each form; none: docker as found along PATH.
-    std::function<std::shared_ptr<DockerControlling>()> docker;
+    // The container tool the forms copy files in and out of a local server's container with; none:
+    // they use the server's own folders.
+    std::shared_ptr<DockerControlling> docker;
 };
 
 class MaintenanceSheet : public QDialog {

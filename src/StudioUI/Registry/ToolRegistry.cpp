@@ -110,9 +110,7 @@ MonitorActions::MonitorServices toolMonitorServices(const ToolsCommandHooks& hoo
 }
 
 void chooseProfilerServer(const ToolsCommandHooks& hooks) {
-    if (hooks.connections)
-        ProfilerLauncher::chooseAndStart(*hooks.connections, toolTraceOpener(&hooks.windows),
-                                         toolPromptWindow(hooks));
+    chooseServerToTrace(hooks.windows, hooks.connections, toolPromptWindow(hooks));
 }
 
 void startProfilerOn(const ServerToolHooks& hooks, const QUuid& connectionID) {
@@ -289,6 +287,10 @@ void chooseServerToMonitor(StudioWindows& windows, ObjectExplorerModel* explorer
             MonitorActions::chooseServer(services, QObject::tr("Activity Monitor"),
                                          QObject::tr("Monitor which server?"), QObject::tr("Open")))
         windows.openActivityMonitor(chosen->id);
+}
+
+void chooseServerToTrace(StudioWindows& windows, ConnectionsViewModel* connections, QWidget* window) {
+    if (connections) ProfilerLauncher::chooseAndStart(*connections, toolTraceOpener(&windows), window);
 }
 
 void openElsewhere(const Tool& tool, const MenuToolHooks& hooks) {

@@ -154,6 +154,10 @@ void openElsewhere(const Tool& tool, const MenuToolHooks& hooks);
 // opens. The Tools menu's item and the Window menu's take this one road.
 void chooseServerToMonitor(StudioWindows& windows, ObjectExplorerModel* explorer, EditorWindowModel* editor,
                            const AppEnvironment& env, QWidget* window);
+// The server to trace, among the saved connections, asked over `window`; its live trace window
+// then opens. The Tools menu's "SQL Server Profiler…" and every File menu's "New Profiler Trace…"
+// take this road. No connections model: nothing.
+void chooseServerToTrace(StudioWindows& windows, ConnectionsViewModel* connections, QWidget* window);
 // That item, owned by `parent`, acting in the window in front only. Its chord goes through the
 // window's menu shortcuts when given the keymap and the window, else it is taken as it stands.
 QAction* makeElsewhereItem(const Tool& tool, const MenuToolHooks& hooks, KeymapStore* keys, QWidget* window,

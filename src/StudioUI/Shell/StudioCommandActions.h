@@ -16,8 +16,9 @@ public:
     // Asks which server to monitor, over `window` (the window whose menu the user chose it in;
     // none: the active one), and opens its window.
     virtual void chooseActivityMonitor(QWidget* window) = 0;
-    // Asks which server to trace and opens its live trace window.
-    virtual void chooseProfilerTrace() = 0;
+    // Asks which server to trace, over `window` (the window whose menu the user chose it in; none:
+    // the editor window), and opens its live trace window.
+    virtual void chooseProfilerTrace(QWidget* window) = 0;
 
 protected:
     ~StudioCommandActions() = default;

@@ -55,10 +55,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
 
 } // namespace
 
-ObjectExplorerView::ObjectExplorerView(ObjectExplorerContext context, QWidget* parent, Docker docker)
+ObjectExplorerView::ObjectExplorerView(ObjectExplorerContext context, QWidget* parent)
     : QWidget(parent)
-    , m_context(std::move(context))
-    , m_docker(std::move(docker)) {
+    , m_context(std::move(context)) {
     Q_ASSERT(m_context.explorer && m_context.connections);
     setAccessibleName(u"Object Explorer"_s);
     auto* layout = new QVBoxLayout(this);
@@ -463,7 +462,7 @@ void ObjectExplorerView::setProperties(std::optional<ExplorerItem> item) {
 void ObjectExplorerView::setMaintenance(std::optional<MaintenanceRequest> request) {
     m_maintenance = std::move(request);
     if (!m_maintenance) return;
-    MaintenanceServices services{m_context.editor, m_context.explorer, m_context.defaults, m_docker};
+    MaintenanceServices services{m_context.editor, m_context.explorer, m_context.defaults, m_context.docker};
     present(new MaintenanceSheet(*m_maintenance, std::move(services), this),
             [this] { m_maintenance.reset(); });
 }

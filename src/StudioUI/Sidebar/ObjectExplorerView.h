@@ -66,6 +66,9 @@ struct ObjectExplorerContext {
     // The settings the backup and restore forms read (the guard levels of a restore over an existing
     // database); may be null: their defaults.
     const UserDefaults* defaults = nullptr;
+    // The container tool the backup and restore forms copy files in and out of a local server's
+    // container with; none: they use the server's own folders.
+    std::shared_ptr<DockerControlling> docker;
 };
 
 class ObjectExplorerView : public QWidget, private ConnectionSheetHost {
@@ -73,11 +76,7 @@ class ObjectExplorerView : public QWidget, private ConnectionSheetHost {
 public:
     enum class ScriptKind { create, drop, dropAndCreate };
 
-    // The container tool of the backup and restore sheets.
-    using Docker = std::function<std::shared_ptr<DockerControlling>()>;
-
-    // `docker` none: docker as found along PATH.
-    explicit ObjectExplorerView(ObjectExplorerContext context, QWidget* parent = nullptr, Docker docker = {});
+    explicit ObjectExplorerView(ObjectExplorerContext context, QWidget* parent = nullptr);
     ~ObjectExplorerView() override;
 
     const ObjectExplorerContext& context() const { return m_context; }
@@ -168,7 +167,6 @@ private:
     void showActionError(QString text);
 
     ObjectExplorerContext m_context;
-    Docker m_docker;
     std::optional<ConnectionFormMode> m_connectionSheet;
     // The connection the sheet waits to see connected after its save; its Cancel stops that connect.
     std::optional<QUuid> m_sheetConnect;

@@ -376,7 +376,7 @@ void EditorWindow::appear() {
     model.setConfirmDestructive(
         [self](DestructiveConfirmation c) { return confirmDestructive(self, std::move(c)); });
     QPointer<EditorHub> hub(m_hub);
-    model.settleTransaction = [hub](EditorTabModel& tab) { return settleForSwitch(hub, tab); };
+    model.setSettleTransaction([hub](EditorTabModel& tab) { return settleForSwitch(hub, tab); });
     if (m_hub->assistant()) m_hub->assistant()->install(*m_hub, *m_panes);
     // The explorer restores on its own; the window doesn't wait for it.
     if (m_options.explorer) restoreExplorer(m_options.explorer);

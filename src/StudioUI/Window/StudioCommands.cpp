@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QWidget>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,10 +49,11 @@ QMenu* existingMenu(QMenuBar* bar, const QString& title) {
     return nullptr;
 }
 
-// "New Profiler Trace…" directly after the opening items, which end in "Open Server Trace File…".
-void addNewProfilerTrace(QMenu* file, const StudioCommandHooks& hooks) {
+// "New Profiler Trace…" directly after the opening items, which end in "Open Server Trace File…";
+// it asks over the window of the bar.
+void addNewProfilerTrace(QMenu* file, const StudioCommandHooks& hooks, QWidget* window) {
     if (!hooks.newProfilerTrace) return;
-    QAction* item = newProfilerTraceAction(hooks, file);
+    QAction* item = newProfilerTraceAction(hooks, window, file);
     const QList<QAction*> items = file->actions();
     qsizetype at = 0;
     for (qsizetype i = 0; i < items.size(); ++i)
@@ -61,10 +63,14 @@ void addNewProfilerTrace(QMenu* file, const StudioCommandHooks& hooks) {
 
 } // namespace
 
-QAction* newProfilerTraceAction(const StudioCommandHooks& hooks, QObject* parent) {
-    auto* a = action(QObject::tr("New Profiler Trace…"), {}, hooks.actions,
-                     &StudioCommandActions::chooseProfilerTrace, parent);
+QAction* newProfilerTraceAction(const StudioCommandHooks& hooks, QWidget* window, QObject* parent) {
+    auto* a = new QAction(QObject::tr("New Profiler Trace…"), parent);
     a->setObjectName(u"newProfilerTraceCommand"_s);
+    // The question comes over the window the item was chosen in, whichever window has the focus.
+    QObject::connect(a, &QAction::triggered, parent,
+                     [target = &hooks.actions, over = QPointer<QWidget>(window)] {
+                         target->chooseProfilerTrace(over.data());
+                     });
     return a;
 }
 
@@ -112,7 +118,7 @@ QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* par
 void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
     QMenu* file = existingMenu(bar, u"File"_s);
     if (!file) file = bar->addMenu(QObject::tr("&File"));
-    addNewProfilerTrace(file, hooks);
+    addNewProfilerTrace(file, hooks, bar->window());
     if (!file->isEmpty()) file->addSeparator();
     file->addAction(settingsAction(hooks, bar));
     file->addSeparator();
@@ -137,7 +143,7 @@ void addToMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
 void fillMenus(QMenuBar* bar, const StudioCommandHooks& hooks) {
     QMenu* file = existingMenu(bar, u"File"_s);
     if (!file) file = bar->addMenu(QObject::tr("&File"));
-    addNewProfilerTrace(file, hooks);
+    addNewProfilerTrace(file, hooks, bar->window());
     if (!file->isEmpty()) file->addSeparator();
     file->addAction(settingsAction(hooks, bar));
     file->addSeparator();

@@ -45,8 +45,8 @@ QList<QAction*> helpActions(const StudioCommandHooks& hooks, QObject* parent);
 // binds that chord).
 QMenu* windowMenu(const StudioCommandHooks& hooks, QWidget* window, QObject* parent);
 
-// "New Profiler Trace…", without a chord.
-QAction* newProfilerTraceAction(const StudioCommandHooks& hooks, QObject* parent);
+// "New Profiler Trace…", without a chord, asking over `window` (none: the editor window).
+QAction* newProfilerTraceAction(const StudioCommandHooks& hooks, QWidget* window, QObject* parent);
 
 // The application's items in a window's own menu bar: "New Profiler Trace…" after File's opening
 // items (at its top when it has none), Settings… and Quit at the end of File, Edit

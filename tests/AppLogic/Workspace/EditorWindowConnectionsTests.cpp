@@ -207,7 +207,8 @@ TEST_F(TabConnectionsOnServer, ATabRunsThroughItsConnectorAndFollowsUse) {
     // The session's database moved twice (the login's master, then Archive), and each move loads the
     // tab's schema on a catalog connection of its own: every connection read the password afresh.
     ASSERT_TRUE(orvek::test::waitUntil([&] {
-        return tab->schema() && tab->schema()->database == QStringLiteral("Archive") && ws.passwords->reads >= 3;
+        return tab->schema() && tab->schema()->database == QStringLiteral("Archive") &&
+               ws.passwords->reads >= 3;
     }));
     EXPECT_EQ(ws.passwords->reads, 3);
     EXPECT_EQ(tab->connectionState(), ConnectionState::connected());
@@ -253,10 +254,10 @@ TEST_F(TabConnectionsOnServer, AnotherConnectionSettlesTheOpenTransactionFirst) 
     EXPECT_EQ(tab->connectionID(), local.id);
 
     int asked = 0;
-    window->settleTransaction = [&asked](EditorTabModel& t) -> QCoro::Task<bool> {
+    window->setSettleTransaction([&asked](EditorTabModel& t) -> QCoro::Task<bool> {
         ++asked;
         co_return co_await t.runModel()->commit();
-    };
+    });
     EXPECT_TRUE(QCoro::waitFor(window->setConnection(local.id, QStringLiteral("Sales"), *tab)));
     EXPECT_EQ(asked, 1);
     EXPECT_NE(tab->runModel(), first);

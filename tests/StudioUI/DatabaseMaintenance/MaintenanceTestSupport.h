@@ -115,9 +115,8 @@ protected:
         ObjectExplorerContext c = explorerContext();
         if (editorModel) c.editor = editorModel;
         c.defaults = defaults.get();
-        std::shared_ptr<FakeDocker> d = docker;
-        view = new ObjectExplorerView(c, window.get(),
-                                      [d] { return std::static_pointer_cast<DockerControlling>(d); });
+        c.docker = docker;
+        view = new ObjectExplorerView(c, window.get());
         view->resize(window->size());
         view->show();
         settle(2);

@@ -1,10 +1,12 @@
 #pragma once
-// The application-wide menu items' actions as a view test sees them: each is counted, and
-// `onActivityMonitor`, when a test sets it, runs as the Window menu's item is chosen.
+// The application-wide menu items' actions as a view test sees them: each is counted (the
+// profiler's with the window it asks over), and `onActivityMonitor`, when a test sets it, runs as
+// the Window menu's item is chosen.
 
 #include "StudioUI/Window/StudioCommands.h"
 
 #include <functional>
+#include <vector>
 
 namespace orvek::testing {
 
@@ -18,7 +20,10 @@ public:
         ++monitors;
         if (onActivityMonitor) onActivityMonitor();
     }
-    void chooseProfilerTrace() override { ++profilerTraces; }
+    void chooseProfilerTrace(QWidget* window) override {
+        ++profilerTraces;
+        profilerTraceWindows.push_back(window);
+    }
 
     int settings = 0;
     int quits = 0;
@@ -26,6 +31,8 @@ public:
     int updateChecks = 0;
     int monitors = 0;
     int profilerTraces = 0;
+    // The window each "New Profiler Trace…" was asked over.
+    std::vector<QWidget*> profilerTraceWindows;
     std::function<void()> onActivityMonitor;
 };
 

@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -98,15 +101,16 @@ TEST(StudioCommandsTests, NewProfilerTraceFollowsTheOpeningItemsOfFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QMenuBar bar;
-        QMenu* file = bar.addMenu(u"&File"_s);
+        QWidget window;
+        auto* bar = new QMenuBar(&window);
+        QMenu* file = bar->addMenu(u"&File"_s);
         for (const QString& title : c.fileBefore) {
             QAction* a = file->addAction(title);
             if (c.marked && title == u"Open Server Trace File\u2026"_s)
                 a->setObjectName(u"openServerTraceFileCommand"_s);
         }
         RecordingCommands commands;
-        StudioCommands::addToMenus(&bar, {.actions = commands, .newProfilerTrace = c.hook});
+        StudioCommands::addToMenus(bar, {.actions = commands, .newProfilerTrace = c.hook});
         QStringList titles;
         for (QAction* a : file->actions())
             if (!a->isSeparator()) titles << a->text();
@@ -117,5 +121,8 @@ TEST(StudioCommandsTests, NewProfilerTraceFollowsTheOpeningItemsOfFile) {
                 a->trigger();
             }
         EXPECT_EQ(commands.profilerTraces, c.hook ? 1 : 0);
+        // It asks over the window whose bar holds it.
+        EXPECT_EQ(commands.profilerTraceWindows,
+                  c.hook ? std::vector<QWidget*>{&window} : std::vector<QWidget*>{});
     }
 }

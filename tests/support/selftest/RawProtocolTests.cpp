@@ -254,6 +254,43 @@ TEST_F(RawProtocol, AttentionWhileIdleIsAcknowledged) {
     EXPECT_EQ(server.sessions().at(0).requests.at(0).kind, TdsRequest::Kind::Attention);
 }
 
+// A cancel sent the moment the batch is (both in one write, so the attention is waiting when the
+// answer starts): a server that answers attentions acknowledges it at once; one busy from its first
+// step, a pause that notices none, has not looked either and keeps it for the end of that pause, so
+// a client that stops waiting leaves with no acknowledgement.
+TEST_F(RawProtocol, AnAttentionSentWithTheBatchWaitsForABusyServersPause) {
+    struct Case {
+        QString text;
+        bool answersAttention;
+    };
+    const Case cases[] = {{QStringLiteral("SELECT 'attentive'"), true},
+                          {QStringLiteral("SELECT 'busy'"), false}};
+    int sessions = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        server.addRule(TdsRule{c.text, false, {TdsDelay{20s, c.answersAttention}}});
+        RawTdsClient client(server.port());
+        ASSERT_TRUE(client.logIn(user, password));
+        const QByteArray batch = RawTdsClient::allHeaders() + RawTdsClient::utf16(c.text);
+        ASSERT_TRUE(client.sendRaw(RawTdsClient::packet(0x01, batch) + RawTdsClient::packet(0x06, {})));
+        if (c.answersAttention) {
+            const auto reply = client.readMessage();
+            ASSERT_TRUE(reply.has_value());
+            ASSERT_GE(reply->size(), 2);
+            EXPECT_EQ(static_cast<std::uint8_t>(reply->at(0)), 0xFD);
+            EXPECT_EQ(static_cast<std::uint8_t>(reply->at(1)), 0x20); // DONE_ATTN
+        }
+        client.close();
+        ASSERT_TRUE(server.waitForClosedSessions(++sessions, 10s));
+        const auto requests = server.sessions().at(static_cast<std::size_t>(sessions - 1)).requests;
+        ASSERT_EQ(requests.size(), c.answersAttention ? 2u : 1u);
+        EXPECT_EQ(requests[0].text, c.text);
+        if (c.answersAttention) {
+            EXPECT_EQ(requests[1].kind, TdsRequest::Kind::Attention);
+        }
+    }
+}
+
 TEST_F(RawProtocol, MessagesOverSeveralPacketsAreJoinedAndIgnoredOnesDropped) {
     server.addRule(TdsRule{QStringLiteral("SELECT 'joined'"), false, {TdsDone{3}}});
     RawTdsClient client(server.port());

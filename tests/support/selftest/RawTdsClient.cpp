@@ -53,6 +53,10 @@ bool RawTdsClient::sendRaw(const QByteArray& bytes) {
 }
 
 bool RawTdsClient::sendPacket(std::uint8_t type, const QByteArray& payload, std::uint8_t status) {
+    return sendRaw(packet(type, payload, status));
+}
+
+QByteArray RawTdsClient::packet(std::uint8_t type, const QByteArray& payload, std::uint8_t status) {
     QByteArray packet;
     const auto length = static_cast<std::uint16_t>(payload.size() + 8);
     packet.append(static_cast<char>(type));
@@ -62,7 +66,7 @@ bool RawTdsClient::sendPacket(std::uint8_t type, const QByteArray& payload, std:
     packet.append(QByteArray(4, '\0'));
     packet[6] = 1;
     packet += payload;
-    return sendRaw(packet);
+    return packet;
 }
 
 bool RawTdsClient::readExact(char* data, std::size_t size) {

@@ -25,6 +25,8 @@ public:
     bool waitForClose();
     void close();
 
+    // One packet of that type around the payload, as sendPacket sends it.
+    static QByteArray packet(std::uint8_t type, const QByteArray& payload, std::uint8_t status = 0x01);
     static QByteArray preLoginPayload(std::uint8_t encryption = 2);
     static QByteArray login7Payload(const QString& user, const QString& password,
                                     const QString& database = {});
