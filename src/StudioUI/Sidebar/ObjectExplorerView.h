@@ -68,7 +68,7 @@ struct ObjectExplorerContext {
     const UserDefaults* defaults = nullptr;
     // The container tool the backup and restore forms copy files in and out of a local server's
     // container with; none: they use the server's own folders.
-    std::shared_ptr<DockerControlling> docker;
+    std::shared_ptr<DockerControlling> docker = nullptr;
 };
 
 class ObjectExplorerView : public QWidget, private ConnectionSheetHost {
