@@ -6,11 +6,13 @@
 
 #include "AppLogic/Async/OffMainThread.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -136,10 +138,35 @@ QCoro::Task<> EditorWindowModel::digestOffMainThread(QPointer<EditorTabModel> ta
     // The record that was there when asked: one made meanwhile (a save, a run) knows better.
     const std::optional<QString> markedAs =
         historyMarks.contains(tabID) ? std::optional<QString>(historyMarks.value(tabID).hash) : std::nullopt;
-    // The text is shared with the tab, not copied: the pool reads it as it was when asked.
-    auto hashing = offMainThread([text = tab->text()] { return digest(text); });
-    const QString hash = co_await hashing;
-    if (!self) co_return;
+    QString hash;
+    if (tab->text().size() <= LocalHistoryStore::hashSlice) {
+        // A short text is shared with the tab, not copied: the pool reads it as it was when asked.
+        auto hashing = offMainThread([text = tab->text()] { return digest(text); });
+        hash = co_await hashing;
+        if (!self) co_return;
+    } else {
+        // A long one goes to the pool a copied slice at a time, so that no worker holds a share of
+        // the tab's text while it hashes: a key typed meanwhile would copy all of it on the main
+        // thread. An edit between two slices ends this hash; the next tick hashes the text anew.
+        auto running = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+        for (qsizetype at = 0;;) {
+            if (!tab || tab->textEdits() != edits) {
+                self->m_digestsAsked.remove(tabID);
+                co_return;
+            }
+            const QString& text = tab->text();
+            if (at >= text.size()) break;
+            const qsizetype end = LocalHistoryStore::hashSliceEnd(text, at);
+            auto hashing = offMainThread([running, slice = text.sliced(at, end - at)] {
+                running->addData(slice.toUtf8());
+                return true;
+            });
+            at = end;
+            co_await hashing;
+            if (!self) co_return;
+        }
+        hash = QString::fromLatin1(running->result().toHex());
+    }
     self->m_digestsAsked.remove(tabID);
     if (!tab || self->tab(tabID) != tab.data() || !tab->kind().isQuery()) co_return;
     self->m_textDigests[tabID] = TextDigest{tab.data(), edits, hash};
