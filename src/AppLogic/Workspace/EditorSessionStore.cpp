@@ -55,13 +55,17 @@ std::optional<SessionFileIdentity> sessionFileIdentity(const QString& path) {
 
 // What this store last wrote to (or read from) a file, and the revision of the text it holds.
 struct WrittenFile {
-    QByteArray digest;
+    QByteArray digest; // empty for a large text written from its revision: that one tells
     SessionFileIdentity identity;
     std::optional<EditorSessionStore::Revision> revision;
 };
 
+// Only ever compared with another digest of this process, never stored: BLAKE2b hashes a 30 MB
+// script four times as fast as SHA-256, which took a quarter of a second over it.
+constexpr auto digestAlgorithm = QCryptographicHash::Blake2b_256;
+
 QByteArray sessionDigest(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(bytes, digestAlgorithm);
 }
 
 // A text's UTF-8 form a slice at a time, into one buffer of a slice's size: a 30 MB script is never
@@ -92,7 +96,7 @@ private:
 
 // sessionDigest of the text's UTF-8 form, encoded a slice at a time.
 QByteArray textDigest(QStringView text) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(digestAlgorithm);
     Utf8Slices slices(text);
     for (QByteArrayView bytes = slices.next(); !bytes.isEmpty(); bytes = slices.next())
         hash.addData(bytes);
@@ -180,9 +184,12 @@ struct EditorSessionStore::State {
         return &found->second;
     }
     // Replaces a large text's file with its UTF-8 form unless it holds that text already: the same
-    // revision as the last one written there, else the same digest. `text` is let go (this share of
-    // it) as soon as its last slice is written, before the file is synced and put in place: while a
-    // worker holds the live text, a key typed copies all of it on the main thread.
+    // revision as the last one written there, else the same digest. A text written with its revision
+    // is not hashed: while a worker holds a tab's live text, a key typed copies all of it on the main
+    // thread, so the worker holds it only to encode and write it, and its revision tells next time.
+    // One without (a baseline, replaced whole and never edited where it is) is hashed as it is
+    // written. `text` (this share of it) is let go once its last slice is written, before the file is
+    // synced and put in place.
     std::expected<void, QString> writeTextIfChanged(const QString& path, QString& text,
                                                     std::optional<Revision> revision) {
         if (const WrittenFile* file = known(path)) {
@@ -190,14 +197,15 @@ struct EditorSessionStore::State {
                 text = QString();
                 return {};
             }
-            if (textDigest(text) == file->digest) {
+            if (!file->digest.isEmpty() && textDigest(text) == file->digest) {
                 written[path].revision = revision;
                 text = QString();
                 return {};
             }
         }
         written.erase(path);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        std::optional<QCryptographicHash> hash;
+        if (!revision) hash.emplace(digestAlgorithm);
         auto slices = std::make_optional<Utf8Slices>(text);
         auto done = AtomicFile::writeSlices(
             path,
@@ -206,14 +214,15 @@ struct EditorSessionStore::State {
                 if (bytes.isEmpty()) {
                     slices.reset();
                     text = QString(); // the key stays, as readers require it
+                } else if (hash) {
+                    hash->addData(bytes);
                 }
-                hash.addData(bytes);
                 return bytes;
             },
             AtomicFile::Access::ownerOnly);
         text = QString();
         if (!done) return std::unexpected(done.error().description());
-        remember(path, hash.result(), revision);
+        remember(path, hash ? hash->result() : QByteArray(), revision);
         return {};
     }
     // Replaces the file unless it still holds exactly these bytes from this store's last write. The

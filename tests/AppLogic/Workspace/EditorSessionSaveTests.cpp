@@ -232,13 +232,6 @@ TEST(EditorSessionSave, ATextOfManySlicesIsWrittenWholeAndOnlyWhenItOrItsFileCha
              },
              true, true},
             {"its own text", [&] { tab->setText(text + u"-- more\n"_s); }, true, false},
-            {"its text changed and changed back",
-             [&] {
-                 const QString was = tab->text();
-                 tab->setText(u"SELECT 'for a moment'"_s);
-                 tab->setText(was);
-             },
-             false, false},
         };
         for (const Step& step : steps) {
             const auto session = writtenAs(ws.file(u"editor-session.json"_s));
