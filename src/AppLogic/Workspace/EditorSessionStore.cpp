@@ -76,15 +76,21 @@ public:
 
     explicit Utf8Slices(QStringView text)
         : m_text(text)
-        , m_buffer(m_encoder.requiredSpace(std::min(units, text.size())), Qt::Uninitialized) {}
+        // Room for a piece, and for the half pair the piece before may have left (four bytes with
+        // its other half, where the piece's space counts three).
+        , m_buffer(m_encoder.requiredSpace(std::min(units, text.size())) + 4, Qt::Uninitialized) {}
 
-    // The next slice's bytes, valid until the next call; empty at the end.
+    // The next slice's bytes, valid until the next call; empty at the end only (a piece that ends in
+    // half a pair gives the half with the next one).
     QByteArrayView next() {
-        if (m_at >= m_text.size()) return {};
-        const QStringView piece = m_text.sliced(m_at, std::min(units, m_text.size() - m_at));
-        m_at += piece.size();
-        char* end = m_encoder.appendToBuffer(m_buffer.data(), piece);
-        return QByteArrayView(m_buffer.constData(), end - m_buffer.constData());
+        while (m_at < m_text.size()) {
+            const QStringView piece = m_text.sliced(m_at, std::min(units, m_text.size() - m_at));
+            m_at += piece.size();
+            char* end = m_encoder.appendToBuffer(m_buffer.data(), piece);
+            if (end != m_buffer.constData())
+                return QByteArrayView(m_buffer.constData(), end - m_buffer.constData());
+        }
+        return {};
     }
 
 private:

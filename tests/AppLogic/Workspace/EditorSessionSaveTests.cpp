@@ -253,6 +253,50 @@ TEST(EditorSessionSave, ATextOfManySlicesIsWrittenWholeAndOnlyWhenItOrItsFileCha
     EXPECT_EQ(window->tabs()[0]->text(), text + u"-- more\n"_s);
 }
 
+// Large texts of one, two, three and four UTF-8 bytes a character, each with a pair cut at every
+// boundary a power-of-two slice would make: each file is the text's UTF-8 form, and comes back.
+TEST(EditorSessionSave, LargeTextsOfEveryWidthAreWrittenAsTheirUtf8AndComeBack) {
+    struct Case {
+        const char* what;
+        QString piece;
+        bool pairs; // a text of pairs alone, one unit off, has one across each boundary already
+    };
+    const Case cases[] = {
+        {"ASCII", u"SELECT 1 FROM t;\n"_s, false},
+        {"two-byte letters", u"\u00E9\u00E0\u00FC\u00F6\n"_s, false},
+        {"three-byte letters", u"\u65E5\u672C\u8A9E\u306E\u6587\n"_s, false},
+        {"pairs only", u"\U0001F600\U0001D11E"_s, true},
+    };
+    const qsizetype every = qsizetype(1) << 16;
+    Workspace ws;
+    std::vector<QString> texts;
+    {
+        auto window = ws.window();
+        for (const Case& c : cases) {
+            QString text = c.pairs ? u"x"_s : QString();
+            while (text.size() < 9 * every)
+                text += c.piece;
+            if (!c.pairs) {
+                for (qsizetype at = every; at < text.size(); at += every)
+                    text.replace(at - 1, 2, u"\U0001F600"_s);
+            }
+            ASSERT_TRUE(text.isValidUtf16()) << c.what;
+            EditorTabModel* tab = window->newTab({}, {}, u"SELECT 0"_s);
+            tab->setText(text);
+            texts.push_back(text);
+        }
+        window->saveSessionInBackground();
+        window->sessionStore()->flush();
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(fileContents(textFilePath(ws, *window->tabs()[i])), texts[i].toUtf8()) << cases[i].what;
+    }
+    auto window = ws.window();
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(window->tabs()[i]->text(), texts[i]) << cases[i].what;
+}
+
 TEST(EditorSessionSave, AnUnreadableTextFileLosesOnlyThatTextAndTheUserIsTold) {
     struct Case {
         const char* what;
