@@ -27,8 +27,8 @@ std::expected<void, StoreError> write(const QString& path, const QByteArray& byt
 // The bytes of a file too large to hold whole a second time, one slice after another: each call
 // answers the next slice, an empty one at the end (the end is asked once, after every byte was
 // written and before the file is synced and put in place, so a source can let go of what it read
-// from there). A slice stays valid until the next call. Null: the source failed, with the reason
-// shown in the error; nothing is put in place.
+// from there). A slice stays valid until the next call. An error instead of a slice: the source
+// failed, with the reason the error shows; nothing is put in place.
 using Slices = std::function<std::expected<QByteArrayView, QString>()>;
 
 // As write(), the bytes coming a slice at a time; still synced and renamed into place whole.
