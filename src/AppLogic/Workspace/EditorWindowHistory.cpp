@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <memory>
@@ -148,7 +149,16 @@ QCoro::Task<> EditorWindowModel::digestOffMainThread(QPointer<EditorTabModel> ta
         // A long one goes to the pool a copied slice at a time, so that no worker holds a share of
         // the tab's text while it hashes: a key typed meanwhile would copy all of it on the main
         // thread. An edit between two slices ends this hash; the next tick hashes the text anew.
-        auto running = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
+        // Each slice goes through the same two buffers, made once: fresh ones for every slice, made
+        // on whichever pool thread ran it, stayed behind in each thread's heap.
+        struct SliceHashing {
+            QCryptographicHash hash{QCryptographicHash::Sha256};
+            QStringEncoder encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+            QString slice;    // filled on the main thread while no slice is on the pool
+            QByteArray bytes; // its UTF-8 form, made on the pool
+        };
+        auto running = std::make_shared<SliceHashing>();
+        running->slice.reserve(LocalHistoryStore::hashSlice + 1);
         for (qsizetype at = 0;;) {
             if (!tab || tab->textEdits() != edits) {
                 self->m_digestsAsked.remove(tabID);
@@ -157,15 +167,27 @@ QCoro::Task<> EditorWindowModel::digestOffMainThread(QPointer<EditorTabModel> ta
             const QString& text = tab->text();
             if (at >= text.size()) break;
             const qsizetype end = LocalHistoryStore::hashSliceEnd(text, at);
-            auto hashing = offMainThread([running, slice = text.sliced(at, end - at)] {
-                running->addData(slice.toUtf8());
+            running->slice.resize(end - at);
+            std::copy_n(text.constData() + at, end - at, running->slice.data());
+            at = end;
+            auto hashing = offMainThread([running] {
+                SliceHashing& h = *running;
+                // A half pair alone is written as toUtf8 writes it (a question mark), where the
+                // encoder writes a replacement character: the hash must be the history's.
+                if (!QStringView(h.slice).isValidUtf16()) {
+                    h.hash.addData(h.slice.toUtf8());
+                    return true;
+                }
+                if (h.bytes.isEmpty())
+                    h.bytes.resize(h.encoder.requiredSpace(LocalHistoryStore::hashSlice + 1));
+                const char* encoded = h.encoder.appendToBuffer(h.bytes.data(), h.slice);
+                h.hash.addData(QByteArrayView(h.bytes.constData(), encoded - h.bytes.constData()));
                 return true;
             });
-            at = end;
             co_await hashing;
             if (!self) co_return;
         }
-        hash = QString::fromLatin1(running->result().toHex());
+        hash = QString::fromLatin1(running->hash.result().toHex());
     }
     self->m_digestsAsked.remove(tabID);
     if (!tab || self->tab(tabID) != tab.data() || !tab->kind().isQuery()) co_return;

@@ -186,16 +186,18 @@ TEST_F(WindowHistory, TheTickHashesAChangedTextOffTheMainThreadForTheTickThatAsk
 }
 
 // A text of several hash slices goes to the pool a copied slice at a time: the tab's text is never
-// shared with a worker, so a key typed while it hashes copies nothing. Pairs cut at each slice's end
-// hash as the history hashes the whole text. An edit between two slices ends that tick's hash: the
-// text it was asked for is gone, and the next tick hashes the new one.
+// shared with a worker, so a key typed while it hashes copies nothing. Pairs cut at each slice's end,
+// and halves of pairs alone, hash as the history hashes the whole text. An edit between two slices ends that
+// tick's hash: the text it was asked for is gone, and the next tick hashes the new one.
 TEST_F(WindowHistory, ALongTextIsHashedFromCopiedSlicesAndAnEditMidWayWaitsForTheNextTick) {
     QString text;
     while (text.size() < 3 * LocalHistoryStore::hashSlice + 100)
         text += u"SELECT N'caf\u00E9' AS a;\n"_s;
     for (qsizetype at = LocalHistoryStore::hashSlice; at < text.size(); at += LocalHistoryStore::hashSlice)
         text.replace(at - 1, 2, u"\U0001F600"_s);
-    ASSERT_TRUE(text.isValidUtf16());
+    // Halves of a pair alone, as a text pasted from anywhere may hold: each is hashed replaced.
+    text[text.size() / 2] = QChar(0xDC00);
+    text += QChar(0xD800);
     EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
     ASSERT_TRUE(store->record(text, EditorWindowModel::historyKey(*tab), LocalHistoryReason::saved));
     const auto ownCopy = [](const QString& s) { return QString(s.constData(), s.size()); };
