@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -23,7 +24,7 @@ bool makeFolder(const QString& folder) {
     return true;
 }
 
-std::expected<void, StoreError> write(const QString& path, const QByteArray& bytes, Access access) {
+std::expected<void, StoreError> writeSlices(const QString& path, const Slices& next, Access access) {
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
     // Whether there is a previous file whose mode the save file carries over.
@@ -48,13 +49,34 @@ std::expected<void, StoreError> write(const QString& path, const QByteArray& byt
         file.cancelWriting();
         return failure(QStringLiteral("its permissions could not be restricted."));
     }
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failure(reason);
+    for (;;) {
+        const auto slice = next();
+        if (!slice) {
+            file.cancelWriting();
+            return failure(slice.error());
+        }
+        if (slice->isEmpty()) break;
+        if (file.write(slice->data(), slice->size()) != slice->size()) {
+            const QString reason = file.errorString();
+            file.cancelWriting();
+            return failure(reason);
+        }
     }
+    // QSaveFile syncs the temporary file to disk before the rename, so a crash after it leaves the
+    // whole new file, and one before it the whole old one.
     if (!file.commit()) return failure(file.errorString());
     return {};
+}
+
+std::expected<void, StoreError> write(const QString& path, const QByteArray& bytes, Access access) {
+    bool given = false;
+    return writeSlices(
+        path,
+        [&]() -> std::expected<QByteArrayView, QString> {
+            if (std::exchange(given, true)) return QByteArrayView();
+            return QByteArrayView(bytes);
+        },
+        access);
 }
 
 } // namespace orvek::AtomicFile

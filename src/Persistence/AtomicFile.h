@@ -6,9 +6,11 @@
 #include "Persistence/StoreError.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include <expected>
+#include <functional>
 
 namespace orvek::AtomicFile {
 
@@ -21,6 +23,17 @@ enum class Access {
 // Creates the folder and any missing parents first.
 std::expected<void, StoreError> write(const QString& path, const QByteArray& bytes,
                                       Access access = Access::ownerOnly);
+
+// The bytes of a file too large to hold whole a second time, one slice after another: each call
+// answers the next slice, an empty one at the end (the end is asked once, after every byte was
+// written and before the file is synced and put in place, so a source can let go of what it read
+// from there). A slice stays valid until the next call. An error instead of a slice: the source
+// failed, with the reason the error shows; nothing is put in place.
+using Slices = std::function<std::expected<QByteArrayView, QString>()>;
+
+// As write(), the bytes coming a slice at a time; still synced and renamed into place whole.
+std::expected<void, StoreError> writeSlices(const QString& path, const Slices& next,
+                                            Access access = Access::ownerOnly);
 
 // Makes `folder` and its missing parents, each new one with mode 0700; folders already there keep
 // their mode. False when it could not be made.

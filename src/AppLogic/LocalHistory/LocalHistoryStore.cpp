@@ -485,12 +485,16 @@ QString LocalHistoryStore::sha256(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 
+qsizetype LocalHistoryStore::hashSliceEnd(QStringView text, qsizetype at) {
+    qsizetype end = std::min(text.size(), at + hashSlice);
+    if (end < text.size() && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) ++end;
+    return end;
+}
+
 QString LocalHistoryStore::textSha256(QStringView text) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (qsizetype at = 0; at < text.size();) {
-        qsizetype end = std::min(text.size(), at + hashSlice);
-        // A surrogate pair is encoded whole: split, each half would become a replacement character.
-        if (end < text.size() && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()) ++end;
+        const qsizetype end = hashSliceEnd(text, at);
         hash.addData(text.sliced(at, end - at).toUtf8());
         at = end;
     }

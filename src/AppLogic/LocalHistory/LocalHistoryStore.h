@@ -66,6 +66,10 @@ public:
     // holds a slice of its bytes rather than all of them.
     static QString textSha256(QStringView text);
     static constexpr qsizetype hashSlice = qsizetype(1) << 20; // UTF-16 units
+    // Where the slice of `text` starting at `at` ends: hashSlice units on, or one more so as not to
+    // split a surrogate pair, whose halves alone would each encode as a replacement character. The
+    // UTF-8 forms of the slices make the UTF-8 form of the text.
+    static qsizetype hashSliceEnd(QStringView text, qsizetype at);
 
     struct Core;
 

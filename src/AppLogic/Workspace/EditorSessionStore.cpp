@@ -12,8 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QStringEncoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -51,14 +53,60 @@ std::optional<SessionFileIdentity> sessionFileIdentity(const QString& path) {
                                qint64(st.st_ctim.tv_sec), qint64(st.st_ctim.tv_nsec), quint32(st.st_mode)};
 }
 
-// What this store last wrote to (or read from) a file.
+// What this store last wrote to (or read from) a file, and the revision of the text it holds.
 struct WrittenFile {
-    QByteArray digest;
+    QByteArray digest; // empty for a large text written from its revision: that one tells
     SessionFileIdentity identity;
+    std::optional<EditorSessionStore::Revision> revision;
 };
 
+// Only ever compared with another digest of this process, never stored: BLAKE2b hashes a 30 MB
+// script four times as fast as SHA-256, which took a quarter of a second over it.
+constexpr auto digestAlgorithm = QCryptographicHash::Blake2b_256;
+
 QByteArray sessionDigest(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(bytes, digestAlgorithm);
+}
+
+// A text's UTF-8 form a slice at a time, into one buffer of a slice's size: a 30 MB script is never
+// held whole as UTF-8 beside the editor's copy. The encoder keeps a pair cut between two slices.
+class Utf8Slices {
+public:
+    static constexpr qsizetype units = qsizetype(1) << 19;
+
+    explicit Utf8Slices(QStringView text)
+        : m_text(text)
+        // Room for a piece, and for the half pair the piece before may have left (four bytes with
+        // its other half, where the piece's space counts three).
+        , m_buffer(m_encoder.requiredSpace(std::min(units, text.size())) + 4, Qt::Uninitialized) {}
+
+    // The next slice's bytes, valid until the next call; empty at the end only (a piece that ends in
+    // half a pair gives the half with the next one).
+    QByteArrayView next() {
+        while (m_at < m_text.size()) {
+            const QStringView piece = m_text.sliced(m_at, std::min(units, m_text.size() - m_at));
+            m_at += piece.size();
+            char* end = m_encoder.appendToBuffer(m_buffer.data(), piece);
+            if (end != m_buffer.constData())
+                return QByteArrayView(m_buffer.constData(), end - m_buffer.constData());
+        }
+        return {};
+    }
+
+private:
+    QStringView m_text;
+    QStringEncoder m_encoder{QStringConverter::Utf8};
+    QByteArray m_buffer;
+    qsizetype m_at = 0;
+};
+
+// sessionDigest of the text's UTF-8 form, encoded a slice at a time.
+QByteArray textDigest(QStringView text) {
+    QCryptographicHash hash(digestAlgorithm);
+    Utf8Slices slices(text);
+    for (QByteArrayView bytes = slices.next(); !bytes.isEmpty(); bytes = slices.next())
+        hash.addData(bytes);
+    return hash.result();
 }
 
 // The name of the file a tab's large text (or baseline) is kept in.
@@ -128,11 +176,60 @@ struct EditorSessionStore::State {
     std::thread thread;
 
     // Remembers that the file at path now holds bytes of that digest.
-    void remember(const QString& path, QByteArray digest) {
+    void remember(const QString& path, QByteArray digest, std::optional<Revision> revision = std::nullopt) {
         if (const auto identity = sessionFileIdentity(path))
-            written[path] = WrittenFile{std::move(digest), *identity};
+            written[path] = WrittenFile{std::move(digest), *identity, revision};
         else
             written.erase(path);
+    }
+    // What this store knows the file at path holds: only while the file is still the one it wrote or
+    // read (no one else replaced or changed it since).
+    const WrittenFile* known(const QString& path) const {
+        const auto found = written.find(path);
+        if (found == written.end() || sessionFileIdentity(path) != found->second.identity) return nullptr;
+        return &found->second;
+    }
+    // Replaces a large text's file with its UTF-8 form unless it holds that text already: the same
+    // revision as the last one written there, else the same digest. A text written with its revision
+    // is not hashed: while a worker holds a tab's live text, a key typed copies all of it on the main
+    // thread, so the worker holds it only to encode and write it, and its revision tells next time.
+    // One without (a baseline, replaced whole and never edited where it is) is hashed as it is
+    // written. `text` (this share of it) is let go once its last slice is written, before the file is
+    // synced and put in place.
+    std::expected<void, QString> writeTextIfChanged(const QString& path, QString& text,
+                                                    std::optional<Revision> revision) {
+        if (const WrittenFile* file = known(path)) {
+            if (revision && file->revision == revision) {
+                text = QString();
+                return {};
+            }
+            if (!file->digest.isEmpty() && textDigest(text) == file->digest) {
+                written[path].revision = revision;
+                text = QString();
+                return {};
+            }
+        }
+        written.erase(path);
+        std::optional<QCryptographicHash> hash;
+        if (!revision) hash.emplace(digestAlgorithm);
+        auto slices = std::make_optional<Utf8Slices>(text);
+        auto done = AtomicFile::writeSlices(
+            path,
+            [&]() -> std::expected<QByteArrayView, QString> {
+                const QByteArrayView bytes = slices->next();
+                if (bytes.isEmpty()) {
+                    slices.reset();
+                    text = QString(); // the key stays, as readers require it
+                } else if (hash) {
+                    hash->addData(bytes);
+                }
+                return bytes;
+            },
+            AtomicFile::Access::ownerOnly);
+        text = QString();
+        if (!done) return std::unexpected(done.error().description());
+        remember(path, hash ? hash->result() : QByteArray(), revision);
+        return {};
     }
     // Replaces the file unless it still holds exactly these bytes from this store's last write. The
     // bytes are hashed once: a large text's hash costs the worker a pass over all of it.
@@ -170,34 +267,36 @@ QString EditorSessionStore::textsDirectory() const {
     return m_directory + u"/editor-session-texts"_s;
 }
 
-std::expected<void, QString> EditorSessionStore::save(const std::vector<EditorTabState>& tabs) const {
+std::expected<void, QString>
+EditorSessionStore::save(const std::vector<EditorTabState>& tabs,
+                         const std::vector<std::optional<Revision>>& revisions) const {
     std::vector<EditorTabState> records = tabs; // the texts are shared, not copied
-    return saveTaking(records);
+    return saveTaking(records, revisions);
 }
 
-std::expected<void, QString> EditorSessionStore::saveTaking(std::vector<EditorTabState>& tabs) const {
+std::expected<void, QString>
+EditorSessionStore::saveTaking(std::vector<EditorTabState>& tabs,
+                               const std::vector<std::optional<Revision>>& revisions) const {
     std::lock_guard lock(m_state->writeMutex);
     const QString folder = textsDirectory();
-    // The text's share goes as soon as its bytes are made, before they are hashed and written: while
-    // the worker held the tab's live text, a key typed meanwhile copied all of it on the main thread.
-    const auto apart = [&](QString& text, const QUuid& id, bool baseline) -> std::expected<QString, QString> {
+    const auto apart = [&](QString& text, const QUuid& id, bool baseline,
+                           std::optional<Revision> revision) -> std::expected<QString, QString> {
         const QString name = textFileName(id, baseline);
-        const QByteArray bytes = text.toUtf8();
-        text = QString(); // the key stays, as readers require it
-        if (auto done = m_state->writeIfChanged(folder + u'/' + name, bytes); !done)
+        if (auto done = m_state->writeTextIfChanged(folder + u'/' + name, text, revision); !done)
             return std::unexpected(done.error());
         return name;
     };
     std::expected<void, QString> result;
     QJsonArray array;
     std::set<QString> named;
-    for (auto& tab : tabs) {
-        EditorTabState record = std::move(tab);
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        EditorTabState record = std::move(tabs[i]);
+        const std::optional<Revision> revision = i < revisions.size() ? revisions[i] : std::nullopt;
         record.textFile.reset();
         record.baselineTextFile.reset();
         // The large texts first, so that the session file names only whole files.
         if (!record.textOnDisk && keptApart(record.text)) {
-            auto name = apart(record.text, record.id, false);
+            auto name = apart(record.text, record.id, false, revision);
             if (!name) {
                 result = std::unexpected(name.error());
                 break;
@@ -206,7 +305,8 @@ std::expected<void, QString> EditorSessionStore::saveTaking(std::vector<EditorTa
             record.textFile = std::move(*name);
         }
         if (record.baselineText && keptApart(*record.baselineText)) {
-            auto name = apart(*record.baselineText, record.id, true);
+            // A baseline is replaced whole, never edited where it is: its digest tells.
+            auto name = apart(*record.baselineText, record.id, true, std::nullopt);
             if (!name) {
                 result = std::unexpected(name.error());
                 break;
@@ -327,7 +427,7 @@ void EditorSessionStore::saveInBackground(Snapshot snapshot) const {
                     std::optional<Snapshot> next = std::exchange(s.waiting, std::nullopt);
                     s.busy = true;
                     lock.unlock();
-                    if (saveTaking(next->tabs)) (void)saveLayout(next->layout);
+                    if (saveTaking(next->tabs, next->revisions)) (void)saveLayout(next->layout);
                     next.reset(); // its texts go before anyone is told the write is over
                     lock.lock();
                     s.busy = false;

@@ -8,8 +8,9 @@
 // Writes are serialised: the window's periodic save hands its state to a worker thread of the store
 // (saveInBackground), the quit's save writes on the calling thread after flush(). Each file is only
 // rewritten when its bytes differ from what this store last wrote or read there, and every file is
-// replaced atomically, so a process killed mid-way leaves the previous file whole. Called from the
-// main thread.
+// replaced atomically, so a process killed mid-way leaves the previous file whole. A large text is
+// encoded and written a slice at a time, never held whole as UTF-8 beside the editor's own copy.
+// Called from the main thread.
 
 #include "AppLogic/Workspace/EditorLayoutState.h"
 #include "AppLogic/Workspace/EditorTabState.h"
@@ -42,22 +43,34 @@ public:
     // Texts of more UTF-16 units than this (256 KB as the editor holds them) go to a file of their own.
     static constexpr qsizetype largeText = 128 * 1024;
 
+    // Which edit of which tab a text is: two texts of one revision are the same text, so a text file
+    // written from one is not hashed again to learn that it is unchanged.
+    struct Revision {
+        quintptr owner = 0; // the tab model
+        quint64 edits = 0;  // its count of text edits
+        bool operator==(const Revision&) const = default;
+    };
+
     // A compact JSON array, written atomically, after the large texts it names; files of texts no
-    // record names any more are removed once it is written. Fails with the text shown.
-    std::expected<void, QString> save(const std::vector<EditorTabState>& tabs) const;
+    // record names any more are removed once it is written. `revisions` are those of the tabs' texts,
+    // in their order (missing ones are hashed to be compared). Fails with the text shown.
+    std::expected<void, QString> save(const std::vector<EditorTabState>& tabs,
+                                      const std::vector<std::optional<Revision>>& revisions = {}) const;
     // A missing file is no tab; an unreadable file, or one bad record, fails the whole read. A text
     // kept in a file that can't be read leaves its tab the text of its record.
     std::expected<std::vector<EditorTabState>, QString> load() const;
 
-    // The session and the layout, as the periodic save hands them over.
+    // The session and the layout, as the periodic save hands them over, with the revision of each
+    // tab's text, in the order of the tabs (none: hashed to be compared).
     struct Snapshot {
         std::vector<EditorTabState> tabs;
         EditorLayoutState layout;
+        std::vector<std::optional<Revision>> revisions;
     };
     // Writes the snapshot (save, then saveLayout) on the store's worker thread, after any write under
     // way. A snapshot still waiting when a newer one comes is dropped: the newer holds all it held.
     // The texts are shared with the caller's, never changed; the worker lets go of each as soon as it
-    // has encoded it.
+    // has written (or hashed) it, before the file is synced.
     void saveInBackground(Snapshot snapshot) const;
     // Returns once no background write is waiting or under way.
     void flush() const;
@@ -91,8 +104,9 @@ public:
     std::optional<EditorLayoutState> loadLayout() const;
 
 private:
-    // save(), taking the texts out of `tabs` as it goes, each one's share let go once it is encoded.
-    std::expected<void, QString> saveTaking(std::vector<EditorTabState>& tabs) const;
+    // save(), taking the texts out of `tabs` as it goes, each one's share let go once it is written.
+    std::expected<void, QString> saveTaking(std::vector<EditorTabState>& tabs,
+                                            const std::vector<std::optional<Revision>>& revisions) const;
     // Puts the texts kept in files of their own into their records; those that can't be read are
     // named in the answer, and their records keep what they held.
     QStringList readTexts(std::vector<EditorTabState>& tabs) const;

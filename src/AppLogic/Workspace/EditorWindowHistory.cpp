@@ -6,11 +6,14 @@
 
 #include "AppLogic/Async/OffMainThread.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+#include <QStringEncoder>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -136,10 +139,56 @@ QCoro::Task<> EditorWindowModel::digestOffMainThread(QPointer<EditorTabModel> ta
     // The record that was there when asked: one made meanwhile (a save, a run) knows better.
     const std::optional<QString> markedAs =
         historyMarks.contains(tabID) ? std::optional<QString>(historyMarks.value(tabID).hash) : std::nullopt;
-    // The text is shared with the tab, not copied: the pool reads it as it was when asked.
-    auto hashing = offMainThread([text = tab->text()] { return digest(text); });
-    const QString hash = co_await hashing;
-    if (!self) co_return;
+    QString hash;
+    if (tab->text().size() <= LocalHistoryStore::hashSlice) {
+        // A short text is shared with the tab, not copied: the pool reads it as it was when asked.
+        auto hashing = offMainThread([text = tab->text()] { return digest(text); });
+        hash = co_await hashing;
+        if (!self) co_return;
+    } else {
+        // A long one goes to the pool a copied slice at a time, so that no worker holds a share of
+        // the tab's text while it hashes: a key typed meanwhile would copy all of it on the main
+        // thread. An edit between two slices ends this hash; the next tick hashes the text anew.
+        // Each slice goes through the same two buffers, made once: fresh ones for every slice, made
+        // on whichever pool thread ran it, stayed behind in each thread's heap.
+        struct SliceHashing {
+            QCryptographicHash hash{QCryptographicHash::Sha256};
+            QStringEncoder encoder{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+            QString slice;    // filled on the main thread while no slice is on the pool
+            QByteArray bytes; // its UTF-8 form, made on the pool
+        };
+        auto running = std::make_shared<SliceHashing>();
+        running->slice.reserve(LocalHistoryStore::hashSlice + 1);
+        for (qsizetype at = 0;;) {
+            if (!tab || tab->textEdits() != edits) {
+                self->m_digestsAsked.remove(tabID);
+                co_return;
+            }
+            const QString& text = tab->text();
+            if (at >= text.size()) break;
+            const qsizetype end = LocalHistoryStore::hashSliceEnd(text, at);
+            running->slice.resize(end - at);
+            std::copy_n(text.constData() + at, end - at, running->slice.data());
+            at = end;
+            auto hashing = offMainThread([running] {
+                SliceHashing& h = *running;
+                // A half pair alone is written as toUtf8 writes it (a question mark), where the
+                // encoder writes a replacement character: the hash must be the history's.
+                if (!QStringView(h.slice).isValidUtf16()) {
+                    h.hash.addData(h.slice.toUtf8());
+                    return true;
+                }
+                if (h.bytes.isEmpty())
+                    h.bytes.resize(h.encoder.requiredSpace(LocalHistoryStore::hashSlice + 1));
+                const char* encoded = h.encoder.appendToBuffer(h.bytes.data(), h.slice);
+                h.hash.addData(QByteArrayView(h.bytes.constData(), encoded - h.bytes.constData()));
+                return true;
+            });
+            co_await hashing;
+            if (!self) co_return;
+        }
+        hash = QString::fromLatin1(running->hash.result().toHex());
+    }
     self->m_digestsAsked.remove(tabID);
     if (!tab || self->tab(tabID) != tab.data() || !tab->kind().isQuery()) co_return;
     self->m_textDigests[tabID] = TextDigest{tab.data(), edits, hash};

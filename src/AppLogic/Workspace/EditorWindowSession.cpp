@@ -1,6 +1,7 @@
 // The saved editor session: the query tabs brought back at the first restore, in front of any tab
 // opened before it, with their connections and the saved split; and the save that writes them.
 
+#include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/LoadedFile.h"
@@ -141,6 +142,8 @@ EditorWindowModel::sessionToSave() const {
         record.text = QString();
         mark.records.push_back(std::move(record));
         mark.texts.emplace_back(quintptr(t.get()), t->textEdits(), s.text.size());
+        // The store writes a large text again only for another revision than the one it wrote.
+        snapshot.revisions.push_back(EditorSessionStore::Revision{quintptr(t.get()), t->textEdits()});
         snapshot.tabs.push_back(std::move(s));
     }
     snapshot.layout = layoutState();
@@ -156,7 +159,7 @@ std::expected<void, QString> EditorWindowModel::saveSession() {
     auto [snapshot, mark] = sessionToSave();
     // Each file is still compared with what is on disk, so an unchanged one is not written again.
     m_sessionMark.reset();
-    if (auto saved = m_sessionStore->save(snapshot.tabs); !saved) return saved;
+    if (auto saved = m_sessionStore->save(snapshot.tabs, snapshot.revisions); !saved) return saved;
     if (auto saved = m_sessionStore->saveLayout(snapshot.layout); !saved) return saved;
     m_sessionMark = std::move(mark);
     return {};

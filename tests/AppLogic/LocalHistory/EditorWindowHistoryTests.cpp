@@ -185,6 +185,55 @@ TEST_F(WindowHistory, TheTickHashesAChangedTextOffTheMainThreadForTheTickThatAsk
     EXPECT_EQ(window->historyMarks[tab->id()].hash, LocalHistoryStore::sha256("SELECT 1;"));
 }
 
+// A text of several hash slices goes to the pool a copied slice at a time: the tab's text is never
+// shared with a worker, so a key typed while it hashes copies nothing. Pairs cut at each slice's end,
+// and halves of pairs alone, hash as the history hashes the whole text. An edit between two slices ends that
+// tick's hash: the text it was asked for is gone, and the next tick hashes the new one.
+TEST_F(WindowHistory, ALongTextIsHashedFromCopiedSlicesAndAnEditMidWayWaitsForTheNextTick) {
+    QString text;
+    while (text.size() < 3 * LocalHistoryStore::hashSlice + 100)
+        text += u"SELECT N'caf\u00E9' AS a;\n"_s;
+    for (qsizetype at = LocalHistoryStore::hashSlice; at < text.size(); at += LocalHistoryStore::hashSlice)
+        text.replace(at - 1, 2, u"\U0001F600"_s);
+    // Halves of a pair alone, as a text pasted from anywhere may hold: each is hashed replaced.
+    text[text.size() / 2] = QChar(0xDC00);
+    text += QChar(0xD800);
+    EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, u"SELECT 1;"_s);
+    ASSERT_TRUE(store->record(text, EditorWindowModel::historyKey(*tab), LocalHistoryReason::saved));
+    const auto ownCopy = [](const QString& s) { return QString(s.constData(), s.size()); };
+    // One tick, turning the event loop until its hash is in; true when no turn saw the tab's text
+    // shared.
+    const auto tickNeverSharing = [&](const QDateTime& now) {
+        bool shared = false;
+        window->snapshotEdits(now);
+        EXPECT_TRUE(test::waitUntil([&] {
+            shared = shared || !tab->text().isDetached();
+            return !window->marksPending();
+        }));
+        return !shared;
+    };
+
+    tab->setText(ownCopy(text));
+    ASSERT_TRUE(tab->text().isDetached());
+    EXPECT_TRUE(tickNeverSharing(at(0)));
+    ASSERT_TRUE(window->historyMarks.contains(tab->id()));
+    EXPECT_EQ(window->historyMarks[tab->id()].hash, LocalHistoryStore::textSha256(text));
+    EXPECT_FALSE(window->historyMarks[tab->id()].editedSince); // the slices' hash is the version's
+
+    tab->setText(text + u"-- for a moment\n"_s);
+    window->snapshotEdits(at(2));
+    tab->setText(ownCopy(text)); // while the tick hashes the text before
+    ASSERT_TRUE(test::waitUntil([&] { return !window->marksPending(); }));
+    EXPECT_FALSE(window->historyMarks[tab->id()].editedSince);
+
+    tab->setText(text + u"-- kept\n"_s);
+    EXPECT_TRUE(tickNeverSharing(at(4)));
+    EXPECT_EQ(window->historyMarks[tab->id()].editedSince, at(4));
+    tab->setText(ownCopy(text));
+    EXPECT_TRUE(tickNeverSharing(at(6)));
+    EXPECT_FALSE(window->historyMarks[tab->id()].editedSince);
+}
+
 // A version kept while a hash was under way (a save, a run) is the tab's mark: the older answer does
 // not start a count against it.
 TEST_F(WindowHistory, AVersionKeptWhileTheTickHashesKeepsItsMark) {

@@ -192,6 +192,111 @@ TEST(EditorSessionSave, ALargeTextLivesInAFileOfItsOwnAndComesBackWhole) {
     }
 }
 
+// A large text is encoded and written a slice at a time: with pairs cut at every slice boundary a
+// power of two would make, the file is still the text's UTF-8 form whole. Saves for another tab's
+// change leave it alone; a file someone else replaced is written again, though the text is the same.
+TEST(EditorSessionSave, ATextOfManySlicesIsWrittenWholeAndOnlyWhenItOrItsFileChanged) {
+    Workspace ws;
+    const qsizetype every = qsizetype(1) << 16;
+    QString text;
+    while (text.size() < 24 * every)
+        text += u"SELECT N'caf\u00E9', 1 FROM dbo.Orders;\n"_s;
+    for (qsizetype at = every; at < text.size(); at += every)
+        text.replace(at - 1, 2, u"\U0001F600"_s);
+    ASSERT_TRUE(text.isValidUtf16());
+    QString textFile;
+    {
+        auto window = ws.window();
+        EditorTabModel* tab = window->newTab({}, {}, u"SELECT 0"_s);
+        EditorTabModel* other = window->newTab({}, {}, u"SELECT 1"_s);
+        tab->setText(text);
+        textFile = textFilePath(ws, *tab);
+        window->saveSessionInBackground();
+        window->sessionStore()->flush();
+        ASSERT_EQ(fileContents(textFile), text.toUtf8());
+        EXPECT_EQ(permissions(textFile), 0600u);
+
+        struct Step {
+            const char* what;
+            std::function<void()> make;
+            bool rewritten;        // the text's file
+            bool sessionRewritten; // the small file, which names the text's file only
+        };
+        const Step steps[] = {
+            {"another tab's text", [&] { other->setText(u"SELECT 2"_s); }, false, true},
+            {"another tab's caret", [&] { other->setCursor(3); }, false, true},
+            {"its file replaced by someone else",
+             [&] {
+                 writeFileAt(textFile, "SELECT 'not mine'");
+                 other->setText(u"SELECT 3"_s);
+             },
+             true, true},
+            {"its own text", [&] { tab->setText(text + u"-- more\n"_s); }, true, false},
+        };
+        for (const Step& step : steps) {
+            const auto session = writtenAs(ws.file(u"editor-session.json"_s));
+            const auto before = writtenAs(textFile);
+            step.make();
+            window->saveSessionInBackground();
+            window->sessionStore()->flush();
+            EXPECT_FALSE(window->sessionStore()->lastSaveFailed()) << step.what;
+            EXPECT_EQ(writtenAs(textFile) != before, step.rewritten) << step.what;
+            EXPECT_EQ(fileContents(textFile), tab->text().toUtf8()) << step.what;
+            EXPECT_EQ(writtenAs(ws.file(u"editor-session.json"_s)) != session, step.sessionRewritten)
+                << step.what;
+        }
+        ASSERT_TRUE(window->saveSession().has_value());
+    }
+    auto window = ws.window();
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), 2u);
+    EXPECT_EQ(window->tabs()[0]->text(), text + u"-- more\n"_s);
+}
+
+// Large texts of one, two, three and four UTF-8 bytes a character, each with a pair cut at every
+// boundary a power-of-two slice would make: each file is the text's UTF-8 form, and comes back.
+TEST(EditorSessionSave, LargeTextsOfEveryWidthAreWrittenAsTheirUtf8AndComeBack) {
+    struct Case {
+        const char* what;
+        QString piece;
+        bool pairs; // a text of pairs alone, one unit off, has one across each boundary already
+    };
+    const Case cases[] = {
+        {"ASCII", u"SELECT 1 FROM t;\n"_s, false},
+        {"two-byte letters", u"\u00E9\u00E0\u00FC\u00F6\n"_s, false},
+        {"three-byte letters", u"\u65E5\u672C\u8A9E\u306E\u6587\n"_s, false},
+        {"pairs only", u"\U0001F600\U0001D11E"_s, true},
+    };
+    const qsizetype every = qsizetype(1) << 16;
+    Workspace ws;
+    std::vector<QString> texts;
+    {
+        auto window = ws.window();
+        for (const Case& c : cases) {
+            QString text = c.pairs ? u"x"_s : QString();
+            while (text.size() < 9 * every)
+                text += c.piece;
+            if (!c.pairs) {
+                for (qsizetype at = every; at < text.size(); at += every)
+                    text.replace(at - 1, 2, u"\U0001F600"_s);
+            }
+            ASSERT_TRUE(text.isValidUtf16()) << c.what;
+            EditorTabModel* tab = window->newTab({}, {}, u"SELECT 0"_s);
+            tab->setText(text);
+            texts.push_back(text);
+        }
+        window->saveSessionInBackground();
+        window->sessionStore()->flush();
+        for (size_t i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(fileContents(textFilePath(ws, *window->tabs()[i])), texts[i].toUtf8()) << cases[i].what;
+    }
+    auto window = ws.window();
+    window->restoreSession();
+    ASSERT_EQ(window->tabs().size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(window->tabs()[i]->text(), texts[i]) << cases[i].what;
+}
+
 TEST(EditorSessionSave, AnUnreadableTextFileLosesOnlyThatTextAndTheUserIsTold) {
     struct Case {
         const char* what;
