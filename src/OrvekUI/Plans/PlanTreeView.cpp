@@ -471,6 +471,7 @@ void PlanTreeView::build(Card& c) {
     auto* box = new RoundedFill<QFrame>(fill, 6, viewport());
     box->setObjectName(u"statementCard"_s);
     c.box = box;
+    c.parts = std::make_unique<Card::Parts>();
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
@@ -479,7 +480,7 @@ void PlanTreeView::build(Card& c) {
     heading->setFont(scaled(heading->font(), 1.0, true));
     layout->addWidget(heading);
     m_headings << heading;
-    c.heading = heading;
+    c.parts->heading = heading;
     // Four lines at most, cut after whole lines with "…"; the whole text is the tooltip.
     auto* text = new PlanStatementText(4, box);
     text->setText(statement.text);
@@ -500,12 +501,12 @@ void PlanTreeView::build(Card& c) {
     auto* section = new IndexSuggestionsSection(m_pane, document->id, i, true, box);
     layout->addWidget(section);
     m_sections.push_back(section);
-    c.section = section;
+    c.parts->section = section;
     if (statement.nodes) {
         auto* outline = new PlanOutline(m_pane, document->id, i, *statement.nodes, box);
         layout->addWidget(outline);
         m_outlines.push_back(outline);
-        c.outline = outline;
+        c.parts->outline = outline;
     } else {
         auto* none = new QLabel(u"No plan for this statement."_s, box);
         setTextColour(none, ExplorerColors::secondary(pal));
@@ -520,14 +521,12 @@ void PlanTreeView::unbuild(Card& c) {
     const std::vector<int>& heights = m_staged.heights();
     if (c.row < qsizetype(heights.size())) c.measured = heights[size_t(c.row)];
     std::erase(m_made, size_t(&c - m_cards.data()));
-    if (c.outline) std::erase(m_outlines, c.outline);
-    std::erase(m_sections, c.section);
-    m_headings.removeOne(c.heading);
+    if (c.parts->outline) std::erase(m_outlines, c.parts->outline);
+    std::erase(m_sections, c.parts->section);
+    m_headings.removeOne(c.parts->heading);
     delete c.box;
     c.box = nullptr;
-    c.heading = nullptr;
-    c.outline = nullptr;
-    c.section = nullptr;
+    c.parts.reset();
     c.built = false;
 }
 
@@ -603,7 +602,7 @@ void PlanTreeView::revealSelection() {
     Card* c = cardAt(sel->document, sel->statement);
     if (!c) return;
     if (!c->built) build(*c);
-    PlanOutline* o = c->outline;
+    PlanOutline* o = c->parts->outline;
     if (!o) return;
     if (o->rowOf(sel->node) < 0) o->unfoldAll();
     const int row = o->rowOf(sel->node);
