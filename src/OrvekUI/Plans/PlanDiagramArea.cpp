@@ -298,8 +298,8 @@ void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype posit
     if (statement.nodes && shapeLater) {
         s.shaping = true;
     } else if (statement.nodes) {
-        s.shape = std::make_shared<const PlanShape>(statement.nodes);
-        s.diagramSize = s.shape->diagram.size;
+        s.setShape(std::make_shared<const PlanShape>(statement.nodes));
+        s.diagramSize = s.shape()->diagram.size;
     }
 }
 
@@ -336,10 +336,14 @@ void PlanDiagramArea::shaped(qint64 document, std::vector<Shaped> statements) {
     for (Section& s : m_sections) {
         if (s.document != document || size_t(s.statement) >= statements.size()) continue;
         Shaped& one = statements[size_t(s.statement)];
-        s.shape = std::move(one.shape);
+        if (one.shape || one.parts) {
+            s.setShape(std::move(one.shape));
+            s.setStatementParts(std::move(one.parts));
+        } else {
+            s.forgetShape();
+        }
         s.shaping = false;
         s.diagramSize = one.size;
-        s.statementParts = std::move(one.parts);
         if (s.built) shapeNow(s);
         updateSummary(s);
         updateBadges(s);
@@ -442,7 +446,7 @@ void PlanDiagramArea::build(Section& s) {
         const std::optional<qint64> node = sel && sel->document == id && sel->statement == position
                                                ? std::optional<qint64>(sel->node)
                                                : std::nullopt;
-        if (s.shape) made.canvas->setPlan(borrowed(statement), s.shape, node, m_pane.zoom());
+        if (s.shape()) made.canvas->setPlan(borrowed(statement), s.shape(), node, m_pane.zoom());
         made.canvas->setScroller(m_pane.scroller());
         layout->addWidget(made.canvas);
     } else {
@@ -459,11 +463,11 @@ void PlanDiagramArea::build(Section& s) {
 }
 
 void PlanDiagramArea::shapeNow(Section& s) {
-    if (s.shape || s.shaping) return;
+    if (s.shape() || s.shaping) return;
     const PlanStatement& statement = m_pane.document(s.document)->statements[size_t(s.statement)];
     if (!statement.nodes) return;
-    s.shape = std::make_shared<const PlanShape>(statement.nodes);
-    s.diagramSize = s.shape->diagram.size;
+    s.setShape(std::make_shared<const PlanShape>(statement.nodes));
+    s.diagramSize = s.shape()->diagram.size;
 }
 
 void PlanDiagramArea::unbuild(Section& s) {
@@ -476,10 +480,9 @@ void PlanDiagramArea::unbuild(Section& s) {
     s.built = false;
     std::erase(m_made, size_t(&s - m_sections.data()));
     if (s.row < qsizetype(heights.size())) heights[size_t(s.row)] = heldHeight(s);
-    if (s.shape && qsizetype(s.shape->diagram.nodes.size()) <= lightShape &&
+    if (s.shape() && qsizetype(s.shape()->diagram.nodes.size()) <= lightShape &&
         m_pane.document(s.document)->textSize() > PlanIndexAdvice::longPlanText) {
-        s.shape.reset();
-        s.statementParts.reset();
+        s.forgetShape();
     }
     s.parts.reset();
 }
@@ -512,10 +515,10 @@ void PlanDiagramArea::updateSummary(Section& s) {
         s.summary()->setText(u"Laying out the plan…"_s);
         return;
     }
-    if (!s.statementParts)
-        s.statementParts = std::make_shared<const std::vector<PlanSummaryPart>>(
-            PlanSummary::parts(statement, s.shape ? s.shape->steps : std::nullopt));
-    auto parts = *s.statementParts;
+    if (!s.statementParts())
+        s.setStatementParts(std::make_shared<const std::vector<PlanSummaryPart>>(
+            PlanSummary::parts(statement, s.shape() ? s.shape()->steps : std::nullopt)));
+    auto parts = *s.statementParts();
     const auto advice = m_pane.adviceOf(s.document);
     const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;
     for (auto& part : IndexSuggestionText::summaryParts(count))
@@ -528,7 +531,7 @@ void PlanDiagramArea::updateSummary(Section& s) {
 
 void PlanDiagramArea::updateBadges(Section& s) {
     if (!s.built) return;
-    if (!s.canvas() || !s.shape) return;
+    if (!s.canvas() || !s.shape()) return;
     const PlanDocument* document = m_pane.document(s.document);
     const PlanStatement& statement = document->statements[size_t(s.statement)];
     const auto advice = m_pane.adviceOf(s.document);
@@ -538,11 +541,11 @@ void PlanDiagramArea::updateBadges(Section& s) {
                                            ? std::optional<qint64>(sel->node)
                                            : std::nullopt;
     // Fixed at its laid-out size times the zoom: the column's layout must not squeeze it.
-    s.canvas()->setFixedSize((s.shape->diagram.size * m_pane.zoom()).toSize());
-    s.canvas()->setPlan(borrowed(statement), s.shape, node, m_pane.zoom(),
+    s.canvas()->setFixedSize((s.shape()->diagram.size * m_pane.zoom()).toSize());
+    s.canvas()->setPlan(borrowed(statement), s.shape(), node, m_pane.zoom(),
                         IndexSuggestionText::badgeTips(suggestions));
     s.badges()->setGeometry(QRect(QPoint(0, 0), s.canvas()->size()));
-    s.badges()->setPoints(IndexSuggestionBadges::points(s.shape->diagram, suggestions, m_pane.zoom()),
+    s.badges()->setPoints(IndexSuggestionBadges::points(s.shape()->diagram, suggestions, m_pane.zoom()),
                           m_pane.zoom());
 }
 
@@ -632,13 +635,13 @@ void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& befor
     const auto& after = m_pane.selected();
     for (const size_t made : m_made) {
         Section& s = m_sections[made];
-        if (!s.canvas() || !s.shape) continue;
+        if (!s.canvas() || !s.shape()) continue;
         const bool was = before && before->document == s.document && before->statement == s.statement;
         const bool is = after && after->document == s.document && after->statement == s.statement;
         if (!was && !is) continue;
         const PlanDocument* document = m_pane.document(s.document);
         s.canvas()->setPlan(
-            borrowed(document->statements[size_t(s.statement)]), s.shape,
+            borrowed(document->statements[size_t(s.statement)]), s.shape(),
             is ? std::optional<qint64>(after->node) : std::nullopt, m_pane.zoom(),
             IndexSuggestionText::badgeTips(m_pane.adviceOf(s.document)->suggestions(s.statement)));
     }

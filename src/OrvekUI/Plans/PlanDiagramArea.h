@@ -64,11 +64,14 @@ public:
         // The statement shaped when its place is held, kept for the canvas when the box is made;
         // none while `shaping`. A long document keeps only its large statements' shapes while
         // their boxes are not made (a small one is shaped again at once when made): a plan of
-        // hundreds of thousands of statements would hold a shape for each.
-        std::shared_ptr<const PlanShape> shape;
-        // The statement's own part of the summary, made once: only the suggestions' part follows
-        // the advice. None until made.
-        std::shared_ptr<const std::vector<PlanSummaryPart>> statementParts;
+        // hundreds of thousands of statements would hold a shape for each. With it, the
+        // statement's own part of the summary, made once: only the suggestions' part follows the
+        // advice. Both none until made; held in one block, as most rows hold neither.
+        struct Kept {
+            std::shared_ptr<const PlanShape> shape;
+            std::shared_ptr<const std::vector<PlanSummaryPart>> statementParts;
+        };
+        std::unique_ptr<Kept> kept;
         QSizeF diagramSize; // the laid-out diagram at 100 %
         qint32 document = 0;
         qint32 statement = 0;
@@ -86,6 +89,24 @@ public:
         PlanDiagramCanvas* canvas() const { return parts ? parts->canvas : nullptr; }
         IndexSuggestionBadges* badges() const { return parts ? parts->badges : nullptr; }
         QLabel* noPlan() const { return parts ? parts->noPlan : nullptr; }
+        const std::shared_ptr<const PlanShape>& shape() const { return kept ? kept->shape : noShape; }
+        const std::shared_ptr<const std::vector<PlanSummaryPart>>& statementParts() const {
+            return kept ? kept->statementParts : noParts;
+        }
+        void setShape(std::shared_ptr<const PlanShape> shape) { keep().shape = std::move(shape); }
+        void setStatementParts(std::shared_ptr<const std::vector<PlanSummaryPart>> parts) {
+            keep().statementParts = std::move(parts);
+        }
+        // Lets go of the shape and the summary part.
+        void forgetShape() { kept.reset(); }
+
+    private:
+        Kept& keep() {
+            if (!kept) kept = std::make_unique<Kept>();
+            return *kept;
+        }
+        static inline const std::shared_ptr<const PlanShape> noShape;
+        static inline const std::shared_ptr<const std::vector<PlanSummaryPart>> noParts;
     };
 
     // Statements whose boxes are made with the column, whatever the viewport.
