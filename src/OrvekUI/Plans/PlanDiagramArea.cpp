@@ -226,7 +226,7 @@ void PlanDiagramArea::rebuild() {
     for (const PlanDocument& document : m_pane.documents()) {
         QWidget* header = documentHeader(m_pane, document, m_column);
         m_headerRows.push_back(m_rows.size());
-        m_rows.push_back(PlanStagedColumn::Row{m_headers.size(), -1});
+        m_rows.push_back(PlanStagedColumn::Row{qint32(m_headers.size()), -1});
         m_headers << header;
         header->show();
         m_firstSection.emplace_back(document.id, m_sections.size());
@@ -289,7 +289,7 @@ void PlanDiagramArea::buildNear() {
 
 void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position, bool shapeLater) {
     const PlanStatement& statement = document.statements[size_t(position)];
-    m_rows.push_back(PlanStagedColumn::Row{-1, qsizetype(m_sections.size())});
+    m_rows.push_back(PlanStagedColumn::Row{-1, qint32(m_sections.size())});
     // Made in place: a long plan holds hundreds of thousands.
     Section& s = m_sections.emplace_back();
     s.document = document.id;

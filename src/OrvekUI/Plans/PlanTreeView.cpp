@@ -399,7 +399,7 @@ void PlanTreeView::rebuild() {
     for (const PlanDocument& document : m_pane.documents()) {
         QWidget* header = PlanDiagramArea::documentHeader(m_pane, document, viewport());
         m_headerRows.push_back(m_rows.size());
-        m_rows.push_back(PlanStagedColumn::Row{m_headers.size(), -1});
+        m_rows.push_back(PlanStagedColumn::Row{qint32(m_headers.size()), -1});
         m_headers << header;
         header->show();
         m_firstCard.emplace_back(document.id, m_cards.size());
@@ -417,7 +417,7 @@ void PlanTreeView::rebuild() {
             // Until it is made the card holds its place: heading, text, and one line per operator
             // (one until a long document's are counted).
             if (statement.nodes) c.operators = later ? 1 : operatorCount(*statement.nodes, stack);
-            m_rows.push_back(PlanStagedColumn::Row{-1, qsizetype(m_cards.size()) - 1});
+            m_rows.push_back(PlanStagedColumn::Row{-1, qint32(m_cards.size()) - 1});
         }
         if (later) countLater(document);
     }
