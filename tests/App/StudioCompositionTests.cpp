@@ -216,9 +216,9 @@ TEST(StudioRoads, ALongSavedPlanOpensAtOnceAndItsDiagramIsDrawnWhenLaidOut) {
     ASSERT_TRUE(test::waitUntil(
         [&] { return std::ranges::all_of(sections, [](const auto& s) { return !s.shaping; }); }));
     for (const auto& s : sections) {
-        ASSERT_TRUE(s.built && s.canvas && s.canvas->diagram());
-        EXPECT_GT(s.canvas->width(), 0);
-        EXPECT_TRUE(s.summary->text().contains(u"step 1"_s)) << s.summary->text().toStdString();
+        ASSERT_TRUE(s.built && s.canvas() && s.canvas()->diagram());
+        EXPECT_GT(s.canvas()->width(), 0);
+        EXPECT_TRUE(s.summary()->text().contains(u"step 1"_s)) << s.summary()->text().toStdString();
     }
 }
 
@@ -264,7 +264,7 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
     const auto& sections = area->sections();
     ASSERT_EQ(sections.size(), size_t(count));
     ASSERT_TRUE(
-        test::waitUntil([&] { return !sections.back().shaping && sections.front().canvas->diagram(); }));
+        test::waitUntil([&] { return !sections.back().shaping && sections.front().canvas()->diagram(); }));
     QCoreApplication::processEvents();
     EXPECT_LE(area->madeCount(), 24);
     EXPECT_EQ(area->column()->findChildren<QWidget*>(u"statementBox"_s, Qt::FindDirectChildrenOnly).size(),
@@ -276,10 +276,10 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
         QCoreApplication::processEvents();
     }
     const auto& last = sections.back();
-    ASSERT_TRUE(last.built && last.canvas);
-    EXPECT_EQ(last.title->text(),
+    ASSERT_TRUE(last.built && last.canvas());
+    EXPECT_EQ(last.title()->text(),
               PlanDiagramArea::statementTitle(count - 1, plan->documents()[0].statements.back().costPercent));
-    EXPECT_TRUE(last.canvas->isVisible());
+    EXPECT_TRUE(last.canvas()->isVisible());
     EXPECT_EQ(last.box->mapTo(area->column(), QPoint(0, last.box->height())).y() + PlanDiagramArea::margin,
               area->column()->height());
     EXPECT_LE(area->madeCount(), PlanDiagramArea::keptMade + 24);

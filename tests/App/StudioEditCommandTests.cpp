@@ -420,10 +420,10 @@ TEST_F(StudioEditCommands, EveryPaneTakesEveryCommandThroughItsChordAndTheMenu) 
              if (!plan) return nullptr;
              const auto& sections = plan->diagramArea()->sections();
              if (sections.empty() || !test::waitUntil([&] {
-                     return sections.front().canvas && sections.front().canvas->diagram();
+                     return sections.front().canvas() && sections.front().canvas()->diagram();
                  }))
                  return nullptr;
-             PlanDiagramCanvas* canvas = sections.front().canvas;
+             PlanDiagramCanvas* canvas = sections.front().canvas();
              const PlanDiagram::Node& root = canvas->diagram()->nodes.front();
              QTest::mouseClick(canvas, Qt::LeftButton, {}, (root.frame.center() * canvas->zoom()).toPoint());
              // What the diagram's own Copy gives for the operator, to compare the Edit commands with.

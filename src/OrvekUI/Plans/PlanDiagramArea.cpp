@@ -226,7 +226,7 @@ void PlanDiagramArea::rebuild() {
     for (const PlanDocument& document : m_pane.documents()) {
         QWidget* header = documentHeader(m_pane, document, m_column);
         m_headerRows.push_back(m_rows.size());
-        m_rows.push_back(PlanStagedColumn::Row{m_headers.size(), -1});
+        m_rows.push_back(PlanStagedColumn::Row{qint32(m_headers.size()), -1});
         m_headers << header;
         header->show();
         m_firstSection.emplace_back(document.id, m_sections.size());
@@ -289,7 +289,7 @@ void PlanDiagramArea::buildNear() {
 
 void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype position, bool shapeLater) {
     const PlanStatement& statement = document.statements[size_t(position)];
-    m_rows.push_back(PlanStagedColumn::Row{-1, qsizetype(m_sections.size())});
+    m_rows.push_back(PlanStagedColumn::Row{-1, qint32(m_sections.size())});
     // Made in place: a long plan holds hundreds of thousands.
     Section& s = m_sections.emplace_back();
     s.document = document.id;
@@ -298,8 +298,8 @@ void PlanDiagramArea::addStatement(const PlanDocument& document, qsizetype posit
     if (statement.nodes && shapeLater) {
         s.shaping = true;
     } else if (statement.nodes) {
-        s.shape = std::make_shared<const PlanShape>(statement.nodes);
-        s.diagramSize = s.shape->diagram.size;
+        s.setShape(std::make_shared<const PlanShape>(statement.nodes));
+        s.diagramSize = s.shape()->diagram.size;
     }
 }
 
@@ -336,10 +336,14 @@ void PlanDiagramArea::shaped(qint64 document, std::vector<Shaped> statements) {
     for (Section& s : m_sections) {
         if (s.document != document || size_t(s.statement) >= statements.size()) continue;
         Shaped& one = statements[size_t(s.statement)];
-        s.shape = std::move(one.shape);
+        if (one.shape || one.parts) {
+            s.setShape(std::move(one.shape));
+            s.setStatementParts(std::move(one.parts));
+        } else {
+            s.forgetShape();
+        }
         s.shaping = false;
         s.diagramSize = one.size;
-        s.statementParts = std::move(one.parts);
         if (s.built) shapeNow(s);
         updateSummary(s);
         updateBadges(s);
@@ -382,40 +386,43 @@ void PlanDiagramArea::build(Section& s) {
     }
     shapeNow(s);
     QWidget* box = s.box = new QWidget(m_column);
+    s.parts = std::make_unique<Section::Parts>();
+    Section::Parts& made = *s.parts;
     box->setObjectName(u"statementBox"_s);
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
-    s.title = new QLabel(statementTitle(position, statement.costPercent), box);
-    s.title->setTextFormat(Qt::PlainText);
-    s.title->setFont(scaled(s.title->font(), 1.0, true));
-    layout->addWidget(s.title);
+    made.title = new QLabel(statementTitle(position, statement.costPercent), box);
+    made.title->setTextFormat(Qt::PlainText);
+    made.title->setFont(scaled(made.title->font(), 1.0, true));
+    layout->addWidget(made.title);
 
-    s.text = new PlanStatementText(2, box);
+    made.text = new PlanStatementText(2, box);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(mono.pointSizeF() * 0.85);
-    s.text->setFont(mono);
-    s.text->setMaximumWidth(900);
+    made.text->setFont(mono);
+    made.text->setMaximumWidth(900);
     QString oneLine = statement.text;
     oneLine.replace(u'\n', u' ');
-    s.text->setText(oneLine);
-    s.text->setToolTip(statement.text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
-    setTextColour(s.text, ExplorerColors::secondary(palette()));
-    layout->addWidget(s.text);
+    made.text->setText(oneLine);
+    made.text->setToolTip(statement.text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
+    setTextColour(made.text, ExplorerColors::secondary(palette()));
+    layout->addWidget(made.text);
 
     QColor accent = palette().color(QPalette::Highlight);
     accent.setAlphaF(0.07f);
-    s.summary = new PlanSummaryLabel(accent, 6, box);
-    s.summary->setContentsMargins(8, 5, 8, 5);
-    s.summary->setObjectName(u"summary"_s);
-    s.summary->setTextFormat(Qt::RichText);
-    s.summary->setWordWrap(true);
-    s.summary->setMaximumWidth(900);
-    s.summary->setOpenExternalLinks(false);
-    s.summary->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    s.summary->setToolTip(u"Plan summary. Click a step to select it."_s);
-    connect(s.summary, &QLabel::linkActivated, this, [this](const QString& link) { m_pane.openLink(link); });
-    layout->addWidget(s.summary);
+    made.summary = new PlanSummaryLabel(accent, 6, box);
+    made.summary->setContentsMargins(8, 5, 8, 5);
+    made.summary->setObjectName(u"summary"_s);
+    made.summary->setTextFormat(Qt::RichText);
+    made.summary->setWordWrap(true);
+    made.summary->setMaximumWidth(900);
+    made.summary->setOpenExternalLinks(false);
+    made.summary->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    made.summary->setToolTip(u"Plan summary. Click a step to select it."_s);
+    connect(made.summary, &QLabel::linkActivated, this,
+            [this](const QString& link) { m_pane.openLink(link); });
+    layout->addWidget(made.summary);
 
     for (const QString& warning : statement.warnings) {
         QLabel* w = warningLabel(warning, box);
@@ -423,30 +430,30 @@ void PlanDiagramArea::build(Section& s) {
         layout->addWidget(w);
     }
 
-    s.index = new IndexSuggestionsSection(m_pane, document.id, position, roomy(), box);
-    layout->addWidget(s.index);
+    made.index = new IndexSuggestionsSection(m_pane, document.id, position, roomy(), box);
+    layout->addWidget(made.index);
 
     if (statement.nodes) {
-        s.canvas = new PlanDiagramCanvas(box);
-        s.canvas->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        made.canvas = new PlanDiagramCanvas(box);
+        made.canvas->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         const qint64 id = document.id;
-        s.canvas->setOnSelect([this, id, position](qint64 node) {
+        made.canvas->setOnSelect([this, id, position](qint64 node) {
             m_pane.setSelected(PlanSelection{id, position, node});
         });
-        s.canvas->setOnZoom([this](PlanDiagramCanvas::ZoomCommand c) { m_pane.applyZoom(c); });
-        s.badges = new IndexSuggestionBadges(s.canvas);
+        made.canvas->setOnZoom([this](PlanDiagramCanvas::ZoomCommand c) { m_pane.applyZoom(c); });
+        made.badges = new IndexSuggestionBadges(made.canvas);
         const auto& sel = m_pane.selected();
         const std::optional<qint64> node = sel && sel->document == id && sel->statement == position
                                                ? std::optional<qint64>(sel->node)
                                                : std::nullopt;
-        if (s.shape) s.canvas->setPlan(borrowed(statement), s.shape, node, m_pane.zoom());
-        s.canvas->setScroller(m_pane.scroller());
-        layout->addWidget(s.canvas);
+        if (s.shape()) made.canvas->setPlan(borrowed(statement), s.shape(), node, m_pane.zoom());
+        made.canvas->setScroller(m_pane.scroller());
+        layout->addWidget(made.canvas);
     } else {
-        s.noPlan = new QLabel(u"No plan for this statement."_s, box);
-        s.noPlan->setFont(scaled(s.noPlan->font(), 0.85));
-        setTextColour(s.noPlan, ExplorerColors::secondary(palette()));
-        layout->addWidget(s.noPlan);
+        made.noPlan = new QLabel(u"No plan for this statement."_s, box);
+        made.noPlan->setFont(scaled(made.noPlan->font(), 0.85));
+        setTextColour(made.noPlan, ExplorerColors::secondary(palette()));
+        layout->addWidget(made.noPlan);
     }
     fitProse(s);
     updateSummary(s);
@@ -456,11 +463,11 @@ void PlanDiagramArea::build(Section& s) {
 }
 
 void PlanDiagramArea::shapeNow(Section& s) {
-    if (s.shape || s.shaping) return;
+    if (s.shape() || s.shaping) return;
     const PlanStatement& statement = m_pane.document(s.document)->statements[size_t(s.statement)];
     if (!statement.nodes) return;
-    s.shape = std::make_shared<const PlanShape>(statement.nodes);
-    s.diagramSize = s.shape->diagram.size;
+    s.setShape(std::make_shared<const PlanShape>(statement.nodes));
+    s.diagramSize = s.shape()->diagram.size;
 }
 
 void PlanDiagramArea::unbuild(Section& s) {
@@ -473,20 +480,16 @@ void PlanDiagramArea::unbuild(Section& s) {
     s.built = false;
     std::erase(m_made, size_t(&s - m_sections.data()));
     if (s.row < qsizetype(heights.size())) heights[size_t(s.row)] = heldHeight(s);
-    if (s.shape && qsizetype(s.shape->diagram.nodes.size()) <= lightShape &&
+    if (s.shape() && qsizetype(s.shape()->diagram.nodes.size()) <= lightShape &&
         m_pane.document(s.document)->textSize() > PlanIndexAdvice::longPlanText) {
-        s.shape.reset();
-        s.statementParts.reset();
+        s.forgetShape();
     }
-    s.title = s.text = s.summary = s.noPlan = nullptr;
-    s.index = nullptr;
-    s.canvas = nullptr;
-    s.badges = nullptr;
+    s.parts.reset();
 }
 
 QList<QWidget*> PlanDiagramArea::prose(const Section& s) {
     if (!s.box) return {};
-    QList<QWidget*> out{s.text, s.summary, s.index};
+    QList<QWidget*> out{s.text(), s.summary(), s.index()};
     out += s.box->findChildren<QWidget*>(u"warning"_s, Qt::FindDirectChildrenOnly);
     return out;
 }
@@ -509,26 +512,26 @@ void PlanDiagramArea::updateSummary(Section& s) {
     if (!document) return;
     const PlanStatement& statement = document->statements[size_t(s.statement)];
     if (s.shaping) {
-        s.summary->setText(u"Laying out the plan…"_s);
+        s.summary()->setText(u"Laying out the plan…"_s);
         return;
     }
-    if (!s.statementParts)
-        s.statementParts = std::make_shared<const std::vector<PlanSummaryPart>>(
-            PlanSummary::parts(statement, s.shape ? s.shape->steps : std::nullopt));
-    auto parts = *s.statementParts;
+    if (!s.statementParts())
+        s.setStatementParts(std::make_shared<const std::vector<PlanSummaryPart>>(
+            PlanSummary::parts(statement, s.shape() ? s.shape()->steps : std::nullopt)));
+    auto parts = *s.statementParts();
     const auto advice = m_pane.adviceOf(s.document);
     const qsizetype count = advice ? qsizetype(advice->suggestions(s.statement).size()) : 0;
     for (auto& part : IndexSuggestionText::summaryParts(count))
         parts.push_back(std::move(part));
-    s.summary->setText(PlanDiagramText::summary(parts, s.document, s.statement,
-                                                ExplorerColors::hue(ExplorerColors::Hue::red, palette())));
+    s.summary()->setText(PlanDiagramText::summary(parts, s.document, s.statement,
+                                                  ExplorerColors::hue(ExplorerColors::Hue::red, palette())));
     // Without a plan the summary would only say what the line below the box says.
-    s.summary->setVisible(statement.nodes || count > 0);
+    s.summary()->setVisible(statement.nodes || count > 0);
 }
 
 void PlanDiagramArea::updateBadges(Section& s) {
     if (!s.built) return;
-    if (!s.canvas || !s.shape) return;
+    if (!s.canvas() || !s.shape()) return;
     const PlanDocument* document = m_pane.document(s.document);
     const PlanStatement& statement = document->statements[size_t(s.statement)];
     const auto advice = m_pane.adviceOf(s.document);
@@ -538,12 +541,12 @@ void PlanDiagramArea::updateBadges(Section& s) {
                                            ? std::optional<qint64>(sel->node)
                                            : std::nullopt;
     // Fixed at its laid-out size times the zoom: the column's layout must not squeeze it.
-    s.canvas->setFixedSize((s.shape->diagram.size * m_pane.zoom()).toSize());
-    s.canvas->setPlan(borrowed(statement), s.shape, node, m_pane.zoom(),
-                      IndexSuggestionText::badgeTips(suggestions));
-    s.badges->setGeometry(QRect(QPoint(0, 0), s.canvas->size()));
-    s.badges->setPoints(IndexSuggestionBadges::points(s.shape->diagram, suggestions, m_pane.zoom()),
-                        m_pane.zoom());
+    s.canvas()->setFixedSize((s.shape()->diagram.size * m_pane.zoom()).toSize());
+    s.canvas()->setPlan(borrowed(statement), s.shape(), node, m_pane.zoom(),
+                        IndexSuggestionText::badgeTips(suggestions));
+    s.badges()->setGeometry(QRect(QPoint(0, 0), s.canvas()->size()));
+    s.badges()->setPoints(IndexSuggestionBadges::points(s.shape()->diagram, suggestions, m_pane.zoom()),
+                          m_pane.zoom());
 }
 
 void PlanDiagramArea::revealSelection() {
@@ -556,13 +559,13 @@ void PlanDiagramArea::revealSelection() {
         measure();
         place();
     }
-    if (!found->canvas || !found->canvas->diagram()) return;
+    if (!found->canvas() || !found->canvas()->diagram()) return;
     // Positions are read after the box has laid its (perhaps new) contents out.
     found->box->layout()->activate();
-    for (const PlanDiagram::Node& node : found->canvas->diagram()->nodes) {
+    for (const PlanDiagram::Node& node : found->canvas()->diagram()->nodes) {
         if (node.id != sel->node) continue;
         const QRectF r(node.frame.topLeft() * m_pane.zoom(), node.frame.size() * m_pane.zoom());
-        const QPoint inBox = found->canvas->mapTo(found->box, r.center().toPoint());
+        const QPoint inBox = found->canvas()->mapTo(found->box, r.center().toPoint());
         const std::vector<qint64>& tops = m_staged->tops();
         const qint64 top = tops.size() == m_rows.size() + 1 ? tops[size_t(found->row)] : 0;
         m_staged->scrollToContent(margin + inBox.x(), int(top + inBox.y()), int(r.width() / 2) + 24,
@@ -584,9 +587,9 @@ qint64 PlanDiagramArea::contentHeight() {
 double PlanDiagramArea::aboveDiagram(qint64 document, qint64 statement) const {
     const Section* s = section(document, statement);
     if (!s) return 0;
-    if (s->built && s->canvas) {
+    if (s->built && s->canvas()) {
         s->box->layout()->activate();
-        return s->canvas->y();
+        return s->canvas()->y();
     }
     // The height kept for its row, less its diagram's.
     return s->measuredAbove >= 0 ? s->measuredAbove : 6 * fontMetrics().lineSpacing() + 40;
@@ -599,7 +602,7 @@ void PlanDiagramArea::fitExtents(std::vector<QSizeF>& sizes, std::vector<double>
     for (const size_t index : m_everMade) {
         const Section& s = m_sections[index];
         if (!fits(s) || (!s.built && s.measuredAbove < 0)) continue;
-        if (s.built && !s.canvas) continue;
+        if (s.built && !s.canvas()) continue;
         sizes.push_back(s.diagramSize);
         above.push_back(aboveDiagram(s.document, s.statement));
     }
@@ -632,13 +635,13 @@ void PlanDiagramArea::selectionChanged(const std::optional<PlanSelection>& befor
     const auto& after = m_pane.selected();
     for (const size_t made : m_made) {
         Section& s = m_sections[made];
-        if (!s.canvas || !s.shape) continue;
+        if (!s.canvas() || !s.shape()) continue;
         const bool was = before && before->document == s.document && before->statement == s.statement;
         const bool is = after && after->document == s.document && after->statement == s.statement;
         if (!was && !is) continue;
         const PlanDocument* document = m_pane.document(s.document);
-        s.canvas->setPlan(
-            borrowed(document->statements[size_t(s.statement)]), s.shape,
+        s.canvas()->setPlan(
+            borrowed(document->statements[size_t(s.statement)]), s.shape(),
             is ? std::optional<qint64>(after->node) : std::nullopt, m_pane.zoom(),
             IndexSuggestionText::badgeTips(m_pane.adviceOf(s.document)->suggestions(s.statement)));
     }
@@ -656,7 +659,7 @@ void PlanDiagramArea::refreshAdvice() {
     for (const size_t made : m_made) {
         Section& s = m_sections[made];
         updateSummary(s);
-        s.index->refresh();
+        s.index()->refresh();
         updateBadges(s);
     }
     arrangeLater();
@@ -665,7 +668,7 @@ void PlanDiagramArea::refreshAdvice() {
 void PlanDiagramArea::roomyChanged() {
     const bool r = roomy();
     for (const size_t made : m_made)
-        m_sections[made].index->setRoomy(r);
+        m_sections[made].index()->setRoomy(r);
 }
 
 void PlanDiagramArea::placeHint() {

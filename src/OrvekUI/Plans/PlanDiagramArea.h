@@ -43,36 +43,70 @@ class PlanDiagramArea : public QWidget {
 public:
     // One statement's box. It is made when it comes near the viewport (the first few at once) and
     // put away again when it is far from it in a long plan; meanwhile it is a row of the column,
-    // and its widgets are none.
+    // and its widgets are none. A plan of hundreds of thousands of statements holds a section for
+    // each, made in one turn: what only a made box needs is held apart, and the rest is kept small
+    // (a fresh page of memory costs the main thread a fault on first touch).
     struct Section {
-        qint64 document = 0;
-        qint64 statement = 0;
+        // The made box's parts; the warnings are its labels named "warning".
+        struct Parts {
+            QLabel* title = nullptr;
+            QLabel* text = nullptr;
+            QLabel* summary = nullptr;
+            IndexSuggestionsSection* index = nullptr;
+            PlanDiagramCanvas* canvas = nullptr; // none without a plan
+            IndexSuggestionBadges* badges = nullptr;
+            QLabel* noPlan = nullptr;
+        };
+
         QWidget* box = nullptr; // none while not made
-        qsizetype row = 0;      // in the column
-        // The height of the box above its diagram when it was last made: its row's height while
-        // it is put away; none when never made.
-        int measuredAbove = -1;
-        bool built = false;
-        bool shaping = false;
+        // The box's parts while it is made.
+        std::unique_ptr<Parts> parts;
         // The statement shaped when its place is held, kept for the canvas when the box is made;
         // none while `shaping`. A long document keeps only its large statements' shapes while
         // their boxes are not made (a small one is shaped again at once when made): a plan of
-        // hundreds of thousands of statements would hold a shape for each.
-        std::shared_ptr<const PlanShape> shape;
-        QSizeF diagramSize; // the laid-out diagram at 100 %, for the held place
-        // The statement's own part of the summary, made once: only the suggestions' part follows
-        // the advice. None until made.
-        std::shared_ptr<const std::vector<PlanSummaryPart>> statementParts;
-        // The made box's parts; the warnings are its labels named "warning". A plan of hundreds
-        // of thousands of statements holds a section for each: what only a made box needs is
-        // found in the box.
-        QLabel* title = nullptr;
-        QLabel* text = nullptr;
-        QLabel* summary = nullptr;
-        IndexSuggestionsSection* index = nullptr;
-        PlanDiagramCanvas* canvas = nullptr; // none without a plan
-        IndexSuggestionBadges* badges = nullptr;
-        QLabel* noPlan = nullptr;
+        // hundreds of thousands of statements would hold a shape for each. With it, the
+        // statement's own part of the summary, made once: only the suggestions' part follows the
+        // advice. Both none until made; held in one block, as most rows hold neither.
+        struct Kept {
+            std::shared_ptr<const PlanShape> shape;
+            std::shared_ptr<const std::vector<PlanSummaryPart>> statementParts;
+        };
+        std::unique_ptr<Kept> kept;
+        QSizeF diagramSize; // the laid-out diagram at 100 %
+        qint32 document = 0;
+        qint32 statement = 0;
+        qint32 row = 0; // in the column
+        // The height of the box above its diagram when it was last made: its row's height while
+        // it is put away; none when never made.
+        qint32 measuredAbove = -1;
+        bool built = false;
+        bool shaping = false;
+
+        QLabel* title() const { return parts ? parts->title : nullptr; }
+        QLabel* text() const { return parts ? parts->text : nullptr; }
+        QLabel* summary() const { return parts ? parts->summary : nullptr; }
+        IndexSuggestionsSection* index() const { return parts ? parts->index : nullptr; }
+        PlanDiagramCanvas* canvas() const { return parts ? parts->canvas : nullptr; }
+        IndexSuggestionBadges* badges() const { return parts ? parts->badges : nullptr; }
+        QLabel* noPlan() const { return parts ? parts->noPlan : nullptr; }
+        const std::shared_ptr<const PlanShape>& shape() const { return kept ? kept->shape : noShape; }
+        const std::shared_ptr<const std::vector<PlanSummaryPart>>& statementParts() const {
+            return kept ? kept->statementParts : noParts;
+        }
+        void setShape(std::shared_ptr<const PlanShape> shape) { keep().shape = std::move(shape); }
+        void setStatementParts(std::shared_ptr<const std::vector<PlanSummaryPart>> parts) {
+            keep().statementParts = std::move(parts);
+        }
+        // Lets go of the shape and the summary part.
+        void forgetShape() { kept.reset(); }
+
+    private:
+        Kept& keep() {
+            if (!kept) kept = std::make_unique<Kept>();
+            return *kept;
+        }
+        static inline const std::shared_ptr<const PlanShape> noShape;
+        static inline const std::shared_ptr<const std::vector<PlanSummaryPart>> noParts;
     };
 
     // Statements whose boxes are made with the column, whatever the viewport.

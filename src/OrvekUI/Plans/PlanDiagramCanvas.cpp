@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 
 using namespace Qt::Literals::StringLiterals;
@@ -565,7 +566,10 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
     }
     // Held, the shafts of many inputs run along one line. A translucent stroke drawn over itself a
     // dozen times leaves its pixels full, and a narrower one to the same head falls inside a wider
-    // (its head too): of each such line only the widest few are drawn.
+    // (its head too): of each such line only the widest few are drawn. Those of one width are the
+    // same stroke: it is drawn once, as opaque as its copies over each other would leave it (each
+    // antialiased stroke of a shaft running the view's height takes the better part of a
+    // millisecond).
     constexpr size_t coveringDraws = 16;
     struct Cut {
         double width;
@@ -581,10 +585,23 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
             size_t(std::count_if(widths.begin(), widths.end(), [cut](double w) { return w > cut; }));
         cuts[key] = {cut, coveringDraws - std::min(wider, coveringDraws)};
     }
+    struct Drawn {
+        const Shown* arrow;
+        int overlays;
+    };
+    std::vector<Drawn> drawn;
+    drawn.reserve(arrows.size());
+    // Per held line and width, where its one stroke is in `drawn`.
+    std::map<std::pair<std::array<double, 8>, double>, size_t> strokes;
     for (const Shown& a : arrows) {
-        if (a.held && !cuts.empty()) {
-            const auto found = cuts.find({a.shaft[0].x(), a.shaft[0].y(), a.shaft[1].x(), a.shaft[1].y(),
-                                          a.shaft[2].x(), a.shaft[2].y(), a.edge->end.x(), a.edge->end.y()});
+        if (!a.held) {
+            drawn.push_back({&a, 1});
+            continue;
+        }
+        const std::array<double, 8> key{a.shaft[0].x(), a.shaft[0].y(), a.shaft[1].x(),  a.shaft[1].y(),
+                                        a.shaft[2].x(), a.shaft[2].y(), a.edge->end.x(), a.edge->end.y()};
+        if (!cuts.empty()) {
+            const auto found = cuts.find(key);
             if (found != cuts.end()) {
                 if (a.width < found->second.width) continue;
                 if (a.width == found->second.width) {
@@ -593,18 +610,26 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
                 }
             }
         }
-        drawArrow(painter, *a.edge, a.shaft);
+        const auto [stroke, first] = strokes.try_emplace({key, a.width}, drawn.size());
+        if (first)
+            drawn.push_back({&a, 1});
+        else
+            ++drawn[stroke->second].overlays;
     }
+    for (const Drawn& d : drawn)
+        drawArrow(painter, *d.arrow->edge, d.arrow->shaft, d.overlays);
     for (const PlanDiagram::Node& node : m_shape->diagram.nodesIn(visible))
         drawCard(painter, node);
 }
 
 void PlanDiagramCanvas::drawArrow(QPainter& painter, const PlanDiagram::Edge& edge,
-                                  const std::array<QPointF, 4>& corners) const {
+                                  const std::array<QPointF, 4>& corners, int overlays) const {
     const double w = PlanDiagramText::arrowWidth(edge.rows);
     const QPointF t = edge.end;
     const double h = std::max(w + 4, 7.0);
-    const QColor colour = withAlpha(ExplorerColors::secondary(palette()), 0.55);
+    QColor colour = withAlpha(ExplorerColors::secondary(palette()), 0.55);
+    // Each copy lets through what the ones below it let through, times what it lets through.
+    if (overlays > 1) colour.setAlphaF(float(1 - std::pow(1 - double(colour.alphaF()), overlays)));
     QPainterPath shaft(corners[0]);
     shaft.lineTo(corners[1]);
     shaft.lineTo(corners[2]);

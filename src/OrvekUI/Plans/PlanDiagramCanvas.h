@@ -127,9 +127,10 @@ private:
     std::optional<ZoomCommand> zoomChord(const QKeyEvent* event) const;
     void pushCursor(Qt::CursorShape shape);
     void popCursor();
-    // The arrow with its shaft through the given corners.
-    void drawArrow(QPainter& painter, const PlanDiagram::Edge& edge,
-                   const std::array<QPointF, 4>& shaft) const;
+    // The arrow with its shaft through the given corners, drawn as `overlays` of it drawn over
+    // each other would leave it.
+    void drawArrow(QPainter& painter, const PlanDiagram::Edge& edge, const std::array<QPointF, 4>& shaft,
+                   int overlays = 1) const;
     void drawCard(QPainter& painter, const PlanDiagram::Node& node) const;
 
     static inline const std::optional<PlanSteps> noSteps;

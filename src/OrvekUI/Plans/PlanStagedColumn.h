@@ -25,10 +25,11 @@ public:
         int lineSpacing = 0;
         int height = 0;
     };
-    // A row of the column: a document's header or an item (a statement's box or card).
+    // A row of the column: a document's header or an item (a statement's box or card). A long
+    // column holds hundreds of thousands, made in one turn: kept small.
     struct Row {
-        qsizetype header = -1; // in the view's headers
-        qsizetype item = -1;   // in the view's items
+        qint32 header = -1; // in the view's headers
+        qint32 item = -1;   // in the view's items
     };
     // What the column's view tells about its rows. A row is a header or an item (a statement's
     // box or card); items are named by the view's own index of them.

@@ -399,7 +399,7 @@ void PlanTreeView::rebuild() {
     for (const PlanDocument& document : m_pane.documents()) {
         QWidget* header = PlanDiagramArea::documentHeader(m_pane, document, viewport());
         m_headerRows.push_back(m_rows.size());
-        m_rows.push_back(PlanStagedColumn::Row{m_headers.size(), -1});
+        m_rows.push_back(PlanStagedColumn::Row{qint32(m_headers.size()), -1});
         m_headers << header;
         header->show();
         m_firstCard.emplace_back(document.id, m_cards.size());
@@ -417,7 +417,7 @@ void PlanTreeView::rebuild() {
             // Until it is made the card holds its place: heading, text, and one line per operator
             // (one until a long document's are counted).
             if (statement.nodes) c.operators = later ? 1 : operatorCount(*statement.nodes, stack);
-            m_rows.push_back(PlanStagedColumn::Row{-1, qsizetype(m_cards.size()) - 1});
+            m_rows.push_back(PlanStagedColumn::Row{-1, qint32(m_cards.size()) - 1});
         }
         if (later) countLater(document);
     }
@@ -471,6 +471,7 @@ void PlanTreeView::build(Card& c) {
     auto* box = new RoundedFill<QFrame>(fill, 6, viewport());
     box->setObjectName(u"statementCard"_s);
     c.box = box;
+    c.parts = std::make_unique<Card::Parts>();
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
@@ -479,7 +480,7 @@ void PlanTreeView::build(Card& c) {
     heading->setFont(scaled(heading->font(), 1.0, true));
     layout->addWidget(heading);
     m_headings << heading;
-    c.heading = heading;
+    c.parts->heading = heading;
     // Four lines at most, cut after whole lines with "…"; the whole text is the tooltip.
     auto* text = new PlanStatementText(4, box);
     text->setText(statement.text);
@@ -500,12 +501,12 @@ void PlanTreeView::build(Card& c) {
     auto* section = new IndexSuggestionsSection(m_pane, document->id, i, true, box);
     layout->addWidget(section);
     m_sections.push_back(section);
-    c.section = section;
+    c.parts->section = section;
     if (statement.nodes) {
         auto* outline = new PlanOutline(m_pane, document->id, i, *statement.nodes, box);
         layout->addWidget(outline);
         m_outlines.push_back(outline);
-        c.outline = outline;
+        c.parts->outline = outline;
     } else {
         auto* none = new QLabel(u"No plan for this statement."_s, box);
         setTextColour(none, ExplorerColors::secondary(pal));
@@ -520,14 +521,12 @@ void PlanTreeView::unbuild(Card& c) {
     const std::vector<int>& heights = m_staged.heights();
     if (c.row < qsizetype(heights.size())) c.measured = heights[size_t(c.row)];
     std::erase(m_made, size_t(&c - m_cards.data()));
-    if (c.outline) std::erase(m_outlines, c.outline);
-    std::erase(m_sections, c.section);
-    m_headings.removeOne(c.heading);
+    if (c.parts->outline) std::erase(m_outlines, c.parts->outline);
+    std::erase(m_sections, c.parts->section);
+    m_headings.removeOne(c.parts->heading);
     delete c.box;
     c.box = nullptr;
-    c.heading = nullptr;
-    c.outline = nullptr;
-    c.section = nullptr;
+    c.parts.reset();
     c.built = false;
 }
 
@@ -603,7 +602,7 @@ void PlanTreeView::revealSelection() {
     Card* c = cardAt(sel->document, sel->statement);
     if (!c) return;
     if (!c->built) build(*c);
-    PlanOutline* o = c->outline;
+    PlanOutline* o = c->parts->outline;
     if (!o) return;
     if (o->rowOf(sel->node) < 0) o->unfoldAll();
     const int row = o->rowOf(sel->node);

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QSet>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -116,17 +117,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A plan of hundreds of thousands of statements holds a card for each, made in one turn: what
+    // only a made card needs is held apart, and the rest is kept small.
     struct Card {
-        qint64 document = 0;
-        qint64 statement = 0;
-        QFrame* box = nullptr; // none while not made
+        struct Parts {
+            QLabel* heading = nullptr;
+            PlanOutline* outline = nullptr;
+            IndexSuggestionsSection* section = nullptr;
+        };
+        QFrame* box = nullptr;        // none while not made
+        std::unique_ptr<Parts> parts; // while made
+        qint32 document = 0;
+        qint32 statement = 0;
+        qint32 row = 0;       // in the column
+        qint32 operators = 0; // the outline's rows, unfolded
+        qint32 measured = -1; // the card's height when it was last made; none when never made
         bool built = false;
-        qsizetype row = 0; // in the column
-        int operators = 0; // the outline's rows, unfolded
-        int measured = -1; // the card's height when it was last made; none when never made
-        QLabel* heading = nullptr;
-        PlanOutline* outline = nullptr;
-        IndexSuggestionsSection* section = nullptr;
     };
     void build(Card& card);
     void unbuild(Card& card);

@@ -28,6 +28,7 @@ PlanIndexAdvice PlanIndexAdvice::compute(const PlanDocument& document,
                                          const std::optional<IndexCatalogSnapshot>& catalog,
                                          const Check& check, const IndexNamingConfig& config) {
     PlanIndexAdvice advice;
+    advice.statements.reserve(qsizetype(document.statements.size()));
     for (const PlanStatement& statement : document.statements)
         advice.statements.push_back(IndexAdvisor::suggest(statement, catalog, config));
     advice.check = check;
@@ -37,8 +38,8 @@ PlanIndexAdvice PlanIndexAdvice::compute(const PlanDocument& document,
 
 std::vector<IndexSuggestion> PlanIndexAdvice::suggestions(qsizetype index) const {
     // Any position outside the list, negative ones included, has no suggestions.
-    if (index < 0 || size_t(index) >= statements.size()) return {};
-    return statements[size_t(index)];
+    if (index < 0 || index >= statements.size()) return {};
+    return statements[index];
 }
 
 std::optional<std::vector<ExistingIndex>> PlanIndexAdvice::existing(const QString& table) const {

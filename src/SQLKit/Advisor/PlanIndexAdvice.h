@@ -5,6 +5,7 @@
 #include "SQLKit/Advisor/IndexSuggestion.h"
 #include "SQLKit/Plans/IndexNamingConfig.h"
 #include "SQLKit/Plans/PlanDocument.h"
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -34,7 +35,10 @@ struct PlanIndexAdvice {
         bool operator==(const Check&) const = default;
     };
 
-    std::vector<std::vector<IndexSuggestion>> statements; // per statement, in rank order
+    // Per statement, in rank order. Shared between copies: the advice model keeps the advice it
+    // gives, each pane keeps what it was given, and a plan of hundreds of thousands of statements
+    // holds a list for each.
+    QList<std::vector<IndexSuggestion>> statements;
     Check check;
     std::optional<IndexCatalogSnapshot> catalog;
 

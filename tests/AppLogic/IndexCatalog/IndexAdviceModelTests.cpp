@@ -203,4 +203,7 @@ TEST(IndexAdviceModel, ALongPlansAdviceIsWorkedOutOffTheMainThreadAndThenAnnounc
     ASSERT_TRUE(test::waitUntil([&] { return changed.count() > 0; }));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(model.advice(longPlan), expected);
+    // Each ask shares the lists the model keeps: a plan of hundreds of thousands of statements
+    // is not copied for every pane that shows it.
+    EXPECT_EQ(model.advice(longPlan).statements.constData(), model.advice(longPlan).statements.constData());
 }

@@ -61,10 +61,10 @@ TEST_F(IndexSuggestions, ALongPlansSuggestionsComeAfterThePaneIsShown) {
     // Read as the pane is made, before any event is handled.
     PlanView pane(PlanView::Inputs{{longPlan}});
     const auto& s = pane.diagramArea()->sections()[0];
-    EXPECT_EQ(s.index->checkLabel()->text(), u"Looking for index suggestions…"_s);
-    EXPECT_TRUE(s.index->cards().empty());
-    ASSERT_TRUE(waitUntil([&] { return !s.index->cards().empty(); }));
-    EXPECT_EQ(s.index->checkLabel()->text(), u"Not checked against the database"_s);
+    EXPECT_EQ(s.index()->checkLabel()->text(), u"Looking for index suggestions…"_s);
+    EXPECT_TRUE(s.index()->cards().empty());
+    ASSERT_TRUE(waitUntil([&] { return !s.index()->cards().empty(); }));
+    EXPECT_EQ(s.index()->checkLabel()->text(), u"Not checked against the database"_s);
 }
 
 TEST_F(IndexSuggestions, ASectionChecksItsTablesOnTheServerAndItsCardsActOnTheScript) {
@@ -80,15 +80,15 @@ TEST_F(IndexSuggestions, ASectionChecksItsTablesOnTheServerAndItsCardsActOnTheSc
                         PlanView::Mode::diagram,
                         provider.get()});
     const auto& section = p.diagramArea()->sections()[0];
-    ASSERT_TRUE(section.index->isVisible());
+    ASSERT_TRUE(section.index()->isVisible());
     // The read starts when the section is first shown, and the header says so while it runs.
-    EXPECT_EQ(section.index->checkLabel()->text(), u"Checking the tables' indexes…"_s);
-    EXPECT_TRUE(section.index->progress()->isVisibleTo(&p));
+    EXPECT_EQ(section.index()->checkLabel()->text(), u"Checking the tables' indexes…"_s);
+    EXPECT_TRUE(section.index()->progress()->isVisibleTo(&p));
     ASSERT_TRUE(waitUntil([&] { return settled(*provider, documents[0]); }));
     QApplication::processEvents();
     EXPECT_EQ(provider->advice(documents[0]).check, PlanIndexAdvice::Check::checked());
-    EXPECT_FALSE(section.index->checkLabel()->isVisibleTo(&p));
-    EXPECT_FALSE(section.index->progress()->isVisibleTo(&p));
+    EXPECT_FALSE(section.index()->checkLabel()->isVisibleTo(&p));
+    EXPECT_FALSE(section.index()->progress()->isVisibleTo(&p));
     // Read once per plan text, whatever the number of sections that showed it. The second
     // document's read may still be on its way.
     const auto indexReads = [&] {
@@ -103,11 +103,11 @@ TEST_F(IndexSuggestions, ASectionChecksItsTablesOnTheServerAndItsCardsActOnTheSc
 
     const auto suggestions = provider->advice(documents[0]).suggestions(0);
     ASSERT_FALSE(suggestions.empty());
-    EXPECT_EQ(section.index->header()->text(),
+    EXPECT_EQ(section.index()->header()->text(),
               u"Index suggestions ("_s + QString::number(suggestions.size()) + u")"_s);
-    EXPECT_TRUE(section.index->isOpen()); // roomy and untouched
-    ASSERT_EQ(section.index->cards().size(), suggestions.size());
-    IndexSuggestionCard* card = section.index->cards()[0];
+    EXPECT_TRUE(section.index()->isOpen()); // roomy and untouched
+    ASSERT_EQ(section.index()->cards().size(), suggestions.size());
+    IndexSuggestionCard* card = section.index()->cards()[0];
     EXPECT_EQ(card->toolTip().contains(u"CREATE"_s), true);
     card->copyScriptButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), suggestions[0].script);
@@ -133,16 +133,16 @@ TEST_F(IndexSuggestions, ASectionChecksItsTablesOnTheServerAndItsCardsActOnTheSc
     Q_EMIT(*linked)->linkActivated(href);
     ASSERT_TRUE(p.selected().has_value());
     EXPECT_EQ(PlanDiagramText::link(*p.selected()), href);
-    EXPECT_TRUE(section.summary->text().contains(u"index suggestion"_s));
-    ASSERT_FALSE(section.badges->shownPoints().empty());
-    const auto& badge = section.badges->shownPoints()[0];
+    EXPECT_TRUE(section.summary()->text().contains(u"index suggestion"_s));
+    ASSERT_FALSE(section.badges()->shownPoints().empty());
+    const auto& badge = section.badges()->shownPoints()[0];
     EXPECT_EQ(badge.names, QStringList{suggestions[0].name});
     p.setSelected(PlanSelection{0, 0, badge.node});
     ASSERT_NE(p.details()->indexLine(), nullptr);
     EXPECT_TRUE(p.details()->indexLine()->text().endsWith(suggestions[0].name + u" (see above)"_s));
     // A click on the badge reaches the canvas below it.
     p.setSelected(std::nullopt);
-    QTest::mouseClick(section.canvas, Qt::LeftButton, {}, badge.point.toPoint());
+    QTest::mouseClick(section.canvas(), Qt::LeftButton, {}, badge.point.toPoint());
     EXPECT_EQ(p.selected(), (PlanSelection{0, 0, badge.node}));
 
     // The optimizer's own hints: "hints" for several; the impact with one decimal; Copy takes the
@@ -150,13 +150,13 @@ TEST_F(IndexSuggestions, ASectionChecksItsTablesOnTheServerAndItsCardsActOnTheSc
     const auto& hinted = p.diagramArea()->sections()[1];
     const auto& missing = documents[1].statements[0].missingIndexes;
     ASSERT_GE(missing.size(), 2u);
-    ASSERT_NE(hinted.index->hintsButton(), nullptr);
-    EXPECT_EQ(hinted.index->hintsButton()->text().toStdString(), "SQL Server's own hints");
-    const auto hints = hinted.index->hintLabels();
+    ASSERT_NE(hinted.index()->hintsButton(), nullptr);
+    EXPECT_EQ(hinted.index()->hintsButton()->text().toStdString(), "SQL Server's own hints");
+    const auto hints = hinted.index()->hintLabels();
     ASSERT_EQ(hints.size(), qsizetype(missing.size()));
     EXPECT_TRUE(hints[0]->text().startsWith(u"Missing Index (Impact 87.3): CREATE NONCLUSTERED INDEX"_s))
         << hints[0]->text().toStdString();
-    hinted.index->hints()->findChild<QPushButton*>()->click();
+    hinted.index()->hints()->findChild<QPushButton*>()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), documents[1].statements[0].missingIndexes[0].createScript());
 }
 
@@ -207,30 +207,30 @@ TEST_F(IndexSuggestions, AFailedReadGivesItsReasonAndNoProviderLeavesTheAdviceUn
     // Without a provider the pane computes the advice itself, unchecked; cards have no Open Script.
     auto& local = makePane({documents}, {1100, 400});
     const auto& s = local.diagramArea()->sections()[0];
-    EXPECT_EQ(s.index->checkLabel()->text(), u"Not checked against the database"_s);
-    ASSERT_FALSE(s.index->cards().empty());
-    EXPECT_EQ(s.index->cards()[0]->openScriptButton(), nullptr);
-    s.index->cards()[0]->existingButton()->click();
+    EXPECT_EQ(s.index()->checkLabel()->text(), u"Not checked against the database"_s);
+    ASSERT_FALSE(s.index()->cards().empty());
+    EXPECT_EQ(s.index()->cards()[0]->openScriptButton(), nullptr);
+    s.index()->cards()[0]->existingButton()->click();
     QStringList popup;
-    for (const QLabel* l : s.index->cards()[0]->existingPopup()->findChildren<QLabel*>())
+    for (const QLabel* l : s.index()->cards()[0]->existingPopup()->findChildren<QLabel*>())
         popup << l->text();
     EXPECT_TRUE(popup.contains(u"Not checked against the database."_s));
-    s.index->cards()[0]->existingPopup()->close();
+    s.index()->cards()[0]->existingPopup()->close();
     // Untouched, a section follows the room it has; the user's choice wins once made.
-    EXPECT_FALSE(s.index->isOpen());
+    EXPECT_FALSE(s.index()->isOpen());
     local.resize(1100, 700);
     QApplication::processEvents();
-    EXPECT_TRUE(s.index->isOpen());
-    s.index->header()->click();
-    EXPECT_FALSE(s.index->isOpen());
+    EXPECT_TRUE(s.index()->isOpen());
+    s.index()->header()->click();
+    EXPECT_FALSE(s.index()->isOpen());
     local.resize(1100, 800);
     QApplication::processEvents();
-    EXPECT_FALSE(s.index->isOpen());
+    EXPECT_FALSE(s.index()->isOpen());
     // A statement with only the optimizer's hint shows a closed section counting 0.
     const auto& hinted = local.diagramArea()->sections()[1];
     if (local.indexAdvice(documents[1].id)->suggestions(0).empty()) {
-        EXPECT_EQ(hinted.index->header()->text(), u"Index suggestions (0)"_s);
-        EXPECT_FALSE(hinted.index->isOpen());
+        EXPECT_EQ(hinted.index()->header()->text(), u"Index suggestions (0)"_s);
+        EXPECT_FALSE(hinted.index()->isOpen());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
 #include "OrvekUI/Plans/PlanDiagramText.h"
 #include "OrvekUI/Plans/PlanScroller.h"
+#include "OrvekUI/Style/ExplorerColors.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Plans/PlanExplainer.h"
 #include "SQLKit/Plans/PlanSteps.h"
@@ -15,6 +16,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -227,6 +230,46 @@ TEST_F(PlanDiagramCanvasTest, DrawsTheSelectionOutlineInTheAccentAtEveryZoom) {
         EXPECT_LT(std::abs(drawn.hue() - accent.hue()), 12) << zoom << " " << drawn.name().toStdString();
         const QColor background = image.pixelColor(1, 1);
         EXPECT_EQ(background, canvas->palette().color(QPalette::Base)) << zoom;
+    }
+}
+
+// The shafts of an operator's many inputs run down one line past the part of the canvas painted:
+// held to it, they are one stroke, drawn as opaque as the translucent strokes over each other
+// (the widest sixteen at most) would leave it.
+TEST_F(PlanDiagramCanvasTest, ManyInputsAlongOneLineLookAsTheirStrokesOverEachOther) {
+    struct Case {
+        int inputs;
+        int overlays; // the shafts drawn through the painted part
+    };
+    for (const Case c : {Case{4, 3}, Case{40, 16}}) {
+        PlanNode root(0, u"Concatenation"_s, u"Concatenation"_s);
+        for (int i = 1; i <= c.inputs; ++i) {
+            PlanNode input(i, u"Constant Scan"_s, u"Constant Scan"_s);
+            input.estimatedRows = 1000;
+            root.children.push_back(input);
+        }
+        PlanStatement statement(u"SELECT 1 UNION ALL SELECT 2"_s, u"SELECT"_s, 0.01);
+        statement.nodes = root;
+        canvas->setPlan(statement, std::nullopt, 1);
+        const PlanDiagram& diagram = *canvas->diagram();
+        ASSERT_EQ(diagram.edges.size(), size_t(c.inputs));
+        // Between the first input, level with the operator, and the second: every later input's
+        // shaft passes there and runs on below.
+        const PlanDiagram::Edge& second = diagram.edges[1];
+        const double x = (second.start.x() + second.end.x()) / 2;
+        const double y = (diagram.edges[0].start.y() + second.start.y()) / 2;
+        const QRect painted(int(x) - 20, int(y) - 20, 40, 40);
+        QImage image(painted.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        canvas->render(&image, QPoint(), QRegion(painted));
+        const QColor drawn = image.pixelColor(int(x) - painted.left(), int(y) - painted.top());
+        const QColor line = ExplorerColors::secondary(canvas->palette());
+        const QColor base = canvas->palette().color(QPalette::Base);
+        const double through = std::pow(1 - line.alphaF() * 0.55, c.overlays);
+        const auto expected = [&](double l, double b) { return l * (1 - through) + b * through; };
+        EXPECT_NEAR(drawn.redF(), expected(line.redF(), base.redF()), 3.0 / 255) << c.inputs;
+        EXPECT_NEAR(drawn.greenF(), expected(line.greenF(), base.greenF()), 3.0 / 255) << c.inputs;
+        EXPECT_NEAR(drawn.blueF(), expected(line.blueF(), base.blueF()), 3.0 / 255) << c.inputs;
     }
 }
 

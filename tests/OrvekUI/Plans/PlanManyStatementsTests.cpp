@@ -110,9 +110,9 @@ TEST(PlanManyStatements, OnlyTheStatementsInSightAreMadeAndEachScrollsIntoItsPla
         if (statement != count - 1) {
             EXPECT_EQ(top, 0) << statement;
         }
-        EXPECT_TRUE(s.title->text().startsWith(u"Query "_s + QString::number(statement + 1) + u": "_s));
-        EXPECT_EQ(s.text->text(), p.pane->documents()[0].statements[size_t(statement)].text);
-        EXPECT_EQ(s.canvas != nullptr, statement % 7 != 6) << statement;
+        EXPECT_TRUE(s.title()->text().startsWith(u"Query "_s + QString::number(statement + 1) + u": "_s));
+        EXPECT_EQ(s.text()->text(), p.pane->documents()[0].statements[size_t(statement)].text);
+        EXPECT_EQ(s.canvas() != nullptr, statement % 7 != 6) << statement;
         // What is made lies in statement order, box after box, none over another.
         int bottom = std::numeric_limits<int>::min();
         for (const auto& made : area.sections()) {
@@ -149,19 +149,19 @@ TEST(PlanManyStatements, ACardOfAStatementFarDownSelectsAndTheKeysPanTheColumn) 
     ASSERT_TRUE(test::waitUntil([&] { return !area.sections().back().shaping; }));
     p.scrollTo(int(area.statementTop(0, 1500)));
     const auto& s = area.sections()[1500];
-    ASSERT_TRUE(s.built && s.canvas && s.canvas->diagram());
+    ASSERT_TRUE(s.built && s.canvas() && s.canvas()->diagram());
 
     // A click on a card selects its operator, and the details follow.
-    const QRectF frame = *s.canvas->diagram()->frame(2);
-    QTest::mouseClick(s.canvas, Qt::LeftButton, {}, (frame.center() * p.pane->zoom()).toPoint());
+    const QRectF frame = *s.canvas()->diagram()->frame(2);
+    QTest::mouseClick(s.canvas(), Qt::LeftButton, {}, (frame.center() * p.pane->zoom()).toPoint());
     EXPECT_EQ(p.pane->selected(), std::optional(PlanSelection{0, 1500, 2}));
-    EXPECT_EQ(s.canvas->selected(), std::optional<qint64>(2));
+    EXPECT_EQ(s.canvas()->selected(), std::optional<qint64>(2));
     EXPECT_EQ(p.pane->details()->titleLabel()->text().isEmpty(), false);
 
     // The arrow keys pan the column from the focused canvas.
-    s.canvas->setFocus();
+    s.canvas()->setFocus();
     const int before = p.bar().value();
-    QTest::keyClick(s.canvas, Qt::Key_Down);
+    QTest::keyClick(s.canvas(), Qt::Key_Down);
     QApplication::processEvents();
     EXPECT_EQ(p.bar().value(), before + int(PlanDiagramCanvas::arrowStep));
 
@@ -177,8 +177,8 @@ TEST(PlanManyStatements, ACardOfAStatementFarDownSelectsAndTheKeysPanTheColumn) 
     QApplication::processEvents();
     const auto& chosen = area.sections()[1800];
     ASSERT_TRUE(chosen.built);
-    const QRectF card = *chosen.canvas->diagram()->frame(1);
-    const QPoint at = chosen.canvas->mapTo(&p.column(), (card.center() * p.pane->zoom()).toPoint());
+    const QRectF card = *chosen.canvas()->diagram()->frame(1);
+    const QPoint at = chosen.canvas()->mapTo(&p.column(), (card.center() * p.pane->zoom()).toPoint());
     EXPECT_TRUE(p.column().rect().contains(at)) << at.x() << "," << at.y();
 }
 

@@ -145,14 +145,14 @@ TEST_F(PlanRealLayout, EveryTextFitsItsBoxAt100AndAtFitInAWideAndANarrowPane) {
             ASSERT_TRUE(s.built);
         expectFits(area->column(), at + u" at 100 %"_s);
         expectBoxesApart(*area, at + u" at 100 %"_s);
-        expectSectionTight(*area->sections()[0].index, at + u" at 100 %"_s);
+        expectSectionTight(*area->sections()[0].index(), at + u" at 100 %"_s);
         p.applyZoom({PlanView::ZoomCommand::Kind::fit});
         settle();
         expectFits(area->column(), at + u" at Fit"_s);
         expectBoxesApart(*area, at + u" at Fit"_s);
-        expectSectionTight(*area->sections()[0].index, at + u" at Fit"_s);
+        expectSectionTight(*area->sections()[0].index(), at + u" at Fit"_s);
         // The statement text: at most two lines, each drawn whole, the last one cut with "…".
-        auto* text = static_cast<PlanStatementText*>(area->sections()[0].text);
+        auto* text = static_cast<PlanStatementText*>(area->sections()[0].text());
         const QStringList lines = text->shownLines(text->width());
         ASSERT_EQ(lines.size(), 2) << at.toStdString();
         EXPECT_TRUE(lines.last().endsWith(u"…"_s));
@@ -171,22 +171,22 @@ TEST_F(PlanRealLayout, EveryTextFitsItsBoxAt100AndAtFitInAWideAndANarrowPane) {
 TEST_F(PlanRealLayout, AStatementWithoutAPlanSaysSoOnceInABoxThatHoldsIt) {
     auto& p = open();
     const auto& none = p.diagramArea()->sections()[1];
-    ASSERT_EQ(none.canvas, nullptr);
-    ASSERT_NE(none.noPlan, nullptr);
-    EXPECT_FALSE(none.summary->isVisible());
+    ASSERT_EQ(none.canvas(), nullptr);
+    ASSERT_NE(none.noPlan(), nullptr);
+    EXPECT_FALSE(none.summary()->isVisible());
     int said = 0;
     for (const QLabel* l : none.box->findChildren<QLabel*>())
         if (l->isVisible() && l->text().contains(u"No plan for this statement."_s)) ++said;
     EXPECT_EQ(said, 1);
-    EXPECT_LE(none.noPlan->geometry().bottom(), none.box->height());
-    EXPECT_GE(none.noPlan->height(), none.noPlan->sizeHint().height());
+    EXPECT_LE(none.noPlan()->geometry().bottom(), none.box->height());
+    EXPECT_GE(none.noPlan()->height(), none.noPlan()->sizeHint().height());
 }
 
 TEST_F(PlanRealLayout, TheSummaryDoesNotSayNothingIsWrongAboveTheStatementsWarnings) {
     auto& p = open();
     const auto& first = p.diagramArea()->sections()[0];
     ASSERT_FALSE(p.documents()[0].statements[0].warnings.isEmpty());
-    EXPECT_FALSE(first.summary->text().contains(u"No problems found."_s));
+    EXPECT_FALSE(first.summary()->text().contains(u"No problems found."_s));
 }
 
 TEST_F(PlanRealLayout, FitMakesRoomForWhatStandsAboveTheDiagramAndForTheScrollBar) {
@@ -197,13 +197,13 @@ TEST_F(PlanRealLayout, FitMakesRoomForWhatStandsAboveTheDiagramAndForTheScrollBa
     const auto& first = area->sections()[0];
     QScrollArea* scroll = area->scrollArea();
     // The widest diagram ends inside the view: no "More" hint over its last operator.
-    EXPECT_LE(first.canvas->mapTo(scroll->viewport(), QPoint(first.canvas->width(), 0)).x(),
+    EXPECT_LE(first.canvas()->mapTo(scroll->viewport(), QPoint(first.canvas()->width(), 0)).x(),
               scroll->viewport()->width());
     EXPECT_FALSE(p.scroller()->moreRight());
     EXPECT_FALSE(area->moreButton()->isVisible());
     // The first statement's box, from its title to the diagram's last row, fits the view.
     const QPoint top = first.box->mapTo(scroll->viewport(), QPoint(0, 0));
-    const QPoint bottom = first.canvas->mapTo(scroll->viewport(), QPoint(0, first.canvas->height()));
+    const QPoint bottom = first.canvas()->mapTo(scroll->viewport(), QPoint(0, first.canvas()->height()));
     EXPECT_GE(top.y(), 0);
     EXPECT_LE(bottom.y(), scroll->viewport()->height());
 
@@ -239,11 +239,11 @@ void expectCardInView(PlanView& p, qint64 node) {
     auto* area = p.diagramArea();
     const auto* s = area->section(0, 0);
     ASSERT_NE(s, nullptr);
-    ASSERT_NE(s->canvas, nullptr);
-    for (const PlanDiagram::Node& n : s->canvas->diagram()->nodes) {
+    ASSERT_NE(s->canvas(), nullptr);
+    for (const PlanDiagram::Node& n : s->canvas()->diagram()->nodes) {
         if (n.id != node) continue;
         const QRect card = QRectF(n.frame.topLeft() * p.zoom(), n.frame.size() * p.zoom()).toRect();
-        const QRect shown(s->canvas->mapTo(area->scrollArea()->viewport(), card.topLeft()), card.size());
+        const QRect shown(s->canvas()->mapTo(area->scrollArea()->viewport(), card.topLeft()), card.size());
         EXPECT_TRUE(area->scrollArea()->viewport()->rect().contains(shown))
             << node << " at " << shown.x() << "," << shown.y();
         return;
@@ -277,7 +277,7 @@ TEST_F(PlanRealLayout, AnOperatorChosenByAStepLinkACardLinkOrTheTableComesIntoVi
     // An index card's step link.
     scroll->horizontalScrollBar()->setValue(0);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    const auto& cards = p.diagramArea()->sections()[0].index->cards();
+    const auto& cards = p.diagramArea()->sections()[0].index()->cards();
     ASSERT_FALSE(cards.empty());
     Q_EMIT cards[0]->reasonLabels().front()->linkActivated(u"orvek-plan://select/0/0/9"_s);
     settle();
@@ -377,7 +377,7 @@ TEST_F(PlanRealLayout, CountsAreShownWholeInTheTreeTheTableAndTheCards) {
 TEST_F(PlanRealLayout, IndexCardsKeepLongNamesInsideAndTheirBadgeReadable) {
     inBothThemes([&](const QString& theme) {
         auto& p = open({900, 860});
-        const auto& section = *p.diagramArea()->sections()[0].index;
+        const auto& section = *p.diagramArea()->sections()[0].index();
         ASSERT_EQ(section.cards().size(), 3u) << theme.toStdString();
         for (IndexSuggestionCard* card : section.cards()) {
             expectFits(card, theme + u" card"_s);
@@ -591,7 +591,7 @@ TEST_F(PlanRealLayout, Grabs) {
             shoot(at + u"diagram-"_s + theme);
             // The cards at 100 %, whole: counts, long objects and the explanations' summaries.
             if (at.isEmpty())
-                p.diagramArea()->sections()[0].canvas->grab().save(
+                p.diagramArea()->sections()[0].canvas()->grab().save(
                     qEnvironmentVariable("ORVEK_GRAB_DIR") + u"/plan-real-cards-"_s + theme + u".png"_s);
             p.applyZoom({PlanView::ZoomCommand::Kind::fit});
             settle();

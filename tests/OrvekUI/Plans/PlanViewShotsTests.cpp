@@ -79,9 +79,9 @@ TEST_F(PlanViewShots, EachModeLightAndDark) {
         diff->grab().save(folder + u"/compare-"_s + theme + u".png"_s);
         diff->close();
         p.setMode(PlanView::Mode::diagram);
-        auto* card = p.diagramArea()->sections()[1].index->cards().empty()
+        auto* card = p.diagramArea()->sections()[1].index()->cards().empty()
                          ? nullptr
-                         : p.diagramArea()->sections()[1].index->cards()[0];
+                         : p.diagramArea()->sections()[1].index()->cards()[0];
         if (card) {
             card->existingButton()->click();
             QApplication::processEvents();

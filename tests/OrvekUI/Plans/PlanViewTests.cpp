@@ -69,9 +69,9 @@ protected:
         EXPECT_EQ(p.details()->titleLabel()->text(),
                   PlanExplainer::explain(*node, statement, PlanSteps(*statement.nodes)).title);
         for (const auto& section : p.diagramArea()->sections()) {
-            if (!section.canvas) continue;
+            if (!section.canvas()) continue;
             const bool mine = section.document == s.document && section.statement == s.statement;
-            EXPECT_EQ(section.canvas->selected(), mine ? std::optional<qint64>(s.node) : std::nullopt)
+            EXPECT_EQ(section.canvas()->selected(), mine ? std::optional<qint64>(s.node) : std::nullopt)
                 << section.document << "/" << section.statement;
         }
         const auto rows = p.operatorTable()->selectionModel()->selectedRows();
@@ -111,14 +111,14 @@ TEST_F(PlanPane, ACardAStepLinkATableRowAndATreeRowSelectOneOperatorThatEveryMod
             p.setMode(PlanView::Mode::diagram);
             const auto* section = p.diagramArea()->section(s.document, s.statement);
             ASSERT_NE(section, nullptr);
-            const QRectF frame = *section->canvas->diagram()->frame(s.node);
-            QTest::mouseClick(section->canvas, Qt::LeftButton, {}, (frame.center() * p.zoom()).toPoint());
+            const QRectF frame = *section->canvas()->diagram()->frame(s.node);
+            QTest::mouseClick(section->canvas(), Qt::LeftButton, {}, (frame.center() * p.zoom()).toPoint());
             break;
         }
         case Way::stepLink: {
             // The summary's own link to the operator, as a click on it hands it over.
             const auto* section = p.diagramArea()->section(s.document, s.statement);
-            const QString text = section->summary->text();
+            const QString text = section->summary()->text();
             const qsizetype at = text.indexOf(u"orvek-plan://select/"_s);
             ASSERT_GE(at, 0) << text.toStdString();
             const QString href = text.mid(at, text.indexOf(u'"', at) - at);
@@ -127,7 +127,7 @@ TEST_F(PlanPane, ACardAStepLinkATableRowAndATreeRowSelectOneOperatorThatEveryMod
             EXPECT_EQ(named->document, s.document);
             EXPECT_EQ(named->statement, s.statement);
             s = *named;
-            Q_EMIT section->summary->linkActivated(href);
+            Q_EMIT section->summary()->linkActivated(href);
             break;
         }
         case Way::tableRow: {
@@ -180,11 +180,11 @@ TEST_F(PlanPane, DocumentHeadersTitlesAndSectionsOfSeveralStatements) {
     const auto& sections = p.diagramArea()->sections();
     ASSERT_EQ(sections.size(), 3u);
     // Query numbers restart in each document.
-    EXPECT_EQ(sections[1].title->text(), u"Query 1: Query cost (relative to the batch): "_s +
-                                             QString::number(qRound(documents[1].statements[0].costPercent)) +
-                                             u"%"_s);
-    EXPECT_TRUE(sections[2].title->text().startsWith(u"Query 2: "_s));
-    EXPECT_EQ(sections[2].text->text(), documents[1].statements[1].text);
+    EXPECT_EQ(sections[1].title()->text(),
+              u"Query 1: Query cost (relative to the batch): "_s +
+                  QString::number(qRound(documents[1].statements[0].costPercent)) + u"%"_s);
+    EXPECT_TRUE(sections[2].title()->text().startsWith(u"Query 2: "_s));
+    EXPECT_EQ(sections[2].text()->text(), documents[1].statements[1].text);
     headers[1]->findChild<QPushButton*>(u"save"_s)->click();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].text(), documents[1].text());
@@ -230,12 +230,12 @@ TEST_F(PlanPane, ZoomStepsKeepTheLimitsAndFitTakesTheLargestDiagramAndTheArea) {
     auto& p = makePane({documents}, {900, 500});
     const auto& section = p.diagramArea()->sections()[0];
     const QSizeF laidOut = PlanLayout::layout(*documents[0].statements[0].nodes).size;
-    EXPECT_EQ(section.canvas->size(), laidOut.toSize());
+    EXPECT_EQ(section.canvas()->size(), laidOut.toSize());
     p.zoomInButton()->click();
     p.zoomInButton()->click();
     EXPECT_EQ(p.zoomLabel()->text(), u"156%"_s);
-    EXPECT_EQ(section.canvas->size(), (laidOut * 1.5625).toSize());
-    EXPECT_EQ(section.badges->size(), section.canvas->size());
+    EXPECT_EQ(section.canvas()->size(), (laidOut * 1.5625).toSize());
+    EXPECT_EQ(section.badges()->size(), section.canvas()->size());
     QApplication::processEvents();
     EXPECT_TRUE(p.scroller()->moreRight()); // wider than the area now
     EXPECT_TRUE(p.diagramArea()->moreButton()->isVisible());
@@ -243,7 +243,7 @@ TEST_F(PlanPane, ZoomStepsKeepTheLimitsAndFitTakesTheLargestDiagramAndTheArea) {
     // Fit leaves room for the column's margins and a scroll bar beside the diagram, and for what
     // stands above it in its box (a third of the area at least is the diagram's).
     const QSizeF area = p.viewport();
-    const double above = section.canvas->y();
+    const double above = section.canvas()->y();
     const double side = p.diagramArea()->sideRoom();
     const double fit =
         std::clamp(std::min((area.width() - side) / laidOut.width(),
@@ -469,7 +469,7 @@ TEST_F(PlanPane, StatementsFarBelowAreMadeAsTheyScrollIntoView) {
     const auto& last = area->sections().back();
     EXPECT_TRUE(area->sections().front().built);
     EXPECT_FALSE(last.built);
-    EXPECT_EQ(last.canvas, nullptr);
+    EXPECT_EQ(last.canvas(), nullptr);
     p.applyZoom({PlanView::ZoomCommand::Kind::zoomOut});
     QScrollBar* bar = area->scrollArea()->verticalScrollBar();
     // Each step down makes what comes near; the column grows as boxes take their real size.
@@ -479,15 +479,15 @@ TEST_F(PlanPane, StatementsFarBelowAreMadeAsTheyScrollIntoView) {
     }
     const auto& made = area->sections().back();
     ASSERT_TRUE(made.built);
-    ASSERT_NE(made.canvas, nullptr);
+    ASSERT_NE(made.canvas(), nullptr);
     // A selection names the made canvas's operator. (Selecting it before would have made the box at
     // once, to bring the operator into view.)
     p.setSelected(PlanSelection{0, 19, 2});
-    EXPECT_EQ(made.canvas->selected(), std::optional<qint64>(2));
-    EXPECT_DOUBLE_EQ(made.canvas->zoom(), p.zoom());
-    EXPECT_EQ(made.title->text(), u"Query 20: Query cost (relative to the batch): 5%"_s);
+    EXPECT_EQ(made.canvas()->selected(), std::optional<qint64>(2));
+    EXPECT_DOUBLE_EQ(made.canvas()->zoom(), p.zoom());
+    EXPECT_EQ(made.title()->text(), u"Query 20: Query cost (relative to the batch): 5%"_s);
     QApplication::processEvents();
-    EXPECT_TRUE(made.canvas->isVisible());
+    EXPECT_TRUE(made.canvas()->isVisible());
 
     // The tree makes its cards the same way (with nothing selected, which it would bring into view).
     p.setSelected(std::nullopt);
@@ -518,7 +518,7 @@ TEST_F(PlanPane, ALongDocumentsDiagramsAreLaidOutOffTheMainThreadAndThenDrawn) {
         bool operator==(const Drawn&) const = default;
     };
     const auto drawn = [](const PlanDiagramArea::Section& s) {
-        return Drawn{s.canvas->size(), s.canvas->accessibleName(), s.summary->text()};
+        return Drawn{s.canvas()->size(), s.canvas()->accessibleName(), s.summary()->text()};
     };
     std::vector<Drawn> expected;
     for (const auto& s : makePane({{two}}).diagramArea()->sections())
@@ -533,19 +533,19 @@ TEST_F(PlanPane, ALongDocumentsDiagramsAreLaidOutOffTheMainThreadAndThenDrawn) {
     for (const auto& s : sections) {
         ASSERT_TRUE(s.built);
         EXPECT_TRUE(s.shaping);
-        EXPECT_EQ(s.summary->text(), u"Laying out the plan…"_s);
-        EXPECT_EQ(s.canvas->diagram(), nullptr);
+        EXPECT_EQ(s.summary()->text(), u"Laying out the plan…"_s);
+        EXPECT_EQ(s.canvas()->diagram(), nullptr);
     }
     const qint64 node = PlanLayout::layout(*two.statements[1].nodes).nodes.back().id;
     p.setSelected(PlanSelection{two.id, 1, node});
 
     ASSERT_TRUE(waitUntil([&] { return !sections[0].shaping && !sections[1].shaping; }));
     for (size_t i = 0; i < sections.size(); ++i) {
-        ASSERT_NE(sections[i].canvas->diagram(), nullptr);
-        EXPECT_EQ(*sections[i].canvas->diagram(), PlanLayout::layout(*two.statements[i].nodes));
-        EXPECT_TRUE(drawn(sections[i]) == expected[i]) << sections[i].summary->text().toStdString();
+        ASSERT_NE(sections[i].canvas()->diagram(), nullptr);
+        EXPECT_EQ(*sections[i].canvas()->diagram(), PlanLayout::layout(*two.statements[i].nodes));
+        EXPECT_TRUE(drawn(sections[i]) == expected[i]) << sections[i].summary()->text().toStdString();
     }
-    EXPECT_EQ(sections[1].canvas->selected(), std::optional<qint64>(node));
+    EXPECT_EQ(sections[1].canvas()->selected(), std::optional<qint64>(node));
 }
 
 TEST_F(PlanPane, TheDetailsResolveTheSelectionAndListTheOperatorsProperties) {

@@ -21,7 +21,7 @@ TEST(PlanIndexAdvice, ComputePerStatement) {
     catalog.indexes.insert(u"[dbo].[Orders]"_s, {});
     const PlanIndexAdvice advice =
         PlanIndexAdvice::compute(threeStatements(), catalog, PlanIndexAdvice::Check::checked(), {});
-    ASSERT_EQ(advice.statements.size(), 3u);
+    ASSERT_EQ(advice.statements.size(), 3);
     EXPECT_EQ(advice.suggestions(0).size(), 1u);
     EXPECT_TRUE(advice.suggestions(1).empty());
     EXPECT_EQ(advice.suggestions(2).size(), 1u);

@@ -98,9 +98,9 @@ TEST_F(PlanTab, APlanFileShowsInTheFullPaneWithItsActions) {
     QApplication::processEvents();
     EXPECT_EQ(advice->provider(*tab).advice(document).check, PlanIndexAdvice::Check::checked());
     const auto& section = plan->diagramArea()->sections()[0];
-    ASSERT_NE(section.index, nullptr);
-    ASSERT_FALSE(section.index->cards().empty());
-    QPushButton* open = section.index->cards()[0]->openScriptButton();
+    ASSERT_NE(section.index(), nullptr);
+    ASSERT_FALSE(section.index()->cards().empty());
+    QPushButton* open = section.index()->cards()[0]->openScriptButton();
     ASSERT_NE(open, nullptr);
     const QString script = advice->provider(*tab).advice(document).suggestions(0)[0].script;
     open->click();
