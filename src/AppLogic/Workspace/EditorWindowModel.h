@@ -117,7 +117,7 @@ public:
     // "From link <n>"; on the saved connection of exactly that name only, never the current tab's. The
     // tab is held: a link never logs in or sends its text anywhere by itself.
     EditorTabModel* openFromLink(const QString& sql, std::optional<QString> connectionName,
-                                 std::optional<QString> database);
+                                 std::optional<QString> database) override;
     // The user acted on a held tab (ran it, checked it, chose its connection or database, refreshed
     // its schema): from now on it reaches its server like any other tab.
     void release(EditorTabModel& tab);
@@ -315,7 +315,7 @@ public:
     // Selects the tab of the file, or reads it off the main thread into a new tab (an SQL file on
     // the selected tab's connection and database, else the first saved connection). Two overlapping
     // opens of one file give one tab.
-    QCoro::Task<std::expected<TabRef, FileTabError>> openFile(QString path);
+    QCoro::Task<std::expected<TabRef, FileTabError>> openFile(QString path) override;
     // A new untitled tab with this text, selected.
     EditorTabModel* openText(const QString& text, EditorLanguage language, const QString& title) override;
     // Writes the tab's text to its file unless another program changed the file's content since the

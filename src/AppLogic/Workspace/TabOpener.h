@@ -1,16 +1,20 @@
 #pragma once
-// Opening tabs in the editor window: a script, a text or a table's rows in a new tab, on a saved
-// connection or on another tab's, and the saved connections to choose from. Most views and commands that put
-// something in front of the user only open tabs; they take this rather than the whole window model. The
-// window model is the one implementation. Main thread only.
+// Opening tabs in the editor window: a script, a text, a link's query, a file or a table's rows in a tab, on
+// a saved connection or on another tab's, and the saved connections to choose from. Most views and commands
+// that put something in front of the user only open tabs; they take this rather than the whole window model.
+// The window model is the one implementation. Main thread only.
 
 #include "AppLogic/Workspace/EditorTabList.h"
+#include "AppLogic/Workspace/FileTabError.h"
 #include "Persistence/SavedConnection.h"
 #include "SQLKit/Language/EditorLanguage.h"
 
 #include <QString>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
+#include <expected>
 #include <optional>
 #include <vector>
 
@@ -40,6 +44,14 @@ public:
     virtual EditorTabModel* openScript(const QString& text, std::optional<QString> title,
                                        std::optional<QUuid> connectionID,
                                        std::optional<QString> database) = 0;
+    // "From link <n>"; on the saved connection of exactly that name only, never the current tab's. The
+    // tab is held: a link never logs in or sends its text anywhere by itself.
+    virtual EditorTabModel* openFromLink(const QString& sql, std::optional<QString> connectionName,
+                                         std::optional<QString> database) = 0;
+    // Selects the tab of the file, or reads it off the main thread into a new tab (an SQL file on
+    // the selected tab's connection and database, else the first saved connection). Two overlapping
+    // opens of one file give one tab.
+    virtual QCoro::Task<std::expected<TabRef, FileTabError>> openFile(QString path) = 0;
     // A new untitled tab with this text, selected.
     virtual EditorTabModel* openText(const QString& text, EditorLanguage language, const QString& title) = 0;
     // A new query tab with the script, on that server and database, titled `title`; no tool tab.
