@@ -10,6 +10,7 @@
 #include "result_rows.h"
 
 #include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Results/ResultCopy.h"
 #include "AppLogic/Results/ResultTableModel.h"
 #include "AppLogic/Settings/AppSettings.h"

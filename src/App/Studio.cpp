@@ -23,7 +23,6 @@
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/HistoryStore.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/AppPaths.h"
 #include "SQLKit/DataEdit/BrowseQuery.h"

@@ -1,7 +1,7 @@
 #include "AppLogic/Workspace/CompareModel.h"
 
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 
 namespace orvek {
 
@@ -152,7 +152,7 @@ void CompareModel::observeSources() {
         });
     };
     if (m_lookup.window)
-        m_tracking.push_back(connect(m_lookup.window.data(), &EditorWindowModel::tabsChanged, this, changed));
+        m_tracking.push_back(connect(m_lookup.window.data(), &EditorTabList::tabsChanged, this, changed));
     for (const QUuid& id : ids) {
         EditorTabModel* source = m_lookup.tab ? m_lookup.tab(id) : nullptr;
         if (!source) continue;

@@ -22,8 +22,8 @@
 
 namespace orvek {
 
+class EditorTabList;
 class EditorTabModel;
-class EditorWindowModel;
 
 struct CompareSide {
     QString title;
@@ -42,7 +42,7 @@ struct CompareSide {
 // How a compare finds the tabs it follows; the window's tab list is watched for closes.
 struct CompareLookup {
     std::function<EditorTabModel*(const QUuid&)> tab;
-    QPointer<EditorWindowModel> window; // none: only the tabs' own changes are watched
+    QPointer<EditorTabList> window; // none: only the tabs' own changes are watched
 };
 
 class CompareModel : public QObject {

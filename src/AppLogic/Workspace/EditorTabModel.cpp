@@ -2,6 +2,7 @@
 
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Dialect/TabDialect.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/CompareModel.h"
 
@@ -143,6 +144,10 @@ void EditorTabModel::setTransactionMode(TransactionMode mode) {
 
 bool EditorTabModel::isDirty() const {
     return m_fileURL && (!m_savedText || *m_savedText != text());
+}
+
+bool EditorTabModel::hasOpenTransaction() const {
+    return m_runModel && m_runModel->mayHaveOpenTransaction();
 }
 
 std::optional<QString> EditorTabModel::baselineText() const {

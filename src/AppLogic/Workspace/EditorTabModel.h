@@ -8,7 +8,6 @@
 #include "AppLogic/FileOperations/FileStamp.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/Query/QueryParameterMemory.h"
-#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Query/TransactionMode.h"
 #include "AppLogic/Workspace/EditorTabKind.h"
 #include "AppLogic/Workspace/EditorTabState.h"
@@ -33,6 +32,7 @@ namespace orvek {
 class CompareModel;
 class DataBrowserModel;
 class GridEditModel;
+class QueryRunModel;
 class TabDialect;
 
 class EditorTabModel : public QObject {
@@ -143,7 +143,7 @@ public:
     bool needsCloseConfirmation() const;
 
     // The run model's possibly open transaction; false without a run model.
-    bool hasOpenTransaction() const { return m_runModel && m_runModel->mayHaveOpenTransaction(); }
+    bool hasOpenTransaction() const;
 
     // Gives the tab a connection, a database and a run model (or none): clears the snapshot and its
     // status, raises schemaVersion, resets the connection state and follows the run model's reports.

@@ -5,6 +5,7 @@
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Urls/AppURL.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
@@ -40,7 +41,7 @@ EditorWindowModel::EditorWindowModel(QObject* parent)
     : EditorWindowModel(EditorWindowServices{}, parent) {}
 
 EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* parent)
-    : QObject(parent)
+    : TabOpener(parent)
     , m_history(std::move(services.history))
     , m_actualPlan(services.actualPlan)
     , m_statistics(services.statistics)

@@ -19,6 +19,7 @@
 #include "AppLogic/Workspace/FileTree.h"
 #include "AppLogic/Workspace/TabClosePrompts.h"
 #include "AppLogic/Workspace/TabLoaders.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "Persistence/SavedConnection.h"
 #include "SQLKit/Language/EditorLanguage.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
@@ -75,7 +76,9 @@ struct ServerFinding;
 struct TableDetail;
 struct ValidationSessionKey;
 
-class EditorWindowModel : public QObject {
+// The views that only open tabs or read the tab list take the window as a TabOpener or an
+// EditorTabList (TabOpener.h, EditorTabList.h) rather than this whole header.
+class EditorWindowModel : public TabOpener {
     Q_OBJECT
 public:
     using Confirm = std::function<QCoro::Task<bool>(QString)>;
@@ -91,21 +94,22 @@ public:
     ~EditorWindowModel() override;
 
     // --- Tabs, in strip order.
-    std::vector<EditorTabModel*> tabs() const;
-    EditorTabModel* tab(const QUuid& id) const;
+    std::vector<EditorTabModel*> tabs() const override;
+    EditorTabModel* tab(const QUuid& id) const override;
     // Puts the open tabs in this order (it must name each open tab once); notifies even when the
     // order is the same.
     void setTabOrder(const std::vector<QUuid>& order);
 
     // The focused pane's selection; setting one another pane shows focuses that pane.
-    std::optional<QUuid> selectedTabID() const;
-    void setSelectedTabID(std::optional<QUuid> id);
-    EditorTabModel* selectedTab() const;
+    std::optional<QUuid> selectedTabID() const override;
+    void setSelectedTabID(std::optional<QUuid> id) override;
+    EditorTabModel* selectedTab() const override;
 
     // Adds a tab made elsewhere (after restoring the session) and selects it.
     EditorTabModel* adopt(std::unique_ptr<EditorTabModel> tab);
     // A new query tab titled "Query <n>", given the connection and selected.
-    EditorTabModel* newTab(std::optional<QUuid> connectionID, std::optional<QString> database, QString text);
+    EditorTabModel* newTab(std::optional<QUuid> connectionID, std::optional<QString> database,
+                           QString text) override;
     // The SQL of a captured event, a parameterised sp_executesql call made readable.
     EditorTabModel* openFromTrace(const QString& sql, std::optional<QUuid> connectionID,
                                   std::optional<QString> database);
@@ -114,7 +118,7 @@ public:
     // "From link <n>"; on the saved connection of exactly that name only, never the current tab's. The
     // tab is held: a link never logs in or sends its text anywhere by itself.
     EditorTabModel* openFromLink(const QString& sql, std::optional<QString> connectionName,
-                                 std::optional<QString> database);
+                                 std::optional<QString> database) override;
     // The user acted on a held tab (ran it, checked it, chose its connection or database, refreshed
     // its schema): from now on it reaches its server like any other tab.
     void release(EditorTabModel& tab);
@@ -148,9 +152,9 @@ public:
     void applyLayout(const EditorLayoutState& layout);
 
     // --- Connections.
-    std::optional<SavedConnection> connection(const EditorTabModel& tab) const;
+    std::optional<SavedConnection> connection(const EditorTabModel& tab) const override;
     // An unreadable store is no connection.
-    std::vector<SavedConnection> connections() const;
+    std::vector<SavedConnection> connections() const override;
     // Whoever writes the connection store says so here, so that the views listing the saved
     // connections (the toolbar's pickers) follow.
     void noteSavedConnectionsChanged() { Q_EMIT savedConnectionsChanged(); }
@@ -188,16 +192,16 @@ public:
                 std::function<QCoro::Task<std::expected<void, AppError>>(SQLConnection&, QString)> body);
     // A new query tab with the text on the tab's connection (and its database unless one is given).
     EditorTabModel* openScript(const QString& text, std::optional<QString> title, const EditorTabModel& from,
-                               std::optional<QString> database);
+                               std::optional<QString> database) override;
     EditorTabModel* openScript(const QString& text, std::optional<QString> title,
-                               std::optional<QUuid> connectionID, std::optional<QString> database);
+                               std::optional<QUuid> connectionID, std::optional<QString> database) override;
     // A new data browser tab for the table on the tab's connection (and its database unless one is
     // given). Every call opens a tab of its own, with a browser of its own.
     EditorTabModel* openBrowser(const TableDetail& detail, std::vector<BrowseFilter> filters,
-                                const EditorTabModel& from, std::optional<QString> database);
+                                const EditorTabModel& from, std::optional<QString> database) override;
     // Without the saved connection (gone or none) the tab opens without a browser.
     EditorTabModel* openBrowser(const TableDetail& detail, std::vector<BrowseFilter> filters,
-                                std::optional<QUuid> connectionID, std::optional<QString> database);
+                                std::optional<QUuid> connectionID, std::optional<QString> database) override;
 
     // --- Local history of query tabs.
     // Keeps the text as a version of the tab in the background and makes it the tab's baseline;
@@ -313,9 +317,9 @@ public:
     // Selects the tab of the file, or reads it off the main thread into a new tab (an SQL file on
     // the selected tab's connection and database, else the first saved connection). Two overlapping
     // opens of one file give one tab.
-    QCoro::Task<std::expected<TabRef, FileTabError>> openFile(QString path);
+    QCoro::Task<std::expected<TabRef, FileTabError>> openFile(QString path) override;
     // A new untitled tab with this text, selected.
-    EditorTabModel* openText(const QString& text, EditorLanguage language, const QString& title);
+    EditorTabModel* openText(const QString& text, EditorLanguage language, const QString& title) override;
     // Writes the tab's text to its file unless another program changed the file's content since the
     // tab read or wrote it. Saves of a tab run one after another in the order asked.
     QCoro::Task<FileTabResult> save(EditorTabModel& tab);
@@ -404,7 +408,7 @@ public:
     const ToolTabContent* tool(const EditorTabModel& tab) const;
     // A new query tab with the script, on that server and database, titled `title`; no tool tab.
     EditorTabModel* openToolScript(const QString& script, const QString& title, std::optional<QUuid> serverID,
-                                   std::optional<QString> database);
+                                   std::optional<QString> database) override;
     // A new schema compare tab of the two endpoints, its read started. Models of closed compare
     // tabs are dropped first.
     EditorTabModel* openSchemaCompare(const DatabaseEndpoint& source, const DatabaseEndpoint& target,
@@ -442,8 +446,7 @@ public:
                                             const std::optional<QString>& rules);
 
 Q_SIGNALS:
-    void tabsChanged();
-    void selectedTabIDChanged();
+    // tabsChanged and selectedTabIDChanged are EditorTabList's.
     void groupsChanged();
     void splitOrientationChanged();
     void focusedGroupChanged();

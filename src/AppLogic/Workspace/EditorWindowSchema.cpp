@@ -3,6 +3,7 @@
 
 #include "AppLogic/Async/DetachedClose.h"
 #include "AppLogic/DataTools/DataBrowserModel.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 
@@ -123,20 +124,23 @@ EditorTabModel* EditorWindowModel::openScript(const QString& text, std::optional
 
 EditorTabModel* EditorWindowModel::openBrowser(const TableDetail& detail, std::vector<BrowseFilter> filters,
                                                const EditorTabModel& from, std::optional<QString> database) {
-    return openBrowser(detail, std::move(filters), from.connectionID(), database ? database : from.database());
+    return openBrowser(detail, std::move(filters), from.connectionID(),
+                       database ? database : from.database());
 }
 
 EditorTabModel* EditorWindowModel::openBrowser(const TableDetail& detail, std::vector<BrowseFilter> filters,
-                                               std::optional<QUuid> connectionID, std::optional<QString> database) {
+                                               std::optional<QUuid> connectionID,
+                                               std::optional<QString> database) {
     restoreSession();
     const std::optional<SavedConnection> saved = connectionID ? savedConnection(*connectionID) : std::nullopt;
     if (!database && saved) database = saved->database;
-    auto made = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::browser(detail.schema, detail.name),
-                                                 detail.schema + u'.' + detail.name, QString(), std::nullopt,
-                                                 std::nullopt);
+    auto made = std::make_unique<EditorTabModel>(
+        QUuid::createUuid(), EditorTabKind::browser(detail.schema, detail.name),
+        detail.schema + u'.' + detail.name, QString(), std::nullopt, std::nullopt);
     made->attach(connectionID, database, nullptr);
     if (saved) {
-        auto browser = std::make_shared<DataBrowserModel>(detail, database, std::move(filters), connector(*saved));
+        auto browser =
+            std::make_shared<DataBrowserModel>(detail, database, std::move(filters), connector(*saved));
         if (GridEditModel* edits = browser->edits()) {
             edits->setProduction(saved->colorTag == ConnectionColorTag::production);
             QPointer<EditorWindowModel> self(this);

@@ -7,12 +7,15 @@
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
 #include "OrvekUI/Editor/CompletionScope.h"
+#include "OrvekUI/Editor/EditorAssists.h"
 #include "OrvekUI/Editor/EditorDelays.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/EditorNavigation.h"
 #include "OrvekUI/Editor/EditorPane.h"
+#include "OrvekUI/Editor/EditorStatementTiming.h"
 #include "OrvekUI/Editor/FindTarget.h"
+#include "OrvekUI/Editor/LineLabel.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
@@ -51,22 +54,6 @@ class LongLineView;
 class SQLTextView;
 struct Statement;
 struct TextEdit;
-
-// One gutter line label: a 1-based number, the top of its first row and the row's height, in
-// viewport pixels.
-struct LineLabel {
-    qsizetype number = 0;
-    int y = 0;
-    int height = 0;
-    bool operator==(const LineLabel&) const = default;
-};
-
-// A statement's elapsed time drawn after its first line.
-struct EditorStatementTiming {
-    qsizetype line = 0; // 0-based
-    qint64 ms = 0;
-    bool operator==(const EditorStatementTiming&) const = default;
-};
 
 // The controller is its view's client, a pane of its document, its find bar's target and the
 // listener of its own problems: each of those knows it only through that interface.
@@ -314,22 +301,8 @@ public:
     const std::vector<EditorStatementTiming>& timings() const { return synced(m_timings); }
     std::optional<qsizetype> caretLine() const;
     void updateAssists();
-    struct Assists {
-        std::vector<TextRange> occurrences;
-        std::vector<QuickFix> fixes;
-    };
-    struct AssistRequest {
-        // The whole text, or for a long one the lines around the caret (contextWindow), which start
-        // at `base` in the whole text; the answer is in the whole text's offsets either way.
-        QString text;
-        qsizetype base = 0;
-        bool wholeText = true;
-        TextRange selection; // in the whole text
-        std::optional<SchemaSnapshot> schema;
-        // Shared with the editor rather than copied: the assists run after every diagnostics change,
-        // and a large script's thousands of problems copied each time held the window.
-        std::shared_ptr<const std::vector<SQLDiagnostic>> diagnostics;
-    };
+    using Assists = EditorAssists;
+    using AssistRequest = EditorAssistRequest;
     static Assists assists(const AssistRequest& request);
     // The assists' question about the text and selection as they are now.
     AssistRequest assistRequest() const;

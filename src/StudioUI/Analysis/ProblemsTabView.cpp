@@ -2,7 +2,7 @@
 
 #include "AppLogic/ProblemsTab/ProblemsTabModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
@@ -307,7 +307,7 @@ private:
 
 QCoro::Task<> openProblem(QPointer<EditorHub> hub, AnalysisProblem problem, std::optional<QUuid> sourceTab) {
     if (!hub) co_return;
-    EditorWindowModel& model = hub->model();
+    TabOpener& model = hub->tabOpener();
     EditorTabModel* tab = nullptr;
     if (!problem.fileURL) {
         if (sourceTab)

@@ -5,7 +5,7 @@
 #include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/EditorSidebarPane.h"
 #include "StudioUI/Hubs/StudioNavigator.h"

@@ -20,16 +20,16 @@ namespace orvek {
 
 class EditorSidebarPane;
 class EditorTabModel;
-class EditorWindowModel;
 class ObjectExplorerModel;
 class StudioNavigator;
+class TabOpener;
 
 class DependencyActions {
 public:
     struct Context {
         QPointer<ObjectExplorerModel> explorer;
-        QPointer<EditorWindowModel> editor; // the window script tabs open in
-        QPointer<EditorSidebarPane> pane;   // switched to the explorer on a reveal
+        QPointer<TabOpener> editor;       // the window script tabs open in
+        QPointer<EditorSidebarPane> pane; // switched to the explorer on a reveal
         QPointer<StudioNavigator> navigator;
         UserDefaults* defaults = nullptr; // the sheet's mode
         std::function<void()> beep;       // none: the system beep

@@ -3,6 +3,7 @@
 #include "AppLogic/DataTools/ERDiagramLoader.h"
 #include "AppLogic/DataTools/ERPositionStore.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "Persistence/AppPaths.h"
 #include "StudioUI/DataTools/ERDiagramTabView.h"

@@ -5,7 +5,7 @@
 #include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -149,7 +149,7 @@ QCoro::Task<bool> ObjectActions::ensureSession(Context context, QUuid serverID) 
 
 QCoro::Task<std::optional<ObjectActions::Target>>
 ObjectActions::resolve(Context context, QString text, qsizetype offset, QPointer<EditorTabModel> tab) {
-    EditorWindowModel* editor = context.dependencies.editor;
+    TabOpener* editor = context.dependencies.editor;
     if (!tab || !editor || !tab->connectionID()) co_return std::nullopt;
     const QUuid serverID = *tab->connectionID();
     const std::optional<SavedConnection> saved = editor->connection(*tab);
@@ -221,7 +221,7 @@ void ObjectActions::makeReadOnly(EditorHub& hub, EditorTabModel& tab) {
 }
 
 QCoro::Task<> ObjectActions::locateIn(Context context) {
-    EditorWindowModel* editor = context.dependencies.editor;
+    TabOpener* editor = context.dependencies.editor;
     QPointer<EditorTabModel> tab = editor ? editor->selectedTab() : nullptr;
     const std::optional<SavedConnection> saved = tab ? editor->connection(*tab) : std::nullopt;
     if (!tab || !tab->connectionID() || !saved) {

@@ -1,8 +1,8 @@
 #include "StudioUI/Hubs/CompareEditorsCache.h"
 
 #include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompareEditors.h"
 #include "StudioUI/Hubs/EditorHub.h"
 
@@ -18,7 +18,7 @@ CompareEditorsCache::~CompareEditorsCache() = default;
 CompareEditorsController& CompareEditorsCache::controller(const EditorTabModel& tab) {
     if (auto found = m_byTab.find(tab.id()); found != m_byTab.end()) return *found->second;
     std::set<QUuid> open;
-    for (const EditorTabModel* t : m_hub.model().tabs())
+    for (const EditorTabModel* t : m_hub.tabList().tabs())
         open.insert(t->id());
     std::erase_if(m_byTab, [&](const auto& entry) { return !open.contains(entry.first); });
     auto made = std::make_unique<CompareEditorsController>();

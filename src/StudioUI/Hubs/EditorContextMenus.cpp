@@ -1,5 +1,6 @@
 #include "StudioUI/Hubs/EditorContextMenus.h"
 
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/FormatterSettings.h"
 #include "AppLogic/Workspace/EditorTabModel.h"

@@ -1,7 +1,7 @@
 #include "StudioUI/Hubs/EditorDialect.h"
 
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
@@ -63,7 +63,7 @@ void EditorDialect::verdict(const QUuid& id, std::uint64_t ticket, const Dialect
     const auto found = m_awaited.find(id);
     if (found == m_awaited.end() || found->second != ticket) return;
     m_awaited.erase(found);
-    EditorTabModel* tab = m_hub.model().tab(id);
+    EditorTabModel* tab = m_hub.tabList().tab(id);
     if (!tab) return;
     if (std::holds_alternative<TabDialect::Changed>(tab->dialect().finishJudging(guess))) apply(*tab);
 }
@@ -84,7 +84,7 @@ void EditorDialect::judgeLatest(const QUuid& id) {
         found->second.release()->deleteLater();
         m_pending.erase(found);
     }
-    EditorTabModel* tab = m_hub.model().tab(id);
+    EditorTabModel* tab = m_hub.tabList().tab(id);
     if (!tab) return;
     const SQLEditorController* editor = m_hub.controllers().own(id);
     textChanged(*tab, editor ? editor->text() : tab->text());

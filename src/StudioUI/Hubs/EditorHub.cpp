@@ -26,6 +26,8 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
                      QObject* parent)
     : QObject(parent)
     , m_model(&model)
+    , m_tabList(&model)
+    , m_tabOpener(&model)
     , m_desktop(&desktop)
     , m_windows(&windows)
     , m_navigation(&navigation)

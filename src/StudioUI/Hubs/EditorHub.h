@@ -30,6 +30,7 @@ class EditorSidebarHost;
 class EditorMirrors;
 class EditorValidation;
 class IndexAdviceHub;
+class EditorTabList;
 class EditorWindowModel;
 class ERDiagramHost;
 class FilesHub;
@@ -40,6 +41,7 @@ class PaneLayout;
 class ProblemReports;
 class SnippetSheetState;
 class StudioWindows;
+class TabOpener;
 class TabRenameState;
 
 // What the composition gives the hub beside its seams; any may be none.
@@ -71,6 +73,10 @@ public:
     ~EditorHub() override;
 
     EditorWindowModel& model() const { return *m_model; }
+    // The same window as its narrow faces, for the views that only read the tabs or open tabs:
+    // they take those headers, not the whole model's.
+    EditorTabList& tabList() const { return *m_tabList; }
+    TabOpener& tabOpener() const { return *m_tabOpener; }
     UserDefaults& defaults() const { return *m_defaults; }
     const std::shared_ptr<UserDefaults>& sharedDefaults() const { return m_defaults; }
     KeymapStore& keys() const { return *m_keys; }
@@ -119,6 +125,8 @@ public:
 
 private:
     EditorWindowModel* m_model = nullptr;
+    EditorTabList* m_tabList = nullptr;
+    TabOpener* m_tabOpener = nullptr;
     DesktopServices* m_desktop = nullptr;
     StudioWindows* m_windows = nullptr;
     ObjectNavigation* m_navigation = nullptr;

@@ -2,7 +2,7 @@
 
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
@@ -34,7 +34,7 @@ PlanView::Inputs inputs(EditorHub& hub, EditorTabModel& tab) {
         if (!weakHub || !weakTab) return;
         const std::optional<QUuid> server =
             weakHub->indexAdvice() ? weakHub->indexAdvice()->serverID(weakTab->id()) : std::nullopt;
-        weakHub->model().openScript(script, u"Index Suggestion"_s, server, std::nullopt);
+        weakHub->tabOpener().openScript(script, u"Index Suggestion"_s, server, std::nullopt);
     };
     if (assistantReady(hub))
         in.onAskAI = [weakHub, weakTab](const std::vector<PlanDocument>& plans) {

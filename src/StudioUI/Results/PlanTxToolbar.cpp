@@ -1,6 +1,7 @@
 #include "StudioUI/Results/PlanTxToolbar.h"
 
 #include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/EditorHub.h"

@@ -1,6 +1,6 @@
 #include "StudioUI/Studio/StudioScenes.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Shell/WindowOpener.h"
@@ -45,7 +45,7 @@ void StudioScenes::openInEditor(const QStringList& paths) {
 }
 
 void StudioScenes::openLinkQuery(const AppURL::NewQuery& query) {
-    m_hub.model().openFromLink(query.sql, query.connectionName, query.database);
+    m_hub.tabOpener().openFromLink(query.sql, query.connectionName, query.database);
 }
 
 StudioScenes::~StudioScenes() {

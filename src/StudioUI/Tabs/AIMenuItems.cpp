@@ -1,8 +1,8 @@
 #include "StudioUI/Tabs/AIMenuItems.h"
 
 #include "AppLogic/AI/AIAssistantSettings.h"
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
@@ -32,7 +32,7 @@ QMenu* add(QMenu* menu, EditorHub& hub) {
         QAction* item = submenu->addAction(AIActions::title(action));
         QObject::connect(item, &QAction::triggered, submenu, [weakHub, action] {
             if (!weakHub || !weakHub->assistant()) return;
-            EditorTabModel* tab = weakHub->model().selectedTab();
+            EditorTabModel* tab = weakHub->tabList().selectedTab();
             if (!tab || !tab->kind().isQuery()) return;
             weakHub->assistant()->ask(action, *weakHub, *tab, weakHub->controllers().existing(tab->id()));
         });

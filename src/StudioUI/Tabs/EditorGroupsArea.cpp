@@ -1,6 +1,7 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 
 #include "AppLogic/ProblemsTab/ProblemReports.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/Divider.h"
@@ -27,6 +28,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -66,8 +69,10 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     m_layout->addWidget(m_stack, 1);
 
     EditorWindowModel& model = hub.model();
-    for (auto signal : {&EditorWindowModel::groupsChanged, &EditorWindowModel::selectedTabIDChanged,
-                        &EditorWindowModel::tabsChanged, &EditorWindowModel::focusedGroupChanged})
+    using Notify = void (EditorWindowModel::*)();
+    for (Notify signal : std::initializer_list<Notify>{
+             &EditorWindowModel::groupsChanged, &EditorWindowModel::selectedTabIDChanged,
+             &EditorWindowModel::tabsChanged, &EditorWindowModel::focusedGroupChanged})
         connect(&model, signal, this, [this] { update(); });
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
         pruneCompareViews();

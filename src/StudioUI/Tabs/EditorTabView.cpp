@@ -1,7 +1,8 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 
 #include "AppLogic/Layout/PaneLayout.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -363,7 +364,7 @@ void EditorTabView::rebuildResults() {
         if (m_hub->indexAdvice()) inputs.indexAdvice = &m_hub->indexAdvice()->provider(*m_tab);
         QPointer<EditorTabModel> source(m_tab);
         inputs.onOpenScript = [hub, source](const QString& script) {
-            if (hub && source) hub->model().openScript(script, std::nullopt, *source, std::nullopt);
+            if (hub && source) hub->tabOpener().openScript(script, std::nullopt, *source, std::nullopt);
         };
         // The review goes out with this tab's connection, as the plan tab's does with its own.
         inputs.assistantReady = [hub] { return hub && PlanTabHost::assistantReady(*hub); };

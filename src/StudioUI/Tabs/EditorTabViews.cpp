@@ -1,6 +1,6 @@
 #include "StudioUI/Tabs/EditorTabViews.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
@@ -28,7 +28,7 @@ EditorTabView* EditorTabViews::existing(const SQLEditorController& controller) c
 
 bool EditorTabViews::current(const EditorTabView& view) const {
     const EditorTabModel* tab = view.tab();
-    if (!tab || !m_hub.model().tab(tab->id())) return false;
+    if (!tab || !m_hub.tabList().tab(tab->id())) return false;
     const SQLEditorController* controller = &view.controller();
     return controller == m_hub.controllers().own(tab->id()) ||
            controller == m_hub.mirrors().mirror(tab->id());

@@ -31,6 +31,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <initializer_list>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
@@ -150,7 +152,9 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
 
     EditorWindowModel& model = hub.model();
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] { rebuild(); });
-    for (auto signal : {&EditorWindowModel::groupsChanged, &EditorWindowModel::selectedTabIDChanged})
+    using Notify = void (EditorWindowModel::*)();
+    for (Notify signal : std::initializer_list<Notify>{&EditorWindowModel::groupsChanged,
+                                                       &EditorWindowModel::selectedTabIDChanged})
         connect(&model, signal, this, [this] { follow(); });
     rebuild();
     m_lastSelected = model.selectedTabIDInGroup(m_group);

@@ -3,8 +3,8 @@
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/MultiServer/MultiServerConnect.h"
 #include "AppLogic/Settings/AppSettings.h"
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
@@ -331,7 +331,7 @@ void MultiServerWindow::load() {
         m_seenRequests = m_context.launch->databaseRequests();
         setScope(tickedDatabases);
     }
-    EditorTabModel* tab = m_context.hub ? m_context.hub->model().selectedTab() : nullptr;
+    EditorTabModel* tab = m_context.hub ? m_context.hub->tabList().selectedTab() : nullptr;
     if (m_script->toPlainText().isEmpty() && tab) {
         if (SQLEditorController* editor = m_context.hub->controllers().existing(tab->id())) {
             const TextRange selection = editor->selection();
@@ -348,7 +348,7 @@ void MultiServerWindow::load() {
 }
 
 void MultiServerWindow::selectCurrentServer() {
-    EditorTabModel* tab = m_context.hub ? m_context.hub->model().selectedTab() : nullptr;
+    EditorTabModel* tab = m_context.hub ? m_context.hub->tabList().selectedTab() : nullptr;
     if (tab && tab->connectionID()) setChosen(*tab->connectionID(), true);
 }
 

@@ -1,8 +1,8 @@
 #include "StudioUI/Tools/SQLSearchWindow.h"
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/Tools/SQLSearchHub.h"
 

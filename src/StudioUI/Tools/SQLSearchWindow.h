@@ -20,14 +20,14 @@ class QStackedWidget;
 
 namespace orvek {
 
-class EditorWindowModel;
+class EditorTabList;
 class ObjectExplorerModel;
 class SQLSearchHub;
 
 struct SQLSearchWindowContext {
     SQLSearchHub* hub = nullptr;
     ObjectExplorerModel* explorer = nullptr;
-    EditorWindowModel* editor = nullptr;
+    EditorTabList* editor = nullptr;
     SQLSearchActions actions;
     std::chrono::milliseconds debounce = std::chrono::milliseconds(250);
 };

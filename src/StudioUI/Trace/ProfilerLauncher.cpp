@@ -3,8 +3,8 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Shell/WindowOpener.h"
 
@@ -91,7 +91,7 @@ void chooseAndStart(ConnectionsViewModel& connections, Open open, QWidget* windo
           window);
 }
 
-QCoro::Task<> traceThisTab(EditorWindowModel& editor, Open open, QWidget* window) {
+QCoro::Task<> traceThisTab(EditorTabList& editor, Open open, QWidget* window) {
     QPointer<QWidget> guard(window);
     EditorTabModel* tab = editor.selectedTab();
     if (!tab || !(tab->kind() == EditorTabKind::query) || !tab->connectionID() || !tab->runModel()) {

@@ -18,7 +18,7 @@ class QWidget;
 namespace orvek {
 
 class ConnectionsViewModel;
-class EditorWindowModel;
+class EditorTabList;
 
 namespace ProfilerLauncher {
 
@@ -31,7 +31,7 @@ void start(const QUuid& id, std::optional<ProfilerTemplate> templ, ConnectionsVi
 // Asks "Trace which server?" (a modal alert with a list of the saved connections), then starts.
 void chooseAndStart(ConnectionsViewModel& connections, Open open, QWidget* window = nullptr);
 // Traces the server session of the editor's selected query tab.
-QCoro::Task<> traceThisTab(EditorWindowModel& editor, Open open, QWidget* window = nullptr);
+QCoro::Task<> traceThisTab(EditorTabList& editor, Open open, QWidget* window = nullptr);
 
 } // namespace ProfilerLauncher
 } // namespace orvek

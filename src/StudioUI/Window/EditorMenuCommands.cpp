@@ -2,8 +2,8 @@
 
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -101,7 +101,7 @@ void EditorMenuCommands::install(QMenuBar* bar) {
     add(q, u"Parse"_s, KeyCommand::parse);
     CodeAnalysisMenuItems::add(q, m_hub);
     add(q, u"Trace This Tab"_s, [this](EditorCommandTarget&) {
-        EditorTabModel* tab = m_hub.model().selectedTab();
+        EditorTabModel* tab = m_hub.tabList().selectedTab();
         if (tab && tab->kind().isQuery() && tab->connectionID() && tab->runModel()) {
             m_hub.windows().traceTab(*tab);
             return;
@@ -233,7 +233,7 @@ void EditorMenuCommands::refresh() {
         m_wordWrap->setChecked(AppSettings::wordWrap(m_hub.defaults()));
         // The setting stays the user's, but a text too long to wrap is shown unwrapped: the item
         // says why the selected tab does not follow it.
-        EditorTabModel* tab = front ? m_hub.model().selectedTab() : nullptr;
+        EditorTabModel* tab = front ? m_hub.tabList().selectedTab() : nullptr;
         const SQLEditorController* editor = tab ? m_hub.controllers().existing(tab->id()) : nullptr;
         const bool heldOff = editor && editor->wrapHeldOff();
         m_wordWrap->setToolTip(heldOff ? SQLEditorController::wrapHeldOffNote() : QString());
@@ -283,7 +283,7 @@ FindBar* EditorMenuCommands::findTarget() const {
     if (FindBar* bar = FindBar::around(QApplication::focusWidget())) return bar;
     // Elsewhere in the window (the sidebar, a toolbar): the selected tab's editor, when it has one.
     if (!m_target.takesCommands()) return nullptr;
-    EditorTabModel* tab = m_hub.model().selectedTab();
+    EditorTabModel* tab = m_hub.tabList().selectedTab();
     SQLEditorController* editor = tab ? m_hub.controllers().existing(tab->id()) : nullptr;
     return editor ? FindBar::of(*editor) : nullptr;
 }

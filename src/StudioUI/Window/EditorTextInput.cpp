@@ -1,7 +1,7 @@
 #include "StudioUI/Window/EditorTextInput.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "SQLKit/Lexing/EditorText.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
@@ -11,7 +11,7 @@
 namespace orvek::EditorTextInput {
 
 void insertIntoCurrent(EditorHub& hub, const QString& text) {
-    EditorWindowModel& model = hub.model();
+    TabOpener& model = hub.tabOpener();
     EditorTabModel* tab = model.selectedTab();
     if (SQLEditorController* editor = tab ? hub.controllers().existing(tab->id()) : nullptr) {
         const TextRange range = editor->selection();

@@ -1,5 +1,6 @@
 #include "StudioUI/Window/EditorToolbar.h"
 
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/KeymapStore.h"

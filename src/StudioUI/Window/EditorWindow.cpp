@@ -3,6 +3,7 @@
 #include "AppLogic/AI/AIChatModel.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
+#include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"

@@ -5,6 +5,8 @@
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Validation/ValidationSessionKey.h"
+#include "AppLogic/Workspace/EditorTabList.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "SQLKit/DataEdit/BrowseQuery.h"
 #include "WorkspaceTestSupport.h"
@@ -15,6 +17,8 @@
 #include <QSignalSpy>
 
 #include <functional>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek::testing {
 namespace {
@@ -196,6 +200,62 @@ TEST(EditorWindowTabs, EveryChangeOfTheTabListNotifies) {
     window.setTabOrder({b->id()}); // not the open tabs: ignored
     EXPECT_EQ(tabs.count(), 2);
     EXPECT_EQ(window.tabsInGroup(0), (std::vector<EditorTabModel*>{b, a}));
+}
+
+// Views that only open tabs or read the tab list hold the window by its two narrow faces: each
+// road through them opens, selects and notifies as the window's own calls do.
+TEST(EditorWindowTabs, TheNarrowFacesOpenSelectAndNotify) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(u"Prod"_s, u"Main"_s);
+    auto window = ws.window();
+    TabOpener& opener = *window;
+    EditorTabList& list = *window;
+    EditorTabModel* source = opener.newTab(prod.id, u"Sales"_s, u"SELECT 1"_s);
+
+    struct Case {
+        const char* road;
+        std::function<EditorTabModel*()> open;
+        QString title;
+        std::optional<QUuid> connection;
+        std::optional<QString> database;
+        EditorLanguage language;
+    };
+    const Case cases[] = {
+        {"new tab", [&] { return opener.newTab(prod.id, std::nullopt, u"SELECT 2"_s); }, u"Query 2"_s,
+         prod.id, u"Main"_s, EditorLanguage::sql},
+        {"script on a connection",
+         [&] { return opener.openScript(u"SELECT 3"_s, u"Three"_s, prod.id, std::nullopt); }, u"Three"_s,
+         prod.id, u"Main"_s, EditorLanguage::sql},
+        {"script on another tab's connection",
+         [&] { return opener.openScript(u"SELECT 4"_s, u"Four"_s, *source, std::nullopt); }, u"Four"_s,
+         prod.id, u"Sales"_s, EditorLanguage::sql},
+        {"text", [&] { return opener.openText(u"{}"_s, EditorLanguage::json, u"Value"_s); }, u"Value"_s,
+         std::nullopt, std::nullopt, EditorLanguage::json},
+        {"tool script", [&] { return opener.openToolScript(u"SELECT 5"_s, u"Five"_s, prod.id, u"Audit"_s); },
+         u"Five"_s, prod.id, u"Audit"_s, EditorLanguage::sql},
+    };
+    for (const Case& c : cases) {
+        QSignalSpy tabs(&list, &EditorTabList::tabsChanged);
+        QSignalSpy selection(&list, &EditorTabList::selectedTabIDChanged);
+        EditorTabModel* tab = c.open();
+        ASSERT_NE(tab, nullptr) << c.road;
+        EXPECT_EQ(tab->title(), c.title) << c.road;
+        EXPECT_EQ(tab->connectionID(), c.connection) << c.road;
+        EXPECT_EQ(tab->database().value_or(QString()), c.database.value_or(QString())) << c.road;
+        EXPECT_EQ(tab->language(), c.language) << c.road;
+        EXPECT_EQ(list.tabs().back(), tab) << c.road;
+        EXPECT_EQ(list.tab(tab->id()), tab) << c.road;
+        EXPECT_EQ(list.selectedTab(), tab) << c.road;
+        EXPECT_EQ(list.selectedTabID(), tab->id()) << c.road;
+        EXPECT_GE(tabs.count(), 1) << c.road;
+        EXPECT_GE(selection.count(), 1) << c.road;
+    }
+
+    list.setSelectedTabID(source->id());
+    EXPECT_EQ(window->selectedTab(), source);
+    EXPECT_EQ(opener.connections(), window->connections());
+    ASSERT_TRUE(opener.connection(*source).has_value());
+    EXPECT_EQ(opener.connection(*source)->id, prod.id);
 }
 
 TEST(EditorWindowTabs, SelectionAcrossPanes) {

@@ -1,0 +1,7 @@
+#include "AppLogic/Workspace/EditorTabList.h"
+
+namespace orvek {
+
+EditorTabList::~EditorTabList() = default;
+
+} // namespace orvek

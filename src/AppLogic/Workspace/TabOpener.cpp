@@ -1,0 +1,7 @@
+#include "AppLogic/Workspace/TabOpener.h"
+
+namespace orvek {
+
+TabOpener::~TabOpener() = default;
+
+} // namespace orvek
