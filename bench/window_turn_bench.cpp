@@ -38,6 +38,7 @@ constexpr Case cases[] = {
     {"plan-statements", composedPlanStatements},
     {"plan-branching", composedPlanBranching},
     {"session", composedSessionSave},
+    {"session-typing", composedSessionTyping},
 };
 
 // Every case in a child process of its own; its output passes through.

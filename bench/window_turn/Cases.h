@@ -22,5 +22,6 @@ double composedHistoryLongLine(TurnWatch& watch);
 double composedPlanStatements(TurnWatch& watch);
 double composedPlanBranching(TurnWatch& watch);
 double composedSessionSave(TurnWatch& watch);
+double composedSessionTyping(TurnWatch& watch);
 
 } // namespace orvek::bench

@@ -93,4 +93,32 @@ double composedSessionSave(TurnWatch& watch) {
     return std::max(idle, edited);
 }
 
+// The same tab under a steady typist: ten keys a second for six seconds, over three of the saves.
+// Each save and the text's check against its last version read the text off the main thread; a key
+// that lands while one of them still holds it must not cost the window a copy of the whole text.
+double composedSessionTyping(TurnWatch& watch) {
+    const qsizetype inputBytes = 30 * 1000 * 1000;
+    ComposedWindow app; // the real tick
+    app.start();
+    EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, sqlLines(inputBytes));
+    EditorTabView* view = app.shownTab(tab, 120);
+    if (!view) return -1;
+    if (!turnUntil([&] { return !view->controller().isLoading(); }, 60)) return -1;
+    settle(20);
+    const double before = PeakMemory::resetMB();
+    SQLTextView* editor = view->controller().textView();
+    editor->setFocus();
+    watch.start();
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(editor, Qt::Key_Y);
+        turnFor(100);
+    }
+    turnFor(2'500);
+    const double typing = watch.stop();
+    std::printf("typing 60 keys over 6 s in a 30 MB untitled tab, real 2 s tick: longest turn ms: %.1f, "
+                "peak MB above input: %.0f\n",
+                typing, PeakMemory::peakMB() - before);
+    return typing;
+}
+
 } // namespace orvek::bench
