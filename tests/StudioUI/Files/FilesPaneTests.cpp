@@ -96,8 +96,12 @@ TEST_F(FilesPaneView, RowsAreIndentedByDepthWithTheirSymbolsAndKinds) {
     click(u"a/inner"_s);
     click(u"a/inner/deeper"_s);
     click(u"empty"_s);
-    ASSERT_TRUE(waitUntil([&] { return rowOf(u"a/inner/deeper/x.sql"_s) >= 0; }));
     const FileRowsModel& rows = *view()->rows();
+    // Each folder is listed on its own: the deepest file and the empty folder's note come in either
+    // order.
+    ASSERT_TRUE(waitUntil([&] {
+        return rowOf(u"a/inner/deeper/x.sql"_s) >= 0 && rows.indexOf(u"empty:"_s + p(u"empty"_s)) >= 0;
+    }));
     EXPECT_EQ(rows.row(rowOf(u"a/inner/deeper/x.sql"_s)).depth, 3);
     EXPECT_EQ(FileTreeRowDelegate::nameOffset(3) - FileTreeRowDelegate::nameOffset(0), 42);
     const int empty = rows.indexOf(u"empty:"_s + p(u"empty"_s));
