@@ -51,20 +51,25 @@ qint64 modifiedMs(const QString& path) {
     return info.exists() ? info.lastModified().toMSecsSinceEpoch() : -1;
 }
 
+// An untitled tab of 30 MB of SQL, shown and loaded; null when it did not come. The editor takes a
+// text this long into a new document on a worker: the counts start once it has all of it.
+EditorTabView* largeUntitledTab(ComposedWindow& app) {
+    EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, sqlLines(30 * 1000 * 1000));
+    EditorTabView* view = app.shownTab(tab, 120);
+    if (!view || !turnUntil([&] { return !view->controller().isLoading(); }, 60)) return nullptr;
+    settle(20);
+    return view;
+}
+
 } // namespace
 
 double composedSessionSave(TurnWatch& watch) {
-    const qsizetype inputBytes = 30 * 1000 * 1000;
     ComposedWindow app; // the real tick
     app.start();
     const QString session = app.folder() + QStringLiteral("/editor-session.json");
-    EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, sqlLines(inputBytes));
-    EditorTabView* view = app.shownTab(tab, 120);
+    EditorTabView* view = largeUntitledTab(app);
     if (!view) return -1;
-    // The editor takes a text this long into a new document on a worker; the count starts once it
-    // has all of it.
-    if (!turnUntil([&] { return !view->controller().isLoading(); }, 60)) return -1;
-    settle(20);
+    EditorTabModel* tab = view->tab();
     // The input is loaded in the window before the count starts: the peak is what the saves (and the
     // one key) add.
     const double before = PeakMemory::resetMB();
@@ -97,14 +102,10 @@ double composedSessionSave(TurnWatch& watch) {
 // Each save and the text's check against its last version read the text off the main thread; a key
 // that lands while one of them still holds it must not cost the window a copy of the whole text.
 double composedSessionTyping(TurnWatch& watch) {
-    const qsizetype inputBytes = 30 * 1000 * 1000;
     ComposedWindow app; // the real tick
     app.start();
-    EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, sqlLines(inputBytes));
-    EditorTabView* view = app.shownTab(tab, 120);
+    EditorTabView* view = largeUntitledTab(app);
     if (!view) return -1;
-    if (!turnUntil([&] { return !view->controller().isLoading(); }, 60)) return -1;
-    settle(20);
     const double before = PeakMemory::resetMB();
     SQLTextView* editor = view->controller().textView();
     editor->setFocus();
