@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMetaObject>
+#include <QObject>
 #include <QStringEncoder>
 #include <QUrl>
 
@@ -158,6 +160,24 @@ std::expected<SessionRead, QString> readSession(const QString& path) {
     return SessionRead{doc.array(), std::move(*bytes)};
 }
 
+// A live text being written: the worker asks for its slices one after another, the main thread
+// encodes each. What only the main thread touches is marked so; the rest is guarded by the store's
+// queue mutex.
+struct LiveFeed {
+    // Units a slice encodes: a millisecond or so of the main thread's turn.
+    static constexpr qsizetype units = qsizetype(1) << 20;
+    enum class Stop { edited, notUtf8 };
+
+    std::shared_ptr<const EditorSessionStore::LiveText> source; // main thread only
+    qsizetype at = 0;                                           // main thread only
+
+    bool asked = false;              // the worker waits for (or will soon take) the next slice
+    bool serving = false;            // the main thread is encoding it
+    std::optional<QByteArray> slice; // encoded, not yet taken; an empty one is the end
+    std::optional<Stop> stopped;
+    QString whole; // notUtf8: the text, for its record to hold instead
+};
+
 } // namespace
 
 struct EditorSessionStore::State {
@@ -174,6 +194,73 @@ struct EditorSessionStore::State {
     bool busy = false;
     bool stopping = false;
     std::thread thread;
+    // The live text the worker is writing, and where its asks for slices are served: an object of
+    // the main thread, made with the store.
+    std::condition_variable sliced;
+    LiveFeed* feed = nullptr;
+    std::unique_ptr<QObject> mainThread = std::make_unique<QObject>();
+
+    // On the worker: the feed's next slice, asking for the one after it at once, so the main thread
+    // encodes it while this one is written.
+    std::expected<QByteArray, LiveFeed::Stop> takeSlice(LiveFeed& f) {
+        std::unique_lock lock(queueMutex);
+        const auto ask = [&] {
+            f.asked = true;
+            idle.notify_all(); // a flush() waiting serves it
+            QMetaObject::invokeMethod(
+                mainThread.get(), [this] { serve(); }, Qt::QueuedConnection);
+        };
+        if (!f.slice && !f.stopped && !f.asked && !f.serving) ask();
+        sliced.wait(lock, [&f] { return f.slice || f.stopped; });
+        if (!f.slice) return std::unexpected(*f.stopped);
+        QByteArray bytes = std::move(*f.slice);
+        f.slice.reset();
+        if (!bytes.isEmpty()) ask();
+        return bytes;
+    }
+    // On the worker, once a feed's write is over: the main thread no longer reaches it.
+    void endFeed(LiveFeed& f) {
+        std::unique_lock lock(queueMutex);
+        sliced.wait(lock, [&f] { return !f.serving; });
+        feed = nullptr;
+    }
+    // On the main thread: encodes the slice the worker asked for, if it asked for one. The text is read
+    // in place, never shared, so a key typed after this turn changes it where it is.
+    void serve() {
+        std::unique_lock lock(queueMutex);
+        LiveFeed* f = feed;
+        if (!f || !f->asked) return;
+        f->asked = false;
+        f->serving = true;
+        lock.unlock();
+        std::optional<QByteArray> slice;
+        std::optional<LiveFeed::Stop> stopped;
+        QString whole;
+        if (const QString* text = f->source->current(); !text) {
+            stopped = LiveFeed::Stop::edited;
+        } else if (f->at >= text->size()) {
+            slice.emplace();
+        } else {
+            qsizetype n = std::min(LiveFeed::units, text->size() - f->at);
+            // A pair is never cut between two slices, so each is valid alone.
+            if (f->at + n < text->size() && text->at(f->at + n - 1).isHighSurrogate()) --n;
+            const QStringView piece = QStringView(*text).sliced(f->at, n);
+            if (piece.isValidUtf16()) {
+                slice = piece.toUtf8();
+                f->at += n;
+            } else {
+                // UTF-8 can't hold a lone half of a pair: the record's JSON escapes keep it.
+                stopped = LiveFeed::Stop::notUtf8;
+                whole = *text;
+            }
+        }
+        lock.lock();
+        f->slice = std::move(slice);
+        f->stopped = stopped;
+        f->whole = std::move(whole);
+        f->serving = false;
+        sliced.notify_all();
+    }
 
     // Remembers that the file at path now holds bytes of that digest.
     void remember(const QString& path, QByteArray digest, std::optional<Revision> revision = std::nullopt) {
@@ -231,6 +318,62 @@ struct EditorSessionStore::State {
         remember(path, hash ? hash->result() : QByteArray(), revision);
         return {};
     }
+    // writeTextIfChanged for a live text, whose slices the main thread encodes as this asks. Unless
+    // the file holds its revision already, it is written (and hashed where a digest tells whether it
+    // changed: an unchanged file is left in place). A text edited before its last slice is not put in
+    // place, and the file, untouched, keeps what it held. A text UTF-8 can't hold comes back in
+    // `inlineText` for its record, and nothing is written.
+    std::expected<void, QString> writeLiveText(const QString& path, LiveFeed& f,
+                                               std::optional<Revision> revision, QString& inlineText) {
+        QByteArray knownDigest;
+        if (const WrittenFile* file = known(path)) {
+            if (revision && file->revision == revision) return {};
+            knownDigest = file->digest;
+        }
+        {
+            std::lock_guard lock(queueMutex);
+            feed = &f;
+        }
+        std::optional<QCryptographicHash> hash;
+        if (!knownDigest.isEmpty()) hash.emplace(digestAlgorithm);
+        QByteArray current;
+        bool unchanged = false;
+        auto done = AtomicFile::writeSlices(
+            path,
+            [&]() -> std::expected<QByteArrayView, QString> {
+                auto next = takeSlice(f);
+                if (!next) return std::unexpected(u"The text changed as it was written."_s);
+                current = std::move(*next);
+                if (hash && current.isEmpty() && hash->result() == knownDigest) {
+                    unchanged = true;
+                    return std::unexpected(u"The text is the one the file holds."_s);
+                }
+                if (hash) hash->addData(current);
+                return QByteArrayView(current);
+            },
+            AtomicFile::Access::ownerOnly);
+        endFeed(f);
+        if (unchanged) {
+            remember(path, std::move(knownDigest), revision);
+            return {};
+        }
+        if (f.stopped == LiveFeed::Stop::notUtf8) {
+            inlineText = std::move(f.whole);
+            return {};
+        }
+        // Edited meanwhile: the file is still the one this store knows. Else it may not be.
+        if (!f.stopped) written.erase(path);
+        if (!done) return std::unexpected(done.error().description());
+        remember(path, QByteArray(), revision);
+        return {};
+    }
+    std::expected<void, QString> writeLayout(const QString& directory, const EditorLayoutState& layout) {
+        std::lock_guard lock(writeMutex);
+        auto result = writeIfChanged(directory + QStringLiteral("/editor-layout.json"),
+                                     JsonWriter::compact(layout.toJson()));
+        if (!result) failed = true;
+        return result;
+    }
     // Replaces the file unless it still holds exactly these bytes from this store's last write. The
     // bytes are hashed once: a large text's hash costs the worker a pass over all of it.
     std::expected<void, QString> writeIfChanged(const QString& path, const QByteArray& bytes) {
@@ -251,6 +394,7 @@ EditorSessionStore::EditorSessionStore(QString directory)
     , m_state(std::make_unique<State>()) {}
 
 EditorSessionStore::~EditorSessionStore() {
+    flush(); // a live text's write needs this thread to the end
     {
         std::lock_guard lock(m_state->queueMutex);
         m_state->stopping = true;
@@ -270,13 +414,17 @@ QString EditorSessionStore::textsDirectory() const {
 std::expected<void, QString>
 EditorSessionStore::save(const std::vector<EditorTabState>& tabs,
                          const std::vector<std::optional<Revision>>& revisions) const {
+    // Here and wherever the main thread takes the write lock: a background write of a live text
+    // holds it while it waits for this thread.
+    flush();
     std::vector<EditorTabState> records = tabs; // the texts are shared, not copied
     return saveTaking(records, revisions);
 }
 
 std::expected<void, QString>
 EditorSessionStore::saveTaking(std::vector<EditorTabState>& tabs,
-                               const std::vector<std::optional<Revision>>& revisions) const {
+                               const std::vector<std::optional<Revision>>& revisions,
+                               const std::vector<std::shared_ptr<const LiveText>>& live) const {
     std::lock_guard lock(m_state->writeMutex);
     const QString folder = textsDirectory();
     const auto apart = [&](QString& text, const QUuid& id, bool baseline,
@@ -295,7 +443,22 @@ EditorSessionStore::saveTaking(std::vector<EditorTabState>& tabs,
         record.textFile.reset();
         record.baselineTextFile.reset();
         // The large texts first, so that the session file names only whole files.
-        if (!record.textOnDisk && keptApart(record.text)) {
+        if (const auto& source = i < live.size() ? live[i] : nullptr; source) {
+            const QString name = textFileName(record.id, false);
+            LiveFeed feed;
+            feed.source = source;
+            QString inlineText;
+            if (auto done = m_state->writeLiveText(folder + u'/' + name, feed, revision, inlineText); !done) {
+                result = std::unexpected(done.error());
+                break;
+            }
+            if (!inlineText.isNull()) {
+                record.text = std::move(inlineText);
+            } else {
+                named.insert(name);
+                record.textFile = name;
+            }
+        } else if (!record.textOnDisk && keptApart(record.text)) {
             auto name = apart(record.text, record.id, false, revision);
             if (!name) {
                 result = std::unexpected(name.error());
@@ -373,6 +536,7 @@ QStringList EditorSessionStore::readTexts(std::vector<EditorTabState>& tabs) con
 }
 
 std::expected<std::vector<EditorTabState>, QString> EditorSessionStore::load() const {
+    flush();
     auto read = readSession(url());
     if (!read) return std::unexpected(read.error());
     std::vector<EditorTabState> out;
@@ -387,6 +551,7 @@ std::expected<std::vector<EditorTabState>, QString> EditorSessionStore::load() c
 
 std::expected<EditorSessionStore::Loaded, QString>
 EditorSessionStore::loadKeepingReadable(const QDateTime& now) const {
+    flush();
     const QString path = url();
     auto read = readSession(path);
     if (!read) return std::unexpected(read.error());
@@ -427,7 +592,8 @@ void EditorSessionStore::saveInBackground(Snapshot snapshot) const {
                     std::optional<Snapshot> next = std::exchange(s.waiting, std::nullopt);
                     s.busy = true;
                     lock.unlock();
-                    if (saveTaking(next->tabs, next->revisions)) (void)saveLayout(next->layout);
+                    if (saveTaking(next->tabs, next->revisions, next->live))
+                        (void)m_state->writeLayout(m_directory, next->layout);
                     next.reset(); // its texts go before anyone is told the write is over
                     lock.lock();
                     s.busy = false;
@@ -441,8 +607,15 @@ void EditorSessionStore::saveInBackground(Snapshot snapshot) const {
 }
 
 void EditorSessionStore::flush() const {
-    std::unique_lock lock(m_state->queueMutex);
-    m_state->idle.wait(lock, [this] { return !m_state->waiting && !m_state->busy; });
+    State& s = *m_state;
+    std::unique_lock lock(s.queueMutex);
+    for (;;) {
+        s.idle.wait(lock, [&s] { return (!s.waiting && !s.busy) || (s.feed && s.feed->asked); });
+        if (!s.waiting && !s.busy) return;
+        lock.unlock();
+        s.serve();
+        lock.lock();
+    }
 }
 
 bool EditorSessionStore::lastSaveFailed() const {
@@ -450,6 +623,7 @@ bool EditorSessionStore::lastSaveFailed() const {
 }
 
 std::expected<QString, QString> EditorSessionStore::moveAside(const QDateTime& now) const {
+    flush();
     const QString stamp = now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QByteArray from = QFile::encodeName(url());
     for (int n = 1;; ++n) {
@@ -486,14 +660,12 @@ std::optional<QString> EditorSessionStore::loadFolder() const {
 }
 
 std::expected<void, QString> EditorSessionStore::saveLayout(const EditorLayoutState& layout) const {
-    std::lock_guard lock(m_state->writeMutex);
-    auto result = m_state->writeIfChanged(m_directory + QStringLiteral("/editor-layout.json"),
-                                          JsonWriter::compact(layout.toJson()));
-    if (!result) m_state->failed = true;
-    return result;
+    flush();
+    return m_state->writeLayout(m_directory, layout);
 }
 
 std::optional<EditorLayoutState> EditorSessionStore::loadLayout() const {
+    flush();
     const QString path = m_directory + QStringLiteral("/editor-layout.json");
     auto bytes = readFile(path);
     if (!bytes) return std::nullopt;

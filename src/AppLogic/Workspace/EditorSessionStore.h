@@ -60,19 +60,35 @@ public:
     // kept in a file that can't be read leaves its tab the text of its record.
     std::expected<std::vector<EditorTabState>, QString> load() const;
 
+    // A tab's large text that the user may be editing while it is written. The worker never holds a
+    // share of it: a key typed then would copy all of it on the main thread. The main thread encodes
+    // it a slice per turn as the worker asks, and a text edited between two slices is not written
+    // (the file keeps the text it held, and the next save writes the new one).
+    class LiveText {
+    public:
+        virtual ~LiveText() = default;
+        // Main thread only: the text, while it is still the revision handed over; null once it was
+        // edited since or its tab is gone.
+        virtual const QString* current() const = 0;
+    };
+
     // The session and the layout, as the periodic save hands them over, with the revision of each
-    // tab's text, in the order of the tabs (none: hashed to be compared).
+    // tab's text, in the order of the tabs (none: hashed to be compared). A tab with a live text has
+    // an empty text in its record; its revision must be given.
     struct Snapshot {
         std::vector<EditorTabState> tabs;
         EditorLayoutState layout;
         std::vector<std::optional<Revision>> revisions;
+        std::vector<std::shared_ptr<const LiveText>> live; // in the order of the tabs; null: none
     };
     // Writes the snapshot (save, then saveLayout) on the store's worker thread, after any write under
     // way. A snapshot still waiting when a newer one comes is dropped: the newer holds all it held.
-    // The texts are shared with the caller's, never changed; the worker lets go of each as soon as it
-    // has written (or hashed) it, before the file is synced.
+    // Texts in the records are shared with the caller's, never changed; the worker lets go of each as
+    // soon as it has written (or hashed) it, before the file is synced. Live texts are read on the
+    // main thread, in its event loop, or in flush().
     void saveInBackground(Snapshot snapshot) const;
-    // Returns once no background write is waiting or under way.
+    // Returns once no background write is waiting or under way, encoding on this (the main) thread
+    // what a live text's write asks for meanwhile.
     void flush() const;
     // The latest write, in the background or not, failed: what it held is not on disk.
     bool lastSaveFailed() const;
@@ -104,9 +120,11 @@ public:
     std::optional<EditorLayoutState> loadLayout() const;
 
 private:
-    // save(), taking the texts out of `tabs` as it goes, each one's share let go once it is written.
-    std::expected<void, QString> saveTaking(std::vector<EditorTabState>& tabs,
-                                            const std::vector<std::optional<Revision>>& revisions) const;
+    // save(), taking the texts out of `tabs` as it goes, each one's share let go once it is written;
+    // live texts are asked of the main thread.
+    std::expected<void, QString>
+    saveTaking(std::vector<EditorTabState>& tabs, const std::vector<std::optional<Revision>>& revisions,
+               const std::vector<std::shared_ptr<const LiveText>>& live = {}) const;
     // Puts the texts kept in files of their own into their records; those that can't be read are
     // named in the answer, and their records keep what they held.
     QStringList readTexts(std::vector<EditorTabState>& tabs) const;

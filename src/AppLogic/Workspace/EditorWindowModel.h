@@ -557,7 +557,8 @@ private:
         EditorLayoutState layout;
         bool operator==(const SessionMark&) const = default;
     };
-    std::pair<EditorSessionStore::Snapshot, SessionMark> sessionToSave() const;
+    // `live`: large texts go as the store's live texts, never shared with a worker.
+    std::pair<EditorSessionStore::Snapshot, SessionMark> sessionToSave(bool live) const;
     std::optional<SessionMark> m_sessionMark;
     Confirm m_confirm;
     ConfirmDestructive m_confirmDestructive;

@@ -7,6 +7,7 @@
 #include "AppLogic/Workspace/LoadedFile.h"
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include <charconv>
 #include <limits>
@@ -36,6 +37,21 @@ std::optional<qint64> queryNumber(QString title) {
     if (ec != std::errc()) return std::nullopt; // too large to count
     return negative ? -value : value;
 }
+
+// A tab's text as its editor holds it, while no edit came since the save took it.
+class TabLiveText final : public EditorSessionStore::LiveText {
+public:
+    explicit TabLiveText(const EditorTabModel& tab)
+        : m_tab(&tab)
+        , m_edits(tab.textEdits()) {}
+    const QString* current() const override {
+        return m_tab && m_tab->textEdits() == m_edits ? &m_tab->text() : nullptr;
+    }
+
+private:
+    QPointer<const EditorTabModel> m_tab;
+    quint64 m_edits;
+};
 
 } // namespace
 
@@ -130,7 +146,7 @@ void EditorWindowModel::restoreSession() {
 }
 
 std::pair<EditorSessionStore::Snapshot, EditorWindowModel::SessionMark>
-EditorWindowModel::sessionToSave() const {
+EditorWindowModel::sessionToSave(bool live) const {
     EditorSessionStore::Snapshot snapshot;
     SessionMark mark;
     for (const auto& t : m_tabs) {
@@ -144,6 +160,12 @@ EditorWindowModel::sessionToSave() const {
         mark.texts.emplace_back(quintptr(t.get()), t->textEdits(), s.text.size());
         // The store writes a large text again only for another revision than the one it wrote.
         snapshot.revisions.push_back(EditorSessionStore::Revision{quintptr(t.get()), t->textEdits()});
+        if (live && !s.textOnDisk && s.text.size() > EditorSessionStore::largeText) {
+            snapshot.live.push_back(std::make_shared<TabLiveText>(*t));
+            s.text = QString();
+        } else {
+            snapshot.live.push_back(nullptr);
+        }
         snapshot.tabs.push_back(std::move(s));
     }
     snapshot.layout = layoutState();
@@ -156,7 +178,7 @@ std::expected<void, QString> EditorWindowModel::saveSession() {
     if (m_sessionSaveBlocked || !m_sessionStore) return {};
     // A background write still waiting or under way lands first; this one, newer, lands over it.
     m_sessionStore->flush();
-    auto [snapshot, mark] = sessionToSave();
+    auto [snapshot, mark] = sessionToSave(false);
     // Each file is still compared with what is on disk, so an unchanged one is not written again.
     m_sessionMark.reset();
     if (auto saved = m_sessionStore->save(snapshot.tabs, snapshot.revisions); !saved) return saved;
@@ -168,7 +190,7 @@ std::expected<void, QString> EditorWindowModel::saveSession() {
 void EditorWindowModel::saveSessionInBackground() {
     restoreSession();
     if (m_sessionSaveBlocked || !m_sessionStore) return;
-    auto [snapshot, mark] = sessionToSave();
+    auto [snapshot, mark] = sessionToSave(true);
     if (mark == m_sessionMark && !m_sessionStore->lastSaveFailed()) return;
     m_sessionMark = std::move(mark);
     m_sessionStore->saveInBackground(std::move(snapshot));

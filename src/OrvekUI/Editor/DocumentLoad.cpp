@@ -72,6 +72,15 @@ std::shared_ptr<DocumentLoad> DocumentLoad::prepare(QsciScintillaBase* view) {
     return load;
 }
 
+qsizetype DocumentLoad::typingRoomSplit(QByteArrayView bytes) {
+    // Past Scintilla's first step of room (8 bytes), where no character, and no CR LF, is cut in two.
+    if (bytes.size() < 1024 * 1024) return bytes.size();
+    qsizetype at = bytes.size() - 64;
+    while ((uchar(bytes[at]) & 0xC0) == 0x80 || (bytes[at - 1] == '\r' && bytes[at] == '\n'))
+        --at;
+    return at;
+}
+
 bool DocumentLoad::fill(const QString& whole, EditorLanguage forLanguage) {
     language = forLanguage;
     // The copy and its caches are made on a second worker while this one fills Scintilla's
@@ -95,8 +104,13 @@ bool DocumentLoad::fill(const QString& whole, EditorLanguage forLanguage) {
     bool taken = false;
     {
         const QByteArray bytes = whole.toUtf8();
-        // One append of all of it: Scintilla's buffers are made once, at their full size.
-        taken = m_loader->AddData(bytes.constData(), bytes.size()) == 0;
+        // Appended in two: the first makes Scintilla's buffers at their full size, the second (the
+        // last few bytes) grows them by Scintilla's own step, a sixth or more. Made whole at once, they
+        // had no room, and the first keys typed grew them: a copy of all of both on the main thread.
+        const qsizetype split = typingRoomSplit(bytes);
+        taken = m_loader->AddData(bytes.constData(), split) == 0 &&
+                (split == bytes.size() ||
+                 m_loader->AddData(bytes.constData() + split, bytes.size() - split) == 0);
         // Scintilla stores a lone surrogate as U+FFFD: the copy is what it holds.
         if (taken && !wellFormed) {
             text = QString::fromUtf8(bytes);

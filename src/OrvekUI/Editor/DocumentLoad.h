@@ -9,6 +9,7 @@
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Markup/MarkupLineCache.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <memory>
@@ -33,6 +34,9 @@ public:
 
     // The filled document, for SCI_SETDOCPOINTER; the load holds a reference until it goes.
     void* document() const { return m_document; }
+    // Where fill() cuts a large text's UTF-8 bytes in two appends, so that Scintilla's buffers come
+    // with room for typing; the size when it appends them whole.
+    static qsizetype typingRoomSplit(QByteArrayView bytes);
     // The room beyond its size that fill() gives the copy of a text of `units` UTF-16 units.
     static qsizetype growthRoom(qsizetype units) { return qMax<qsizetype>(64 * 1024, units / 16); }
     // What fill() made: the text as Scintilla holds it (a lone surrogate becomes U+FFFD), a copy of

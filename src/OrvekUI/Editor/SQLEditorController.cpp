@@ -399,8 +399,10 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
     if (QStringView(newText).isValidUtf16()) m_document->expectWholeText(newText, bytes.size());
     // Room for the whole text at once, including the slices still to come: grown step by step,
     // Scintilla's text and style buffers would each be copied whole many times over, each copy a
-    // turn that holds the window far longer than clearing the room once here does.
-    sci(m_view, Sci::SCI_ALLOCATE, qMax<qint64>(bytes.size(), wholeBytes) + 1);
+    // turn that holds the window far longer than clearing the room once here does. And room for
+    // typing: a buffer filled to the last byte is copied whole by the first key.
+    const qint64 whole = qMax<qint64>(bytes.size(), wholeBytes);
+    sci(m_view, Sci::SCI_ALLOCATE, whole + whole / 16 + 1);
     // A cover makes the view read-only to the user, not to the text set behind it.
     const bool lifted = m_view->cover() && !m_view->isReadOnlyAsSet() && sci(m_view, Sci::SCI_GETREADONLY);
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 0);

@@ -55,7 +55,10 @@ void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
     const std::uint64_t ticket = ++m_lastTicket;
     const QUuid id = tab.id();
     m_awaited[id] = ticket;
-    whenReady(m_verdicts.get(), judgeElsewhere(text),
+    // Only what is judged goes to the pool, as a copy: a worker holding a share of a long text would
+    // make the next key copy all of it. One unit past it, so the judged part ends where it would.
+    const qsizetype judged = TabDialect::sniffLimit + 1;
+    whenReady(m_verdicts.get(), judgeElsewhere(text.size() > judged ? text.first(judged) : text),
               [this, id, ticket](const DialectGuess& guess) { verdict(id, ticket, guess); });
 }
 

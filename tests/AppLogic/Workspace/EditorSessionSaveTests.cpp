@@ -4,6 +4,7 @@
 
 #include "WorkspaceTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -382,6 +383,110 @@ TEST(EditorSessionSave, AFailedPeriodicSaveIsTriedAgainWithoutAChange) {
     window->sessionStore()->flush();
     EXPECT_FALSE(window->sessionStore()->lastSaveFailed());
     EXPECT_EQ(savedRecords(ws).size(), 1);
+}
+
+// A text of several slices, each of a million units, with letters UTF-8 writes in 2 and 4 bytes.
+QString textOfSlices(QChar mark) {
+    QString line = u"SELECT N'caf\u00E9 \U0001F600', "_s + mark + u" FROM dbo.Orders;\n"_s;
+    return line.repeated(4'500'000 / line.size());
+}
+
+// The periodic save never shares a large text with its worker, so a key typed while it writes
+// changes the editor's text where it is instead of copying all of it. The main thread hands the text
+// over a slice per turn; an edit before the last one leaves the file as it was, and the next save
+// writes the new text.
+TEST(EditorSessionSave, ALargeTextEditedWhileItIsWrittenKeepsItsFileWholeAndIsWrittenNextTime) {
+    Workspace ws;
+    auto window = ws.window();
+    EditorTabModel* tab = window->newTab({}, {}, u"SELECT 0"_s);
+    tab->setText(textOfSlices(u'a'));
+    const QString textFile = textFilePath(ws, *tab);
+    window->saveSessionInBackground();
+    EXPECT_TRUE(tab->text().isDetached());
+    window->sessionStore()->flush();
+    ASSERT_EQ(fileContents(textFile), tab->text().toUtf8());
+    const QByteArray first = fileContents(textFile);
+
+    // Edited before the first slice is handed over: the file is left as it was, and the next save
+    // writes the new text.
+    const auto written = writtenAs(textFile);
+    tab->setText(textOfSlices(u'b'));
+    window->saveSessionInBackground();
+    EXPECT_TRUE(tab->text().isDetached());
+    tab->setText(textOfSlices(u'c'));
+    window->sessionStore()->flush();
+    EXPECT_TRUE(window->sessionStore()->lastSaveFailed());
+    EXPECT_EQ(writtenAs(textFile), written);
+    EXPECT_EQ(fileContents(textFile), first);
+    window->saveSessionInBackground();
+    window->sessionStore()->flush();
+    EXPECT_FALSE(window->sessionStore()->lastSaveFailed());
+    EXPECT_EQ(fileContents(textFile), tab->text().toUtf8());
+
+    // A large text with half a pair alone can't be UTF-8: its record holds it, and the file goes.
+    QString lone = textOfSlices(u'd');
+    lone[lone.size() / 2] = QChar(0xD800);
+    tab->setText(lone);
+    window->saveSessionInBackground();
+    window->sessionStore()->flush();
+    EXPECT_FALSE(window->sessionStore()->lastSaveFailed());
+    ASSERT_EQ(savedRecords(ws).size(), 1);
+    EXPECT_EQ(savedRecords(ws)[0].toObject().value(u"text"_s).toString(), lone);
+    EXPECT_FALSE(QFileInfo::exists(textFile));
+}
+
+// A live text that is edited once the store has asked for a number of its slices.
+class EditedAfter final : public EditorSessionStore::LiveText {
+public:
+    EditedAfter(QString text, int slices)
+        : m_text(std::move(text))
+        , m_slices(slices) {}
+    const QString* current() const override { return m_asked++ < m_slices ? &m_text : nullptr; }
+
+private:
+    QString m_text;
+    int m_slices;
+    mutable int m_asked = 0;
+};
+
+// Edited after some slices reached the file, on the event loop's turns as in the window: the file
+// is not replaced, and the session file still names it.
+TEST(EditorSessionSave, ALiveTextEditedMidwayLeavesItsFileAsItWas) {
+    Workspace ws;
+    EditorSessionStore store(ws.dir.path());
+    const QUuid id = QUuid::createUuid();
+    const auto snapshot = [&](int slices, quint64 edits) {
+        EditorSessionStore::Snapshot s;
+        s.tabs.push_back(EditorTabState(id, u"Query 1"_s, std::nullopt, std::nullopt, QString(), 0));
+        s.revisions.push_back(EditorSessionStore::Revision{1, edits});
+        s.live.push_back(std::make_shared<EditedAfter>(textOfSlices(QChar(char16_t(u'a' + edits))), slices));
+        return s;
+    };
+    const QString textFile = store.textsDirectory() + u'/' + uuidText(id) + u".txt"_s;
+    // The worker asks this thread for each slice, which the event loop's turns hand over.
+    store.saveInBackground(snapshot(100, 1));
+    for (int turns = 0; turns < 100'000 && !QFileInfo::exists(textFile); ++turns)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    ASSERT_TRUE(QFileInfo::exists(textFile));
+    store.flush();
+    ASSERT_FALSE(store.lastSaveFailed());
+    const QByteArray first = textOfSlices(u'b').toUtf8();
+    ASSERT_EQ(fileContents(textFile), first);
+    const auto written = writtenAs(textFile);
+
+    for (const int slices : {1, 2, 3}) {
+        store.saveInBackground(snapshot(slices, 2));
+        store.flush();
+        EXPECT_TRUE(store.lastSaveFailed()) << slices;
+        EXPECT_EQ(writtenAs(textFile), written) << slices;
+        EXPECT_EQ(fileContents(textFile), first) << slices;
+        ASSERT_EQ(savedRecords(ws).size(), 1);
+        EXPECT_EQ(savedRecords(ws)[0].toObject().value(u"textFile"_s), QFileInfo(textFile).fileName());
+    }
+    store.saveInBackground(snapshot(100, 3));
+    store.flush();
+    EXPECT_FALSE(store.lastSaveFailed());
+    EXPECT_EQ(fileContents(textFile), textOfSlices(u'd').toUtf8());
 }
 
 } // namespace

@@ -296,6 +296,12 @@ TEST_F(EditorTest, TextTakenInOnAWorkerEqualsTheWholeText) {
         {"surrogate pairs, the first slice's end inside one",
          QStringLiteral("ab") + QStringLiteral("𝄞").repeated(900), 3},
         {"a long line of pairs and text", QStringLiteral("SELECT N'é𝄞中' AS x; ").repeated(400), 101},
+        // Past a megabyte Scintilla takes the bytes in two appends, cut a little before the end:
+        // here where the cut would fall between CR and LF, and inside a character of four bytes.
+        {"past a megabyte, cut before a CR LF",
+         insertLines(18'000, QStringLiteral("\r\n")) + QStringLiteral("\r\n") + QString(63, u'x'), 5000},
+        {"past a megabyte, cut before a pair",
+         insertLines(18'000, QStringLiteral("\n")) + QStringLiteral("𝄞") + QString(62, u'x'), 5000},
     };
     for (const WorkerLoadCase& c : cases) {
         SCOPED_TRACE(c.name);
