@@ -535,7 +535,7 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
     painter.scale(m_zoom, m_zoom);
     const QRectF visible(dirty.topLeft() / m_zoom, dirty.size() / m_zoom);
     struct Shown {
-        const PlanDiagram::Edge* edge;
+        PlanDiagram::Edge edge; // made as it is read: the diagram keeps no arrow
         std::array<QPointF, 4> shaft;
         double width;
         bool held;
@@ -562,7 +562,7 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
             heldWidths[{shaft[0].x(), shaft[0].y(), shaft[1].x(), shaft[1].y(), shaft[2].x(), shaft[2].y(),
                         edge.end.x(), edge.end.y()}]
                 .push_back(w);
-        arrows.push_back({&edge, shaft, w, held});
+        arrows.push_back({edge, shaft, w, held});
     }
     // Held, the shafts of many inputs run along one line. A translucent stroke drawn over itself a
     // dozen times leaves its pixels full, and a narrower one to the same head falls inside a wider
@@ -598,8 +598,8 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
             drawn.push_back({&a, 1});
             continue;
         }
-        const std::array<double, 8> key{a.shaft[0].x(), a.shaft[0].y(), a.shaft[1].x(),  a.shaft[1].y(),
-                                        a.shaft[2].x(), a.shaft[2].y(), a.edge->end.x(), a.edge->end.y()};
+        const std::array<double, 8> key{a.shaft[0].x(), a.shaft[0].y(), a.shaft[1].x(), a.shaft[1].y(),
+                                        a.shaft[2].x(), a.shaft[2].y(), a.edge.end.x(), a.edge.end.y()};
         if (!cuts.empty()) {
             const auto found = cuts.find(key);
             if (found != cuts.end()) {
@@ -617,7 +617,7 @@ void PlanDiagramCanvas::paintEvent(QPaintEvent* event) {
             ++drawn[stroke->second].overlays;
     }
     for (const Drawn& d : drawn)
-        drawArrow(painter, *d.arrow->edge, d.arrow->shaft, d.overlays);
+        drawArrow(painter, d.arrow->edge, d.arrow->shaft, d.overlays);
     for (const PlanDiagram::Node& node : m_shape->diagram.nodesIn(visible))
         drawCard(painter, node);
 }

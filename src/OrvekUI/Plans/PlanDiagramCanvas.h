@@ -115,7 +115,7 @@ private:
     };
 
     void layOut(std::shared_ptr<const PlanStatement> statement, std::shared_ptr<const PlanShape> shaped);
-    const PlanNode* nodeOf(qint64 id) const { return m_shape ? m_shape->nodesByID.value(id) : nullptr; }
+    const PlanNode* nodeOf(qint64 id) const { return m_shape ? m_shape->node(id) : nullptr; }
     Card cardFor(const PlanDiagram::Node& node, const PlanDiagramText::Box& box) const;
     // The card of an operator, made on first use.
     const Card* cardOf(const PlanDiagram::Node& node) const;

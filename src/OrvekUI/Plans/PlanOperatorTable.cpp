@@ -5,6 +5,8 @@
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
 #include "SQLKit/Plans/PlanFormat.h"
+#include "SQLKit/Plans/PlanOperators.h"
+#include "SQLKit/Plans/PlanSteps.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -56,6 +58,17 @@ int compareNumbers(double a, double b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+// The name a row shows for its operator: a lookup reads as one whatever seek does it.
+QStringView shownOperatorName(const PlanNode& node) {
+    return node.isLookup ? QStringView(u"Key Lookup") : QStringView(node.physicalOp);
+}
+
+// How far the actual rows are off the estimate, when the row shows it: its badge and tooltip.
+std::optional<double> offFactor(const PlanNode& node) {
+    if (!node.actualRows || !node.rowEstimateIsOff()) return std::nullopt;
+    return node.rowEstimateFactor();
+}
+
 // The actual row count, right-aligned like every other count, with its misestimate badge at the
 // cell's right end: never colour alone, the badge is bold too.
 class ActualRowsDelegate : public QStyledItemDelegate {
@@ -104,13 +117,15 @@ public:
 
 class PlanOperatorTable::Model : public QAbstractTableModel {
 public:
+    std::vector<PlanDocument> documents; // the trees the entries point into
     std::vector<Entry> entries;
     bool manyStatements = false;
     QIcon warning;
 
-    void reset(std::vector<Entry> next, bool many) {
+    void reset(std::vector<PlanDocument> heldDocuments, std::vector<Entry> next, bool many) {
         beginResetModel();
         entries = std::move(next);
+        documents = std::move(heldDocuments);
         manyStatements = many;
         endResetModel();
     }
@@ -131,29 +146,29 @@ public:
 
     static QString cellText(const Entry& e, Column c, bool manyStatements) {
         const QLocale locale;
-        const PlanOperatorRow& r = e.row;
+        const PlanNode& n = *e.node;
         switch (c) {
         case Column::step:
-            return manyStatements ? QString::number(e.statement + 1) + u"·"_s + QString::number(r.step)
-                                  : QString::number(r.step);
+            return manyStatements ? QString::number(e.statement + 1) + u"·"_s + QString::number(e.stepNumber)
+                                  : QString::number(e.stepNumber);
         case Column::name:
-            return r.operatorName;
+            return n.isLookup ? u"Key Lookup"_s : n.physicalOp;
         case Column::object:
-            return r.shortObject.value_or(QString());
+            return PlanOperators::shortObject(n).value_or(QString());
         case Column::costPercent:
-            return locale.toString(r.costPercent, 'f', 1);
+            return locale.toString(n.operatorCostPercent, 'f', 1);
         case Column::cpu:
-            return significant(r.estimatedCPU);
+            return significant(n.estimateCPU);
         case Column::io:
-            return significant(r.estimatedIO);
+            return significant(n.estimateIO);
         case Column::estimatedRows:
-            return PlanFormat::count(r.estimatedRows);
+            return PlanFormat::count(n.estimatedRowsAllExecutions());
         case Column::actualRows:
-            return r.actualRows ? locale.toString(*r.actualRows) : QString();
+            return n.actualRows ? locale.toString(*n.actualRows) : QString();
         case Column::executions:
-            return r.actualExecutions ? locale.toString(*r.actualExecutions) : QString();
+            return n.actualExecutions ? locale.toString(*n.actualExecutions) : QString();
         case Column::elapsed:
-            return r.elapsedMs ? locale.toString(*r.elapsedMs) : QString();
+            return n.actualElapsedMs ? locale.toString(*n.actualElapsedMs) : QString();
         }
         return {};
     }
@@ -161,23 +176,25 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= int(entries.size())) return {};
         const Entry& e = entries[size_t(index.row())];
+        const PlanNode& n = *e.node;
         const Column c = Column(index.column());
         switch (role) {
         case Qt::DisplayRole:
             return text(e, c);
         case Qt::ToolTipRole:
-            if (c == Column::name && !e.row.warnings.isEmpty()) return e.row.warnings.join(u'\n');
-            if (c == Column::object) return e.row.object.value_or(QString());
-            if (c == Column::actualRows && e.row.estimateIsOff && e.row.estimateFactor)
-                return u"The estimate is off by "_s + PlanFormat::count(*e.row.estimateFactor) +
-                       u"×: statistics or a predicate the optimizer can't see"_s;
+            if (c == Column::name && !n.warnings.isEmpty()) return n.warnings.join(u'\n');
+            if (c == Column::object) return n.object.value_or(QString());
+            if (c == Column::actualRows)
+                if (const auto factor = offFactor(n))
+                    return u"The estimate is off by "_s + PlanFormat::count(*factor) +
+                           u"×: statistics or a predicate the optimizer can't see"_s;
             return {};
         case Qt::DecorationRole:
-            if (c == Column::name && !e.row.warnings.isEmpty()) return warning;
+            if (c == Column::name && !n.warnings.isEmpty()) return warning;
             return {};
         case Qt::UserRole:
-            if (c == Column::actualRows && e.row.estimateIsOff && e.row.estimateFactor)
-                return u"×"_s + PlanFormat::count(*e.row.estimateFactor);
+            if (c == Column::actualRows)
+                if (const auto factor = offFactor(n)) return u"×"_s + PlanFormat::count(*factor);
             return {};
         case Qt::TextAlignmentRole:
             if (c != Column::name && c != Column::object) return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -190,7 +207,7 @@ public:
 
 QString PlanOperatorTable::Entry::id() const {
     return QString::number(document) + u"-"_s + QString::number(statement) + u"-"_s +
-           QString::number(row.nodeID);
+           QString::number(node->id);
 }
 
 QString PlanOperatorTable::title(Column column) {
@@ -215,12 +232,25 @@ std::vector<PlanOperatorTable::Entry> PlanOperatorTable::entries(const std::vect
     out.reserve(count);
     for (const PlanDocument& d : documents)
         for (qsizetype s = 0; s < qsizetype(d.statements.size()); ++s) {
-            const auto first = qsizetype(out.size());
-            PlanOperators::eachRow(d.statements[size_t(s)], [&](PlanOperatorRow&& row) {
-                out.push_back({d.id, s, std::move(row)});
-            });
-            stableSortInPlace(out, size_t(first), out.size(), [](const Entry& a, const Entry& b) {
-                return PlanOperators::ranksBefore(a.row, b.row);
+            const PlanStatement& statement = d.statements[size_t(s)];
+            if (!statement.nodes) continue;
+            const auto first = out.size();
+            const PlanSteps steps(*statement.nodes);
+            // Children pushed in stored order, so a later input's subtree is listed first; this
+            // order only decides between rows equal in both ranking keys.
+            std::vector<const PlanNode*> pending{&*statement.nodes};
+            while (!pending.empty()) {
+                const PlanNode* node = pending.back();
+                pending.pop_back();
+                out.push_back({d.id, node, qint32(s), qint32(steps.step(node->id).value_or(0))});
+                for (const PlanNode& child : node->children)
+                    pending.push_back(&child);
+            }
+            // As the plan model ranks them: the largest cost share first, then the step.
+            stableSortInPlace(out, first, out.size(), [](const Entry& a, const Entry& b) {
+                if (a.node->operatorCostPercent != b.node->operatorCostPercent)
+                    return a.node->operatorCostPercent > b.node->operatorCostPercent;
+                return a.stepNumber < b.stepNumber;
             });
         }
     return out;
@@ -234,15 +264,15 @@ void PlanOperatorTable::sort(std::vector<Entry>& entries, const std::vector<Sort
         case Column::step:
             return compareNumbers(a.step(), b.step());
         case Column::name:
-            return collator.compare(a.row.operatorName, b.row.operatorName);
+            return collator.compare(shownOperatorName(*a.node), shownOperatorName(*b.node));
         case Column::costPercent:
-            return compareNumbers(a.row.costPercent, b.row.costPercent);
+            return compareNumbers(a.node->operatorCostPercent, b.node->operatorCostPercent);
         case Column::cpu:
-            return compareNumbers(a.row.estimatedCPU, b.row.estimatedCPU);
+            return compareNumbers(a.node->estimateCPU, b.node->estimateCPU);
         case Column::io:
-            return compareNumbers(a.row.estimatedIO, b.row.estimatedIO);
+            return compareNumbers(a.node->estimateIO, b.node->estimateIO);
         case Column::estimatedRows:
-            return compareNumbers(a.row.estimatedRows, b.row.estimatedRows);
+            return compareNumbers(a.node->estimatedRowsAllExecutions(), b.node->estimatedRowsAllExecutions());
         case Column::actualRows:
             return compareNumbers(a.actualRows(), b.actualRows());
         case Column::elapsed:
@@ -324,15 +354,16 @@ PlanOperatorTable::PlanOperatorTable(PlanView& pane, QWidget* parent)
             return;
         }
         const Entry& e = m_model->entries[size_t(rows.first().row())];
-        m_pane.setSelected(PlanSelection{e.document, e.statement, e.row.nodeID});
+        m_pane.setSelected(PlanSelection{e.document, e.statement, e.nodeID()});
     });
 }
 
-PlanOperatorTable::Prepared PlanOperatorTable::prepare(const std::vector<PlanDocument>& documents,
+PlanOperatorTable::Prepared PlanOperatorTable::prepare(std::vector<PlanDocument> documents,
                                                        const std::vector<SortKey>& keys,
                                                        bool manyStatements) {
     Prepared p;
-    p.entries = entries(documents);
+    p.documents = std::move(documents);
+    p.entries = entries(p.documents);
     sort(p.entries, keys);
     p.widest.resize(columnCount);
     for (int c = 0; c < columnCount; ++c) {
@@ -343,8 +374,9 @@ PlanOperatorTable::Prepared PlanOperatorTable::prepare(const std::vector<PlanDoc
         const auto longer = [](const QString& a, const QString& b) { return a.size() > b.size(); };
         for (const Entry& e : p.entries) {
             QString text = Model::cellText(e, column, manyStatements);
-            if (column == Column::actualRows && e.row.estimateIsOff && e.row.estimateFactor)
-                text += u'\n' + u"×"_s + PlanFormat::count(*e.row.estimateFactor);
+            if (column == Column::actualRows)
+                if (const auto factor = offFactor(*e.node))
+                    text += u'\n' + u"×"_s + PlanFormat::count(*factor);
             if (kept.size() == widestKept && text.size() <= kept.back().size()) continue;
             kept.insert(std::upper_bound(kept.begin(), kept.end(), text, longer), std::move(text));
             if (kept.size() > widestKept) kept.pop_back();
@@ -369,7 +401,7 @@ void PlanOperatorTable::rebuild() {
     }
     m_preparing = true;
     m_syncing = true;
-    m_model->reset({}, many);
+    m_model->reset({}, {}, many);
     m_syncing = false;
     [](QPointer<PlanOperatorTable> self, std::vector<PlanDocument> documents, std::vector<SortKey> keys,
        bool many, quint64 generation) -> QCoro::Task<> {
@@ -385,7 +417,7 @@ void PlanOperatorTable::rebuild() {
 
 void PlanOperatorTable::show(Prepared prepared, bool manyStatements) {
     m_syncing = true;
-    m_model->reset(std::move(prepared.entries), manyStatements);
+    m_model->reset(std::move(prepared.documents), std::move(prepared.entries), manyStatements);
     fitColumns(prepared.widest);
     const SortKey first = m_pane.operatorSort().empty() ? SortKey{} : m_pane.operatorSort().front();
     horizontalHeader()->setSortIndicator(int(first.column),
@@ -418,7 +450,7 @@ void PlanOperatorTable::showSelection() {
     if (sel)
         for (size_t i = 0; i < m_model->entries.size(); ++i) {
             const Entry& e = m_model->entries[i];
-            if (e.document == sel->document && e.statement == sel->statement && e.row.nodeID == sel->node) {
+            if (e.document == sel->document && e.statement == sel->statement && e.nodeID() == sel->node) {
                 found = int(i);
                 break;
             }

@@ -5,7 +5,8 @@
 // rows are gathered and sorted on the pool: the table is empty until they come.
 
 #include "OrvekUI/Plans/PlanView.h"
-#include "SQLKit/Plans/PlanOperators.h"
+#include "SQLKit/Plans/PlanDocument.h"
+#include "SQLKit/Plans/PlanNode.h"
 
 #include <QAbstractTableModel>
 #include <QTableView>
@@ -17,15 +18,21 @@ namespace orvek {
 class PlanOperatorTable : public QTableView {
     Q_OBJECT
 public:
+    // A row names its operator in a tree the table holds, and the few numbers the sort cannot read
+    // from the operator: the cells are written from the operator when they are drawn. A plan of
+    // 50,000 operators keeps 24 bytes a row instead of a copy of every name and figure.
     struct Entry {
         qint64 document = 0;
-        qint64 statement = 0;
-        PlanOperatorRow row;
+        const PlanNode* node = nullptr;
+        qint32 statement = 0;
+        qint32 stepNumber = 0; // in its statement, 0 for none
+
+        qint64 nodeID() const { return node->id; }
         // "7-0-12"
         QString id() const;
-        double step() const { return double(statement) * 100000 + double(row.step); }
-        double actualRows() const { return row.actualRows ? double(*row.actualRows) : -1; }
-        double elapsed() const { return row.elapsedMs ? double(*row.elapsedMs) : -1; }
+        double step() const { return double(statement) * 100000 + double(stepNumber); }
+        double actualRows() const { return node->actualRows ? double(*node->actualRows) : -1; }
+        double elapsed() const { return node->actualElapsedMs ? double(*node->actualElapsedMs) : -1; }
     };
     using Column = PlanView::Column;
     using SortKey = PlanView::SortKey;
@@ -34,6 +41,7 @@ public:
     static QString title(Column column);
     static bool sortable(Column column);
     // Documents in order, statements in order, each statement's rows as the plan model ranks them.
+    // The rows point into the documents' trees: they are valid while a copy of the documents lives.
     static std::vector<Entry> entries(const std::vector<PlanDocument>& documents);
     static void sort(std::vector<Entry>& entries, const std::vector<SortKey>& keys);
     // The sort after a click on a column's header.
@@ -45,10 +53,11 @@ public:
     // the font may draw a shorter text wider). Worked out with the rows, measured when shown.
     static constexpr size_t widestKept = 8;
     struct Prepared {
+        std::vector<PlanDocument> documents; // holds the trees the entries point into
         std::vector<Entry> entries;
         std::vector<std::vector<QString>> widest; // per column
     };
-    static Prepared prepare(const std::vector<PlanDocument>& documents, const std::vector<SortKey>& keys,
+    static Prepared prepare(std::vector<PlanDocument> documents, const std::vector<SortKey>& keys,
                             bool manyStatements);
 
     PlanOperatorTable(PlanView& pane, QWidget* parent = nullptr);

@@ -2,18 +2,73 @@
 
 namespace orvek {
 
-PlanDiagram::PlanDiagram(std::vector<Node> placed, std::vector<Edge> connections, QSizeF canvas)
+PlanDiagram::PlanDiagram(std::vector<Node> placed, std::vector<qint32> parents, std::vector<double> rows,
+                         QSizeF canvas)
     : nodes(std::move(placed))
-    , edges(std::move(connections))
     , size(canvas) {
-    indexByID.reserve(qsizetype(nodes.size()));
+    edges.m_nodes = &nodes;
+    edges.m_parents = std::move(parents);
+    edges.m_rows = std::move(rows);
+    Q_ASSERT(edges.m_parents.size() == edges.m_rows.size());
+    Q_ASSERT(edges.m_rows.size() + 1 == nodes.size() || (nodes.empty() && edges.m_rows.empty()));
+    indexByID.reserve(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i)
-        if (!indexByID.contains(nodes[i].id)) indexByID.insert(nodes[i].id, qint64(i));
+        indexByID.insert(nodes[i].id, qint64(i));
+}
+
+PlanDiagram::PlanDiagram(const PlanDiagram& other)
+    : nodes(other.nodes)
+    , edges(other.edges)
+    , size(other.size)
+    , indexByID(other.indexByID) {
+    edges.m_nodes = &nodes;
+}
+
+PlanDiagram::PlanDiagram(PlanDiagram&& other) noexcept
+    : nodes(std::move(other.nodes))
+    , edges(std::move(other.edges))
+    , size(other.size)
+    , indexByID(std::move(other.indexByID)) {
+    edges.m_nodes = &nodes;
+    other.edges.m_parents.clear();
+    other.edges.m_rows.clear();
+}
+
+PlanDiagram& PlanDiagram::operator=(const PlanDiagram& other) {
+    if (this != &other) {
+        nodes = other.nodes;
+        edges = other.edges;
+        size = other.size;
+        indexByID = other.indexByID;
+        edges.m_nodes = &nodes;
+    }
+    return *this;
+}
+
+PlanDiagram& PlanDiagram::operator=(PlanDiagram&& other) noexcept {
+    if (this != &other) {
+        nodes = std::move(other.nodes);
+        edges = std::move(other.edges);
+        size = other.size;
+        indexByID = std::move(other.indexByID);
+        edges.m_nodes = &nodes;
+        other.edges.m_parents.clear();
+        other.edges.m_rows.clear();
+    }
+    return *this;
+}
+
+PlanDiagram::Edge PlanDiagram::Edges::operator[](size_t i) const {
+    // The arrow leaves the middle of the input's left side for the middle of its parent's right.
+    const Node& child = (*m_nodes)[i + 1];
+    const Node& parent = (*m_nodes)[size_t(m_parents[i])];
+    return {child.id, parent.id, QPointF(child.frame.x(), child.frame.y() + child.frame.height() / 2),
+            QPointF(parent.frame.right(), parent.frame.center().y()), m_rows[i]};
 }
 
 std::optional<QRectF> PlanDiagram::frame(qint64 id) const {
-    const auto found = indexByID.constFind(id);
-    if (found == indexByID.constEnd()) return std::nullopt;
+    const auto found = indexByID.find(id);
+    if (!found) return std::nullopt;
     return nodes[size_t(*found)].frame;
 }
 

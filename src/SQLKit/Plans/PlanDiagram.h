@@ -1,10 +1,13 @@
 // The laid-out operator boxes of one statement, their edges and hit tests.
 #pragma once
-#include <QHash>
+#include "SQLKit/Plans/PlanIdIndex.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <QtGlobal>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -26,13 +29,74 @@ struct PlanDiagram {
         bool operator==(const Edge&) const = default;
     };
 
-    std::vector<Node> nodes; // in placing order (pre-order)
-    std::vector<Edge> edges;
-    QSizeF size;
-    QHash<qint64, qint64> indexByID; // position in nodes; the first node with an id wins
+    // The arrows, one into each box but the root's, in nodes order: the arrow into nodes[i + 1] is
+    // edges[i]. Each is made from the two boxes it joins when read, so a plan of 50,000 operators
+    // holds twelve bytes an arrow instead of its points and ids.
+    class Edges {
+    public:
+        class const_iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = Edge;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = Edge;
 
-    PlanDiagram() = default;
-    PlanDiagram(std::vector<Node> nodes, std::vector<Edge> edges, QSizeF size);
+            const_iterator() = default;
+            Edge operator*() const { return (*m_edges)[m_at]; }
+            const_iterator& operator++() {
+                ++m_at;
+                return *this;
+            }
+            const_iterator operator++(int) {
+                const_iterator was = *this;
+                ++m_at;
+                return was;
+            }
+            bool operator==(const const_iterator&) const = default;
+
+        private:
+            friend class Edges;
+            const_iterator(const Edges* edges, size_t at)
+                : m_edges(edges)
+                , m_at(at) {}
+            const Edges* m_edges = nullptr;
+            size_t m_at = 0;
+        };
+
+        size_t size() const { return m_rows.size(); }
+        bool empty() const { return m_rows.empty(); }
+        Edge operator[](size_t i) const;
+        Edge front() const { return (*this)[0]; }
+        Edge back() const { return (*this)[size() - 1]; }
+        const_iterator begin() const { return {this, 0}; }
+        const_iterator end() const { return {this, size()}; }
+
+        // The same arrows between equal boxes (the diagram compares its boxes).
+        friend bool operator==(const Edges& a, const Edges& b) {
+            return a.m_parents == b.m_parents && a.m_rows == b.m_rows;
+        }
+
+    private:
+        friend struct PlanDiagram;
+        const std::vector<Node>* m_nodes = nullptr; // the diagram's own
+        std::vector<qint32> m_parents;              // of nodes[i + 1], its position in nodes
+        std::vector<double> m_rows;                 // the rows the arrow carries
+    };
+
+    std::vector<Node> nodes; // in placing order (pre-order)
+    Edges edges;
+    QSizeF size;
+    PlanIdIndex indexByID; // position in nodes; the first node with an id wins
+
+    PlanDiagram() { edges.m_nodes = &nodes; }
+    // parents[i] and rows[i] are those of the arrow into nodes[i + 1]: the position of the box it
+    // points to and the rows it carries.
+    PlanDiagram(std::vector<Node> nodes, std::vector<qint32> parents, std::vector<double> rows, QSizeF size);
+    PlanDiagram(const PlanDiagram& other);
+    PlanDiagram(PlanDiagram&& other) noexcept;
+    PlanDiagram& operator=(const PlanDiagram& other);
+    PlanDiagram& operator=(PlanDiagram&& other) noexcept;
 
     std::optional<QRectF> frame(qint64 id) const;
     // The first node whose frame holds the point (left and top sides inside, right and bottom not).

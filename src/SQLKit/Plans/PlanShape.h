@@ -5,16 +5,22 @@
 #include "SQLKit/Plans/PlanDiagram.h"
 #include "SQLKit/Plans/PlanSteps.h"
 #include "SQLKit/Plans/SharedPlanNode.h"
-#include <QHash>
 #include <optional>
+#include <vector>
 
 namespace orvek {
 
 struct PlanShape {
     SharedPlanNode root; // holds the tree the pointers below point into
     PlanDiagram diagram;
-    std::optional<PlanSteps> steps;           // always set: held as the explainer and the summary take it
-    QHash<qint64, const PlanNode*> nodesByID; // the first operator with an id wins
+    std::optional<PlanSteps> steps;     // always set: held as the explainer and the summary take it
+    std::vector<const PlanNode*> nodes; // the operator of each of the diagram's nodes, in its order
+
+    // The first operator with the id; null for none.
+    const PlanNode* node(qint64 id) const {
+        const auto at = diagram.indexByID.find(id);
+        return at ? nodes[size_t(*at)] : nullptr;
+    }
 
     // `root` has a value.
     explicit PlanShape(SharedPlanNode root);

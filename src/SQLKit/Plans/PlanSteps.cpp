@@ -17,15 +17,14 @@ PlanSteps::PlanSteps(const PlanNode& root) {
             pending.pop_back();
         }
     }
-    stepByID.reserve(qsizetype(order.size()));
+    order.shrink_to_fit(); // held as long as the plan is shown
+    stepByID.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i)
-        if (!stepByID.contains(order[i])) stepByID.insert(order[i], qint64(i) + 1);
+        stepByID.insert(order[i], qint64(i) + 1);
 }
 
 std::optional<qint64> PlanSteps::step(qint64 id) const {
-    const auto found = stepByID.constFind(id);
-    if (found == stepByID.constEnd()) return std::nullopt;
-    return *found;
+    return stepByID.find(id);
 }
 
 std::optional<QString> PlanSteps::label(qint64 id) const {

@@ -1,7 +1,7 @@
 // Step numbers of a statement's operators in the order data flows through them.
 #pragma once
+#include "SQLKit/Plans/PlanIdIndex.h"
 #include "SQLKit/Plans/PlanNode.h"
-#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -9,8 +9,8 @@
 namespace orvek {
 
 struct PlanSteps {
-    std::vector<qint64> order;      // operator ids, step 1 first
-    QHash<qint64, qint64> stepByID; // 1-based; the first occurrence of an id wins
+    std::vector<qint64> order; // operator ids, step 1 first
+    PlanIdIndex stepByID;      // 1-based; the first occurrence of an id wins
 
     PlanSteps() = default;
     explicit PlanSteps(const PlanNode& root);

@@ -289,7 +289,7 @@ TEST_F(PlanRealLayout, AnOperatorChosenByAStepLinkACardLinkOrTheTableComesIntoVi
     PlanOperatorTable* table = p.operatorTable();
     const auto& entries = table->shownEntries();
     const auto at = std::find_if(entries.begin(), entries.end(),
-                                 [](const auto& e) { return e.statement == 0 && e.row.nodeID == 8; });
+                                 [](const auto& e) { return e.statement == 0 && e.nodeID() == 8; });
     ASSERT_NE(at, entries.end());
     table->selectRow(int(at - entries.begin()));
     settle();

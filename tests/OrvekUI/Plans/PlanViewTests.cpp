@@ -77,7 +77,7 @@ protected:
         const auto rows = p.operatorTable()->selectionModel()->selectedRows();
         ASSERT_EQ(rows.size(), 1);
         const auto& entry = p.operatorTable()->shownEntries()[size_t(rows[0].row())];
-        EXPECT_EQ(PlanSelection({entry.document, entry.statement, entry.row.nodeID}), s);
+        EXPECT_EQ(PlanSelection({entry.document, entry.statement, entry.nodeID()}), s);
     }
 };
 

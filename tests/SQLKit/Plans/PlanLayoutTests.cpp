@@ -3,6 +3,10 @@
 #include "SQLKit/Plans/PlanSteps.h"
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 using namespace orvek;
 using namespace Qt::Literals::StringLiterals;
 
@@ -100,6 +104,34 @@ TEST(PlanLayout, EdgeRows) {
     EXPECT_DOUBLE_EQ(d.edges[0].rows, 7);
     EXPECT_DOUBLE_EQ(d.edges[1].rows, 0);
     EXPECT_DOUBLE_EQ(d.edges[2].rows, 50);
+}
+
+// The arrows are made from the boxes when read: a copy, a moved diagram and an assigned one each
+// read their own boxes, never those of the diagram they came from.
+TEST(PlanLayout, CopiedMovedAndAssignedDiagramsReadTheirArrowsFromTheirOwnBoxes) {
+    const PlanDiagram laidOut = PlanLayout::layout(op(1, {op(2, {op(4), op(5)}), op(3)}));
+    const std::vector<PlanDiagram::Edge> arrows(laidOut.edges.begin(), laidOut.edges.end());
+    ASSERT_EQ(arrows.size(), 4u);
+    EXPECT_EQ(arrows[1].child, 4);
+    EXPECT_EQ(arrows[1].parent, 2);
+    EXPECT_EQ(arrows[1].end, QPointF(408, 82));
+    auto source = std::make_unique<PlanDiagram>(laidOut);
+    PlanDiagram copied(*source);
+    PlanDiagram movedFrom(*source);
+    PlanDiagram moved(std::move(movedFrom));
+    PlanDiagram assigned;
+    EXPECT_TRUE(assigned.edges.empty());
+    assigned = *source;
+    PlanDiagram moveAssigned;
+    moveAssigned = PlanDiagram(*source);
+    source->nodes[0].frame.translate(1000, 1000);
+    source.reset();
+    for (const PlanDiagram* d : {&copied, &moved, &assigned, &moveAssigned}) {
+        EXPECT_EQ(*d, laidOut);
+        EXPECT_EQ(std::vector<PlanDiagram::Edge>(d->edges.begin(), d->edges.end()), arrows);
+        EXPECT_EQ(d->edges.front(), arrows.front());
+        EXPECT_EQ(d->edges.back(), arrows.back());
+    }
 }
 
 TEST(PlanLayout, HitTests) {
