@@ -126,6 +126,10 @@ SQLEditorController* EditorControllers::existing(const QUuid& id) const {
     return own(id);
 }
 
+EditableText* EditorControllers::existingText(const QUuid& id) const {
+    return existing(id);
+}
+
 bool EditorControllers::replaceSelection(const QUuid& tabID, const QString& text) {
     SQLEditorController* editor = existing(tabID);
     if (!editor) return false;

@@ -2,7 +2,7 @@
 
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/WindowStores.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/EditableText.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
@@ -131,7 +131,7 @@ QMenu* make(EditorHub& hub, EditorTabModel& tab, int group, QWidget* parent) {
             QAction* item = on(languages->addAction(languageTitle(language)),
                                [language](EditorHub& h, EditorTabModel& t) {
                                    t.setLanguage(language);
-                                   if (SQLEditorController* editor = h.controllers().existing(t.id()))
+                                   if (EditableText* editor = h.controllers().existingText(t.id()))
                                        editor->setLanguage(language);
                                });
             item->setCheckable(true);
