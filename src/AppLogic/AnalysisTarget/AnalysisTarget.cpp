@@ -1,7 +1,7 @@
 #include "AppLogic/AnalysisTarget/AnalysisTarget.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabs.h"
 
 #include <QTimer>
 
@@ -20,11 +20,11 @@ void AnalysisTarget::update(std::optional<QString> fileURL, std::optional<QStrin
     m_location = {std::move(fileURL), std::move(folder)};
 }
 
-void AnalysisTarget::follow(EditorTabModel& tab, EditorWindowModel& window, std::function<void()> onChange) {
+void AnalysisTarget::follow(EditorTabModel& tab, FileTabs& window, std::function<void()> onChange) {
     m_context = std::make_unique<QObject>();
     QObject* context = m_context.get();
     QPointer<EditorTabModel> guardedTab(&tab);
-    QPointer<EditorWindowModel> guardedWindow(&window);
+    QPointer<FileTabs> guardedWindow(&window);
     update(tab.fileURL(), window.folderRoot());
     auto pending = std::make_shared<bool>(false);
     const auto changed = [this, context, guardedTab, guardedWindow, pending, onChange] {
@@ -38,7 +38,7 @@ void AnalysisTarget::follow(EditorTabModel& tab, EditorWindowModel& window, std:
         });
     };
     QObject::connect(&tab, &EditorTabModel::fileURLChanged, context, changed);
-    QObject::connect(&window, &EditorWindowModel::folderRootChanged, context, changed);
+    QObject::connect(&window, &FileTabs::folderRootChanged, context, changed);
 }
 
 } // namespace orvek

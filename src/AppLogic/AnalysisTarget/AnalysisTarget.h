@@ -15,7 +15,7 @@
 namespace orvek {
 
 class EditorTabModel;
-class EditorWindowModel;
+class FileTabs;
 
 class AnalysisTarget {
 public:
@@ -34,7 +34,7 @@ public:
     // Main thread. Keeps `location` in step with the tab's file and the window's folder root; after
     // a change (several quick ones count once) calls `onChange` in a later turn, with the new
     // values in place. Ends when the target, the tab or the window goes.
-    void follow(EditorTabModel& tab, EditorWindowModel& window, std::function<void()> onChange);
+    void follow(EditorTabModel& tab, FileTabs& window, std::function<void()> onChange);
 
 private:
     mutable std::mutex m_lock;

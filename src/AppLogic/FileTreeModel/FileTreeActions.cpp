@@ -5,7 +5,7 @@
 #include "AppLogic/FileTreeModel/FileTreeModel.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabs.h"
 
 #include <QDir>
 #include <QFileInfo>

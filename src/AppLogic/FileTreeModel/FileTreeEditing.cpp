@@ -6,7 +6,7 @@
 #include "AppLogic/FileTreeModel/FileTreeModel.h"
 
 #include "AppLogic/FileTreeModel/FolderWatcher.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabs.h"
 
 #include <QFileInfo>
 

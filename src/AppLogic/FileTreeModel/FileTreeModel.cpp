@@ -3,7 +3,7 @@
 #include "AppLogic/Async/MainThreadTimer.h"
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/FileTreeModel/FolderWatcher.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabs.h"
 #include "Persistence/UserDefaults.h"
 
 #include <QFileInfo>
@@ -32,7 +32,7 @@ QString FileTreeModel::confirmTrashKey() {
     return u"filesConfirmTrash"_s;
 }
 
-FileTreeModel::FileTreeModel(EditorWindowModel& editor, std::shared_ptr<FileOperations> operations,
+FileTreeModel::FileTreeModel(FileTabs& editor, std::shared_ptr<FileOperations> operations,
                              std::shared_ptr<UserDefaults> defaults, Scheduler scheduler, bool watchFolders,
                              QObject* parent)
     : QObject(parent)

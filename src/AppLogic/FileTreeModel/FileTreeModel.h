@@ -26,7 +26,7 @@
 
 namespace orvek {
 
-class EditorWindowModel;
+class FileTabs;
 class FolderWatcher;
 class UserDefaults;
 
@@ -69,7 +69,7 @@ public:
     static QString showHiddenKey();   // "filesShowHidden"
     static QString confirmTrashKey(); // "filesConfirmTrash"
 
-    FileTreeModel(EditorWindowModel& editor, std::shared_ptr<FileOperations> operations,
+    FileTreeModel(FileTabs& editor, std::shared_ptr<FileOperations> operations,
                   std::shared_ptr<UserDefaults> defaults, Scheduler scheduler = {}, bool watchFolders = true,
                   QObject* parent = nullptr);
     ~FileTreeModel() override;
@@ -182,7 +182,7 @@ private:
     QCoro::Task<> reveal(QString item, QString top);
     QCoro::Task<> runQueuedRefreshes();
 
-    EditorWindowModel& m_editor;
+    FileTabs& m_editor;
     std::shared_ptr<FileOperations> m_operations;
     std::shared_ptr<UserDefaults> m_defaults;
     Scheduler m_schedule;

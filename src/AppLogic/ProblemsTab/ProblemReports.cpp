@@ -1,7 +1,7 @@
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -13,11 +13,11 @@
 namespace orvek {
 
 class EditorTabModel;
-class EditorWindowModel;
+class TabOpener;
 
 class ProblemReports {
 public:
-    explicit ProblemReports(EditorWindowModel& window)
+    explicit ProblemReports(TabOpener& window)
         : m_window(window) {}
 
     // The tab now showing the report, selected; titled "Problems: " and the report's title.
@@ -27,7 +27,7 @@ public:
     qsizetype modelCount() const { return m_byTab.size(); }
 
 private:
-    EditorWindowModel& m_window;
+    TabOpener& m_window;
     QHash<QUuid, std::shared_ptr<ProblemsTabModel>> m_byTab;
 };
 

@@ -1,13 +1,13 @@
 #include "AppLogic/Workspace/ERDiagramTabs.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 
 #include <QSet>
 
 namespace orvek {
 
-EditorTabModel* ERDiagramTabs::open(EditorWindowModel& window, std::shared_ptr<ERDiagramModel> model) {
+EditorTabModel* ERDiagramTabs::open(TabOpener& window, std::shared_ptr<ERDiagramModel> model) {
     QSet<QUuid> open;
     for (const EditorTabModel* tab : window.tabs())
         open.insert(tab->id());

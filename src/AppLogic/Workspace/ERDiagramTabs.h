@@ -12,12 +12,12 @@
 namespace orvek {
 
 class EditorTabModel;
-class EditorWindowModel;
+class TabOpener;
 
 class ERDiagramTabs {
 public:
     // A new ER tab titled after the model, appended to the window and selected.
-    EditorTabModel* open(EditorWindowModel& window, std::shared_ptr<ERDiagramModel> model);
+    EditorTabModel* open(TabOpener& window, std::shared_ptr<ERDiagramModel> model);
     // The model of the tab, or null.
     ERDiagramModel* erDiagram(const EditorTabModel& tab) const;
     qsizetype size() const { return m_byTab.size(); }

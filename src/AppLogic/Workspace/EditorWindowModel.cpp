@@ -41,7 +41,7 @@ EditorWindowModel::EditorWindowModel(QObject* parent)
     : EditorWindowModel(EditorWindowServices{}, parent) {}
 
 EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* parent)
-    : TabOpener(parent)
+    : ToolTabs(parent)
     , m_history(std::move(services.history))
     , m_actualPlan(services.actualPlan)
     , m_statistics(services.statistics)

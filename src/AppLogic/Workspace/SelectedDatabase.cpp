@@ -2,11 +2,11 @@
 
 #include "AppLogic/Tools/ToolModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 
 namespace orvek {
 
-std::optional<SelectedDatabase> SelectedDatabase::of(const EditorWindowModel& editor) {
+std::optional<SelectedDatabase> SelectedDatabase::of(const ToolTabs& editor) {
     const EditorTabModel* tab = editor.selectedTab();
     if (!tab) return std::nullopt;
     if (auto saved = editor.connection(*tab)) return SelectedDatabase{std::move(*saved), tab->database()};

@@ -12,7 +12,7 @@
 
 namespace orvek {
 
-class EditorWindowModel;
+class ToolTabs;
 
 struct SelectedDatabase {
     SavedConnection connection;
@@ -20,7 +20,7 @@ struct SelectedDatabase {
     std::optional<QString> database;
 
     // None when the selected tab names no saved connection that still exists.
-    static std::optional<SelectedDatabase> of(const EditorWindowModel& editor);
+    static std::optional<SelectedDatabase> of(const ToolTabs& editor);
     bool operator==(const SelectedDatabase&) const = default;
 };
 

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,7 @@ namespace orvek {
 
 class EditorTabModel;
 struct BrowseFilter;
+struct QueryHistoryEntry;
 struct TableDetail;
 
 class TabOpener : public EditorTabList {
@@ -35,6 +37,8 @@ public:
     // The saved connection the tab works against; none without one, or when it is gone.
     virtual std::optional<SavedConnection> connection(const EditorTabModel& tab) const = 0;
 
+    // Adds a tab made elsewhere (after restoring the session) and selects it.
+    virtual EditorTabModel* adopt(std::unique_ptr<EditorTabModel> tab) = 0;
     // A new query tab titled "Query <n>", given the connection and selected.
     virtual EditorTabModel* newTab(std::optional<QUuid> connectionID, std::optional<QString> database,
                                    QString text) = 0;
@@ -44,6 +48,8 @@ public:
     virtual EditorTabModel* openScript(const QString& text, std::optional<QString> title,
                                        std::optional<QUuid> connectionID,
                                        std::optional<QString> database) = 0;
+    // On the saved connection of the entry's name (any letter case), else the current tab's.
+    virtual EditorTabModel* openFromHistory(const QueryHistoryEntry& entry) = 0;
     // "From link <n>"; on the saved connection of exactly that name only, never the current tab's. The
     // tab is held: a link never logs in or sends its text anywhere by itself.
     virtual EditorTabModel* openFromLink(const QString& sql, std::optional<QString> connectionName,

@@ -7,6 +7,7 @@
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
 #include "OrvekUI/Editor/CompletionScope.h"
+#include "OrvekUI/Editor/EditableText.h"
 #include "OrvekUI/Editor/EditorAssists.h"
 #include "OrvekUI/Editor/EditorDelays.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
@@ -55,12 +56,14 @@ class SQLTextView;
 struct Statement;
 struct TextEdit;
 
-// The controller is its view's client, a pane of its document, its find bar's target and the
-// listener of its own problems: each of those knows it only through that interface.
+// The controller is its view's client, a pane of its document, its find bar's target, the text the
+// window's commands edit and the listener of its own problems: each of those knows it only through
+// that interface.
 class SQLEditorController : public QObject,
                             public SQLTextViewClient,
                             public EditorPane,
                             public FindTarget,
+                            public EditableText,
                             public EditorDiagnosticsState::Listener {
     Q_OBJECT
 public:
@@ -98,7 +101,7 @@ public:
     // `text()` is meanwhile the part taken in so far. A text of `loadInBackgroundFrom` units or more
     // is taken whole into a new document on a worker after its first slice, and the panes switch to
     // it once it is filled.
-    void setText(const QString& text);
+    void setText(const QString& text) override;
     bool isLoading() const { return m_loading.has_value(); }
     // The text as a whole: while loading, the text being taken in, else text().
     const QString& wholeText() const { return m_loading ? m_loading->text : text(); }
@@ -118,9 +121,9 @@ public:
     void editLongLinesAnyway();
     TextRange selection() const override;
     void setSelection(TextRange range) override;
-    EditorLanguage language() const { return m_document->language(); }
+    EditorLanguage language() const override { return m_document->language(); }
     // Shared by every pane: styles live in the document.
-    void setLanguage(EditorLanguage language);
+    void setLanguage(EditorLanguage language) override;
     // The user's wrap setting, kept whatever the text's size.
     bool wordWrap() const { return m_wordWrap; }
     void setWordWrap(bool on);

@@ -5,7 +5,7 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/ConnectionStore.h"
 #include "SQLKit/Text/NumberText.h"
@@ -33,8 +33,8 @@ QCoro::Task<> runHeld(std::shared_ptr<ServerReportModel> model) {
 
 } // namespace
 
-void analyzeServer(const QUuid& connectionID, EditorWindowModel& editor,
-                   const ConnectionsViewModel& connections, const IndexNamingConfig& naming) {
+void analyzeServer(const QUuid& connectionID, ToolTabs& editor, const ConnectionsViewModel& connections,
+                   const IndexNamingConfig& naming) {
     const auto saved = connections.connection(connectionID);
     if (!saved) {
         Modal::beep();
@@ -151,7 +151,7 @@ bool confirmKill(const KillDecision::Confirmation& confirmation, QWidget* parent
 }
 
 void showPlan(EditorHub& hub, PlanDocument plan, const QString& title, const QUuid& serverID) {
-    EditorTabModel* tab = hub.model().openPlan(std::move(plan), title, std::nullopt);
+    EditorTabModel* tab = hub.toolTabs().openPlan(std::move(plan), title, std::nullopt);
     if (tab && hub.indexAdvice()) hub.indexAdvice()->setPlanConnection(serverID, tab->id());
 }
 

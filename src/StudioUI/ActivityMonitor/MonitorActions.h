@@ -19,8 +19,8 @@ namespace orvek {
 
 class ConnectionsViewModel;
 class EditorHub;
-class EditorWindowModel;
 class ObjectExplorerModel;
+class ToolTabs;
 struct IndexNamingConfig;
 struct ServerReport;
 
@@ -28,8 +28,8 @@ namespace MonitorActions {
 // Beeps when no saved connection has the id. Otherwise shows a new analysis of that server in its
 // report tab ("Analyze: " and the server), reusing an open one, and runs it over a connection of
 // its own; returns at once. The editor window isn't brought forward.
-void analyzeServer(const QUuid& connectionID, EditorWindowModel& editor,
-                   const ConnectionsViewModel& connections, const IndexNamingConfig& naming);
+void analyzeServer(const QUuid& connectionID, ToolTabs& editor, const ConnectionsViewModel& connections,
+                   const IndexNamingConfig& naming);
 
 // "Server analysis - " and the report's server with slashes and colons made hyphens, then ".html"
 // or ".md".
@@ -46,7 +46,7 @@ void exportReport(const ServerReport& report, bool html, QWidget* parent = nullp
 // saved connections. `window` is what alerts sit on; none: the active window.
 struct MonitorServices {
     ObjectExplorerModel* explorer = nullptr;
-    EditorWindowModel* editor = nullptr;
+    ToolTabs* editor = nullptr;
     AppEnvironment env;
     std::function<QWidget*()> window;
 };

@@ -3,7 +3,7 @@
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
 #include "StudioUI/ActivityMonitor/MonitorViewState.h"
 #include "StudioUI/Hubs/EditorHub.h"
@@ -67,7 +67,7 @@ QCoro::Task<> analyzeQuery(std::shared_ptr<ActivityMonitorModel> model, QPointer
     auto& [plan, report] = *result;
     MonitorActions::showPlan(*context.hub, std::move(plan), u"Cached plan"_s, serverID);
     const QString title = u"Analyze: "_s + report.server;
-    context.hub->model().openServerReport(
+    context.hub->toolTabs().openServerReport(
         std::make_shared<ServerReportModel>(title, serverID, std::move(report)));
     bringEditorForward(context);
 }
@@ -94,7 +94,7 @@ void fill(MonitorViewState& state, std::shared_ptr<ActivityMonitorModel> model,
         if (!context.hub) return;
         const std::optional<QString> on =
             database && !database->isEmpty() ? database : std::optional<QString>();
-        context.hub->model().newTab(serverID, on, text);
+        context.hub->toolTabs().newTab(serverID, on, text);
         bringEditorForward(context);
     };
 }

@@ -1,7 +1,7 @@
 #include "StudioUI/ActivityMonitor/ServerReportView.h"
 
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -112,7 +112,7 @@ QCoro::Task<> runReport(std::shared_ptr<ServerReportModel> model) {
 
 } // namespace
 
-ServerReportView::ServerReportView(EditorWindowModel& editor, std::shared_ptr<ServerReportModel> model,
+ServerReportView::ServerReportView(ToolTabs& editor, std::shared_ptr<ServerReportModel> model,
                                    QWidget* parent)
     : QWidget(parent)
     , m_editor(&editor) {

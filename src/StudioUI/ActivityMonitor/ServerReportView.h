@@ -21,16 +21,15 @@ class QVBoxLayout;
 
 namespace orvek {
 
-class EditorWindowModel;
 class FindingCard;
 class ServerReportModel;
+class ToolTabs;
 struct ServerReport;
 
 class ServerReportView : public QWidget {
     Q_OBJECT
 public:
-    ServerReportView(EditorWindowModel& editor, std::shared_ptr<ServerReportModel> model,
-                     QWidget* parent = nullptr);
+    ServerReportView(ToolTabs& editor, std::shared_ptr<ServerReportModel> model, QWidget* parent = nullptr);
     ~ServerReportView() override;
 
     // The tab handed a new model (a new analysis of the same server): the view follows it and keeps
@@ -68,7 +67,7 @@ private:
     void run();
     void exportAs(bool html);
 
-    QPointer<EditorWindowModel> m_editor;
+    QPointer<ToolTabs> m_editor;
     std::shared_ptr<ServerReportModel> m_model;
     QMetaObject::Connection m_modelConnection;
     bool m_showPassed = true;

@@ -1,7 +1,7 @@
 #include "StudioUI/DataTools/ERDiagramControllers.h"
 
+#include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Diagrams/ERDiagramController.h"
 
 #include <QSet>
@@ -14,7 +14,7 @@ ERDiagramControllers::~ERDiagramControllers() {
 }
 
 ERDiagramController* ERDiagramControllers::controller(const EditorTabModel& tab,
-                                                      const EditorWindowModel& window) {
+                                                      const EditorTabList& window) {
     QSet<QUuid> open;
     for (const EditorTabModel* t : window.tabs())
         open.insert(t->id());

@@ -11,8 +11,8 @@
 
 namespace orvek {
 
+class EditorTabList;
 class EditorTabModel;
-class EditorWindowModel;
 class ERDiagramController;
 
 class ERDiagramControllers {
@@ -23,7 +23,7 @@ public:
     ~ERDiagramControllers();
 
     // The tab's area, made on first use; first lets go of the areas of tabs the window no longer has.
-    ERDiagramController* controller(const EditorTabModel& tab, const EditorWindowModel& window);
+    ERDiagramController* controller(const EditorTabModel& tab, const EditorTabList& window);
     // The tab's area when it has one; never makes one.
     ERDiagramController* existing(const QUuid& tab) const;
     std::size_t size() const { return m_byTab.size(); }

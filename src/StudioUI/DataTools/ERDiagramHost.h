@@ -16,15 +16,15 @@ class QWidget;
 namespace orvek {
 
 class EditorTabModel;
-class EditorWindowModel;
 class ERPositionStore;
 class ObjectActions;
 class ObjectExplorerModel;
+class TabOpener;
 
 // What the tabs' views act with; the pointers must outlive the host or be null. No store: the one in
 // the support folder.
 struct ERDiagramServices {
-    EditorWindowModel* editor = nullptr;
+    TabOpener* editor = nullptr;
     // The catalog sessions of the servers; null: every server action says the server is gone.
     ObjectExplorerModel* explorer = nullptr;
     // The dependency sheet; null: "Find Usages" and "Dependencies" do nothing.

@@ -6,7 +6,7 @@
 #include "AppLogic/DataTools/ERDiagramModel.h"
 #include "AppLogic/Explorer/ExplorerSessionReads.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "SQLKit/DataEdit/BrowseQuery.h"
 #include "StudioUI/DataTools/ERDiagramHost.h"
 #include "StudioUI/DataTools/ObjectActions.h"
@@ -70,9 +70,8 @@ QMenu* ERDiagramTabView::tableMenu(const QString& table, bool isShort) {
 
 void ERDiagramTabView::scriptCreate(DBObjectName object) {
     if (!m_diagram) return;
-    [](QPointer<ERDiagramTabView> self, QPointer<ObjectExplorerModel> explorer,
-       QPointer<EditorWindowModel> editor, QUuid serverID,
-       DBObjectName object) -> QCoro::Task<> {
+    [](QPointer<ERDiagramTabView> self, QPointer<ObjectExplorerModel> explorer, QPointer<TabOpener> editor,
+       QUuid serverID, DBObjectName object) -> QCoro::Task<> {
         ExplorerItem item;
         item.kind = ExplorerItemKind::table;
         item.schema = object.schema;
@@ -89,15 +88,14 @@ void ERDiagramTabView::scriptCreate(DBObjectName object) {
         if (EditorTabModel* tab = editor->newTab(serverID, object.database, *script))
             tab->setTitle(object.name);
     }(QPointer<ERDiagramTabView>(this), QPointer<ObjectExplorerModel>(m_host.services().explorer),
-                            QPointer<EditorWindowModel>(m_host.services().editor), m_diagram->serverID(),
-                            std::move(object));
+                                            QPointer<TabOpener>(m_host.services().editor),
+                                            m_diagram->serverID(), std::move(object));
 }
 
 void ERDiagramTabView::openData(DBObjectName object) {
     if (!m_diagram) return;
-    [](QPointer<ERDiagramTabView> self, QPointer<ObjectExplorerModel> explorer,
-       QPointer<EditorWindowModel> editor, QUuid serverID,
-       DBObjectName object) -> QCoro::Task<> {
+    [](QPointer<ERDiagramTabView> self, QPointer<ObjectExplorerModel> explorer, QPointer<TabOpener> editor,
+       QUuid serverID, DBObjectName object) -> QCoro::Task<> {
         QCoro::Task<std::expected<TableDetail, QString>> reading =
             ExplorerSessionReads::table(explorer, serverID, object);
         const std::expected<TableDetail, QString> detail = co_await std::move(reading);
@@ -107,8 +105,8 @@ void ERDiagramTabView::openData(DBObjectName object) {
         }
         if (editor) editor->openBrowser(*detail, {}, std::optional<QUuid>(serverID), object.database);
     }(QPointer<ERDiagramTabView>(this), QPointer<ObjectExplorerModel>(m_host.services().explorer),
-                            QPointer<EditorWindowModel>(m_host.services().editor), m_diagram->serverID(),
-                            std::move(object));
+                                            QPointer<TabOpener>(m_host.services().editor),
+                                            m_diagram->serverID(), std::move(object));
 }
 
 } // namespace orvek

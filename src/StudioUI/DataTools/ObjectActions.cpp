@@ -63,7 +63,7 @@ void ObjectActions::quickDoc(const DBObjectName& object, const QUuid& serverID, 
         Modal::beep();
 }
 
-QCoro::Task<> ObjectActions::locate(EditorWindowModel& editor) {
+QCoro::Task<> ObjectActions::locate(ToolTabs& editor) {
     if (m_functions.locate) {
         QCoro::Task<> job = m_functions.locate(editor);
         co_await std::move(job);
@@ -85,7 +85,7 @@ ObjectActions::Functions ObjectActions::live(Context context) {
     f.quickDoc = [context](const DBObjectName& object, const QUuid& serverID, QWidget* anchor) {
         QuickDocPopover::showNear(anchor, quickDocLoader(context, object, serverID));
     };
-    f.locate = [context](EditorWindowModel&) -> QCoro::Task<> { return locateIn(context); };
+    f.locate = [context](ToolTabs&) -> QCoro::Task<> { return locateIn(context); };
     return f;
 }
 

@@ -29,8 +29,8 @@ namespace orvek {
 
 class EditorHub;
 class EditorTabModel;
-class EditorWindowModel;
 class SQLEditorController;
+class ToolTabs;
 enum class EditorNavigation;
 
 class ObjectActions {
@@ -38,7 +38,7 @@ public:
     struct Functions {
         std::function<void(const DBObjectName&, DependencyDirection, const QUuid& serverID)> show;
         std::function<void(const DBObjectName&, const QUuid& serverID, QWidget* anchor)> quickDoc;
-        std::function<QCoro::Task<>(EditorWindowModel&)> locate;
+        std::function<QCoro::Task<>(ToolTabs&)> locate;
     };
 
     // What the live operations work over. `dependencies` carries the explorer, the window model,
@@ -64,7 +64,7 @@ public:
     // The quick documentation card of the object, next to `anchor`.
     void quickDoc(const DBObjectName& object, const QUuid& serverID, QWidget* anchor);
     // Shows the current tab's object in the tree; beeps when there is nothing to show.
-    QCoro::Task<> locate(EditorWindowModel& editor);
+    QCoro::Task<> locate(ToolTabs& editor);
 
     // --- The live operations ---
     static Functions live(Context context);

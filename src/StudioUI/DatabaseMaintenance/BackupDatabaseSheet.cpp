@@ -2,7 +2,7 @@
 
 #include "AppLogic/DatabaseMaintenance/BackupDatabaseModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -27,8 +27,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 BackupDatabaseSheet::BackupDatabaseSheet(std::shared_ptr<BackupDatabaseModel> model, QUuid serverID,
-                                         EditorWindowModel* editor, std::function<void()> dismiss,
-                                         QWidget* parent)
+                                         TabOpener* editor, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)
     , m_model(std::move(model))
     , m_serverID(serverID)

@@ -20,13 +20,13 @@ class QPushButton;
 namespace orvek {
 
 class BackupDatabaseModel;
-class EditorWindowModel;
 class RunStatus;
+class TabOpener;
 
 class BackupDatabaseSheet : public QWidget {
     Q_OBJECT
 public:
-    BackupDatabaseSheet(std::shared_ptr<BackupDatabaseModel> model, QUuid serverID, EditorWindowModel* editor,
+    BackupDatabaseSheet(std::shared_ptr<BackupDatabaseModel> model, QUuid serverID, TabOpener* editor,
                         std::function<void()> dismiss, QWidget* parent = nullptr);
     ~BackupDatabaseSheet() override;
 
@@ -65,7 +65,7 @@ private:
 
     std::shared_ptr<BackupDatabaseModel> m_model;
     const QUuid m_serverID;
-    EditorWindowModel* m_editor;
+    TabOpener* m_editor;
     std::function<void()> m_dismiss;
     bool m_done = false;
     bool m_loaded = false;

@@ -5,8 +5,8 @@
 #include "AppLogic/DataTools/DataTableDetails.h"
 #include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/SelectedDatabase.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Tools/StudioTools.h"
 

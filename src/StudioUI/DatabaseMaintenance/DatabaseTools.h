@@ -27,10 +27,10 @@
 
 namespace orvek {
 
-class EditorWindowModel;
+class ToolTabs;
 
 struct DatabaseToolsContext {
-    QPointer<EditorWindowModel> editor;
+    QPointer<ToolTabs> editor;
     QPointer<ObjectExplorerModel> explorer;
 };
 

@@ -4,7 +4,7 @@
 #include "AppLogic/DatabaseMaintenance/BackupDatabaseModel.h"
 #include "AppLogic/DatabaseMaintenance/RestoreDatabaseModel.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "StudioUI/DatabaseMaintenance/BackupDatabaseSheet.h"
 #include "StudioUI/DatabaseMaintenance/MaintenanceText.h"
 #include "StudioUI/DatabaseMaintenance/RestoreDatabaseSheet.h"

@@ -21,12 +21,12 @@ class QLabel;
 namespace orvek {
 
 class DockerControlling;
-class EditorWindowModel;
 class ObjectExplorerModel;
 class UserDefaults;
+class WindowStores;
 
 struct MaintenanceServices {
-    EditorWindowModel* editor = nullptr;     // the forms' scripts open here; its environment connects
+    WindowStores* editor = nullptr;          // the forms' scripts open here; its environment connects
     ObjectExplorerModel* explorer = nullptr; // finds the server; refreshed after a restore
     // The settings whose guard levels a restore over an existing database follows; none: their
     // defaults.

@@ -6,7 +6,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/DestructiveGuard.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
@@ -70,7 +70,7 @@ QLabel* restoreHeading(const QString& text, QWidget* parent) {
 } // namespace
 
 RestoreDatabaseSheet::RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model,
-                                           const SavedConnection& server, EditorWindowModel* editor,
+                                           const SavedConnection& server, TabOpener* editor,
                                            ObjectExplorerModel* explorer, const UserDefaults* defaults,
                                            std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent)

@@ -28,10 +28,10 @@ class QTableWidget;
 
 namespace orvek {
 
-class EditorWindowModel;
 class ObjectExplorerModel;
 class RestoreDatabaseModel;
 class RunStatus;
+class TabOpener;
 class UserDefaults;
 
 class RestoreDatabaseSheet : public QWidget {
@@ -41,9 +41,8 @@ public:
     // guard levels the question before a restore over an existing database follows, as the editor's
     // guard does before a DROP (none: those levels' defaults). Both outlive the form.
     RestoreDatabaseSheet(std::shared_ptr<RestoreDatabaseModel> model, const SavedConnection& server,
-                         EditorWindowModel* editor, ObjectExplorerModel* explorer,
-                         const UserDefaults* defaults, std::function<void()> dismiss,
-                         QWidget* parent = nullptr);
+                         TabOpener* editor, ObjectExplorerModel* explorer, const UserDefaults* defaults,
+                         std::function<void()> dismiss, QWidget* parent = nullptr);
     ~RestoreDatabaseSheet() override;
 
     RestoreDatabaseModel& model() const { return *m_model; }
@@ -105,7 +104,7 @@ private:
     const QUuid m_serverID;
     const QString m_serverName; // as the user knows it, in the guard's question
     const ConnectionColorTag m_environment;
-    EditorWindowModel* m_editor;
+    TabOpener* m_editor;
     QPointer<ObjectExplorerModel> m_explorer;
     const UserDefaults* m_defaults = nullptr;
     std::function<void()> m_dismiss;

@@ -1,6 +1,6 @@
 #include "StudioUI/Files/FilesContextMenu.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Hubs/CodeAnalysisService.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
@@ -24,7 +24,7 @@ namespace orvek {
 namespace {
 
 QCoro::Task<> openAllTask(QPointer<EditorHub> hub, QString folder) {
-    auto opening = hub->model().openAllSQL(folder);
+    auto opening = hub->toolTabs().openAllSQL(folder);
     const auto opened = co_await std::move(opening);
     if (!opened && hub)
         EditorAlerts::warn(u"Couldn't open the folder's scripts"_s, opened.error().description(),
@@ -122,11 +122,11 @@ void FilesContextMenu::fill(QMenu* menu, FilesHub& files, const QSet<QString>& i
                 hubGuard->desktop().openUrl(QUrl::fromLocalFile(file));
         });
     }
-    EditorWindowModel& model = hub.model();
+    ToolTabs& model = hub.toolTabs();
     if (items.size() == 1 && !oneFolder) {
         const CompareSource source = CompareSource::file(items.first());
         add(menu, u"Select for Compare"_s, [hubGuard, source] {
-            if (hubGuard) hubGuard->model().selectForCompare(source);
+            if (hubGuard) hubGuard->toolTabs().selectForCompare(source);
         });
         const std::optional<QString> title = model.compareSelectionTitle();
         if (title && model.canCompareWithSelected(source))
@@ -136,7 +136,7 @@ void FilesContextMenu::fill(QMenu* menu, FilesHub& files, const QSet<QString>& i
     } else if (fileItems.size() == 2) {
         add(menu, u"Compare Selected"_s, [hubGuard, fileItems] {
             if (!hubGuard) return;
-            hubGuard->model().selectForCompare(CompareSource::file(fileItems[0]));
+            hubGuard->toolTabs().selectForCompare(CompareSource::file(fileItems[0]));
             TabTools::compareWithSelected(*hubGuard, CompareSource::file(fileItems[1]));
         });
     }

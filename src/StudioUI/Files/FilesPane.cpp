@@ -1,7 +1,7 @@
 #include "StudioUI/Files/FilesPane.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabs.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "StudioUI/Files/FileTreeView.h"
 #include "StudioUI/Files/FilesCommands.h"
@@ -56,7 +56,7 @@ FilesPane::FilesPane(FilesHub& files, QWidget* parent)
             u"scope"_s, u"Select Opened File: show the current tab's file in the tree"_s,
             [guard] {
                 if (!guard) return;
-                EditorTabModel* tab = guard->editor().model().selectedTab();
+                EditorTabModel* tab = guard->editor().fileTabs().selectedTab();
                 guard->tree().locate(tab ? tab->fileURL() : std::nullopt);
             },
             header),
@@ -131,7 +131,7 @@ FilesPane::FilesPane(FilesHub& files, QWidget* parent)
     m_toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_toast->hide();
 
-    connect(&files.editor().model(), &EditorWindowModel::folderRootChanged, this, &FilesPane::folderChanged);
+    connect(&files.editor().fileTabs(), &FileTabs::folderRootChanged, this, &FilesPane::folderChanged);
     connect(&tree, &FileTreeModel::toastChanged, this, &FilesPane::updateToast);
     updateHeader();
 }
@@ -140,7 +140,7 @@ void FilesPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_files) return;
     // The folder remembered from the last run, when none is open and it still exists.
-    m_files->editor().model().restoreFolder();
+    m_files->editor().fileTabs().restoreFolder();
     folderChanged();
 }
 
@@ -152,7 +152,7 @@ void FilesPane::folderChanged() {
 
 void FilesPane::updateHeader() {
     if (!m_files) return;
-    const std::optional<QString>& root = m_files->editor().model().folderRoot();
+    const std::optional<QString>& root = m_files->editor().fileTabs().folderRoot();
     const QString name = root ? QFileInfo(FileTreeModel::pathKey(*root)).fileName() : u"No folder"_s;
     // The room the header leaves beside its buttons, so a long name is cut in the middle.
     int trailing = m_options->sizeHint().width() + 2;
@@ -234,7 +234,7 @@ void FilesPane::fillOptions(QMenu* menu) {
     connect(ask, &QAction::toggled, this, [guard](bool on) {
         if (guard) guard->tree().setConfirmTrash(on);
     });
-    const std::optional<QString>& root = m_files->editor().model().folderRoot();
+    const std::optional<QString>& root = m_files->editor().fileTabs().folderRoot();
     if (!root) return;
     menu->addSeparator();
     const QString folder = FileTreeModel::pathKey(*root);
@@ -248,7 +248,7 @@ void FilesPane::fillOptions(QMenu* menu) {
 
 void FilesPane::fillContextMenu(QMenu* menu, const QSet<QString>& ids) {
     if (!m_files) return;
-    const std::optional<QString>& root = m_files->editor().model().folderRoot();
+    const std::optional<QString>& root = m_files->editor().fileTabs().folderRoot();
     if (!root) return;
     FilesContextMenu::fill(menu, *m_files, ids, FileTreeModel::pathKey(*root));
 }

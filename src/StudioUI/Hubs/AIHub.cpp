@@ -7,7 +7,7 @@
 #include "AppLogic/AI/AIRequest.h"
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
@@ -62,7 +62,7 @@ QString unusableMessage(AIAction action) {
 }
 
 EditorTabModel* selectedQueryTab(EditorHub& hub) {
-    EditorTabModel* tab = hub.model().selectedTab();
+    EditorTabModel* tab = hub.toolTabs().selectedTab();
     return tab && tab->kind().isQuery() ? tab : nullptr;
 }
 
@@ -138,7 +138,7 @@ bool AIHub::confirmProduction(const QString& connectionName, const QString& host
 
 bool AIHub::productionAllowed(const EditorTabModel* tab, EditorHub& hub) const {
     if (!tab) return true;
-    const std::optional<SavedConnection> saved = hub.model().connection(*tab);
+    const std::optional<SavedConnection> saved = hub.toolTabs().connection(*tab);
     if (!saved || saved->colorTag != ConnectionColorTag::production) return true;
     return confirmProduction(saved->name, host(), hub.window());
 }
@@ -201,12 +201,12 @@ void AIHub::ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorC
     const AISchemaScope scope = m_settings->schemaScope();
     if (panel) {
         std::shared_ptr<AIChatModel> chat =
-            hub.model().makeAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
+            hub.toolTabs().makeAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
         const bool respond = !chat->isBlank();
         m_panel->show(std::move(chat), respond);
         revealPanel();
     } else {
-        hub.model().openAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
+        hub.toolTabs().openAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
     }
 }
 
@@ -226,8 +226,8 @@ void AIHub::sendFromPanel(const QString& question, EditorHub& hub) {
         return;
     }
     const std::optional<QString> rules = loadRules(hub.window());
-    std::shared_ptr<AIChatModel> chat = hub.model().makeAIChat(AIAction::chat, sql, question, tab.data(),
-                                                               *client, m_settings->schemaScope(), rules);
+    std::shared_ptr<AIChatModel> chat = hub.toolTabs().makeAIChat(AIAction::chat, sql, question, tab.data(),
+                                                                  *client, m_settings->schemaScope(), rules);
     const bool respond = !chat->isBlank();
     m_panel->show(std::move(chat), respond);
     revealPanel();
@@ -266,14 +266,14 @@ void AIHub::reviewPlan(const std::vector<PlanDocument>& plans, EditorTabModel* t
     const std::optional<QString> rules = loadRules(hub.window());
     const AISchemaScope scope = m_settings->schemaScope();
     if (m_panes && m_panes->ai().visible()) {
-        std::shared_ptr<AIChatModel> chat = hub.model().makeAIChat(
+        std::shared_ptr<AIChatModel> chat = hub.toolTabs().makeAIChat(
             AIAction::reviewPlan, request.sql, request.extra, origin.data(), *client, scope, rules);
         const bool respond = !chat->isBlank();
         m_panel->show(std::move(chat), respond);
         revealPanel();
     } else {
-        hub.model().openAIChat(AIAction::reviewPlan, request.sql, request.extra, origin.data(), *client,
-                               scope, rules);
+        hub.toolTabs().openAIChat(AIAction::reviewPlan, request.sql, request.extra, origin.data(), *client,
+                                  scope, rules);
     }
 }
 
@@ -288,7 +288,7 @@ QString AIHub::contextSummary(EditorHub& hub) const {
 }
 
 QStringList AIHub::schemas(EditorHub& hub) const {
-    const EditorTabModel* tab = hub.model().selectedTab();
+    const EditorTabModel* tab = hub.toolTabs().selectedTab();
     if (!tab || !tab->schema()) return {};
     std::set<QString> distinct;
     for (const SchemaObject& object : tab->schema()->objects)

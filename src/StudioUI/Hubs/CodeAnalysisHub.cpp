@@ -7,7 +7,7 @@
 #include "AppLogic/FolderAnalysis/FolderAnalysis.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabs.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/AppPaths.h"
@@ -248,7 +248,7 @@ void CodeAnalysisHub::attach(SQLEditorController& controller, EditorTabModel& ta
     });
     configure(id);
     QPointer<SQLEditorController> weakController(&controller);
-    target->follow(tab, m_hub.model(), [weakController] {
+    target->follow(tab, m_hub.fileTabs(), [weakController] {
         if (weakController) weakController->recheckDiagnostics();
     });
 }
@@ -358,7 +358,7 @@ void CodeAnalysisHub::openReport(const AnalysisReport& report) {
 }
 
 void CodeAnalysisHub::analyzeScript() {
-    EditorWindowModel& model = m_hub.model();
+    FileTabs& model = m_hub.fileTabs();
     EditorTabModel* tab = model.selectedTab();
     if (!tab || !tab->kind().isQuery() || tab->browser() || tab->planDocument() || tab->compare() ||
         tab->language() != EditorLanguage::sql) {

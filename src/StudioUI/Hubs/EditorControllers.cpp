@@ -3,8 +3,8 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
@@ -35,8 +35,8 @@ public:
     Keymap keymap() const override { return m_keys ? m_keys->keymap() : Keymap{}; }
     EditorCompletionContext completionContext() const override {
         EditorCompletionContext context{m_tab ? m_tab->schema() : std::nullopt, Snippets::builtIn()};
-        if (m_hub && m_hub->model().snippets())
-            if (auto all = m_hub->model().snippets()->all()) context.snippets = std::move(*all);
+        if (m_hub && m_hub->stores().snippets())
+            if (auto all = m_hub->stores().snippets()->all()) context.snippets = std::move(*all);
         return context;
     }
     std::optional<SchemaSnapshot> schemaContext() const override {
@@ -108,8 +108,8 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     });
     QObject::connect(&c, &SQLEditorController::focused, &c, [weakTab, hub] {
         if (!weakTab || !hub) return;
-        const std::vector<int> showing = hub->model().groupsShowing(*weakTab);
-        hub->model().focus(showing.empty() ? 0 : showing.front());
+        const std::vector<int> showing = hub->stores().groupsShowing(*weakTab);
+        hub->stores().focus(showing.empty() ? 0 : showing.front());
     });
 
     m_hub.navigation().installOn(c, tab);
@@ -126,6 +126,10 @@ SQLEditorController* EditorControllers::existing(const QUuid& id) const {
     return own(id);
 }
 
+EditableText* EditorControllers::existingText(const QUuid& id) const {
+    return existing(id);
+}
+
 bool EditorControllers::replaceSelection(const QUuid& tabID, const QString& text) {
     SQLEditorController* editor = existing(tabID);
     if (!editor) return false;
@@ -139,7 +143,7 @@ SQLEditorController* EditorControllers::own(const QUuid& id) const {
 }
 
 void EditorControllers::remove(const QUuid& id) {
-    if (EditorTabModel* tab = m_hub.model().tab(id)) tab->releaseEditorText();
+    if (EditorTabModel* tab = m_hub.stores().tab(id)) tab->releaseEditorText();
     m_byTab.erase(id);
     m_hub.mirrors().remove(id);
     m_hub.validation().remove(id);
@@ -150,7 +154,7 @@ void EditorControllers::remove(const QUuid& id) {
 void EditorControllers::pruneClosed() {
     std::vector<QUuid> gone;
     for (const auto& [id, c] : m_byTab)
-        if (!m_hub.model().tab(id)) gone.push_back(id);
+        if (!m_hub.stores().tab(id)) gone.push_back(id);
     for (const QUuid& id : gone)
         remove(id);
 }

@@ -13,6 +13,7 @@
 
 namespace orvek {
 
+class EditableText;
 class SQLEditorController;
 class EditorHub;
 class EditorTabModel;
@@ -28,6 +29,8 @@ public:
     std::shared_ptr<SQLEditorController> controller(EditorTabModel& tab);
     // The controller that edits the tab now: the focused mirror, else the tab's own; never makes one.
     SQLEditorController* existing(const QUuid& id) const;
+    // The same editor's text, for the commands that only read or replace it.
+    EditableText* existingText(const QUuid& id) const;
     // The tab's own controller only.
     SQLEditorController* own(const QUuid& id) const;
     // Forgets the tab's controller, its mirror, validator, analysis and dialect state.

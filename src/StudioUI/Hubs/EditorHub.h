@@ -26,23 +26,28 @@ class CompareEditorsCache;
 class DesktopServices;
 class EditorControllers;
 class EditorDialect;
-class EditorSidebarHost;
 class EditorMirrors;
-class EditorValidation;
-class IndexAdviceHub;
+class EditorPanes;
+class EditorSidebarHost;
 class EditorTabList;
+class EditorValidation;
 class EditorWindowModel;
 class ERDiagramHost;
 class FilesHub;
+class FileTabs;
 class FormatProfileStore;
+class IndexAdviceHub;
 class KeymapStore;
 class ObjectNavigation;
 class PaneLayout;
 class ProblemReports;
 class SnippetSheetState;
 class StudioWindows;
+class TabConnections;
 class TabOpener;
 class TabRenameState;
+class ToolTabs;
+class WindowStores;
 
 // What the composition gives the hub beside its seams; any may be none.
 struct EditorHubServices {
@@ -73,10 +78,16 @@ public:
     ~EditorHub() override;
 
     EditorWindowModel& model() const { return *m_model; }
-    // The same window as its narrow faces, for the views that only read the tabs or open tabs:
-    // they take those headers, not the whole model's.
+    // The same window as its narrow faces, for the views that use only a part of it (read the
+    // tabs, open tabs, the panes, the file tabs, the stores, the tabs' servers, the other tab
+    // kinds): they take those headers, not the whole model's.
     EditorTabList& tabList() const { return *m_tabList; }
     TabOpener& tabOpener() const { return *m_tabOpener; }
+    EditorPanes& editorPanes() const { return *m_editorPanes; }
+    FileTabs& fileTabs() const { return *m_fileTabs; }
+    WindowStores& stores() const { return *m_stores; }
+    TabConnections& tabConnections() const { return *m_tabConnections; }
+    ToolTabs& toolTabs() const { return *m_toolTabs; }
     UserDefaults& defaults() const { return *m_defaults; }
     const std::shared_ptr<UserDefaults>& sharedDefaults() const { return m_defaults; }
     KeymapStore& keys() const { return *m_keys; }
@@ -127,6 +138,11 @@ private:
     EditorWindowModel* m_model = nullptr;
     EditorTabList* m_tabList = nullptr;
     TabOpener* m_tabOpener = nullptr;
+    EditorPanes* m_editorPanes = nullptr;
+    FileTabs* m_fileTabs = nullptr;
+    WindowStores* m_stores = nullptr;
+    TabConnections* m_tabConnections = nullptr;
+    ToolTabs* m_toolTabs = nullptr;
     DesktopServices* m_desktop = nullptr;
     StudioWindows* m_windows = nullptr;
     ObjectNavigation* m_navigation = nullptr;

@@ -1,7 +1,7 @@
 #include "StudioUI/Hubs/EditorMirrors.h"
 
+#include "AppLogic/Workspace/EditorPanes.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorControllers.h"
@@ -52,7 +52,7 @@ EditorMirrors::~EditorMirrors() = default;
 
 std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& tab, int group) {
     std::shared_ptr<SQLEditorController> own = m_hub.controllers().controller(tab);
-    if (group != 1 || !m_hub.model().isInBothGroups(tab)) return own;
+    if (group != 1 || !m_hub.editorPanes().isInBothGroups(tab)) return own;
     if (const auto found = m_byTab.find(tab.id()); found != m_byTab.end()) return found->second;
 
     auto made = std::make_shared<SQLEditorController>(*own);
@@ -71,7 +71,7 @@ std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& t
                      });
     mirror.setServices(std::make_shared<MirrorEditorServices>(own->services(), tab, m_hub, mirror));
     QObject::connect(&mirror, &SQLEditorController::focused, &mirror, [hub] {
-        if (hub) hub->model().focus(1);
+        if (hub) hub->editorPanes().focus(1);
     });
     m_hub.navigation().installOn(mirror, tab);
     const qsizetype caret = std::min(own->selection().start, own->text().size());
@@ -83,7 +83,7 @@ std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& t
 SQLEditorController* EditorMirrors::focused(const QUuid& id) const {
     const auto found = m_byTab.find(id);
     if (found == m_byTab.end()) return nullptr;
-    const EditorWindowModel& model = m_hub.model();
+    const EditorPanes& model = m_hub.editorPanes();
     if (model.focusedGroup() != 1) return nullptr;
     const EditorTabModel* tab = model.tab(id);
     if (!tab || !model.isInBothGroups(*tab)) return nullptr;
@@ -100,8 +100,8 @@ void EditorMirrors::prune() {
     for (const auto& [id, mirror] : m_byTab)
         ids.push_back(id);
     for (const QUuid& id : ids) {
-        const EditorTabModel* tab = m_hub.model().tab(id);
-        if (!tab || !m_hub.model().isInBothGroups(*tab)) m_byTab.erase(id);
+        const EditorTabModel* tab = m_hub.editorPanes().tab(id);
+        if (!tab || !m_hub.editorPanes().isInBothGroups(*tab)) m_byTab.erase(id);
     }
 }
 

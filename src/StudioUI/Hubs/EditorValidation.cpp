@@ -3,7 +3,7 @@
 #include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabConnections.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorHub.h"
 
@@ -28,7 +28,7 @@ EditorValidation::~EditorValidation() = default;
 std::shared_ptr<ParseChecking> EditorValidation::session(const QPointer<EditorTabModel>& tab) {
     if (!tab) return nullptr;
     if (tab->language() != EditorLanguage::sql || !tab->dialect().tsqlChecksOn()) return nullptr;
-    const EditorWindowModel& model = m_hub.model();
+    const TabConnections& model = m_hub.tabConnections();
     const std::optional<ValidationSessionKey> key = model.validationKey(*tab);
     if (!key) return nullptr;
     std::optional<TabConnector> opener = model.validationOpener(*tab);
@@ -66,7 +66,7 @@ void EditorValidation::textChanged(const QUuid& id, const QString& text) {
 QCoro::Task<> EditorValidation::parseNow(EditorTabModel& tab, SQLEditorController& controller) {
     LiveValidator* v = validator(tab.id());
     if (!v) co_return;
-    m_hub.model().release(tab); // the user asked for the check
+    m_hub.tabConnections().release(tab); // the user asked for the check
     QPointer<EditorTabModel> weakTab(&tab);
     const QString text = controller.text();
     const std::optional<ParseCheckResult> result = co_await v->checkNow(text);
@@ -82,7 +82,7 @@ void EditorValidation::connectionChanged(EditorTabModel& tab) {
 }
 
 void EditorValidation::connectionEdited(const QUuid& connectionID) {
-    for (EditorTabModel* tab : m_hub.model().tabs())
+    for (EditorTabModel* tab : m_hub.tabConnections().tabs())
         if (tab->connectionID() == connectionID) connectionChanged(*tab);
 }
 

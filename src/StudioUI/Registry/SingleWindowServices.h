@@ -10,12 +10,12 @@ namespace orvek {
 
 class EditorDoors;
 class EditorHub;
-class EditorWindowModel;
 class MultiQueryLaunch;
 class ObjectExplorerModel;
 class SavedConnectionSource;
 class SQLSearchHub;
 class StudioWindows;
+class ToolTabs;
 class UserDefaults;
 class WindowMenus;
 class WindowOpener;
@@ -25,7 +25,7 @@ struct SingleWindowServices {
     AppEnvironment env;
     // The editor window's model and hub: a window's script comes from its selected tab, its texts
     // open as its tabs.
-    EditorWindowModel& editor;
+    ToolTabs& editor;
     EditorHub& hub;
     // The object explorer's servers, which the windows search and pick from.
     ObjectExplorerModel& explorer;

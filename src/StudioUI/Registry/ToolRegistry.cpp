@@ -2,7 +2,7 @@
 
 #include "AppLogic/Environment/TraceWindowRequest.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
 #include "StudioUI/DataTools/DependencyActions.h"
@@ -60,7 +60,7 @@ QWidget* makeSearchWindow(const SingleWindowServices& services) {
         DependencyActions::show(dependencies, object, DependencyDirection::usages, serverID,
                                 QApplication::activeWindow());
     };
-    EditorWindowModel* editor = &services.editor;
+    ToolTabs* editor = &services.editor;
     context.actions.openText = [editor](const QUuid& serverID, const QString& database, const QString& text,
                                         const QString& title) {
         if (EditorTabModel* tab = editor->newTab(serverID, database, text)) tab->setTitle(title);
@@ -275,7 +275,7 @@ QString elsewhereName(const Tool& tool) {
     return name + u"Command"_s;
 }
 
-void chooseServerToMonitor(StudioWindows& windows, ObjectExplorerModel* explorer, EditorWindowModel* editor,
+void chooseServerToMonitor(StudioWindows& windows, ObjectExplorerModel* explorer, ToolTabs* editor,
                            const AppEnvironment& env, QWidget* window) {
     MonitorActions::MonitorServices services;
     services.explorer = explorer;

@@ -31,13 +31,13 @@ namespace orvek {
 
 class CodeAnalysisService;
 class ConnectionsViewModel;
-class EditorWindowModel;
 class KeymapStore;
 class MultiQueryLaunch;
 class ObjectExplorerModel;
 class StudioCommandActions;
 class StudioTools;
 class StudioWindows;
+class ToolTabs;
 
 // What the Tools menu's items reach.
 struct ToolsCommandHooks {
@@ -48,7 +48,7 @@ struct ToolsCommandHooks {
     CodeAnalysisService& analysis;
     KeymapStore* keys = nullptr;
     ConnectionsViewModel* connections = nullptr;
-    EditorWindowModel* editor = nullptr;
+    ToolTabs* editor = nullptr;
     ObjectExplorerModel* explorer = nullptr;
     StudioTools* tools = nullptr;
     MultiQueryLaunch* launch = nullptr;
@@ -152,7 +152,7 @@ void openElsewhere(const Tool& tool, const MenuToolHooks& hooks);
 // The server to monitor, among the explorer's servers (else the saved ones), asked over `window`
 // (none: the active window) with the selected tab's server chosen first; its activity monitor then
 // opens. The Tools menu's item and the Window menu's take this one road.
-void chooseServerToMonitor(StudioWindows& windows, ObjectExplorerModel* explorer, EditorWindowModel* editor,
+void chooseServerToMonitor(StudioWindows& windows, ObjectExplorerModel* explorer, ToolTabs* editor,
                            const AppEnvironment& env, QWidget* window);
 // The server to trace, among the saved connections, asked over `window`; its live trace window
 // then opens. The Tools menu's "SQL Server Profiler…" and every File menu's "New Profiler Trace…"

@@ -5,7 +5,7 @@
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
@@ -37,7 +37,7 @@ QString planFilter() {
 } // namespace
 
 void explain(EditorHub& hub) {
-    EditorTabModel* tab = hub.model().selectedTab();
+    EditorTabModel* tab = hub.toolTabs().selectedTab();
     if (!tab || tab->language() != EditorLanguage::sql) return;
     SQLEditorController* controller = hub.controllers().existing(tab->id());
     if (!controller) return;
@@ -45,7 +45,7 @@ void explain(EditorHub& hub) {
 }
 
 void endTransaction(EditorHub& hub, bool commit) {
-    EditorTabModel* tab = hub.model().selectedTab();
+    EditorTabModel* tab = hub.toolTabs().selectedTab();
     if (!tab || !tab->runModel()) return;
     endTask(QPointer<QueryRunModel>(tab->runModel()), commit);
 }
@@ -91,12 +91,12 @@ QCoro::Task<bool> settle(EditorHub& hub, EditorTabModel& tab, QString before) {
 
 QCoro::Task<> open(EditorHub& hub, QStringList paths) {
     QPointer<EditorHub> weakHub(&hub);
-    const EditorTabModel* selected = hub.model().selectedTab();
+    const EditorTabModel* selected = hub.toolTabs().selectedTab();
     const std::optional<QUuid> connection = selected ? selected->connectionID() : std::nullopt;
     // The files go strictly in order: each is read and parsed on the pool before the next.
     for (const QString& path : paths) {
         QCoro::Task<std::expected<QUuid, PlanFileError>> opening =
-            weakHub->model().openPlanOffMainThread(path);
+            weakHub->toolTabs().openPlanOffMainThread(path);
         const auto opened = co_await std::move(opening);
         if (!weakHub) co_return;
         if (opened) {
@@ -124,7 +124,7 @@ void chooseAndOpen(EditorHub& hub) {
 }
 
 void save(EditorHub& hub, const PlanDocument& document) {
-    const EditorTabModel* selected = hub.model().selectedTab();
+    const EditorTabModel* selected = hub.toolTabs().selectedTab();
     ModalFileRequest request;
     request.kind = ModalFileRequest::Kind::save;
     request.title = u"Save Execution Plan"_s;
@@ -151,8 +151,8 @@ QMenu* makePlanMenu(EditorHub& hub, QWidget* parent) {
     statistics->setCheckable(true);
 
     // The toolbar's toggles are these same two settings.
-    PersistedToggle* actualSetting = hub.model().actualPlan();
-    PersistedToggle* statisticsSetting = hub.model().statistics();
+    PersistedToggle* actualSetting = hub.toolTabs().actualPlan();
+    PersistedToggle* statisticsSetting = hub.toolTabs().statistics();
     actual->setEnabled(actualSetting);
     statistics->setEnabled(statisticsSetting);
     if (actualSetting) {

@@ -3,7 +3,7 @@
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Results/PlanTxActions.h"
 
@@ -117,13 +117,13 @@ PlanTxToolbar::PlanTxToolbar(EditorHub& hub, QWidget* parent)
         u"Include Statistics"_s, u"view-list-details"_s,
         u"SET STATISTICS IO, TIME for each run; see Results ▸ Statistics (Ctrl+Alt+I)"_s, m_content);
     row->addWidget(m_statistics);
-    if (PersistedToggle* setting = hub.model().actualPlan()) {
+    if (PersistedToggle* setting = hub.stores().actualPlan()) {
         m_actual->setChecked(setting->isOn());
         connect(m_actual, &QToolButton::toggled, setting, &PersistedToggle::setIsOn);
         connect(setting, &PersistedToggle::isOnChanged, m_actual,
                 [this, setting] { m_actual->setChecked(setting->isOn()); });
     }
-    if (PersistedToggle* setting = hub.model().statistics()) {
+    if (PersistedToggle* setting = hub.stores().statistics()) {
         m_statistics->setChecked(setting->isOn());
         connect(m_statistics, &QToolButton::toggled, setting, &PersistedToggle::setIsOn);
         connect(setting, &PersistedToggle::isOnChanged, m_statistics,
@@ -196,10 +196,10 @@ PlanTxToolbar::PlanTxToolbar(EditorHub& hub, QWidget* parent)
     m_txMenu->setMinimumWidth(mode);
     outer->addStretch(1);
 
-    EditorWindowModel& model = hub.model();
-    connect(&model, &EditorWindowModel::selectedTabIDChanged, this, [this] { follow(); });
-    connect(&model, &EditorWindowModel::tabsChanged, this, [this] { follow(); });
-    connect(&model, &EditorWindowModel::focusedGroupChanged, this, [this] { follow(); });
+    WindowStores& model = hub.stores();
+    connect(&model, &WindowStores::selectedTabIDChanged, this, [this] { follow(); });
+    connect(&model, &WindowStores::tabsChanged, this, [this] { follow(); });
+    connect(&model, &WindowStores::focusedGroupChanged, this, [this] { follow(); });
     follow();
 }
 
@@ -207,7 +207,7 @@ void PlanTxToolbar::follow() {
     for (const auto& c : m_followed)
         disconnect(c);
     m_followed.clear();
-    m_tab = m_hub.model().selectedTab();
+    m_tab = m_hub.stores().selectedTab();
     m_run = m_tab ? m_tab->runModel() : nullptr;
     if (m_tab) {
         for (auto signal : {&EditorTabModel::languageChanged, &EditorTabModel::transactionModeChanged})

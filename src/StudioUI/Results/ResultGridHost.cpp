@@ -3,7 +3,7 @@
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabConnections.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ElidedLabel.h"
 #include "OrvekUI/Style/SymbolLabel.h"
@@ -22,7 +22,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-ResultGridHost::ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, QueryRunModel* run,
+ResultGridHost::ResultGridHost(TabConnections* model, EditorTabModel* tab, QueryRunModel* run,
                                std::int64_t index, bool dataBars, QWidget* parent)
     : QWidget(parent)
     , m_model(model)
@@ -134,7 +134,7 @@ void ResultGridHost::check(Key key) {
         m_state.reset();
         return;
     }
-    [](QPointer<ResultGridHost> self, QPointer<EditorWindowModel> model, QPointer<EditorTabModel> tab,
+    [](QPointer<ResultGridHost> self, QPointer<TabConnections> model, QPointer<EditorTabModel> tab,
        std::int64_t index, quint64 generation) -> QCoro::Task<> {
         QCoro::Task<ResultEditorState> asking = model->resultEditor(*tab, index);
         ResultEditorState answer = co_await std::move(asking);

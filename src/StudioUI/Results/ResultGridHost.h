@@ -22,10 +22,10 @@ class ElidedLabel;
 
 class EditableGridView;
 class EditorTabModel;
-class EditorWindowModel;
 class PendingChangesBar;
 class QueryRunModel;
 class ResultGridView;
+class TabConnections;
 
 class ResultGridHost : public QWidget {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
         bool operator==(const Key&) const = default;
     };
 
-    ResultGridHost(EditorWindowModel* model, EditorTabModel* tab, QueryRunModel* run, std::int64_t index,
+    ResultGridHost(TabConnections* model, EditorTabModel* tab, QueryRunModel* run, std::int64_t index,
                    bool dataBars, QWidget* parent = nullptr);
 
     ResultGridView* grid() const { return m_grid; }
@@ -63,7 +63,7 @@ private:
     void check(Key key);
     void showState();
 
-    QPointer<EditorWindowModel> m_model;
+    QPointer<TabConnections> m_model;
     QPointer<EditorTabModel> m_tab;
     QPointer<QueryRunModel> m_run;
     std::int64_t m_index = 0;

@@ -26,7 +26,6 @@ class QToolButton;
 namespace orvek {
 
 class EditorTabModel;
-class EditorWindowModel;
 class FindInResultsBar;
 class MessagesList;
 class PaneLayout;
@@ -35,10 +34,11 @@ class QueryRunModel;
 class ResultGridHost;
 class ResultGridView;
 class SelectionSummaryBar;
+class TabConnections;
 
 // The editor window and this query tab, handed on to the editable grid host.
 struct ResultsPaneEditing {
-    EditorWindowModel* model = nullptr;
+    TabConnections* model = nullptr;
     EditorTabModel* tab = nullptr;
 };
 

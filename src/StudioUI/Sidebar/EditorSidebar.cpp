@@ -2,6 +2,7 @@
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Layout/PaneLayout.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"

@@ -7,7 +7,7 @@
 #include "AppLogic/Explorer/ExplorerSessionReads.h"
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "StudioUI/DataTools/DependencyActions.h"

@@ -1,6 +1,6 @@
 #include "StudioUI/Sidebar/FolderMenu.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Sidebar/ObjectMenu.h"
 #include "StudioUI/Sidebar/ServerMenu.h"

@@ -1,8 +1,8 @@
 #include "StudioUI/Sidebar/HistorySidebar.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/HistoryStore.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Text/CountText.h"
 #include "StudioUI/Sidebar/RelativeTime.h"
@@ -108,7 +108,7 @@ QWidget* historyWidget(const QueryHistoryEntry& e, const QDateTime& now, QWidget
 
 } // namespace
 
-HistorySidebar::HistorySidebar(EditorWindowModel& model, std::function<void(const QString&)> onOpen,
+HistorySidebar::HistorySidebar(WindowStores& model, std::function<void(const QString&)> onOpen,
                                std::chrono::milliseconds pollInterval, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
@@ -292,7 +292,7 @@ bool HistorySidebar::performEdit(EditCommand command) {
 
 void HistorySidebar::openInNewTab(const QString& sql) {
     if (!m_model) return;
-    EditorWindowModel& model = *m_model;
+    WindowStores& model = *m_model;
     const EditorTabModel* selected = model.selectedTab();
     if (selected && selected->connectionID()) {
         model.newTab(selected->connectionID(), selected->database(), sql);

@@ -26,7 +26,7 @@ class QTreeWidgetItem;
 
 namespace orvek {
 
-class EditorWindowModel;
+class WindowStores;
 
 class HistorySidebar : public QWidget, public EditCommandTarget {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
 
     // `onOpen` inserts a text at the cursor of the current tab. `poll` is how often the history's
     // counter is read while shown.
-    HistorySidebar(EditorWindowModel& model, std::function<void(const QString&)> onOpen,
+    HistorySidebar(WindowStores& model, std::function<void(const QString&)> onOpen,
                    std::chrono::milliseconds poll = std::chrono::seconds(3), QWidget* parent = nullptr);
 
     void reload();
@@ -69,7 +69,7 @@ private:
     // The stored list to change, after setting an unreadable file aside; none: don't write.
     std::optional<std::vector<Favorite>> writableFavorites();
 
-    QPointer<EditorWindowModel> m_model;
+    QPointer<WindowStores> m_model;
     std::function<void(const QString&)> m_onOpen;
     QLineEdit* m_search = nullptr;
     QTreeWidget* m_list = nullptr;

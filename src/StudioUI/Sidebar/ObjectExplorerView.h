@@ -37,12 +37,12 @@ class CodeAnalysisService;
 class ConnectionsViewModel;
 class DockerControlling;
 class EditorTabModel;
-class EditorWindowModel;
 class ExplorerTreeView;
 class ObjectActions;
+class ProgressRing;
 class StudioTools;
 class StudioWindows;
-class ProgressRing;
+class ToolTabs;
 class UserDefaults;
 
 // What the explorer view works with; all must outlive the view.
@@ -50,7 +50,7 @@ struct ObjectExplorerContext {
     // What the explorer asks of the editor window: running scripts in its tabs, telling them about
     // edited and new connections, opening data browser tabs.
     SidebarRequests& requests;
-    EditorWindowModel* editor = nullptr;
+    ToolTabs* editor = nullptr;
     ObjectExplorerModel* explorer = nullptr;
     ConnectionsViewModel* connections = nullptr;
     StudioNavigator* navigator = nullptr;

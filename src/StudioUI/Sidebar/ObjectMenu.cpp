@@ -2,7 +2,7 @@
 
 #include "AppLogic/Explorer/ObjectExplorerScripting.h"
 #include "AppLogic/Explorer/ProfilerTemplate.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "SQLKit/Catalog/CatalogScripter.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "StudioUI/DataTools/ObjectActions.h"

@@ -1,6 +1,6 @@
 #include "StudioUI/Sidebar/ServerMenu.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/DatabaseMaintenance/MaintenanceRequest.h"
 #include "StudioUI/Registry/ToolRegistry.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"

@@ -3,9 +3,9 @@
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/PendingEditsGuard.h"
 #include "AppLogic/Workspace/TransactionGuard.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/GridEditPrompt.h"
@@ -33,7 +33,7 @@ QString tabLabel(const EditorTabModel& tab) {
 }
 
 // Brings the tab forward in the group that holds it, so the question about it is asked over it.
-void selectForQuestion(EditorWindowModel& model, const EditorTabModel& tab) {
+void selectForQuestion(WindowStores& model, const EditorTabModel& tab) {
     for (int group = 0; group < model.groupCount(); ++group) {
         const auto tabs = model.tabsInGroup(group);
         if (std::find(tabs.begin(), tabs.end(), &tab) == tabs.end()) continue;
@@ -59,7 +59,7 @@ QWidget* QuitFlow::window() const {
 }
 
 std::optional<TerminateReply> QuitFlow::editorReply() {
-    EditorWindowModel& model = m_hub.model();
+    WindowStores& model = m_hub.stores();
     QPointer<QuitFlow> self(this);
 
     // 1. Open transactions, tab by tab.

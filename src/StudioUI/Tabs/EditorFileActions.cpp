@@ -3,7 +3,7 @@
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Settings/LastFolder.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabs.h"
 #include "AppLogic/Workspace/TabNaming.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Language/EditorLanguage.h"
@@ -36,7 +36,7 @@ QString fileName(const QString& path) {
 QCoro::Task<> openTexts(QPointer<EditorHub> hub, QStringList paths) {
     for (const QString& path : paths) {
         if (!hub) co_return;
-        QCoro::Task<std::expected<TabRef, FileTabError>> opening = hub->model().openFile(path);
+        QCoro::Task<std::expected<TabRef, FileTabError>> opening = hub->fileTabs().openFile(path);
         const auto opened = co_await std::move(opening);
         if (opened || !hub) continue;
         EditorAlerts::warn(u"Couldn't open "_s + quoted(fileName(path)), opened.error().text, hub->window());
@@ -45,7 +45,7 @@ QCoro::Task<> openTexts(QPointer<EditorHub> hub, QStringList paths) {
 
 QCoro::Task<> openFolderTask(QPointer<EditorHub> hub, QString folder) {
     if (!hub) co_return;
-    QCoro::Task<> opening = hub->model().openFolder(folder);
+    QCoro::Task<> opening = hub->fileTabs().openFolder(folder);
     co_await std::move(opening);
 }
 
@@ -54,7 +54,7 @@ QCoro::Task<> closeTabsTask(QPointer<EditorHub> hub, std::vector<QPointer<Editor
     std::vector<EditorTabModel*> alive;
     for (const auto& tab : tabs)
         if (tab) alive.push_back(tab);
-    QCoro::Task<bool> closing = hub->model().closeTabs(std::move(alive), prompts(*hub));
+    QCoro::Task<bool> closing = hub->fileTabs().closeTabs(std::move(alive), prompts(*hub));
     co_await std::move(closing);
 }
 
@@ -62,11 +62,11 @@ QCoro::Task<> resolveTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab,
     if (!hub || !tab) co_return;
     const QString title = tab->title();
     if (!reload) {
-        QCoro::Task<> keeping = hub->model().keepMine(*tab);
+        QCoro::Task<> keeping = hub->fileTabs().keepMine(*tab);
         co_await std::move(keeping);
         co_return;
     }
-    QCoro::Task<FileTabResult> reloading = hub->model().reloadFromDisk(*tab);
+    QCoro::Task<FileTabResult> reloading = hub->fileTabs().reloadFromDisk(*tab);
     const FileTabResult result = co_await std::move(reloading);
     if (result || !hub) co_return;
     EditorAlerts::warn(u"Couldn't reload "_s + quoted(title), result.error().text, hub->window());
@@ -111,7 +111,7 @@ void chooseAndOpen(EditorHub& hub) {
     ModalFileRequest request;
     request.kind = ModalFileRequest::Kind::openFiles;
     request.title = u"Open"_s;
-    request.directory = hub.model().folderRoot().value_or(LastFolder::startIn(hub.defaults()));
+    request.directory = hub.fileTabs().folderRoot().value_or(LastFolder::startIn(hub.defaults()));
     const QStringList paths = Modal::choose(request, hub.window());
     if (paths.isEmpty()) return;
     LastFolder::remember(hub.defaults(), paths.front());
@@ -152,7 +152,7 @@ void chooseFolder(EditorHub& hub) {
     ModalFileRequest request;
     request.kind = ModalFileRequest::Kind::openFolder;
     request.title = u"Open Folder"_s;
-    request.directory = hub.model().folderRoot().value_or(QString());
+    request.directory = hub.fileTabs().folderRoot().value_or(QString());
     const QStringList paths = Modal::choose(request, hub.window());
     if (paths.isEmpty()) return;
     // The folder shows where it opens: the Files pane, brought up at once.
@@ -169,7 +169,7 @@ std::optional<QString> askWhere(EditorHub& hub, const EditorTabModel& tab) {
         request.directory = QFileInfo(*file).absolutePath();
     } else {
         request.suggestedName = TabNaming::suggestedFileName(tab.title(), tab.language());
-        request.directory = hub.model().folderRoot().value_or(LastFolder::startIn(hub.defaults()));
+        request.directory = hub.fileTabs().folderRoot().value_or(LastFolder::startIn(hub.defaults()));
     }
     // Any type and no extension of the chooser's own: the proposed name carries it.
     request.nameFilters = saveFilters(tab.language());
@@ -184,7 +184,7 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
     QPointer<EditorTabModel> weakTab(&tab);
     if (!saveAs && tab.fileURL()) {
         const QString title = tab.title();
-        QCoro::Task<FileTabResult> saving = hub.model().save(tab);
+        QCoro::Task<FileTabResult> saving = hub.fileTabs().save(tab);
         const FileTabResult saved = co_await std::move(saving);
         if (saved) co_return true;
         if (weakHub)
@@ -193,7 +193,7 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
     }
     const std::optional<QString> where = askWhere(hub, tab);
     if (!where || !weakHub || !weakTab) co_return false;
-    QCoro::Task<FileTabResult> saving = weakHub->model().saveAs(*weakTab, *where);
+    QCoro::Task<FileTabResult> saving = weakHub->fileTabs().saveAs(*weakTab, *where);
     const FileTabResult saved = co_await std::move(saving);
     if (saved) co_return true;
     if (weakHub)
@@ -203,7 +203,7 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
 }
 
 CloseAnswer ask(EditorHub& hub, EditorTabModel& tab, CloseQuestion question) {
-    hub.model().setSelectedTabID(tab.id());
+    hub.fileTabs().setSelectedTabID(tab.id());
     ModalAlert alert;
     alert.style = ModalAlert::Style::warning;
     if (question == CloseQuestion::closeWithoutSaving) {
@@ -227,7 +227,7 @@ TabClosePrompts prompts(EditorHub& hub) {
     TabClosePrompts p;
     p.settle = [weakHub](EditorTabModel& tab) -> QCoro::Task<bool> {
         if (!weakHub) co_return false;
-        weakHub->model().setSelectedTabID(tab.id());
+        weakHub->fileTabs().setSelectedTabID(tab.id());
         QCoro::Task<bool> settling = PlanTxActions::settle(*weakHub, tab, u"closing the tab"_s);
         co_return co_await std::move(settling);
     };
@@ -245,7 +245,7 @@ TabClosePrompts prompts(EditorHub& hub) {
     };
     p.settleEdits = [weakHub](EditorTabModel& tab) -> QCoro::Task<PendingEditsChoice> {
         if (!weakHub) co_return PendingEditsChoice::cancel;
-        weakHub->model().setSelectedTabID(tab.id());
+        weakHub->fileTabs().setSelectedTabID(tab.id());
         const QString summary = tab.pendingEditsSummary();
         co_return GridEditPrompt::ask(tab.title(), summary, weakHub->window());
     };

@@ -1,7 +1,7 @@
 #include "StudioUI/Tabs/EditorGroupActions.h"
 
+#include "AppLogic/Workspace/EditorPanes.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
@@ -19,19 +19,19 @@ TabClosePrompts prompts(EditorHub& hub) {
 }
 
 QCoro::Task<bool> close(EditorHub& hub, EditorTabModel& tab, int group) {
-    if (hub.model().detach(tab, group)) {
+    if (hub.editorPanes().detach(tab, group)) {
         hub.mirrors().prune();
         co_return true;
     }
-    QCoro::Task<bool> closing = hub.model().closeTab(tab, prompts(hub));
+    QCoro::Task<bool> closing = hub.editorPanes().closeTab(tab, prompts(hub));
     co_return co_await std::move(closing);
 }
 
 std::vector<EditorTabModel*> tabsToClose(EditorHub& hub, TabCloseScope scope, const EditorTabModel& tab,
                                          int group) {
-    const std::vector<EditorTabModel*> members = hub.model().tabsInGroup(group);
+    const std::vector<EditorTabModel*> members = hub.editorPanes().tabsInGroup(group);
     std::vector<EditorTabModel*> out;
-    for (EditorTabModel* t : hub.model().tabsToClose(scope, tab.id()))
+    for (EditorTabModel* t : hub.editorPanes().tabsToClose(scope, tab.id()))
         if (std::find(members.begin(), members.end(), t) != members.end()) out.push_back(t);
     return out;
 }
@@ -40,7 +40,7 @@ void close(EditorHub& hub, TabCloseScope scope, const EditorTabModel& tab, int g
     std::vector<EditorTabModel*> rest;
     bool detached = false;
     for (EditorTabModel* t : tabsToClose(hub, scope, tab, group)) {
-        if (hub.model().isInBothGroups(*t) && hub.model().detach(*t, group)) {
+        if (hub.editorPanes().isInBothGroups(*t) && hub.editorPanes().detach(*t, group)) {
             detached = true;
             continue;
         }
@@ -73,7 +73,7 @@ std::optional<DraggedTab> decodePayload(const QByteArray& data) {
 void drop(EditorHub& hub, const QByteArray& data, int group) {
     const auto dragged = decodePayload(data);
     if (!dragged) return;
-    hub.model().move(dragged->id, dragged->group, group);
+    hub.editorPanes().move(dragged->id, dragged->group, group);
     hub.mirrors().prune();
 }
 

@@ -3,7 +3,7 @@
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Style/Divider.h"
 #include "StudioUI/ActivityMonitor/ServerReportView.h"
 #include "StudioUI/Analysis/ProblemsTabView.h"
@@ -56,7 +56,7 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     , m_hub(hub)
     , m_views(views)
     , m_group(group)
-    , m_toolHost(std::make_unique<EditorToolHost>(hub.model(), hub.controllers())) {
+    , m_toolHost(std::make_unique<EditorToolHost>(hub.toolTabs(), hub.controllers())) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -68,13 +68,13 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
     m_stack = new PageStack(this);
     m_layout->addWidget(m_stack, 1);
 
-    EditorWindowModel& model = hub.model();
-    using Notify = void (EditorWindowModel::*)();
-    for (Notify signal : std::initializer_list<Notify>{
-             &EditorWindowModel::groupsChanged, &EditorWindowModel::selectedTabIDChanged,
-             &EditorWindowModel::tabsChanged, &EditorWindowModel::focusedGroupChanged})
+    ToolTabs& model = hub.toolTabs();
+    using Notify = void (ToolTabs::*)();
+    for (Notify signal :
+         std::initializer_list<Notify>{&ToolTabs::groupsChanged, &ToolTabs::selectedTabIDChanged,
+                                       &ToolTabs::tabsChanged, &ToolTabs::focusedGroupChanged})
         connect(&model, signal, this, [this] { update(); });
-    connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
+    connect(&model, &ToolTabs::tabsChanged, this, [this] {
         pruneCompareViews();
         prunePlanViews();
         pruneToolViews();
@@ -90,7 +90,7 @@ QString EditorGroupView::identity(EditorHub& hub, int group, const EditorTabMode
     if (!tab) return {};
     QString id = QString::number(group) + u'-' + tab->id().toString(QUuid::WithoutBraces).toUpper();
     const bool query = !tab->browser() && !tab->planDocument() && !tab->compare() && tab->kind().isQuery();
-    if (query) id += (group == 1 && hub.model().isInBothGroups(*tab)) ? u"-true"_s : u"-false"_s;
+    if (query) id += (group == 1 && hub.toolTabs().isInBothGroups(*tab)) ? u"-true"_s : u"-false"_s;
     return id;
 }
 
@@ -113,7 +113,7 @@ void EditorGroupView::keep(EditorTabView* view) {
 }
 
 void EditorGroupView::update() {
-    EditorWindowModel& model = m_hub.model();
+    ToolTabs& model = m_hub.toolTabs();
     m_focusBar->setVisible(model.isSplit() && model.focusedGroup() == m_group);
     EditorTabModel* tab = m_group < model.groupCount() ? model.selectedTabInGroup(m_group) : nullptr;
     m_identity = EditorGroupView::identity(m_hub, m_group, tab);
@@ -156,7 +156,7 @@ QWidget* EditorGroupView::compareView(EditorTabModel& tab) {
 
 void EditorGroupView::pruneCompareViews() {
     for (auto it = m_compareViews.begin(); it != m_compareViews.end();) {
-        const EditorTabModel* tab = m_hub.model().tab(it->first);
+        const EditorTabModel* tab = m_hub.toolTabs().tab(it->first);
         if (it->second && tab && tab->compare()) {
             ++it;
             continue;
@@ -203,7 +203,7 @@ QWidget* EditorGroupView::browserView(EditorTabModel& tab) {
 
 void EditorGroupView::prunePlanViews() {
     std::erase_if(m_planViews, [this](auto& entry) {
-        if (entry.second && m_hub.model().tab(entry.first)) return false;
+        if (entry.second && m_hub.toolTabs().tab(entry.first)) return false;
         if (entry.second) entry.second->deleteLater();
         return true;
     });
@@ -222,8 +222,8 @@ QWidget* EditorGroupView::planView(EditorTabModel& tab) {
 
 void EditorGroupView::pruneToolViews() {
     std::erase_if(m_toolViews, [this](auto& entry) {
-        const EditorTabModel* tab = m_hub.model().tab(entry.first);
-        const ToolTabContent* content = tab ? m_hub.model().tool(*tab) : nullptr;
+        const EditorTabModel* tab = m_hub.toolTabs().tab(entry.first);
+        const ToolTabContent* content = tab ? m_hub.toolTabs().tool(*tab) : nullptr;
         if (entry.second && content && content->model == entry.second->model()) return false;
         if (entry.second) {
             m_stack->removeWidget(entry.second);
@@ -235,7 +235,7 @@ void EditorGroupView::pruneToolViews() {
 
 QWidget* EditorGroupView::toolView(EditorTabModel& tab) {
     pruneToolViews();
-    const ToolTabContent* content = m_hub.model().tool(tab);
+    const ToolTabContent* content = m_hub.toolTabs().tool(tab);
     if (!content) return placeholder();
     QPointer<ToolTabView>& view = m_toolViews[tab.id()];
     if (!view) {
@@ -247,19 +247,19 @@ QWidget* EditorGroupView::toolView(EditorTabModel& tab) {
 
 QWidget* EditorGroupView::schemaCompareView(EditorTabModel& tab) {
     std::erase_if(m_schemaCompareViews, [this](auto& entry) {
-        const EditorTabModel* open = m_hub.model().tab(entry.first);
-        if (entry.second && open && m_hub.model().schemaCompare(*open)) return false;
+        const EditorTabModel* open = m_hub.toolTabs().tab(entry.first);
+        if (entry.second && open && m_hub.toolTabs().schemaCompare(*open)) return false;
         if (entry.second) {
             m_stack->removeWidget(entry.second);
             entry.second->deleteLater();
         }
         return true;
     });
-    const std::shared_ptr<SchemaCompareModel> compare = m_hub.model().schemaCompare(tab);
+    const std::shared_ptr<SchemaCompareModel> compare = m_hub.toolTabs().schemaCompare(tab);
     if (!compare) return nullptr;
     QPointer<QWidget>& view = m_schemaCompareViews[tab.id()];
     if (!view) {
-        view = new SchemaCompareTabView(m_hub.model(), *compare, m_hub.compareEditors().controller(tab),
+        view = new SchemaCompareTabView(m_hub.toolTabs(), *compare, m_hub.compareEditors().controller(tab),
                                         m_stack);
         m_stack->addWidget(view);
     }
@@ -268,7 +268,7 @@ QWidget* EditorGroupView::schemaCompareView(EditorTabModel& tab) {
 
 void EditorGroupView::pruneProblemsViews() {
     std::erase_if(m_problemsViews, [this](auto& entry) {
-        const EditorTabModel* tab = m_hub.model().tab(entry.first);
+        const EditorTabModel* tab = m_hub.toolTabs().tab(entry.first);
         if (entry.second && tab && m_hub.problemReports().problems(*tab)) return false;
         if (entry.second) {
             m_stack->removeWidget(entry.second);
@@ -293,8 +293,8 @@ QWidget* EditorGroupView::problemsView(EditorTabModel& tab) {
 
 void EditorGroupView::pruneServerReportViews() {
     std::erase_if(m_serverReportViews, [this](auto& entry) {
-        const EditorTabModel* tab = m_hub.model().tab(entry.first);
-        if (entry.second && tab && m_hub.model().serverReport(*tab)) return false;
+        const EditorTabModel* tab = m_hub.toolTabs().tab(entry.first);
+        if (entry.second && tab && m_hub.toolTabs().serverReport(*tab)) return false;
         if (entry.second) {
             m_stack->removeWidget(entry.second);
             entry.second->deleteLater();
@@ -307,11 +307,11 @@ QWidget* EditorGroupView::serverReportView(EditorTabModel& tab) {
     // Kept while the tab lives, so "Show passed checks" and each card's script stay as the user left
     // them; a new analysis in the same tab is followed by the same view.
     pruneServerReportViews();
-    std::shared_ptr<ServerReportModel> report = m_hub.model().serverReport(tab);
+    std::shared_ptr<ServerReportModel> report = m_hub.toolTabs().serverReport(tab);
     if (!report) return nullptr;
     QPointer<ServerReportView>& view = m_serverReportViews[tab.id()];
     if (!view) {
-        view = new ServerReportView(m_hub.model(), std::move(report), m_stack);
+        view = new ServerReportView(m_hub.toolTabs(), std::move(report), m_stack);
         m_stack->addWidget(view);
     } else {
         view->setModel(std::move(report));
@@ -342,7 +342,7 @@ QWidget* EditorGroupView::placeholder() {
     stack->addWidget(button, 0, Qt::AlignHCenter);
     stack->addStretch(1);
     connect(button, &QPushButton::clicked, this, [this] {
-        EditorWindowModel& model = m_hub.model();
+        ToolTabs& model = m_hub.toolTabs();
         model.focus(m_group);
         const auto saved = model.connections();
         model.newTab(saved.empty() ? std::nullopt : std::optional<QUuid>(saved.front().id), std::nullopt,
@@ -359,14 +359,14 @@ EditorGroupsArea::EditorGroupsArea(EditorHub& hub, QWidget* parent)
     , m_views(hub) {
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    EditorWindowModel& model = hub.model();
-    connect(&model, &EditorWindowModel::groupsChanged, this, [this] {
+    ToolTabs& model = hub.toolTabs();
+    connect(&model, &ToolTabs::groupsChanged, this, [this] {
         layoutGroups();
         m_hub.mirrors().prune();
         m_views.prune();
     });
-    connect(&model, &EditorWindowModel::tabsChanged, this, [this] { m_views.prune(); });
-    connect(&model, &EditorWindowModel::splitOrientationChanged, this, [this] { layoutGroups(); });
+    connect(&model, &ToolTabs::tabsChanged, this, [this] { m_views.prune(); });
+    connect(&model, &ToolTabs::splitOrientationChanged, this, [this] { layoutGroups(); });
     layoutGroups();
 }
 
@@ -375,7 +375,7 @@ EditorGroupView* EditorGroupsArea::groupView(int group) const {
 }
 
 void EditorGroupsArea::layoutGroups() {
-    const EditorWindowModel& model = m_hub.model();
+    const ToolTabs& model = m_hub.toolTabs();
     const int count = model.isSplit() ? 2 : 1;
     const bool down = model.splitOrientation() == SplitOrientation::down;
     if (m_groups[0] && count == m_shownCount && (count == 1 || down == m_shownSplitDown)) return;

@@ -351,7 +351,7 @@ void EditorTabView::rebuildResults() {
             else if (panes->resultsOverlayOpen())
                 panes->toggleResults(false);
         };
-        inputs.editing = ResultsPaneEditing{&m_hub->model(), m_tab};
+        inputs.editing = ResultsPaneEditing{&m_hub->tabConnections(), m_tab};
         inputs.onDeclare = [editor](const QString& name, std::optional<int> line) {
             if (!editor) return;
             const std::optional<qsizetype> near = line ? std::optional<qsizetype>(*line) : std::nullopt;

@@ -2,7 +2,7 @@
 
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Editor/CompareEditors.h"
 #include "OrvekUI/Style/Divider.h"
 
@@ -57,7 +57,7 @@ private:
 
 } // namespace
 
-LocalHistoryPanel::LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& tab, QWidget* parent)
+LocalHistoryPanel::LocalHistoryPanel(WindowStores& model, EditorTabModel& tab, QWidget* parent)
     : QDialog(parent)
     , m_model(&model)
     , m_tab(&tab)

@@ -28,12 +28,12 @@ namespace orvek {
 
 class CompareEditorsController;
 class EditorTabModel;
-class EditorWindowModel;
+class WindowStores;
 
 class LocalHistoryPanel : public QDialog {
     Q_OBJECT
 public:
-    LocalHistoryPanel(EditorWindowModel& model, EditorTabModel& tab, QWidget* parent = nullptr);
+    LocalHistoryPanel(WindowStores& model, EditorTabModel& tab, QWidget* parent = nullptr);
     ~LocalHistoryPanel() override;
 
     static constexpr char16_t emptyText[] =
@@ -70,7 +70,7 @@ private:
     static QCoro::Task<> copyText(LocalHistoryRead<std::optional<QString>> read);
     void openAsTab();
 
-    QPointer<EditorWindowModel> m_model;
+    QPointer<WindowStores> m_model;
     QPointer<EditorTabModel> m_tab;
     std::vector<LocalHistoryVersion> m_versions;
     bool m_loading = true;

@@ -1,7 +1,7 @@
 #include "StudioUI/Tabs/NewSnippetSheet.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Snippets/SnippetTriggers.h"
 #include "SQLKit/Snippets/Snippets.h"
@@ -29,8 +29,8 @@ const QColor warningOrange(0xc9, 0x6a, 0x00);
 
 } // namespace
 
-NewSnippetSheet* NewSnippetSheet::openOver(QWidget* window, EditorWindowModel& model,
-                                           SnippetSheetState& saves, const QString& body) {
+NewSnippetSheet* NewSnippetSheet::openOver(QWidget* window, WindowStores& model, SnippetSheetState& saves,
+                                           const QString& body) {
     if (!window) return nullptr;
     for (auto* open : window->findChildren<NewSnippetSheet*>(Qt::FindDirectChildrenOnly))
         if (open->isVisible()) open->reject();
@@ -46,7 +46,7 @@ NewSnippetSheet* NewSnippetSheet::newestOver(const QWidget* window) {
     return sheets.isEmpty() ? nullptr : sheets.last();
 }
 
-NewSnippetSheet::NewSnippetSheet(EditorWindowModel& model, SnippetSheetState& saves, const QString& body,
+NewSnippetSheet::NewSnippetSheet(WindowStores& model, SnippetSheetState& saves, const QString& body,
                                  QWidget* parent)
     : QDialog(parent)
     , m_model(model)

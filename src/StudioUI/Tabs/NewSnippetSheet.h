@@ -16,20 +16,20 @@ class QPushButton;
 
 namespace orvek {
 
-class EditorWindowModel;
 class SnippetSheetState;
+class WindowStores;
 struct Snippet;
 
 class NewSnippetSheet : public QDialog {
     Q_OBJECT
 public:
     // Each snippet saved is counted in `saves`, which outlives the sheet.
-    NewSnippetSheet(EditorWindowModel& model, SnippetSheetState& saves, const QString& body,
+    NewSnippetSheet(WindowStores& model, SnippetSheetState& saves, const QString& body,
                     QWidget* parent = nullptr);
 
     // A fresh sheet over the window for each request, replacing one still open there; it deletes
     // itself when closed.
-    static NewSnippetSheet* openOver(QWidget* window, EditorWindowModel& model, SnippetSheetState& saves,
+    static NewSnippetSheet* openOver(QWidget* window, WindowStores& model, SnippetSheetState& saves,
                                      const QString& body);
     // The newest sheet over the window not yet deleted, if any.
     static NewSnippetSheet* newestOver(const QWidget* window);
@@ -51,7 +51,7 @@ private:
     void press();
     void save();
 
-    EditorWindowModel& m_model;
+    WindowStores& m_model;
     SnippetSheetState& m_saves;
     QLineEdit* m_trigger = nullptr;
     QPlainTextEdit* m_expansion = nullptr;

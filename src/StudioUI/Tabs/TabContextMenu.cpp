@@ -1,8 +1,8 @@
 #include "StudioUI/Tabs/TabContextMenu.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "AppLogic/Workspace/WindowStores.h"
+#include "OrvekUI/Editor/EditableText.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
@@ -50,7 +50,7 @@ void copy(const QString& text) {
 QMenu* make(EditorHub& hub, EditorTabModel& tab, int group, QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(u"tabContextMenu"_s);
-    EditorWindowModel& model = hub.model();
+    WindowStores& model = hub.stores();
     QPointer<EditorHub> weakHub(&hub);
     QPointer<EditorTabModel> weakTab(&tab);
     auto on = [menu, weakHub, weakTab](QAction* action,
@@ -83,32 +83,32 @@ QMenu* make(EditorHub& hub, EditorTabModel& tab, int group, QWidget* parent) {
     menu->addSeparator();
     if (model.canSplit(tab)) {
         on(menu->addAction(u"Split Right"_s),
-           [](EditorHub& h, EditorTabModel& t) { h.model().split(t, SplitOrientation::right); });
+           [](EditorHub& h, EditorTabModel& t) { h.stores().split(t, SplitOrientation::right); });
         on(menu->addAction(u"Split Down"_s),
-           [](EditorHub& h, EditorTabModel& t) { h.model().split(t, SplitOrientation::down); });
+           [](EditorHub& h, EditorTabModel& t) { h.stores().split(t, SplitOrientation::down); });
     }
     QAction* move = on(menu->addAction(u"Move to Other Group"_s), [group](EditorHub& h, EditorTabModel& t) {
-        h.model().moveToOtherGroup(t, group);
+        h.stores().moveToOtherGroup(t, group);
         h.mirrors().prune();
     });
     move->setEnabled(model.canMoveToOtherGroup(tab, group));
     if (model.isSplit())
-        on(menu->addAction(u"Unsplit"_s), [](EditorHub& h, EditorTabModel&) { h.model().unsplit(); });
+        on(menu->addAction(u"Unsplit"_s), [](EditorHub& h, EditorTabModel&) { h.stores().unsplit(); });
     if (query)
         on(menu->addAction(u"Local History\u2026"_s), [](EditorHub& h, EditorTabModel& t) {
-            auto* panel = new LocalHistoryPanel(h.model(), t, h.window());
+            auto* panel = new LocalHistoryPanel(h.stores(), t, h.window());
             panel->setAttribute(Qt::WA_DeleteOnClose);
             panel->open();
         });
     menu->addSeparator();
     on(menu->addAction(tab.isPinned() ? u"Unpin Tab"_s : u"Pin Tab"_s),
-       [](EditorHub& h, EditorTabModel& t) { h.model().setPinned(!t.isPinned(), t); });
+       [](EditorHub& h, EditorTabModel& t) { h.stores().setPinned(!t.isPinned(), t); });
     QAction* reopen = on(menu->addAction(u"Reopen Closed Tab"_s),
-                         [](EditorHub& h, EditorTabModel&) { h.model().reopenClosedTab(); });
+                         [](EditorHub& h, EditorTabModel&) { h.stores().reopenClosedTab(); });
     reopen->setEnabled(!model.closedTabs().empty());
     if (query)
         on(menu->addAction(u"Duplicate Tab"_s),
-           [](EditorHub& h, EditorTabModel& t) { h.model().duplicate(t); });
+           [](EditorHub& h, EditorTabModel& t) { h.stores().duplicate(t); });
     TabTools::addContextItems(menu, hub, tab);
     menu->addSeparator();
     const std::optional<QString> file = tab.fileURL();
@@ -131,7 +131,7 @@ QMenu* make(EditorHub& hub, EditorTabModel& tab, int group, QWidget* parent) {
             QAction* item = on(languages->addAction(languageTitle(language)),
                                [language](EditorHub& h, EditorTabModel& t) {
                                    t.setLanguage(language);
-                                   if (SQLEditorController* editor = h.controllers().existing(t.id()))
+                                   if (EditableText* editor = h.controllers().existingText(t.id()))
                                        editor->setLanguage(language);
                                });
             item->setCheckable(true);

@@ -1,8 +1,8 @@
 #include "StudioUI/Tabs/TabStrip.h"
 
 #include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorPanes.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "Persistence/ConnectionColorTag.h"
@@ -120,14 +120,14 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
     auto* all = new QMenu(m_allTabs);
     connect(all, &QMenu::aboutToShow, this, [this, all] {
         all->clear();
-        const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
-        for (EditorTabModel* tab : m_hub.model().tabsInGroup(m_group)) {
+        const auto selected = m_hub.editorPanes().selectedTabIDInGroup(m_group);
+        for (EditorTabModel* tab : m_hub.editorPanes().tabsInGroup(m_group)) {
             QAction* item = all->addAction(tab->title() + (tab->isDirty() ? u" \u2022"_s : QString()));
             item->setCheckable(true);
             item->setChecked(selected == tab->id());
             item->setData(EditorContextMenus::icon(*tab));
             const QUuid id = tab->id();
-            connect(item, &QAction::triggered, this, [this, id] { m_hub.model().select(id, m_group); });
+            connect(item, &QAction::triggered, this, [this, id] { m_hub.editorPanes().select(id, m_group); });
         }
     });
     m_allTabs->setMenu(all);
@@ -138,7 +138,7 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
     m_newTab->setText(u"+"_s);
     m_newTab->setToolTip(u"New query tab (Ctrl+T)"_s);
     connect(m_newTab, &QToolButton::clicked, this, [this] {
-        EditorWindowModel& model = m_hub.model();
+        EditorPanes& model = m_hub.editorPanes();
         model.focus(m_group);
         const EditorTabModel* selected = model.selectedTab();
         std::optional<QUuid> connection = selected ? selected->connectionID() : std::nullopt;
@@ -150,21 +150,21 @@ TabStrip::TabStrip(EditorHub& hub, int group, QWidget* parent)
     });
     row->addWidget(m_newTab);
 
-    EditorWindowModel& model = hub.model();
-    connect(&model, &EditorWindowModel::tabsChanged, this, [this] { rebuild(); });
-    using Notify = void (EditorWindowModel::*)();
-    for (Notify signal : std::initializer_list<Notify>{&EditorWindowModel::groupsChanged,
-                                                       &EditorWindowModel::selectedTabIDChanged})
+    EditorPanes& model = hub.editorPanes();
+    connect(&model, &EditorPanes::tabsChanged, this, [this] { rebuild(); });
+    using Notify = void (EditorPanes::*)();
+    for (Notify signal :
+         std::initializer_list<Notify>{&EditorPanes::groupsChanged, &EditorPanes::selectedTabIDChanged})
         connect(&model, signal, this, [this] { follow(); });
     rebuild();
     m_lastSelected = model.selectedTabIDInGroup(m_group);
-    connect(&model, &EditorWindowModel::selectedTabIDChanged, this, [this] { scrollToSelected(); });
-    connect(&model, &EditorWindowModel::groupsChanged, this, [this] { scrollToSelected(); });
+    connect(&model, &EditorPanes::selectedTabIDChanged, this, [this] { scrollToSelected(); });
+    connect(&model, &EditorPanes::groupsChanged, this, [this] { scrollToSelected(); });
     connect(&hub.renaming(), &TabRenameState::editingIDChanged, this, [this] { rebuild(); });
 }
 
 QMenu* TabStrip::openContextMenu(const QUuid& id) {
-    EditorTabModel* tab = m_hub.model().tab(id);
+    EditorTabModel* tab = m_hub.editorPanes().tab(id);
     if (!tab) return nullptr;
     if (m_menu) m_menu->deleteLater();
     m_menu = TabContextMenu::make(m_hub, *tab, m_group, this);
@@ -204,14 +204,14 @@ QWidget* TabStrip::mark(const QUuid& id, const QString& kind) const {
 }
 
 void TabStrip::scrollToSelected() {
-    const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
+    const auto selected = m_hub.editorPanes().selectedTabIDInGroup(m_group);
     if (selected == m_lastSelected) return;
     m_lastSelected = selected;
     revealSelected();
 }
 
 void TabStrip::revealSelected() {
-    const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
+    const auto selected = m_hub.editorPanes().selectedTabIDInGroup(m_group);
     if (!selected || !isVisible()) return;
     QToolButton* target = chip(*selected);
     if (!target) return;
@@ -253,7 +253,7 @@ void TabStrip::resizeEvent(QResizeEvent* event) {
 
 bool TabStrip::takeDrop(const QByteArray& data) {
     const auto dragged = EditorGroupActions::decodePayload(data);
-    const bool known = dragged && m_hub.model().tab(dragged->id);
+    const bool known = dragged && m_hub.editorPanes().tab(dragged->id);
     EditorGroupActions::drop(m_hub, data, m_group);
     return known;
 }
@@ -314,8 +314,8 @@ bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
     if (!chip) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonDblClick &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (EditorTabModel* tab = m_hub.model().tab(chip->property("tabID").toUuid())) {
-            m_hub.model().select(tab->id(), m_group);
+        if (EditorTabModel* tab = m_hub.editorPanes().tab(chip->property("tabID").toUuid())) {
+            m_hub.editorPanes().select(tab->id(), m_group);
             TabTools::startRename(m_hub, *tab);
         }
         return true;
@@ -327,7 +327,7 @@ bool TabStrip::eventFilter(QObject* watched, QEvent* event) {
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         if ((at - m_pressAt).manhattanLength() >= QApplication::startDragDistance()) {
             auto* mime = new QMimeData;
-            EditorTabModel* tab = m_hub.model().tab(chip->property("tabID").toUuid());
+            EditorTabModel* tab = m_hub.editorPanes().tab(chip->property("tabID").toUuid());
             if (!tab) return true;
             mime->setData(QString::fromLatin1(tabMimeType), EditorGroupActions::dragPayload(*tab, m_group));
             auto* drag = new QDrag(chip);
@@ -350,7 +350,7 @@ QToolButton* TabStrip::closeButton(const QUuid& id) const {
 
 void TabStrip::follow() {
     std::vector<QUuid> ids;
-    for (const EditorTabModel* tab : m_hub.model().tabsInGroup(m_group))
+    for (const EditorTabModel* tab : m_hub.editorPanes().tabsInGroup(m_group))
         ids.push_back(tab->id());
     if (ids == m_builtTabs)
         markSelected();
@@ -359,7 +359,7 @@ void TabStrip::follow() {
 }
 
 void TabStrip::markSelected() {
-    const auto selected = m_hub.model().selectedTabIDInGroup(m_group);
+    const auto selected = m_hub.editorPanes().selectedTabIDInGroup(m_group);
     for (const auto& [id, chip] : m_builtChips)
         if (chip) chip->setChecked(selected == id);
 }
@@ -390,7 +390,7 @@ void TabStrip::rebuild() {
         }
         delete item;
     }
-    EditorWindowModel& model = m_hub.model();
+    EditorPanes& model = m_hub.editorPanes();
     const auto selected = model.selectedTabIDInGroup(m_group);
     for (EditorTabModel* tab : model.tabsInGroup(m_group)) {
         const QUuid id = tab->id();
@@ -443,7 +443,7 @@ void TabStrip::rebuild() {
             m_chips->addWidget(field);
         }
         connect(chip, &QToolButton::clicked, this, [this, id] {
-            m_hub.model().select(id, m_group);
+            m_hub.editorPanes().select(id, m_group);
             markSelected(); // a click on the selected chip unchecks it; the model's selection holds
         });
         m_chips->addWidget(chip);

@@ -1,7 +1,7 @@
 #include "StudioUI/Tabs/TabTools.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/TabRenameState.h"
@@ -24,7 +24,7 @@ namespace {
 QCoro::Task<> renameTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab, QString name,
                          QString oldTitle) {
     if (!hub || !tab) co_return;
-    QCoro::Task<std::expected<bool, FileTabError>> renaming = hub->model().renameTab(*tab, name);
+    QCoro::Task<std::expected<bool, FileTabError>> renaming = hub->toolTabs().renameTab(*tab, name);
     const auto renamed = co_await std::move(renaming);
     if (renamed || !hub) co_return;
     EditorAlerts::warn(u"Couldn't rename \u201C"_s + oldTitle + u"\u201D"_s, renamed.error().text,
@@ -33,7 +33,7 @@ QCoro::Task<> renameTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab, 
 
 QCoro::Task<> compareTask(QPointer<EditorHub> hub, CompareSource source) {
     if (!hub) co_return;
-    QCoro::Task<std::expected<TabRef, FileTabError>> comparing = hub->model().compareWithSelected(source);
+    QCoro::Task<std::expected<TabRef, FileTabError>> comparing = hub->toolTabs().compareWithSelected(source);
     const auto compared = co_await std::move(comparing);
     if (compared || !hub) co_return;
     EditorAlerts::warn(u"Couldn't compare"_s, compared.error().text, hub->window());
@@ -41,7 +41,7 @@ QCoro::Task<> compareTask(QPointer<EditorHub> hub, CompareSource source) {
 
 // The selected tab when it is a query tab: every compare command works on query tabs only.
 EditorTabModel* current(EditorHub& hub) {
-    EditorTabModel* tab = hub.model().selectedTab();
+    EditorTabModel* tab = hub.toolTabs().selectedTab();
     return tab && tab->kind().isQuery() ? tab : nullptr;
 }
 
@@ -52,7 +52,7 @@ void commitRename(EditorHub& hub, EditorTabModel& tab, const QString& name) {
 }
 
 void startRename(EditorHub& hub, EditorTabModel& tab) {
-    hub.model().setSelectedTabID(tab.id());
+    hub.toolTabs().setSelectedTabID(tab.id());
     hub.renaming().setEditingID(tab.id());
 }
 
@@ -62,7 +62,7 @@ void compareWithClipboard(EditorHub& hub, EditorTabModel& tab) {
         EditorAlerts::warn(u"Nothing to compare"_s, u"The clipboard has no text."_s, hub.window());
         return;
     }
-    hub.model().openCompare(tab, text, u"Clipboard"_s);
+    hub.toolTabs().openCompare(tab, text, u"Clipboard"_s);
 }
 
 void compareWithSelected(EditorHub& hub, const CompareSource& source) {
@@ -70,7 +70,7 @@ void compareWithSelected(EditorHub& hub, const CompareSource& source) {
 }
 
 void newSnippet(EditorHub& hub, const QString& body) {
-    NewSnippetSheet::openOver(hub.window(), hub.model(), hub.snippetSaves(), body);
+    NewSnippetSheet::openOver(hub.window(), hub.toolTabs(), hub.snippetSaves(), body);
 }
 
 void addContextItems(QMenu* menu, EditorHub& hub, EditorTabModel& tab) {
@@ -80,19 +80,19 @@ void addContextItems(QMenu* menu, EditorHub& hub, EditorTabModel& tab) {
         if (weakHub && weakTab) startRename(*weakHub, *weakTab);
     });
     if (!tab.kind().isQuery()) return;
-    EditorWindowModel& model = hub.model();
+    ToolTabs& model = hub.toolTabs();
     EditorTabModel* selected = model.selectedTab();
     if (selected && selected != &tab && selected->kind().isQuery()) {
         QPointer<EditorTabModel> weakSelected(selected);
         QObject::connect(menu->addAction(u"Compare with Current Tab"_s), &QAction::triggered, menu,
                          [weakHub, weakTab, weakSelected] {
                              if (weakHub && weakTab && weakSelected)
-                                 weakHub->model().openCompare(*weakSelected, *weakTab);
+                                 weakHub->toolTabs().openCompare(*weakSelected, *weakTab);
                          });
     }
     const CompareSource source = CompareSource::tab(tab.id());
     QObject::connect(menu->addAction(u"Select for Compare"_s), &QAction::triggered, menu, [weakHub, source] {
-        if (weakHub) weakHub->model().selectForCompare(source);
+        if (weakHub) weakHub->toolTabs().selectForCompare(source);
     });
     if (const auto title = model.compareSelectionTitle(); title && model.canCompareWithSelected(source)) {
         QObject::connect(menu->addAction(u"Compare with Selected (\u201C"_s + *title + u"\u201D)"_s),
@@ -108,7 +108,7 @@ void addMenuItems(QMenu* menu, EditorHub& hub, std::function<bool()> focused) {
     QAction* rename = menu->addAction(u"Rename Tab\u2026"_s);
     QObject::connect(rename, &QAction::triggered, menu, [weakHub] {
         if (!weakHub) return;
-        if (EditorTabModel* tab = weakHub->model().selectedTab()) startRename(*weakHub, *tab);
+        if (EditorTabModel* tab = weakHub->toolTabs().selectedTab()) startRename(*weakHub, *tab);
     });
     QMenu* withTab = menu->addMenu(u"Compare with Tab"_s);
     QAction* clipboard = menu->addAction(u"Compare with Clipboard"_s);
@@ -127,18 +127,18 @@ void addMenuItems(QMenu* menu, EditorHub& hub, std::function<bool()> focused) {
     auto refresh = [weakHub, focused, rename, withTab, clipboard] {
         const bool on = weakHub && (!focused || focused());
         EditorTabModel* cur = on ? current(*weakHub) : nullptr;
-        rename->setEnabled(on && weakHub->model().selectedTab());
+        rename->setEnabled(on && weakHub->toolTabs().selectedTab());
         clipboard->setEnabled(cur != nullptr);
         withTab->clear();
         const auto candidates =
-            cur ? weakHub->model().compareCandidates(*cur) : std::vector<EditorTabModel*>{};
+            cur ? weakHub->toolTabs().compareCandidates(*cur) : std::vector<EditorTabModel*>{};
         withTab->menuAction()->setEnabled(!candidates.empty());
         QPointer<EditorTabModel> left(cur);
         for (EditorTabModel* candidate : candidates) {
             QPointer<EditorTabModel> right(candidate);
             QObject::connect(withTab->addAction(candidate->title()), &QAction::triggered, withTab,
                              [weakHub, left, right] {
-                                 if (weakHub && left && right) weakHub->model().openCompare(*left, *right);
+                                 if (weakHub && left && right) weakHub->toolTabs().openCompare(*left, *right);
                              });
         }
     };

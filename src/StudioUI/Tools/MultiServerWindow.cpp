@@ -5,7 +5,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/EditableText.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
 #include "SQLKit/Text/CountText.h"
@@ -333,7 +333,7 @@ void MultiServerWindow::load() {
     }
     EditorTabModel* tab = m_context.hub ? m_context.hub->tabList().selectedTab() : nullptr;
     if (m_script->toPlainText().isEmpty() && tab) {
-        if (SQLEditorController* editor = m_context.hub->controllers().existing(tab->id())) {
+        if (EditableText* editor = m_context.hub->controllers().existingText(tab->id())) {
             const TextRange selection = editor->selection();
             m_script->setPlainText(selection.length() >= 1
                                        ? editor->text().mid(selection.start, selection.length())

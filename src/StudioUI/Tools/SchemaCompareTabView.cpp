@@ -1,7 +1,7 @@
 #include "StudioUI/Tools/SchemaCompareTabView.h"
 
 #include "AppLogic/Tools/SchemaCompareModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Editor/CompareEditors.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -60,7 +60,7 @@ QString SchemaCompareTabView::countText(int changed) {
     return QString::number(changed) + u" differences"_s;
 }
 
-SchemaCompareTabView::SchemaCompareTabView(EditorWindowModel& model, SchemaCompareModel& compare,
+SchemaCompareTabView::SchemaCompareTabView(ToolTabs& model, SchemaCompareModel& compare,
                                            CompareEditorsController& editors, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)

@@ -20,15 +20,15 @@ class QTreeView;
 namespace orvek {
 
 class CompareEditorsController;
-class EditorWindowModel;
 class SchemaCompareModel;
 class SchemaCompareTreeModel;
+class ToolTabs;
 
 class SchemaCompareTabView : public QWidget {
     Q_OBJECT
 public:
-    SchemaCompareTabView(EditorWindowModel& model, SchemaCompareModel& compare,
-                         CompareEditorsController& editors, QWidget* parent = nullptr);
+    SchemaCompareTabView(ToolTabs& model, SchemaCompareModel& compare, CompareEditorsController& editors,
+                         QWidget* parent = nullptr);
     ~SchemaCompareTabView() override;
 
     // "No differences", "1 difference", "<n> differences".
@@ -78,7 +78,7 @@ private:
     void refreshDiff();
     void placeNote();
 
-    QPointer<EditorWindowModel> m_model;
+    QPointer<ToolTabs> m_model;
     QPointer<SchemaCompareModel> m_compare;
     CompareEditorsController* m_editors = nullptr;
     QPointer<QWidget> m_panes;

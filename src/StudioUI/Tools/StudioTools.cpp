@@ -2,8 +2,8 @@
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Tools/SchemaCompareReader.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/SelectedDatabase.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/Shell/WindowOpener.h"
 
 #include <QPointer>
@@ -45,10 +45,9 @@ SchemaCompareModel::Reader StudioTools::compareReader(ObjectExplorerModel& explo
     return SchemaCompareReader::onExplorer(ExplorerSession(&explorer));
 }
 
-QCoro::Task<> StudioTools::openDiagramForCurrentTab(EditorWindowModel& editor, ObjectExplorerModel& explorer,
+QCoro::Task<> StudioTools::openDiagramForCurrentTab(ToolTabs& editor, ObjectExplorerModel& explorer,
                                                     QWidget* window) {
-    return [](QPointer<StudioTools> self, QPointer<EditorWindowModel> editor,
-              QPointer<ObjectExplorerModel> explorer,
+    return [](QPointer<StudioTools> self, QPointer<ToolTabs> editor, QPointer<ObjectExplorerModel> explorer,
               QPointer<QWidget> window) -> QCoro::Task<> {
         const QString title = u"ER Diagram"_s;
         // A query tab's database, or the one a tool tab in front works on.
@@ -80,8 +79,8 @@ QCoro::Task<> StudioTools::openDiagramForCurrentTab(EditorWindowModel& editor, O
         }
         const QString text = explorer->lastError().value_or(u"Couldn't connect to "_s + saved->name + u"."_s);
         WindowOpener::alert(title, text, window);
-    }(QPointer<StudioTools>(this), QPointer<EditorWindowModel>(&editor),
-                                        QPointer<ObjectExplorerModel>(&explorer), QPointer<QWidget>(window));
+    }(QPointer<StudioTools>(this), QPointer<ToolTabs>(&editor), QPointer<ObjectExplorerModel>(&explorer),
+                                        QPointer<QWidget>(window));
 }
 
 } // namespace orvek

@@ -25,8 +25,8 @@ class QWidget;
 
 namespace orvek {
 
-class EditorWindowModel;
 class ObjectExplorerModel;
+class ToolTabs;
 
 class StudioTools : public QObject {
     Q_OBJECT
@@ -70,8 +70,7 @@ public:
 
     // The whole database of the editor's selected tab as an ER diagram, connecting its server in the
     // explorer first when it isn't connected there; failures end in an "ER Diagram" alert.
-    QCoro::Task<> openDiagramForCurrentTab(EditorWindowModel& editor, ObjectExplorerModel& explorer,
-                                           QWidget* window);
+    QCoro::Task<> openDiagramForCurrentTab(ToolTabs& editor, ObjectExplorerModel& explorer, QWidget* window);
 
 Q_SIGNALS:
     void pendingCompareChanged();

@@ -1,7 +1,7 @@
 #include "StudioUI/Tools/StudioToolsPresenter.h"
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/Tools/SchemaComparePicker.h"
 #include "StudioUI/Tools/StudioTools.h"
 
@@ -12,7 +12,7 @@
 namespace orvek {
 
 StudioToolsPresenter::StudioToolsPresenter(StudioTools& tools, ObjectExplorerModel& explorer,
-                                           EditorWindowModel& editor, QObject* parent)
+                                           ToolTabs& editor, QObject* parent)
     : QObject(parent)
     , m_tools(&tools)
     , m_explorer(&explorer)
@@ -48,7 +48,7 @@ void StudioToolsPresenter::present() {
     }
     if (!pending || m_picker || !m_window || !m_window->isVisible()) return;
     m_shown = pending->id;
-    QPointer<EditorWindowModel> editor(m_editor);
+    QPointer<ToolTabs> editor(m_editor);
     QPointer<ObjectExplorerModel> explorer(m_explorer);
     auto* picker = new SchemaComparePicker(
         *m_explorer, pending->source,

@@ -13,14 +13,14 @@
 
 namespace orvek {
 
-class EditorWindowModel;
 class ObjectExplorerModel;
 class StudioTools;
+class ToolTabs;
 
 class StudioToolsPresenter : public QObject {
     Q_OBJECT
 public:
-    StudioToolsPresenter(StudioTools& tools, ObjectExplorerModel& explorer, EditorWindowModel& editor,
+    StudioToolsPresenter(StudioTools& tools, ObjectExplorerModel& explorer, ToolTabs& editor,
                          QObject* parent = nullptr);
 
     // The window the picker is a sheet of; it is presented at once when shown, or when next shown.
@@ -34,7 +34,7 @@ private:
 
     QPointer<StudioTools> m_tools;
     QPointer<ObjectExplorerModel> m_explorer;
-    QPointer<EditorWindowModel> m_editor;
+    QPointer<ToolTabs> m_editor;
     QPointer<QWidget> m_window;
     QPointer<SchemaComparePicker> m_picker;
     QUuid m_shown; // the id of the request the picker stands for

@@ -1,6 +1,6 @@
 #include "StudioUI/Window/ConnectionPickers.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/TabConnections.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorValidation.h"
@@ -72,17 +72,17 @@ private:
 QCoro::Task<> switchConnection(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab,
                                std::optional<QUuid> id) {
     // The model settles an open transaction first ("switching connection"); a refusal keeps all.
-    QCoro::Task<bool> switching = hub->model().setConnection(id, std::nullopt, *tab);
+    QCoro::Task<bool> switching = hub->tabConnections().setConnection(id, std::nullopt, *tab);
     const bool switched = co_await std::move(switching);
     if (!switched || !hub || !tab) co_return;
     hub->validation().connectionChanged(*tab);
-    QCoro::Task<> loading = hub->model().loadSchema(*tab, false);
+    QCoro::Task<> loading = hub->tabConnections().loadSchema(*tab, false);
     co_await std::move(loading);
 }
 
 QCoro::Task<> loadSchema(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab, bool refresh) {
     if (!hub || !tab) co_return;
-    QCoro::Task<> loading = hub->model().loadSchema(*tab, refresh);
+    QCoro::Task<> loading = hub->tabConnections().loadSchema(*tab, refresh);
     co_await std::move(loading);
 }
 
@@ -127,14 +127,14 @@ ConnectionPickers::ConnectionPickers(EditorHub& hub, EditorTabModel& tab, QWidge
             [this](int index) { chooseDatabase(m_database->itemData(index).toString()); });
     connect(m_reload, &QToolButton::clicked, this, [this] { loadSchema(m_hub, m_tab, true); });
     // A connection saved, renamed or deleted elsewhere shows here at once.
-    connect(&hub.model(), &EditorWindowModel::savedConnectionsChanged, this, [this] { refresh(); });
+    connect(&hub.tabConnections(), &TabConnections::savedConnectionsChanged, this, [this] { refresh(); });
 
     setTab(tab);
 }
 
 void ConnectionPickers::offerNewConnection(EditorHub& hub, const QUuid& connectionID) {
     const QPointer<EditorHub> guarded(&hub);
-    for (EditorTabModel* tab : hub.model().tabs())
+    for (EditorTabModel* tab : hub.tabConnections().tabs())
         if (tab->kind().isQuery() && !tab->connectionID() && !tab->isHeld())
             switchConnection(guarded, QPointer<EditorTabModel>(tab), connectionID);
 }
@@ -167,14 +167,14 @@ void ConnectionPickers::chooseConnection(std::optional<QUuid> id) {
 
 void ConnectionPickers::chooseDatabase(const QString& name) {
     if (!m_hub || !m_tab) return;
-    m_hub->model().setDatabase(name.isEmpty() ? std::nullopt : std::optional<QString>(name), *m_tab);
+    m_hub->tabConnections().setDatabase(name.isEmpty() ? std::nullopt : std::optional<QString>(name), *m_tab);
     loadSchema(m_hub, m_tab, false);
     refresh();
 }
 
 void ConnectionPickers::refresh() {
     if (!m_hub || !m_tab) return;
-    EditorWindowModel& model = m_hub->model();
+    TabConnections& model = m_hub->tabConnections();
     EditorTabModel& tab = *m_tab;
     // The saved connections are read once: the tab's own is one of them.
     const std::vector<SavedConnection> all = model.connections();

@@ -6,7 +6,7 @@
 
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
@@ -35,7 +35,7 @@ std::optional<QString> keyText(const EditorHub& hub, KeyCommand command) {
 
 QCoro::Task<> renameTask(QPointer<EditorHub> hub, QPointer<EditorTabModel> tab, QString name,
                          QString oldName) {
-    QCoro::Task<FileTabResult> renaming = hub->model().renameFile(*tab, name);
+    QCoro::Task<FileTabResult> renaming = hub->toolTabs().renameFile(*tab, name);
     const FileTabResult result = co_await std::move(renaming);
     if (result || !hub) co_return;
     EditorAlerts::warn(u"Couldn't rename \u201C"_s + oldName + u"\u201D"_s, result.error().text,

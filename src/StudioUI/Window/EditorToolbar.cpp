@@ -4,7 +4,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/KeymapStore.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "SQLKit/Lexing/EditorText.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
@@ -89,7 +89,7 @@ EditorToolbar::EditorToolbar(EditorWindow& window, QWidget* parent)
     });
     auto onEditor = [this](std::function<void(SQLEditorController&)> act) {
         return [this, act] {
-            EditorTabModel* tab = m_window.model().selectedTab();
+            EditorTabModel* tab = m_window.hub().stores().selectedTab();
             if (!tab || !tab->kind().isQuery()) return;
             if (SQLEditorController* editor = m_window.hub().controllers().existing(tab->id())) act(*editor);
         };
@@ -118,9 +118,9 @@ EditorToolbar::EditorToolbar(EditorWindow& window, QWidget* parent)
     m_assistant = button(u"AI Assistant"_s, QString(), QString());
     connect(m_assistant, &QAction::triggered, this, [this] { m_window.toggleAIPanel(); });
 
-    EditorWindowModel& model = hub.model();
+    WindowStores& model = hub.stores();
     connect(&window, &EditorWindow::actionsChanged, this, &EditorToolbar::refresh);
-    connect(&model, &EditorWindowModel::tabsChanged, this, &EditorToolbar::refresh);
+    connect(&model, &WindowStores::tabsChanged, this, &EditorToolbar::refresh);
     connect(&window.panes().ai(), &AutoHidePane::visibleChanged, this, &EditorToolbar::refresh);
     connect(&hub.keys(), &KeymapStore::keymapChanged, this, &EditorToolbar::refresh);
     refresh();
@@ -143,7 +143,7 @@ QAction* EditorToolbar::button(const QString& title, const QString& icon, const 
 }
 
 void EditorToolbar::refresh() {
-    EditorWindowModel& model = m_window.model();
+    WindowStores& model = m_window.hub().stores();
     EditorTabModel* tab = model.selectedTab();
     const bool query = tab && tab->kind().isQuery();
     const bool running = tab && tab->runModel() && tab->runModel()->isRunning();
@@ -210,7 +210,7 @@ void EditorToolbar::keepRunSlotSteady() {
 }
 
 void EditorToolbar::placePickers() {
-    EditorTabModel* tab = m_window.model().selectedTab();
+    EditorTabModel* tab = m_window.hub().stores().selectedTab();
     const bool query = tab && tab->kind().isQuery();
     // One set of pickers moves from tab to tab: building one per switch cost the switch its
     // widgets, their lists and a pass over the toolbar's layout.
@@ -249,11 +249,11 @@ void EditorToolbar::showHistory() {
         m_popover->close();
         return;
     }
-    EditorTabModel* tab = m_window.model().selectedTab();
+    EditorTabModel* tab = m_window.hub().stores().selectedTab();
     if (!tab || !tab->kind().isQuery()) return;
     QPointer<EditorTabModel> weakTab(tab);
     m_popover = new TabHistoryPopover(
-        m_window.model(), *tab,
+        m_window.hub().stores(), *tab,
         [this, weakTab](const QString& sql, bool run) {
             if (m_popover) m_popover->close();
             if (weakTab) pickFromHistory(*weakTab, sql, run);
@@ -278,7 +278,7 @@ void EditorToolbar::pickFromHistory(EditorTabModel& tab, const QString& sql, boo
     }
     // On the tab's own connection and database: a history entry names its server only by a name,
     // which need not be unique, so going by the name could run the script on another server.
-    EditorTabModel* opened = m_window.model().newTab(tab.connectionID(), tab.database(), sql);
+    EditorTabModel* opened = m_window.hub().stores().newTab(tab.connectionID(), tab.database(), sql);
     if (!opened) return;
     auto controller = hub.controllers().controller(*opened);
     controller->setSelection({0, 0});

@@ -1,8 +1,8 @@
 #include "StudioUI/Window/TabHistoryPopover.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/HistoryStore.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "StudioUI/Sidebar/RelativeTime.h"
 
 #include <QFontDatabase>
@@ -92,7 +92,7 @@ private:
 
 } // namespace
 
-TabHistoryPopover::TabHistoryPopover(EditorWindowModel& model, EditorTabModel& tab,
+TabHistoryPopover::TabHistoryPopover(WindowStores& model, EditorTabModel& tab,
                                      std::function<void(const QString&, bool)> onPick, QWidget* parent)
     : QWidget(parent, Qt::Popup)
     , m_model(&model)

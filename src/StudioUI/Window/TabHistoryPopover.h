@@ -18,8 +18,8 @@ class QPushButton;
 
 namespace orvek {
 
-class EditorWindowModel;
 class EditorTabModel;
+class WindowStores;
 
 class TabHistoryPopover : public QWidget {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     static constexpr int limit = 300;
 
     // `onPick` gets the SQL and whether to run it (false: insert).
-    TabHistoryPopover(EditorWindowModel& model, EditorTabModel& tab,
+    TabHistoryPopover(WindowStores& model, EditorTabModel& tab,
                       std::function<void(const QString& sql, bool run)> onPick, QWidget* parent = nullptr);
 
     void reload();
@@ -46,7 +46,7 @@ public:
                                                   const std::optional<QString>& connectionName);
 
 private:
-    QPointer<EditorWindowModel> m_model;
+    QPointer<WindowStores> m_model;
     QPointer<EditorTabModel> m_tab;
     std::function<void(const QString&, bool)> m_onPick;
     std::vector<QueryHistoryEntry> m_entries;

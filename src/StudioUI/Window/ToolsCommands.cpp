@@ -1,7 +1,7 @@
 #include "StudioUI/Window/ToolsCommands.h"
 
 #include "AppLogic/Settings/KeymapStore.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/DatabaseMaintenance/DatabaseToolsCommands.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
 #include "StudioUI/Panes/ActionMenuItem.h"

@@ -1,14 +1,14 @@
 #include "ToolsUI/AI/AIChatRoutes.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "ToolsUI/Tools/ToolHost.h"
 
 #include <QPointer>
 
 namespace orvek {
 
-AIChatRoutes AIChatRoutes::of(EditorWindowModel& window, TabEditors& editors) {
-    QPointer<EditorWindowModel> weak(&window);
+AIChatRoutes AIChatRoutes::of(ToolTabs& window, TabEditors& editors) {
+    QPointer<ToolTabs> weak(&window);
     AIChatRoutes host;
     host.insert = [weak, editors = &editors](const QString& text, const QUuid& tabID) {
         return weak && weak->insert(text, tabID, *editors);

@@ -12,8 +12,8 @@
 namespace orvek {
 
 class AIChatHost;
-class EditorWindowModel;
 class TabEditors;
+class ToolTabs;
 
 struct AIChatRoutes {
     // False when no query tab has that identifier any more; nothing changes then.
@@ -25,7 +25,7 @@ struct AIChatRoutes {
 
     // Both through the window model, held weakly (inserting into the tabs' `editors`, which outlive
     // the routes): once the window is gone, inserting reports a closed tab and opening does nothing.
-    static AIChatRoutes of(EditorWindowModel& window, TabEditors& editors);
+    static AIChatRoutes of(ToolTabs& window, TabEditors& editors);
     // Through the host of the tab that shows the chat, which outlives the tab's views.
     static AIChatRoutes of(AIChatHost& host);
 };

@@ -1,6 +1,6 @@
 #include "ToolsUI/Tools/EditorToolHost.h"
 
-#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "SQLKit/Plans/PlanDocument.h"
 
 namespace orvek {

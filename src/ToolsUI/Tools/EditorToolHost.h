@@ -6,17 +6,17 @@
 
 namespace orvek {
 
-class EditorWindowModel;
 class TabEditors;
+class ToolTabs;
 
 class EditorToolHost final : public AIChatHost {
 public:
     // Both outlive the host.
-    EditorToolHost(EditorWindowModel& model, TabEditors& editors)
+    EditorToolHost(ToolTabs& model, TabEditors& editors)
         : m_model(model)
         , m_editors(editors) {}
 
-    EditorWindowModel& model() const { return m_model; }
+    ToolTabs& model() const { return m_model; }
 
     void openScript(const QString& script, const QString& title, std::optional<QUuid> serverID,
                     std::optional<QString> database) override;
@@ -25,7 +25,7 @@ public:
     bool insert(const QString& text, const QUuid& tabID) override;
 
 private:
-    EditorWindowModel& m_model;
+    ToolTabs& m_model;
     TabEditors& m_editors;
 };
 

@@ -5,8 +5,13 @@
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Validation/ValidationSessionKey.h"
+#include "AppLogic/Workspace/EditorPanes.h"
 #include "AppLogic/Workspace/EditorTabList.h"
+#include "AppLogic/Workspace/FileTabs.h"
+#include "AppLogic/Workspace/TabConnections.h"
 #include "AppLogic/Workspace/TabOpener.h"
+#include "AppLogic/Workspace/ToolTabs.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "SQLKit/DataEdit/BrowseQuery.h"
 #include "WorkspaceTestSupport.h"
@@ -14,9 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <functional>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -256,6 +263,89 @@ TEST(EditorWindowTabs, TheNarrowFacesOpenSelectAndNotify) {
     EXPECT_EQ(opener.connections(), window->connections());
     ASSERT_TRUE(opener.connection(*source).has_value());
     EXPECT_EQ(opener.connection(*source)->id, prod.id);
+}
+
+// Views that use one part of the window hold it by that part's face: a call through each face acts
+// on the window, and the face's signal, followed as those views follow it, tells of the change; a
+// guard on a face ends with the window.
+TEST(EditorWindowTabs, EachFaceActsOnTheWindowAndNotifies) {
+    Workspace ws;
+    const SavedConnection prod = ws.add(u"Prod"_s, u"Main"_s);
+    auto window = ws.window();
+    EditorPanes& panes = *window;
+    FileTabs& files = *window;
+    WindowStores& stores = *window;
+    TabConnections& servers = *window;
+    ToolTabs& tools = *window;
+    EditorTabModel* first = panes.newTab(prod.id, std::nullopt, u"SELECT 1"_s);
+    EditorTabModel* second = panes.newTab(prod.id, std::nullopt, u"SELECT 2"_s);
+    const QUuid firstID = first->id();
+    const QString folder = ws.file(u"scripts"_s);
+    QDir().mkpath(folder);
+    int focusTo = 0;
+
+    struct Case {
+        const char* road;
+        std::function<std::unique_ptr<QSignalSpy>()> follow;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"split", [&] { return std::make_unique<QSignalSpy>(&panes, &EditorPanes::groupsChanged); },
+         [&] { panes.split(*second, SplitOrientation::down); },
+         [&] { return window->groupCount() == 2 && panes.isInBothGroups(*second); }},
+        {"orientation",
+         [&] { return std::make_unique<QSignalSpy>(&panes, &EditorPanes::splitOrientationChanged); },
+         [&] {
+             panes.unsplit();
+             panes.split(*second, SplitOrientation::right);
+         },
+         [&] { return window->splitOrientation() == SplitOrientation::right; }},
+        {"focus", [&] { return std::make_unique<QSignalSpy>(&panes, &EditorPanes::focusedGroupChanged); },
+         [&] {
+             focusTo = 1 - window->focusedGroup();
+             panes.focus(focusTo);
+         },
+         [&] { return window->focusedGroup() == focusTo; }},
+        {"close", [&] { return std::make_unique<QSignalSpy>(&panes, &EditorPanes::closedTabsChanged); },
+         [&] { panes.close(firstID); },
+         [&] { return !window->tab(firstID) && window->closedTabs().size() == 1; }},
+        {"folder", [&] { return std::make_unique<QSignalSpy>(&files, &FileTabs::folderRootChanged); },
+         [&] { QCoro::waitFor(files.openFolder(folder)); },
+         [&] { return window->folderRoot() == folder && files.folderEntries(folder).has_value(); }},
+        {"session notice",
+         [&] { return std::make_unique<QSignalSpy>(&stores, &WindowStores::sessionNoticeChanged); },
+         [&] { stores.setSessionNotice(u"Noted."_s); },
+         [&] { return window->sessionNotice() == u"Noted."_s; }},
+        {"saved connections",
+         [&] { return std::make_unique<QSignalSpy>(&servers, &TabConnections::savedConnectionsChanged); },
+         [&] { servers.noteSavedConnectionsChanged(); }, [] { return true; }},
+        {"tool tab", [&] { return std::make_unique<QSignalSpy>(&tools, &EditorTabList::tabsChanged); },
+         [&] {
+             tools.openTool(ToolTabContent{u"Audit"_s, u"tool"_s, u"audit"_s});
+         },
+         [&] {
+             EditorTabModel* shown = window->selectedTab();
+             return shown && tools.tool(*shown) && tools.tool(*shown)->reuseKey == u"audit"_s;
+         }},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<QSignalSpy> spy = c.follow();
+        c.act();
+        EXPECT_TRUE(c.done()) << c.road;
+        EXPECT_GE(spy->count(), 1) << c.road;
+    }
+
+    servers.setDatabase(u"Audit"_s, *second);
+    EXPECT_EQ(second->database(), u"Audit"_s);
+    EXPECT_EQ(stores.history(), window->history());
+    EXPECT_EQ(files.tabForFile(ws.file(u"none.sql"_s)), nullptr);
+
+    QPointer<ToolTabs> guard(&tools);
+    QPointer<EditorPanes> panesGuard(&panes);
+    window.reset();
+    EXPECT_TRUE(guard.isNull());
+    EXPECT_TRUE(panesGuard.isNull());
 }
 
 TEST(EditorWindowTabs, SelectionAcrossPanes) {

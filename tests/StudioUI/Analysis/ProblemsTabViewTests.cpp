@@ -4,7 +4,7 @@
 #include "../GrabPalette.h"
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/EditableText.h"
 #include "StudioUI/Analysis/ProblemsTabView.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
@@ -123,8 +123,9 @@ TEST_F(ProblemsTabViewTest, GroupsByRuleWithConfigurationFirstAndCountsThatIgnor
     EXPECT_EQ(groupRows(*view), (QStringList{u"NoCursors (1)"_s, u"OV001 \u00b7 Avoid NOLOCK (1)"_s}));
     EXPECT_EQ(view->filter(Sev::warning)->text(), u"3 warnings"_s);
     QTest::mouseClick(view->copyButton(), Qt::LeftButton);
-    EXPECT_EQ(QApplication::clipboard()->text(), u"File,Line,Column,Rule,Severity,Message\n\"/s/b.sql\",1,1,\"NoCursors\",\"error\","
-                      u"\"Avoid cursors\"\n\"/s/c.sql\",1,1,\"OV001\",\"info\",\"Avoid NOLOCK\"\n"_s);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              u"File,Line,Column,Rule,Severity,Message\n\"/s/b.sql\",1,1,\"NoCursors\",\"error\","
+              u"\"Avoid cursors\"\n\"/s/c.sql\",1,1,\"OV001\",\"info\",\"Avoid NOLOCK\"\n"_s);
 
     // Everything off: no sections, no empty-state text, a copy of the header line alone.
     QTest::mouseClick(view->filter(Sev::error), Qt::LeftButton);
@@ -198,7 +199,7 @@ TEST_F(ProblemsTabViewTest, DoubleClickSelectsTheFindingInItsTabOrFileOrBeeps) {
     // A finding of the analysed tab's text: that tab, the finding selected.
     doubleClick(0);
     EXPECT_EQ(model->selectedTab(), query);
-    EXPECT_EQ(hub->controllers().existing(query->id())->selection(), (TextRange{7, 8}));
+    EXPECT_EQ(hub->controllers().existingText(query->id())->selection(), (TextRange{7, 8}));
 
     const auto backToProblems = [&] {
         for (EditorTabModel* t : model->tabs())
@@ -210,13 +211,13 @@ TEST_F(ProblemsTabViewTest, DoubleClickSelectsTheFindingInItsTabOrFileOrBeeps) {
     doubleClick(1);
     ASSERT_TRUE(waitUntil([&] { return model->selectedTab() && model->selectedTab()->fileURL() == path; }));
     EditorTabModel* fileTab = model->selectedTab();
-    EXPECT_EQ(hub->controllers().existing(fileTab->id())->selection(), (TextRange{17, 18}));
+    EXPECT_EQ(hub->controllers().existingText(fileTab->id())->selection(), (TextRange{17, 18}));
 
     // The file's text no longer reaches the range: its line instead.
     backToProblems();
     doubleClick(2);
     ASSERT_TRUE(waitUntil([&] { return model->selectedTab() == fileTab; }));
-    EXPECT_EQ(hub->controllers().existing(fileTab->id())->selection(), (TextRange{10, 26}));
+    EXPECT_EQ(hub->controllers().existingText(fileTab->id())->selection(), (TextRange{10, 26}));
 
     // A missing file and a closed source tab only beep.
     backToProblems();

@@ -2,7 +2,6 @@
 // the strips, the close questions of query and file tabs, and the disk-conflict banner's answers.
 
 #include "../Support/EditorWindowTestSupport.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/EditorGroupActions.h"

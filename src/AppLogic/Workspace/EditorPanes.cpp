@@ -1,0 +1,7 @@
+#include "AppLogic/Workspace/EditorPanes.h"
+
+namespace orvek {
+
+EditorPanes::~EditorPanes() = default;
+
+} // namespace orvek

@@ -1,0 +1,7 @@
+#include "AppLogic/Workspace/FileTabs.h"
+
+namespace orvek {
+
+FileTabs::~FileTabs() = default;
+
+} // namespace orvek

@@ -1,0 +1,7 @@
+#include "AppLogic/Workspace/TabConnections.h"
+
+namespace orvek {
+
+TabConnections::~TabConnections() = default;
+
+} // namespace orvek

@@ -1,0 +1,7 @@
+#include "AppLogic/Workspace/ToolTabs.h"
+
+namespace orvek {
+
+ToolTabs::~ToolTabs() = default;
+
+} // namespace orvek

@@ -1,0 +1,7 @@
+#include "AppLogic/Workspace/WindowStores.h"
+
+namespace orvek {
+
+WindowStores::~WindowStores() = default;
+
+} // namespace orvek
