@@ -4,6 +4,7 @@
 // layout, the recently closed tabs, plan tabs, and the hooks through which the window asks the
 // user. Every change of the tab list brings the panes in line (`syncGroups`). Main thread only.
 
+#include "AppLogic/Catalog/CatalogError.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/LocalHistory/LocalHistoryVersion.h"
 #include "AppLogic/Query/ResultEditorState.h"
@@ -259,7 +260,6 @@ public:
     SnippetStore* snippets() const { return m_snippets.get(); }
     EditorSessionStore* sessionStore() const { return m_sessionStore.get(); }
     const AppEnvironment& env() const { return *m_env; }
-    const SchemaLoaderFunction& schemaLoader() const { return m_schemaLoader; }
 
     // --- Result editing.
     // Whether result `index` of the tab's run can be edited, with the grid edit model when it can.
@@ -267,11 +267,10 @@ public:
     QCoro::Task<ResultEditorState> resultEditor(EditorTabModel& tab, std::int64_t index);
     // Tabs whose grids hold pending edits, in strip order.
     std::vector<EditorTabModel*> tabsWithPendingEdits() const;
-    // Replaceable; at first `catalogTableDetailLoader()`.
-    TableDetailLoader tableDetailLoader;
-    // Reads with the catalog reader on a catalog connection of the tab's server, closed after each
-    // read; "Pick a connection first." without one.
-    TableDetailLoader catalogTableDetailLoader();
+    // The catalog detail of a table of the tab's server, read with the catalog reader on a catalog
+    // connection closed after the read; "Pick a connection first." without one.
+    QCoro::Task<CatalogResult<TableDetail>> tableDetail(EditorTabModel& tab, QString database, QString schema,
+                                                        QString name);
 
     // --- Hooks the window installs.
     // Answers false until installed.
@@ -542,7 +541,6 @@ private:
     // Held apart so that the window's includers need not take the environment's declarations.
     std::unique_ptr<const AppEnvironment> m_env;
     std::shared_ptr<EditorSessionStore> m_sessionStore;
-    SchemaLoaderFunction m_schemaLoader;
     mutable std::shared_ptr<UserDefaults> m_defaults;
     std::function<QDateTime()> m_now;
     qint64 m_nextNumber = 1;
