@@ -11,23 +11,17 @@
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Hubs/EditorValidation.h"
 
+#include <QFuture>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvek {
 
-EditorDialect::EditorDialect(EditorHub& hub)
+EditorDialect::EditorDialect(EditorHub& hub, DialectSniffing* sniffing)
     : m_hub(hub)
-    , m_verdicts(std::make_unique<QObject>()) {
-    judgeElsewhere = [&hub](QString text) { return sniffOnThreadPool(&hub.checkPool(), std::move(text)); };
-}
+    , m_sniffing(sniffing ? *sniffing : m_pooled)
+    , m_verdicts(std::make_unique<QObject>()) {}
 
 EditorDialect::~EditorDialect() = default;
-
-QFuture<DialectGuess> EditorDialect::sniffOnThreadPool(QThreadPool* pool, QString text) {
-    return QtConcurrent::run(
-        pool, [text = std::move(text)] { return SQLDialectSniffer::detect(TabDialect::judgedPart(text)); });
-}
 
 void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
     // Whatever comes of this call, a verdict on the text before it is stale.
@@ -55,7 +49,7 @@ void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
     const std::uint64_t ticket = ++m_lastTicket;
     const QUuid id = tab.id();
     m_awaited[id] = ticket;
-    whenReady(m_verdicts.get(), judgeElsewhere(text),
+    whenReady(m_verdicts.get(), m_sniffing.sniff(m_hub.checkPool(), text),
               [this, id, ticket](const DialectGuess& guess) { verdict(id, ticket, guess); });
 }
 
