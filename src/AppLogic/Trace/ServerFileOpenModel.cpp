@@ -32,11 +32,6 @@ QCoro::Task<ServerFileOpenModel::ReadResult> defaultRead(QString path,
     co_return co_await reading;
 }
 
-QCoro::Task<ServerFileOpenModel::ListResult> defaultList(std::shared_ptr<SQLConnection> connection) {
-    auto listing = ServerTraceFile::listLogFolder(std::move(connection));
-    co_return co_await listing;
-}
-
 // Spaces and tabs only: a line break stays part of the path.
 QString trimmedPath(const QString& path) {
     const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
@@ -58,12 +53,11 @@ QString failureText(const ServerTraceFileFailure& failure) {
 } // namespace
 
 ServerFileOpenModel::ServerFileOpenModel(AppEnvironment env, std::vector<SavedConnection> connections,
-                                         ReadFunction read, ListFunction list, QObject* parent)
+                                         ReadFunction read, QObject* parent)
     : QObject(parent)
     , m_env(std::move(env))
     , m_connections(std::move(connections))
-    , m_read(read ? std::move(read) : ReadFunction(&defaultRead))
-    , m_list(list ? std::move(list) : ListFunction(&defaultList)) {
+    , m_read(read ? std::move(read) : ReadFunction(&defaultRead)) {
     if (!m_connections.empty()) m_connectionID = m_connections.front().id;
 }
 
@@ -141,7 +135,7 @@ QCoro::Task<> ServerFileOpenModel::connectAndList() {
         co_return;
     }
     const std::shared_ptr<SQLConnection> open = connection->pointer;
-    auto listing = m_list(open);
+    auto listing = ServerTraceFile::listLogFolder(open);
     ListResult listed = co_await listing;
     closeDetached(open);
     if (!self) co_return;
