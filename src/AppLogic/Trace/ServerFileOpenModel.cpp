@@ -21,10 +21,11 @@ namespace {
 const QString chooseText = u"Choose a connection and a file."_s;
 const QString connectingText = u"Connecting\u2026"_s;
 
-QCoro::Task<ServerFileOpenModel::ReadResult> defaultRead(QString path,
-                                                         std::shared_ptr<SQLConnection> connection,
-                                                         ServerTraceFile::Progress progress,
-                                                         std::stop_token cancel) {
+// Pages of pageSize up to the maximum-rows setting as it is when the read starts.
+QCoro::Task<ServerFileOpenModel::ReadResult> readPages(QString path,
+                                                       std::shared_ptr<SQLConnection> connection,
+                                                       ServerTraceFile::Progress progress,
+                                                       std::stop_token cancel) {
     const qint64 maxEvents = AppSettings::maxRows(UserDefaults::standard());
     auto reading =
         ServerTraceFile::read(std::move(path), std::move(connection), ServerFileOpenModel::pageSize,
@@ -53,11 +54,10 @@ QString failureText(const ServerTraceFileFailure& failure) {
 } // namespace
 
 ServerFileOpenModel::ServerFileOpenModel(AppEnvironment env, std::vector<SavedConnection> connections,
-                                         ReadFunction read, QObject* parent)
+                                         QObject* parent)
     : QObject(parent)
     , m_env(std::move(env))
-    , m_connections(std::move(connections))
-    , m_read(read ? std::move(read) : ReadFunction(&defaultRead)) {
+    , m_connections(std::move(connections)) {
     if (!m_connections.empty()) m_connectionID = m_connections.front().id;
 }
 
@@ -199,7 +199,7 @@ QCoro::Task<std::optional<TraceDocumentRequest>> ServerFileOpenModel::open() {
             Qt::QueuedConnection);
     };
     m_readTask.emplace();
-    auto reading = m_read(path, opened, std::move(progress), m_readTask->get_token());
+    auto reading = readPages(path, opened, std::move(progress), m_readTask->get_token());
     ReadResult read = co_await reading;
     closeDetached(opened);
     if (!self) co_return std::nullopt;

@@ -29,8 +29,6 @@ struct ServerFileOpenContext {
     WindowMenus& menus;
     // Where the documents the window reads open: each in its own document window.
     WindowOpener& opener;
-    // The model's file reading; none: the server's own.
-    ServerFileOpenModel::ReadFunction read = {};
 };
 
 class ServerFileOpenView : public QMainWindow {
