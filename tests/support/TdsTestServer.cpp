@@ -1000,15 +1000,16 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
             const bool more = std::any_of(actions.begin() + static_cast<std::ptrdiff_t>(index) + 1,
                                           actions.end(), emitsTokens);
             if (more) flushPending(true);
-            if (!out.flush()) return stop(out.interrupt);
-            if (hold->gate) {
-                hold->gate->enter();
-                // Looks for an attention between looks at the gate.
-                while (!hold->gate->isOpen() && (result = pollInterrupt(5)) == Interrupt::None) {
-                }
-                hold->gate->leave();
-                if (result != Interrupt::None) return stop(result);
+            // Held before what came first goes out: a test that has read that finds the answer held.
+            if (hold->gate) hold->gate->enter();
+            const bool flushed = out.flush();
+            // Looks for an attention between looks at the gate.
+            while (flushed && hold->gate && !hold->gate->isOpen() &&
+                   (result = pollInterrupt(5)) == Interrupt::None) {
             }
+            if (hold->gate) hold->gate->leave();
+            if (!flushed) return stop(out.interrupt);
+            if (result != Interrupt::None) return stop(result);
         } else if (std::holds_alternative<TdsDisconnect>(action)) {
             out.flush();
             ::shutdown(socket, SHUT_RDWR);
