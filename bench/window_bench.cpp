@@ -21,8 +21,8 @@
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
+#include "StudioUI/Hubs/DialectSniffing.h"
 #include "StudioUI/Hubs/EditorControllers.h"
-#include "StudioUI/Hubs/EditorDialect.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/TabStrip.h"
@@ -33,6 +33,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -81,6 +82,13 @@ double ms(const QElapsedTimer& t) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Sniffs a long text at once on the main thread, for comparison with the hub's check pool.
+struct SniffAtOnce final : DialectSniffing {
+    QFuture<DialectGuess> sniff(QThreadPool&, QString text) override {
+        return QtFuture::makeReadyFuture(SQLDialectSniffer::detect(TabDialect::judgedPart(text)));
+    }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -124,12 +132,12 @@ int main(int argc, char** argv) {
     bench::QuietAnalyses analyses;
     bench::QuietNavigation navigation;
     bench::QuietSidebar sidebar;
-    EditorHub hub(model, desktop, windows, analyses, navigation, sidebar, defaults, &keys);
+    SniffAtOnce atOnce;
+    EditorHubServices hubServices;
+    if (sniffOnMainThread) hubServices.dialectSniffing = &atOnce;
+    EditorHub hub(model, desktop, windows, analyses, navigation, sidebar, defaults, &keys,
+                  std::move(hubServices));
     hub.controllers().delays = EditorDelays{0, 0};
-    if (sniffOnMainThread)
-        hub.dialect().judgeElsewhere = [](QString text) {
-            return QtFuture::makeReadyFuture(SQLDialectSniffer::detect(TabDialect::judgedPart(text)));
-        };
 
     const int tabCount = qEnvironmentVariableIsSet("ORVEK_BENCH_TABS")
                              ? std::clamp(qEnvironmentVariableIntValue("ORVEK_BENCH_TABS"), 1, 30)

@@ -142,6 +142,7 @@ void Studio::makeHub() {
     services.erDiagrams = m_diagrams;
     services.formatProfiles = &FormatProfileStore::shared();
     services.snippetSaves = &m_snippetSaves;
+    services.dialectSniffing = &m_dialectSniffing;
     // The studio is the hub's windows, analyses, object navigation and sidebar.
     m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, *this, *this, *this, standardDefaults(),
                                         m_keys, std::move(services));

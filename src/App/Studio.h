@@ -11,6 +11,7 @@
 #include "StudioUI/DataTools/DependencyActions.h"
 #include "StudioUI/DataTools/ObjectActions.h"
 #include "StudioUI/Hubs/CodeAnalysisService.h"
+#include "StudioUI/Hubs/DialectSniffing.h"
 #include "StudioUI/Hubs/EditorSidebarHost.h"
 #include "StudioUI/Hubs/ObjectNavigation.h"
 #include "StudioUI/Registry/SingleWindowServices.h"
@@ -230,6 +231,8 @@ private:
     // What the New Snippet sheets count their saves in and the settings window's Snippets tab
     // follows.
     SnippetSheetState m_snippetSaves;
+    // Where the editor hub sniffs the dialect of long texts: on its check pool.
+    PooledDialectSniffing m_dialectSniffing;
     PersistedToggle m_actualPlan;
     PersistedToggle m_statistics;
     // The docker the backup and restore forms use: as found at start in /usr/local/bin,

@@ -187,6 +187,7 @@ std::optional<std::vector<TdsAction>> XEventsStandIn::answer(const QString& sql)
         const std::size_t top = m.captured(1).isEmpty() ? matching.size() : m.captured(1).toULongLong();
         for (std::size_t i = first; i < matching.size() && set.rows.size() < top; ++i)
             set.rows.push_back({matching[i]->xml, matching[i]->file, matching[i]->offset});
+        if (s.heldRead == s.reads && s.readGate) return std::vector<TdsAction>{TdsHold{s.readGate}, set};
         return std::vector<TdsAction>{set};
     }
     if ((m = pattern(u"^SELECT dropped_event_count FROM sys\\.dm_xe_sessions WHERE name = "_s + literal +

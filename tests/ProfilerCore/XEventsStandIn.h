@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -46,6 +47,9 @@ struct XEventsState {
     // The next reads (or dropped-count queries) answered with these actions, one entry per read.
     std::deque<std::vector<test::TdsAction>> readAnswers;
     std::deque<std::vector<test::TdsAction>> droppedAnswers;
+    // The read of this number (counted in `reads`, from 1) waits at `readGate` before it answers.
+    std::optional<int> heldRead;
+    std::shared_ptr<test::TdsGate> readGate;
     // Every read names these positions as rolled away.
     std::vector<QString> rolledFiles;
     int reads = 0;

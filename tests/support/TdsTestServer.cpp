@@ -869,7 +869,8 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
         pending.reset();
     };
     auto emitsTokens = [](const TdsAction& a) {
-        return !std::holds_alternative<TdsDelay>(a) && !std::holds_alternative<TdsDisconnect>(a);
+        return !std::holds_alternative<TdsDelay>(a) && !std::holds_alternative<TdsDisconnect>(a) &&
+               !std::holds_alternative<TdsHold>(a);
     };
     // Waits, answering an attention or the peer closing at once.
     // A server that does not answer at once keeps the attention for the end of the pause, with one
@@ -995,6 +996,20 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, bool rpc, QStri
             if ((result = wait(delay->duration, delay->answersAttention, index == 0 && heldAttention)) !=
                 Interrupt::None)
                 return stop(result);
+        } else if (const auto* hold = std::get_if<TdsHold>(&action)) {
+            const bool more = std::any_of(actions.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                                          actions.end(), emitsTokens);
+            if (more) flushPending(true);
+            // Held before what came first goes out: a test that has read that finds the answer held.
+            if (hold->gate) hold->gate->enter();
+            const bool flushed = out.flush();
+            // Looks for an attention between looks at the gate.
+            while (flushed && hold->gate && !hold->gate->isOpen() &&
+                   (result = pollInterrupt(5)) == Interrupt::None) {
+            }
+            if (hold->gate) hold->gate->leave();
+            if (!flushed) return stop(out.interrupt);
+            if (result != Interrupt::None) return stop(result);
         } else if (std::holds_alternative<TdsDisconnect>(action)) {
             out.flush();
             ::shutdown(socket, SHUT_RDWR);

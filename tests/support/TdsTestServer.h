@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -103,7 +104,47 @@ struct TdsDelay {
 // Close the socket at this point of the answer, without a final DONE.
 struct TdsDisconnect {};
 
-using TdsAction = std::variant<TdsResultSet, TdsMessage, TdsDone, TdsUseDatabase, TdsDelay, TdsDisconnect>;
+// Where a test holds an answer (`TdsHold`) until it opens the gate, as a server busy for as long as
+// the test needs: the answer waits for no real time. Any thread.
+class TdsGate {
+public:
+    // Lets every held answer and all later ones go on.
+    void open() {
+        const std::lock_guard lock(m_mutex);
+        m_open = true;
+    }
+    bool isOpen() const {
+        const std::lock_guard lock(m_mutex);
+        return m_open;
+    }
+    // The answers waiting at the gate now.
+    int held() const {
+        const std::lock_guard lock(m_mutex);
+        return m_held;
+    }
+    void enter() {
+        const std::lock_guard lock(m_mutex);
+        ++m_held;
+    }
+    void leave() {
+        const std::lock_guard lock(m_mutex);
+        --m_held;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    bool m_open = false;
+    int m_held = 0;
+};
+
+// Flushes what was produced, then waits until the gate opens; an ATTENTION or the client closing
+// meanwhile ends the answer, as during a TdsDelay.
+struct TdsHold {
+    std::shared_ptr<TdsGate> gate;
+};
+
+using TdsAction =
+    std::variant<TdsResultSet, TdsMessage, TdsDone, TdsUseDatabase, TdsDelay, TdsDisconnect, TdsHold>;
 
 // What a computed answer sees of one request.
 struct TdsStatement {

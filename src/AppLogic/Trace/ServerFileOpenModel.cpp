@@ -21,20 +21,16 @@ namespace {
 const QString chooseText = u"Choose a connection and a file."_s;
 const QString connectingText = u"Connecting\u2026"_s;
 
-QCoro::Task<ServerFileOpenModel::ReadResult> defaultRead(QString path,
-                                                         std::shared_ptr<SQLConnection> connection,
-                                                         ServerTraceFile::Progress progress,
-                                                         std::stop_token cancel) {
+// Pages of pageSize up to the maximum-rows setting as it is when the read starts.
+QCoro::Task<ServerFileOpenModel::ReadResult> readPages(QString path,
+                                                       std::shared_ptr<SQLConnection> connection,
+                                                       ServerTraceFile::Progress progress,
+                                                       std::stop_token cancel) {
     const qint64 maxEvents = AppSettings::maxRows(UserDefaults::standard());
     auto reading =
         ServerTraceFile::read(std::move(path), std::move(connection), ServerFileOpenModel::pageSize,
                               maxEvents, std::move(progress), std::move(cancel));
     co_return co_await reading;
-}
-
-QCoro::Task<ServerFileOpenModel::ListResult> defaultList(std::shared_ptr<SQLConnection> connection) {
-    auto listing = ServerTraceFile::listLogFolder(std::move(connection));
-    co_return co_await listing;
 }
 
 // Spaces and tabs only: a line break stays part of the path.
@@ -58,12 +54,10 @@ QString failureText(const ServerTraceFileFailure& failure) {
 } // namespace
 
 ServerFileOpenModel::ServerFileOpenModel(AppEnvironment env, std::vector<SavedConnection> connections,
-                                         ReadFunction read, ListFunction list, QObject* parent)
+                                         QObject* parent)
     : QObject(parent)
     , m_env(std::move(env))
-    , m_connections(std::move(connections))
-    , m_read(read ? std::move(read) : ReadFunction(&defaultRead))
-    , m_list(list ? std::move(list) : ListFunction(&defaultList)) {
+    , m_connections(std::move(connections)) {
     if (!m_connections.empty()) m_connectionID = m_connections.front().id;
 }
 
@@ -141,7 +135,7 @@ QCoro::Task<> ServerFileOpenModel::connectAndList() {
         co_return;
     }
     const std::shared_ptr<SQLConnection> open = connection->pointer;
-    auto listing = m_list(open);
+    auto listing = ServerTraceFile::listLogFolder(open);
     ListResult listed = co_await listing;
     closeDetached(open);
     if (!self) co_return;
@@ -205,7 +199,7 @@ QCoro::Task<std::optional<TraceDocumentRequest>> ServerFileOpenModel::open() {
             Qt::QueuedConnection);
     };
     m_readTask.emplace();
-    auto reading = m_read(path, opened, std::move(progress), m_readTask->get_token());
+    auto reading = readPages(path, opened, std::move(progress), m_readTask->get_token());
     ReadResult read = co_await reading;
     closeDetached(opened);
     if (!self) co_return std::nullopt;

@@ -16,7 +16,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <expected>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -28,19 +27,15 @@ class ServerFileOpenModel : public QObject {
     Q_OBJECT
 public:
     using ReadResult = std::expected<TraceDocument, ServerTraceFileFailure>;
-    using ReadFunction =
-        std::function<QCoro::Task<ReadResult>(QString path, std::shared_ptr<SQLConnection> connection,
-                                              ServerTraceFile::Progress progress, std::stop_token cancel)>;
     using ListResult = std::expected<std::optional<std::vector<ServerFileEntry>>, SQLError>;
-    using ListFunction = std::function<QCoro::Task<ListResult>(std::shared_ptr<SQLConnection> connection)>;
 
     static constexpr int listTimeoutSeconds = 30;
     static constexpr int pageSize = 5000;
 
-    // Without a read function: pages of pageSize up to the maximum-rows setting as it is when the
-    // read starts. Without a list function: the server's error-log folder.
-    ServerFileOpenModel(AppEnvironment env, std::vector<SavedConnection> connections, ReadFunction read = {},
-                        ListFunction list = {}, QObject* parent = nullptr);
+    // A read takes pages of pageSize up to the maximum-rows setting as it is when the read starts;
+    // the listing is of the server's error-log folder.
+    ServerFileOpenModel(AppEnvironment env, std::vector<SavedConnection> connections,
+                        QObject* parent = nullptr);
 
     const std::vector<SavedConnection>& connections() const { return m_connections; }
     const std::optional<QUuid>& connectionID() const { return m_connectionID; }
@@ -83,8 +78,6 @@ private:
 
     AppEnvironment m_env;
     std::vector<SavedConnection> m_connections;
-    ReadFunction m_read;
-    ListFunction m_list;
     std::optional<QUuid> m_connectionID;
     std::optional<std::vector<ServerFileEntry>> m_files;
     QString m_path;

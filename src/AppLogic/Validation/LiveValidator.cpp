@@ -94,7 +94,7 @@ void LiveValidator::settle(const ParseCheckResult& result, const QString& text) 
 
 void LiveValidator::deliver(const std::vector<SQLDiagnostic>& diagnostics, const QString& text) {
     Q_ASSERT(QThread::currentThread() == thread()); // main thread only
-    if (onDiagnostics) onDiagnostics(diagnostics, text);
+    Q_EMIT diagnosticsChecked(diagnostics, text);
 }
 
 } // namespace orvek

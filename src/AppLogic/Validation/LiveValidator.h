@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace orvek {
 
@@ -22,14 +23,11 @@ class LiveValidator : public QObject {
 public:
     // Yields what to check against, or nothing when the tab cannot be checked now.
     using Checker = std::function<std::shared_ptr<ParseChecking>()>;
-    using Delivery = std::function<void(const std::vector<SQLDiagnostic>&, const QString& text)>;
 
     static constexpr qsizetype maxLength = 262144;
 
     LiveValidator(std::chrono::milliseconds debounce, Checker checker, QObject* parent = nullptr);
     ~LiveValidator() override;
-
-    Delivery onDiagnostics;
 
     void textChanged(const QString& text);
     // Checks at once, without debounce or length limit; nothing when the checker yields nothing.
@@ -38,6 +36,10 @@ public:
     void cancel();
 
     bool hasPendingCheck() const { return m_pending.has_value(); }
+
+Q_SIGNALS:
+    // A check of `text` came back with these server diagnostics (none: the text is fine).
+    void diagnosticsChecked(const std::vector<SQLDiagnostic>& diagnostics, const QString& text);
 
 private:
     QCoro::Task<> debounced(quint64 generation, std::shared_ptr<ParseChecking> checking, QString text,

@@ -20,24 +20,19 @@ std::vector<EditorTabModel*> EditorWindowModel::tabsWithPendingEdits() const {
     return out;
 }
 
-TableDetailLoader EditorWindowModel::catalogTableDetailLoader() {
-    return
-        [self = QPointer<EditorWindowModel>(this)](EditorTabModel& tab, QString database, QString schema,
-                                                   QString name) -> QCoro::Task<CatalogResult<TableDetail>> {
-            if (!self)
-                co_return std::unexpected(CatalogReadError{CatalogError::notFound(schema + u'.' + name)});
-            const auto saved = self->connection(tab);
-            if (!saved)
-                co_return std::unexpected(CatalogReadError{SQLError::driver(u"Pick a connection first."_s)});
-            auto connecting = self->catalogConnector(*saved)();
-            ConnectResult connection = co_await std::move(connecting);
-            if (!connection) co_return std::unexpected(CatalogReadError{connection.error()});
-            std::shared_ptr<StreamingSQLConnection> open = connection->pointer;
-            auto reading = CatalogReader::table(*open, database, schema, name);
-            CatalogResult<TableDetail> detail = co_await std::move(reading);
-            co_await open->close();
-            co_return detail;
-        };
+QCoro::Task<CatalogResult<TableDetail>> EditorWindowModel::tableDetail(EditorTabModel& tab, QString database,
+                                                                       QString schema, QString name) {
+    // The window is touched only before the first wait: the read goes on with its own connection.
+    const auto saved = connection(tab);
+    if (!saved) co_return std::unexpected(CatalogReadError{SQLError::driver(u"Pick a connection first."_s)});
+    auto connecting = catalogConnector(*saved)();
+    ConnectResult connection = co_await std::move(connecting);
+    if (!connection) co_return std::unexpected(CatalogReadError{connection.error()});
+    std::shared_ptr<StreamingSQLConnection> open = connection->pointer;
+    auto reading = CatalogReader::table(*open, database, schema, name);
+    CatalogResult<TableDetail> detail = co_await std::move(reading);
+    co_await open->close();
+    co_return detail;
 }
 
 QCoro::Task<ResultEditorState> EditorWindowModel::resultEditor(EditorTabModel& tab, std::int64_t index) {
@@ -84,8 +79,7 @@ QCoro::Task<ResultEditorState> EditorWindowModel::resultEditor(EditorTabModel& t
     QPointer<EditorWindowModel> self(this);
     QPointer<EditorTabModel> guardedTab(&tab);
     QPointer<QueryRunModel> guardedRun(run);
-    TableDetailLoader loader = tableDetailLoader;
-    auto loading = loader(tab, database, schema, table);
+    auto loading = tableDetail(tab, database, schema, table);
     CatalogResult<TableDetail> detail = co_await std::move(loading);
 
     ResultEditorState state;

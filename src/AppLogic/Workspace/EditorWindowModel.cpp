@@ -1,7 +1,6 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Catalog/CatalogReader.h"
-#include "AppLogic/Catalog/SchemaLoader.h"
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
@@ -50,22 +49,9 @@ EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* par
     , m_snippets(std::move(services.snippets))
     , m_env(std::make_unique<const AppEnvironment>(std::move(services.env)))
     , m_sessionStore(std::move(services.sessionStore))
-    , m_schemaLoader(
-          services.schemaLoader
-              ? std::move(services.schemaLoader)
-              : SchemaLoaderFunction(
-                    [](std::shared_ptr<StreamingSQLConnection> connection, std::optional<QString> database)
-                        -> QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>> {
-                        auto loading =
-                            SchemaLoader::load(*connection, database.value_or(QStringLiteral("master")));
-                        auto loaded = co_await std::move(loading);
-                        if (!loaded) co_return std::unexpected(loaded.error());
-                        co_return std::optional(std::move(*loaded));
-                    }))
     , m_defaults(std::move(services.defaults))
     , m_now(std::move(services.now))
     , m_confirm([](QString) -> QCoro::Task<bool> { co_return false; }) {
-    tableDetailLoader = catalogTableDetailLoader();
     if (!m_localHistory && m_sessionStore) {
         const QString folder = m_sessionStore->directory() + QStringLiteral("/history-local");
         m_localHistory = std::make_shared<LocalHistoryStore>(folder, localHistoryMaxAge, localHistoryMaxBytes,

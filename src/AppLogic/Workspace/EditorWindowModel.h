@@ -4,6 +4,7 @@
 // layout, the recently closed tabs, plan tabs, and the hooks through which the window asks the
 // user. Every change of the tab list brings the panes in line (`syncGroups`). Main thread only.
 
+#include "AppLogic/Catalog/CatalogError.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/LocalHistory/LocalHistoryVersion.h"
 #include "AppLogic/Query/ResultEditorState.h"
@@ -205,7 +206,6 @@ public:
     SnippetStore* snippets() const override { return m_snippets.get(); }
     EditorSessionStore* sessionStore() const override { return m_sessionStore.get(); }
     const AppEnvironment& env() const override { return *m_env; }
-    const SchemaLoaderFunction& schemaLoader() const { return m_schemaLoader; }
     std::optional<QString> takeConnectionsNotice() const override;
     std::optional<QString> takeSettingsNotice() const override;
     std::optional<QString> takeFavoritesNotice() const override;
@@ -255,11 +255,10 @@ public:
     QCoro::Task<std::expected<void, AppError>>
     withCatalog(EditorTabModel& tab, std::optional<QString> database,
                 std::function<QCoro::Task<std::expected<void, AppError>>(SQLConnection&, QString)> body);
-    // Replaceable; at first `catalogTableDetailLoader()`.
-    TableDetailLoader tableDetailLoader;
-    // Reads with the catalog reader on a catalog connection of the tab's server, closed after each
-    // read; "Pick a connection first." without one.
-    TableDetailLoader catalogTableDetailLoader();
+    // The catalog detail of a table of the tab's server, read with the catalog reader on a catalog
+    // connection closed after the read; "Pick a connection first." without one.
+    QCoro::Task<CatalogResult<TableDetail>> tableDetail(EditorTabModel& tab, QString database, QString schema,
+                                                        QString name);
 
     // --- Other tab kinds (ToolTabs).
     std::vector<EditorTabModel*> compareCandidates(const EditorTabModel& tab) const override;
@@ -397,7 +396,6 @@ private:
     // Held apart so that the window's includers need not take the environment's declarations.
     std::unique_ptr<const AppEnvironment> m_env;
     std::shared_ptr<EditorSessionStore> m_sessionStore;
-    SchemaLoaderFunction m_schemaLoader;
     mutable std::shared_ptr<UserDefaults> m_defaults;
     std::function<QDateTime()> m_now;
     qint64 m_nextNumber = 1;

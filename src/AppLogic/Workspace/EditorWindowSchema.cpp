@@ -2,6 +2,7 @@
 // short-lived catalog connections the tabs' tools read through.
 
 #include "AppLogic/Async/DetachedClose.h"
+#include "AppLogic/Catalog/SchemaLoader.h"
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -40,15 +41,16 @@ EditorWindowModel::snapshot(SavedConnection saved, QString database, bool refres
     ConnectResult connection = co_await std::move(connecting);
     if (!connection) co_return std::unexpected(connection.error());
     std::shared_ptr<StreamingSQLConnection> open = connection->pointer;
-    if (!self || !m_schemaLoader) {
+    if (!self) {
         closeDetached(open);
         co_return std::optional<SchemaSnapshot>();
     }
-    auto loading = m_schemaLoader(open, database);
-    std::expected<std::optional<SchemaSnapshot>, SQLError> loaded = co_await std::move(loading);
+    auto loading = SchemaLoader::load(*open, database);
+    std::expected<SchemaSnapshot, SQLError> loaded = co_await std::move(loading);
     closeDetached(open); // not awaited
-    if (loaded && *loaded && self) self->m_schemaCache[key] = **loaded;
-    co_return loaded;
+    if (!loaded) co_return std::unexpected(std::move(loaded.error()));
+    if (self) self->m_schemaCache[key] = *loaded;
+    co_return std::optional(std::move(*loaded));
 }
 
 QCoro::Task<> EditorWindowModel::loadSchema(EditorTabModel& tab, bool refresh) {

@@ -1,10 +1,8 @@
 #pragma once
 // What the editor window model is built from: apart from the model, so that the composition
-// building a window does not take every tab kind's declarations. The loaders it hands its tabs are
-// in TabLoaders.h.
+// building a window does not take every tab kind's declarations.
 
 #include "AppLogic/Environment/AppEnvironment.h"
-#include "AppLogic/Workspace/TabLoaders.h"
 
 #include <QDateTime>
 
@@ -26,7 +24,6 @@ struct EditorWindowServices {
     AppEnvironment env;
     std::shared_ptr<EditorSessionStore> sessionStore; // none: no session is read or written
     std::shared_ptr<HistoryStore> history;            // none: runs are not recorded
-    SchemaLoaderFunction schemaLoader;
     PersistedToggle* actualPlan = nullptr; // outlive the window model
     PersistedToggle* statistics = nullptr;
     std::shared_ptr<LocalHistoryStore> localHistory; // none: "history-local" beside the session

@@ -269,9 +269,9 @@ void DataBrowserView::follow(const QString& column, const std::vector<SQLValue>&
     const QString database = m_browser->database().value_or(m_tab->database().value_or(u"master"_s));
     [](QPointer<EditorWindowModel> model, QPointer<EditorTabModel> tab,
        DataBrowserModel::ForeignKeyTarget target, QString database) -> QCoro::Task<> {
-        if (!model || !tab || !model->tableDetailLoader) co_return;
+        if (!model || !tab) co_return;
         QCoro::Task<CatalogResult<TableDetail>> loading =
-            model->tableDetailLoader(*tab, database, target.schema, target.table);
+            model->tableDetail(*tab, database, target.schema, target.table);
         CatalogResult<TableDetail> detail = co_await std::move(loading);
         if (!model || !tab) co_return;
         if (!detail) {

@@ -11,23 +11,17 @@
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Hubs/EditorValidation.h"
 
+#include <QFuture>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvek {
 
-EditorDialect::EditorDialect(EditorHub& hub)
+EditorDialect::EditorDialect(EditorHub& hub, DialectSniffing* sniffing)
     : m_hub(hub)
-    , m_verdicts(std::make_unique<QObject>()) {
-    judgeElsewhere = [&hub](QString text) { return sniffOnThreadPool(&hub.checkPool(), std::move(text)); };
-}
+    , m_sniffing(sniffing ? *sniffing : m_pooled)
+    , m_verdicts(std::make_unique<QObject>()) {}
 
 EditorDialect::~EditorDialect() = default;
-
-QFuture<DialectGuess> EditorDialect::sniffOnThreadPool(QThreadPool* pool, QString text) {
-    return QtConcurrent::run(
-        pool, [text = std::move(text)] { return SQLDialectSniffer::detect(TabDialect::judgedPart(text)); });
-}
 
 void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
     // Whatever comes of this call, a verdict on the text before it is stale.
@@ -58,7 +52,8 @@ void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
     // Only what is judged goes to the pool, as a copy: a worker holding a share of a long text would
     // make the next key copy all of it. One unit past it, so the judged part ends where it would.
     const qsizetype judged = TabDialect::sniffLimit + 1;
-    whenReady(m_verdicts.get(), judgeElsewhere(text.size() > judged ? text.first(judged) : text),
+    whenReady(m_verdicts.get(),
+              m_sniffing.sniff(m_hub.checkPool(), text.size() > judged ? text.first(judged) : text),
               [this, id, ticket](const DialectGuess& guess) { verdict(id, ticket, guess); });
 }
 

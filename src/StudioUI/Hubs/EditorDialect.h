@@ -8,8 +8,8 @@
 
 #include "AppLogic/Dialect/TabDialect.h"
 #include "SQLKit/Dialect/DialectTracker.h"
+#include "StudioUI/Hubs/DialectSniffing.h"
 
-#include <QFuture>
 #include <QString>
 #include <QUuid>
 
@@ -20,7 +20,6 @@
 #include <memory>
 
 class QObject;
-class QThreadPool;
 class QTimer;
 
 namespace orvek {
@@ -36,7 +35,8 @@ public:
     // millisecond.
     static constexpr qsizetype judgedAtOnce = 8000;
 
-    explicit EditorDialect(EditorHub& hub);
+    // `sniffing` none: sniffed on the hub's check pool; else it outlives this.
+    EditorDialect(EditorHub& hub, DialectSniffing* sniffing);
     ~EditorDialect();
 
     // The clock judgements are timed with, and the real wait for a put-off judgement; tests set both.
@@ -44,9 +44,6 @@ public:
     std::function<std::chrono::milliseconds(double seconds)> delay = [](double seconds) {
         return std::chrono::milliseconds(qint64(seconds * 1000.0 + 0.5));
     };
-    // Sniffs the judged part of a long text away from the main thread, on the hub's check pool;
-    // tests hold the verdict back.
-    std::function<QFuture<DialectGuess>(QString text)> judgeElsewhere;
 
     void textChanged(EditorTabModel& tab, const QString& text);
     // Makes the tab's editor follow the tab's verdict.
@@ -57,10 +54,11 @@ public:
     // A judgement of the tab is put off, or its verdict is still to come.
     bool isPending(const QUuid& id) const { return m_pending.contains(id) || m_awaited.contains(id); }
 
-    static QFuture<DialectGuess> sniffOnThreadPool(QThreadPool* pool, QString text);
-
 private:
     EditorHub& m_hub;
+    PooledDialectSniffing m_pooled;
+    // Sniffs the judged part of a long text away from the main thread, with the hub's check pool.
+    DialectSniffing& m_sniffing;
     void judgeLatest(const QUuid& id);
     void stopWaiting(const QUuid& id);
     void verdict(const QUuid& id, std::uint64_t ticket, const DialectGuess& guess);

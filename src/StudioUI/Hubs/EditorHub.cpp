@@ -50,7 +50,7 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     , m_controllers(std::make_unique<EditorControllers>(*this))
     , m_mirrors(std::make_unique<EditorMirrors>(*this))
     , m_validation(std::make_unique<EditorValidation>(*this))
-    , m_dialect(std::make_unique<EditorDialect>(*this))
+    , m_dialect(std::make_unique<EditorDialect>(*this, services.dialectSniffing))
     , m_problemReports(std::make_unique<ProblemReports>(model))
     , m_analysis(std::make_unique<CodeAnalysisHub>(*this))
     , m_renaming(std::make_unique<TabRenameState>())

@@ -23,6 +23,7 @@ class AIHub;
 class CodeAnalysisHub;
 class CodeAnalysisService;
 class CompareEditorsCache;
+class DialectSniffing;
 class DesktopServices;
 class EditorControllers;
 class EditorDialect;
@@ -63,6 +64,9 @@ struct EditorHubServices {
     // Where the New Snippet sheets count what they save, which the settings window's Snippets tab
     // follows; it outlives the hub. None: the hub keeps a count of its own that nothing follows.
     SnippetSheetState* snippetSaves = nullptr;
+    // Where long texts' dialects are sniffed, given the hub's check pool; it outlives the hub.
+    // None: on that pool, as the studio's does.
+    DialectSniffing* dialectSniffing = nullptr;
 };
 
 class EditorHub : public QObject {

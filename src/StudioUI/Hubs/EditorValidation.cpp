@@ -49,11 +49,11 @@ void EditorValidation::attach(SQLEditorController& controller, EditorTabModel& t
             return hub->validation().session(weakTab);
         });
     QPointer<SQLEditorController> weakController(&controller);
-    validator->onDiagnostics = [weakController](const std::vector<SQLDiagnostic>& diagnostics,
-                                                const QString& text) {
-        if (!weakController || weakController->text() != text) return;
-        weakController->setDiagnostics(diagnostics, SQLDiagnostic::Source::server);
-    };
+    QObject::connect(validator.get(), &LiveValidator::diagnosticsChecked, validator.get(),
+                     [weakController](const std::vector<SQLDiagnostic>& diagnostics, const QString& text) {
+                         if (!weakController || weakController->text() != text) return;
+                         weakController->setDiagnostics(diagnostics, SQLDiagnostic::Source::server);
+                     });
     LiveValidator& fed = *validator;
     m_validators[tab.id()] = std::move(validator);
     fed.textChanged(tab.text());

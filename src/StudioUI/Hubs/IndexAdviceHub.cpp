@@ -18,6 +18,8 @@ namespace {
 
 using CatalogResult = std::expected<IndexCatalogSnapshot, SQLError>;
 
+// The explorer's server when connected without an error; else the window's saved connection of
+// that id connected there (none: false), and whether that worked.
 QCoro::Task<bool> ensureExplorerSession(QPointer<ObjectExplorerModel> explorer,
                                         QPointer<EditorWindowModel> editor, QUuid serverID) {
     auto connected = [&] {
@@ -40,8 +42,7 @@ QCoro::Task<CatalogResult> loadCatalog(QPointer<IndexAdviceHub> hub, QPointer<Ed
     if (!hub || !editor) co_return std::unexpected(SQLError::driver(u"The window was closed."_s));
     const std::optional<QUuid> server = hub->serverID(tabID);
     if (!server) co_return std::unexpected(SQLError::driver(u"No connection to check against."_s));
-    const IndexAdviceHub::EnsureSession ensure = hub->ensureSession;
-    auto ensuring = ensure(*server);
+    auto ensuring = ensureExplorerSession(explorer, editor, *server);
     const bool ready = co_await std::move(ensuring);
     if (!ready) co_return std::unexpected(SQLError::driver(u"Couldn't connect to the server."_s));
     IndexCatalog::Query query = ExplorerSession(explorer).query(*server);
@@ -62,11 +63,7 @@ IndexAdviceHub::IndexAdviceHub(EditorWindowModel& editor, ObjectExplorerModel& e
     : QObject(parent)
     , m_editor(&editor)
     , m_explorer(&explorer)
-    , m_naming(&naming) {
-    ensureSession = [explorer = m_explorer, editor = m_editor](QUuid serverID) {
-        return ensureExplorerSession(explorer, editor, serverID);
-    };
-}
+    , m_naming(&naming) {}
 
 IndexAdviceHub::~IndexAdviceHub() = default;
 

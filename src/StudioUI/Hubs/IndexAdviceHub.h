@@ -12,7 +12,6 @@
 #include <QPointer>
 #include <QUuid>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,9 +26,6 @@ class ObjectExplorerModel;
 class IndexAdviceHub : public QObject {
     Q_OBJECT
 public:
-    // True when the explorer holds the saved connection's server connected without an error.
-    using EnsureSession = std::function<QCoro::Task<bool>(QUuid serverID)>;
-
     IndexAdviceHub(EditorWindowModel& editor, ObjectExplorerModel& explorer, IndexNamingSettings& naming,
                    QObject* parent = nullptr);
     ~IndexAdviceHub() override;
@@ -45,10 +41,6 @@ public:
     std::optional<QUuid> planConnection(const QUuid& tabID) const;
     // The saved connection a tab's plans are checked against, or none.
     std::optional<QUuid> serverID(const QUuid& tabID) const;
-
-    // At first: the explorer's server when connected without an error; else the window's saved
-    // connection of that id connected there (none: false), and whether that worked.
-    EnsureSession ensureSession;
 
 Q_SIGNALS:
     // A plan tab's recorded connection changed.

@@ -434,8 +434,8 @@ void QueryGroupsTable::openInEditor(const QueryGroup& group) {
     const QString statement = newest->text ? *newest->text : group.fingerprint;
     std::optional<QUuid> connectionID;
     if (m_model->connection()) connectionID = m_model->connection()->id;
-    if (onOpenStatement)
-        onOpenStatement(connectionID, newest->databaseName, ExecutableSQLRewriter::readable(statement));
+    Q_EMIT openStatementRequested(connectionID, newest->databaseName,
+                                  ExecutableSQLRewriter::readable(statement));
 }
 
 void QueryGroupsTable::copyQueryShape(const QueryGroup& group) {

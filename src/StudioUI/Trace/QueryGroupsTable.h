@@ -9,10 +9,10 @@
 
 #include <QPointer>
 #include <QSet>
+#include <QString>
 #include <QUuid>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
 class QMenu;
@@ -42,12 +42,6 @@ public:
 
     explicit QueryGroupsTable(TraceViewModel& model, QWidget* parent = nullptr);
     ~QueryGroupsTable() override;
-
-    // Opens a statement in a new query tab of the editor window and brings that window forward:
-    // the trace's saved connection (none for a trace read from a file), the event's database and
-    // the text.
-    std::function<void(std::optional<QUuid> connectionID, std::optional<QString> database, QString text)>
-        onOpenStatement;
 
     // Microseconds as milliseconds in the user's locale: one fraction digit below 100 ms (decided
     // before rounding, so 99,960 µs reads 100.0), else whole and grouped.
@@ -81,6 +75,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+Q_SIGNALS:
+    // A group's statement is to open in a new query tab of the editor window, which comes forward:
+    // the trace's saved connection (none for a trace read from a file), the event's database and
+    // the text.
+    void openStatementRequested(const std::optional<QUuid>& connectionID,
+                                const std::optional<QString>& database, const QString& text);
 
 private:
     void reload();

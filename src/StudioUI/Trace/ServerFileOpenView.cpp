@@ -44,8 +44,7 @@ void ServerFileOpenView::showWaiting() {
 }
 
 void ServerFileOpenView::build() {
-    m_model = std::make_shared<ServerFileOpenModel>(m_context.env, m_context.connections.savedConnections(),
-                                                    m_context.read, m_context.list);
+    m_model = std::make_shared<ServerFileOpenModel>(m_context.env, m_context.connections.savedConnections());
     ServerFileOpenActions actions;
     actions.openDocument =
         [opener = QPointer<WindowOpener>(&m_context.opener)](const TraceDocumentRequest& request) {

@@ -29,9 +29,6 @@ struct ServerFileOpenContext {
     WindowMenus& menus;
     // Where the documents the window reads open: each in its own document window.
     WindowOpener& opener;
-    // The model's file reading and folder listing; none: the server's own.
-    ServerFileOpenModel::ReadFunction read = {};
-    ServerFileOpenModel::ListFunction list = {};
 };
 
 class ServerFileOpenView : public QMainWindow {

@@ -110,10 +110,11 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
     if (m_context.schedule) m_events->setSchedule(m_context.schedule);
     m_tables->addWidget(m_events);
     m_queries = new QueryGroupsTable(m_model, m_tables);
-    m_queries->onOpenStatement = [this](std::optional<QUuid> connectionID, std::optional<QString> database,
-                                        QString text) {
-        m_context.editor.openQuery(connectionID, database.value_or(QString()), text);
-    };
+    connect(m_queries, &QueryGroupsTable::openStatementRequested, this,
+            [this](const std::optional<QUuid>& connectionID, const std::optional<QString>& database,
+                   const QString& text) {
+                m_context.editor.openQuery(connectionID, database.value_or(QString()), text);
+            });
     m_tables->addWidget(m_queries);
     m_split->addWidget(m_tables);
     m_details = new EventDetailsPane(EventDetailsPane::EditorButton::offered, m_split);

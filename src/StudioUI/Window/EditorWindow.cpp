@@ -171,7 +171,7 @@ EditorWindow::EditorWindow(EditorHub& hub, EditorWindowOptions options, QWidget*
     , m_hub(&hub)
     , m_options(std::move(options)) {
     resize(defaultWidth, defaultHeight);
-    m_panes = std::make_unique<PaneLayout>(&hub.defaults(), m_options.scheduler);
+    m_panes = std::make_unique<PaneLayout>(&hub.defaults());
     m_paneEvents = new PaneEventMonitor(this);
     hub.setWindow(this);
     hub.setPanes(m_panes.get());

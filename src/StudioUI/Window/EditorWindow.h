@@ -49,8 +49,6 @@ struct EditorWindowOptions {
     ConnectionsViewModel* connections = nullptr;
     // "Run on Several Databases…" raises it.
     MultiQueryLaunch* launch = nullptr;
-    // The delays of the auto-hiding panes; none: their own timers.
-    PaneScheduler scheduler;
     // How often the session is saved, open files are checked and unsaved edits are kept as
     // local-history versions.
     std::chrono::milliseconds tick = std::chrono::seconds(2);

@@ -11,6 +11,7 @@
 #include "AppLogic/Trace/ServerFileOpenModel.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "XEventsStandIn.h"
 #include "support/TdsTestServer.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,9 @@ TEST(SavedPassword, AStoredPasswordIsSentAsItIsAndNothingStoredAsksForOne) {
 // road logs in.
 TEST(SavedPassword, AFailingStoreOrNoStoredPasswordStopsEveryRoadBeforeTheServer) {
     TdsTestServer server;
+    // The server trace file's listing reads the server's version and log folder from it.
+    XEventsStandIn xe;
+    server.addRule(xe.rule());
     ASSERT_TRUE(server.start()) << server.lastError().toStdString();
     const SavedConnection saved = savedPasswordTarget(server);
     auto store = std::make_shared<FakePasswordStore>();
@@ -115,11 +119,7 @@ TEST(SavedPassword, AFailingStoreOrNoStoredPasswordStopsEveryRoadBeforeTheServer
          }},
         {"server trace file",
          [&] {
-             ServerFileOpenModel model(env, {saved}, {}, [](std::shared_ptr<SQLConnection>) {
-                 return []() -> QCoro::Task<ServerFileOpenModel::ListResult> {
-                     co_return std::vector<ServerFileEntry>{};
-                 }();
-             });
+             ServerFileOpenModel model(env, {saved});
              model.setConnectionID(saved.id);
              QCoro::waitFor(model.connectAndList());
              return model.files() ? QStringLiteral("connected") : model.status().value_or(QString());

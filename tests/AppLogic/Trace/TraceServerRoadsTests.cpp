@@ -62,9 +62,8 @@ struct TraceServerRoads : ::testing::Test {
         };
     }
 
-    std::unique_ptr<ServerFileOpenModel> makeFileModel(std::vector<SavedConnection> connections,
-                                                       ServerFileOpenModel::ReadFunction read = {}) {
-        auto model = std::make_unique<ServerFileOpenModel>(env, std::move(connections), std::move(read));
+    std::unique_ptr<ServerFileOpenModel> makeFileModel(std::vector<SavedConnection> connections) {
+        auto model = std::make_unique<ServerFileOpenModel>(env, std::move(connections));
         ServerFileOpenModel* raw = model.get();
         QObject::connect(raw, &ServerFileOpenModel::statusChanged, raw,
                          [this, raw] { statuses.push_back(raw->status()); });
@@ -220,27 +219,23 @@ TEST_F(TraceServerRoads, CancellingWhileConnectingOrReadingEndsWithCancelledAndC
     EXPECT_TRUE(allClosed());
 
     // While the read runs: progress shows until the cancel, which the read sees before its next page.
-    Gate page;
-    int reads = 0;
-    auto reading = makeFileModel(
-        {connection},
-        [&page, &reads](QString path, std::shared_ptr<SQLConnection> connection,
-                        ServerTraceFile::Progress progress,
-                        std::stop_token cancel) -> QCoro::Task<ServerFileOpenModel::ReadResult> {
-            ++reads;
-            progress({12345, 2});
-            auto passing = page.pass();
-            co_await passing;
-            auto rest = ServerTraceFile::read(path, connection, 10, 100, progress, cancel);
-            co_return co_await rest;
-        });
+    // The file holds two full pages and more; the server holds the second until the cancel.
+    auto page = std::make_shared<test::TdsGate>();
+    xe.with([&page](XEventsState& s) {
+        for (int n = 1; n <= 2 * ServerFileOpenModel::pageSize + 1; ++n)
+            s.rows.push_back({u"C:\\Logs\\a.xel"_s, qint64(n) * 4096, batchXML(n)});
+        s.heldRead = s.reads + 2;
+        s.readGate = page;
+    });
+    auto reading = makeFileModel({connection});
     reading->setPath(u"C:\\Logs\\a.xel"_s);
     QCoro::Task<std::optional<TraceDocumentRequest>> second = reading->open();
-    ASSERT_TRUE(test::waitUntil([&] { return reads == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return page->held() == 1; }));
     drainEvents();
-    EXPECT_EQ(reading->status(), u"Reading\u2026 12,345 events"_s);
+    // A full page gives all but its last block, which comes again whole with the next.
+    EXPECT_EQ(reading->status(), u"Reading\u2026 4,999 events"_s);
     reading->cancel();
-    page.open();
+    page->open();
     EXPECT_FALSE(QCoro::waitFor(std::move(second)));
     EXPECT_EQ(reading->status(), u"Cancelled."_s);
     EXPECT_FALSE(reading->isReading());

@@ -30,9 +30,10 @@ class LiveValidatorTest : public ::testing::Test {
 protected:
     LiveValidatorTest()
         : validator(0ms, [this] { return available ? checking : nullptr; }) {
-        validator.onDiagnostics = [this](const std::vector<SQLDiagnostic>& d, const QString& text) {
-            deliveries.push_back({d, text});
-        };
+        QObject::connect(&validator, &LiveValidator::diagnosticsChecked,
+                         [this](const std::vector<SQLDiagnostic>& d, const QString& text) {
+                             deliveries.push_back({d, text});
+                         });
     }
 
     // Lets the debounced check run to its end.
@@ -112,9 +113,8 @@ TEST_F(LiveValidatorTest, AFailedCheckClearsAndIsRetried) {
 TEST_F(LiveValidatorTest, AnEditCancelsThePendingCheck) {
     LiveValidator slow(50ms, [this] { return checking; });
     std::vector<QString> texts;
-    slow.onDiagnostics = [&](const std::vector<SQLDiagnostic>&, const QString& text) {
-        texts.push_back(text);
-    };
+    QObject::connect(&slow, &LiveValidator::diagnosticsChecked,
+                     [&](const std::vector<SQLDiagnostic>&, const QString& text) { texts.push_back(text); });
     slow.textChanged(QStringLiteral("SELECT"));
     slow.textChanged(QStringLiteral("SELECT 1"));
     QElapsedTimer timer;

@@ -5,6 +5,8 @@
 #include "AppLogic/Results/GridEditModel.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "WorkspaceTestSupport.h"
+#include "support/EventLoopWait.h"
+#include "support/GatedPasswordStore.h"
 #include "support/TdsCatalog.h"
 
 #include <QSignalSpy>
@@ -26,10 +28,14 @@ protected:
                              {u"Upper"_s, TdsType::NVarChar, 200}};
         customers.rows = {{qlonglong(1), u"Ada"_s, u"ADA"_s}, {qlonglong(2), u"Bob"_s, u"BOB"_s}};
         server->addRule({u"SELECT Id, Name, UPPER(Name) AS Upper FROM dbo.Customers"_s, false, {customers}});
-        ws.passwords->stored = server->options().password;
         saved = ws.add(u"Shop server"_s, u"Shop"_s, ConnectionColorTag::none, u"127.0.0.1"_s, server->port(),
                        server->options().user);
-        window = ws.window(FreeTDSConnection::connectFunction());
+        // A keyring the test can hold, so that a table's catalog read waits at its connect while the
+        // user acts.
+        keyring->put(saved.id, server->options().password);
+        EditorWindowServices services = ws.services(FreeTDSConnection::connectFunction());
+        services.env.passwords = keyring;
+        window = std::make_unique<EditorWindowModel>(std::move(services));
         tab = window->newTab(saved.id, u"Shop"_s, {});
         ASSERT_TRUE(QCoro::waitFor(window->setConnection(saved.id, u"Shop"_s, *tab)));
     }
@@ -37,7 +43,17 @@ protected:
         QCoro::waitFor(tab->runModel()->run(text, std::nullopt, 0, RunMode::script, {}));
     }
 
+    // Starts deciding whether result `index` can be edited and returns once its table's catalog read
+    // waits at the keyring, which stays closed until the test opens it.
+    QCoro::Task<ResultEditorState> decideHeldAtTheKeyring(std::int64_t index) {
+        keyring->close();
+        auto deciding = window->resultEditor(*tab, index);
+        EXPECT_TRUE(test::waitUntil([&] { return keyring->held() == 1; }));
+        return deciding;
+    }
+
     Workspace ws;
+    std::shared_ptr<test::GatedPasswordStore> keyring = std::make_shared<test::GatedPasswordStore>();
     SavedConnection saved;
     std::unique_ptr<EditorWindowModel> window;
     EditorTabModel* tab = nullptr;
@@ -61,9 +77,8 @@ TEST_F(ResultEditorTest, NoResultsDerivedAndUnreadableTablesAreReadOnly) {
     // The window's own loader reads the catalog, which doesn't know the table.
     const ResultEditorState state = QCoro::waitFor(window->resultEditor(*tab, 0));
     EXPECT_EQ(state.kind, ResultEditorState::Kind::readOnly);
-    EXPECT_EQ(state.reason,
-              u"Read-only: couldn't read dbo.Gone (dbo.Gone no longer exists (or this login "
-              u"can't see it).)"_s);
+    EXPECT_EQ(state.reason, u"Read-only: couldn't read dbo.Gone (dbo.Gone no longer exists (or this login "
+                            u"can't see it).)"_s);
 
     const auto derived = tab->runModel()->addTransposed(0, {0});
     ASSERT_TRUE(derived);
@@ -73,7 +88,6 @@ TEST_F(ResultEditorTest, NoResultsDerivedAndUnreadableTablesAreReadOnly) {
 }
 
 TEST_F(ResultEditorTest, AnEditableResultKeepsItsModelAndAppliesIntoTheRun) {
-    window->tableDetailLoader = window->catalogTableDetailLoader();
     run(u"SELECT Id, Name, UPPER(Name) AS Upper FROM dbo.Customers"_s);
     const ResultEditorState state = QCoro::waitFor(window->resultEditor(*tab, 0));
     ASSERT_EQ(state.kind, ResultEditorState::Kind::editable) << state.reason.toStdString();
@@ -109,32 +123,21 @@ TEST_F(ResultEditorTest, AnEditableResultKeepsItsModelAndAppliesIntoTheRun) {
 
 TEST_F(ResultEditorTest, ADecisionWhoseRunWasReplacedMeanwhileIsNotRecorded) {
     run(u"SELECT Id, Name, UPPER(Name) AS Upper FROM dbo.Customers"_s);
-    window->tableDetailLoader = [this](EditorTabModel& t, QString db, QString schema,
-                                       QString name) -> QCoro::Task<CatalogResult<TableDetail>> {
-        auto read = window->catalogTableDetailLoader();
-        auto loading = read(t, db, schema, name);
-        auto detail = co_await std::move(loading);
-        tab->runModel()->setResultEditor(0, ResultEditorState::readOnly(u"Read-only: replaced"_s));
-        co_return detail;
-    };
-    const ResultEditorState state = QCoro::waitFor(window->resultEditor(*tab, 0));
+    auto deciding = decideHeldAtTheKeyring(0);
+    tab->runModel()->setResultEditor(0, ResultEditorState::readOnly(u"Read-only: replaced"_s));
+    keyring->open();
+    const ResultEditorState state = QCoro::waitFor(std::move(deciding));
     EXPECT_EQ(state.kind, ResultEditorState::Kind::editable);
     EXPECT_EQ(tab->runModel()->resultEditors().value(0).reason, u"Read-only: replaced"_s);
 }
 
 TEST_F(ResultEditorTest, ASetReplacedWhileItsTableIsReadGetsNoEditorOfRowsItNoLongerHas) {
     run(u"SELECT Id, Name, UPPER(Name) AS Upper FROM dbo.Customers"_s);
-    window->tableDetailLoader = [this](EditorTabModel& t, QString db, QString schema,
-                                       QString name) -> QCoro::Task<CatalogResult<TableDetail>> {
-        auto read = window->catalogTableDetailLoader();
-        auto loading = read(t, db, schema, name);
-        auto detail = co_await std::move(loading);
-        // The user ran something else meanwhile.
-        auto other = tab->runModel()->run(u"SELECT 1 AS One"_s, std::nullopt, 0, RunMode::script, {});
-        co_await std::move(other);
-        co_return detail;
-    };
-    const ResultEditorState state = QCoro::waitFor(window->resultEditor(*tab, 0));
+    auto deciding = decideHeldAtTheKeyring(0);
+    // The user runs something else meanwhile, on the tab's own open session.
+    run(u"SELECT 1 AS One"_s);
+    keyring->open();
+    const ResultEditorState state = QCoro::waitFor(std::move(deciding));
     EXPECT_EQ(state.kind, ResultEditorState::Kind::readOnly);
     EXPECT_EQ(state.reason, u"Read-only: no results"_s);
     EXPECT_TRUE(tab->runModel()->resultEditors().isEmpty());

@@ -2,8 +2,11 @@
 // against the TDS test server.
 
 #include "../../SQLClient/ServerFixture.h"
-#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "WorkspaceTestSupport.h"
+
+#include <QRegularExpression>
+
+#include <atomic>
 
 namespace orvek::testing {
 
@@ -11,37 +14,52 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The window's own schema loader reads the server; the server answers its object list with
+// `objects` tables, or refuses it while `denied` is set.
 class SchemaCacheTest : public ServerFixture {
 protected:
     void SetUp() override {
         ServerFixture::SetUp();
+        TdsRule list{u"^SELECT o\\.object_id AS id"_s, true};
+        list.respond = [this](const TdsStatement&) -> std::optional<std::vector<TdsAction>> {
+            if (denied)
+                return std::vector<TdsAction>{
+                    TdsMessage{229, 5, 14, 1, u"The SELECT permission was denied."_s}};
+            TdsResultSet set;
+            set.columns = {{u"id"_s, TdsType::Int},
+                           {u"sch"_s, TdsType::NVarChar, 256},
+                           {u"name"_s, TdsType::NVarChar, 256},
+                           {u"type"_s, TdsType::Char, 2}};
+            for (int n = 1; n <= objects; ++n)
+                set.rows.push_back({n, u"dbo"_s, u"Table"_s + QString::number(n), u"U "_s});
+            return std::vector<TdsAction>{set};
+        };
+        server->addRule(std::move(list));
         ws.passwords->stored = server->options().password;
         saved = ws.add(u"Shop server"_s, std::nullopt, ConnectionColorTag::none, u"127.0.0.1"_s,
                        server->port(), server->options().user);
-        EditorWindowServices s = ws.services(FreeTDSConnection::connectFunction());
-        s.schemaLoader = [this](std::shared_ptr<StreamingSQLConnection> connection,
-                                std::optional<QString> database)
-            -> QCoro::Task<std::expected<std::optional<SchemaSnapshot>, SQLError>> {
-            loads.push_back(database.value_or(QString()));
-            auto asking = connection->query(u"SELECT 1 AS n"_s);
-            RowsResult rows = co_await std::move(asking);
-            if (!rows) co_return std::unexpected(rows.error());
-            if (failure) co_return std::unexpected(*failure);
-            SchemaSnapshot snapshot;
-            snapshot.database = database.value_or(QString());
-            snapshot.objects.resize(objects);
-            co_return std::optional(snapshot);
-        };
-        window = std::make_unique<EditorWindowModel>(std::move(s));
+        window = ws.window(FreeTDSConnection::connectFunction());
     }
     int opened() const { return int(server->sessions().size()); }
+    // The database of each object list the server was asked for, in order.
+    std::vector<QString> loads() const {
+        static const QRegularExpression from(
+            u"^SELECT o\\.object_id AS id.*\\nFROM \\[(.*?)\\]\\.sys\\.objects o"_s,
+            QRegularExpression::DotMatchesEverythingOption);
+        std::vector<QString> out;
+        for (const auto& session : server->sessions())
+            for (const auto& request : session.requests)
+                if (const auto match = from.match(request.text); match.hasMatch())
+                    out.push_back(match.captured(1));
+        return out;
+    }
 
     Workspace ws;
     SavedConnection saved;
     std::unique_ptr<EditorWindowModel> window;
-    std::vector<QString> loads;
-    std::optional<SQLError> failure;
-    std::size_t objects = 1;
+    // Read on the server's threads.
+    std::atomic<bool> denied = false;
+    std::atomic<int> objects = 1;
 };
 
 } // namespace
@@ -52,7 +70,7 @@ TEST_F(SchemaCacheTest, TabsOnOneConnectionAndDatabaseShareOneSnapshot) {
     ASSERT_TRUE(a->schema());
     EXPECT_EQ(a->schemaStatus(), u"Schema: 1 objects"_s) << "the plural stays";
     EXPECT_EQ(a->connectionState(), ConnectionState::connected());
-    EXPECT_EQ(loads, (std::vector<QString>{u"Sales"_s}));
+    EXPECT_EQ(loads(), (std::vector<QString>{u"Sales"_s}));
     EXPECT_EQ(opened(), 1);
 
     auto* b = window->newTab(saved.id, u"sales"_s, {});
@@ -65,7 +83,8 @@ TEST_F(SchemaCacheTest, TabsOnOneConnectionAndDatabaseShareOneSnapshot) {
 
     auto* master = window->newTab(saved.id, std::nullopt, {});
     QCoro::waitFor(window->loadSchema(*master, false));
-    EXPECT_EQ(loads.back(), u"master"_s);
+    ASSERT_FALSE(loads().empty());
+    EXPECT_EQ(loads().back(), u"master"_s);
     EXPECT_TRUE(server->waitForClosedSessions(2, std::chrono::seconds(10)))
         << "catalog connections are closed";
 }
@@ -83,11 +102,12 @@ TEST_F(SchemaCacheTest, ARefreshStaysConnectedAndAFailureKeepsTheOldEntry) {
     EXPECT_EQ(tab->schemaStatus(), u"Schema: 3 objects"_s);
     EXPECT_EQ(tab->connectionState(), ConnectionState::connected());
 
-    failure = SQLError::server(229, 14, u"The SELECT permission was denied."_s);
+    denied = true;
     QCoro::waitFor(window->loadSchema(*tab, true));
     EXPECT_FALSE(tab->schema());
     // The error's own user text, as every status line shows it.
-    EXPECT_EQ(tab->schemaStatus(), u"Schema not loaded: SQL Server error 229: The SELECT permission was denied."_s);
+    EXPECT_EQ(tab->schemaStatus(),
+              u"Schema not loaded: SQL Server error 229: The SELECT permission was denied."_s);
     EXPECT_EQ(tab->connectionState(),
               ConnectionState::failed(u"SQL Server error 229: The SELECT permission was denied."_s));
     const int before = opened();

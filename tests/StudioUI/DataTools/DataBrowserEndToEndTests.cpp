@@ -38,9 +38,8 @@ protected:
     void SetUp() override {
         EditorServerTest::SetUp();
         server->addRule(TdsCatalog::sample().rule());
-        model->tableDetailLoader = model->catalogTableDetailLoader();
         query = model->newTab(local().id, u"Shop"_s, {});
-        auto loading = model->tableDetailLoader(*query, u"Shop"_s, u"dbo"_s, u"Customers"_s);
+        auto loading = model->tableDetail(*query, u"Shop"_s, u"dbo"_s, u"Customers"_s);
         auto read = QCoro::waitFor(std::move(loading));
         ASSERT_TRUE(read) << read.error().description().toStdString();
         detail = *read;

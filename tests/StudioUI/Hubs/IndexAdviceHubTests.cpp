@@ -42,11 +42,8 @@ protected:
 TEST_F(IndexAdvice, ATabIsCheckedOnItsOwnServerElseTheRecordedOneElseTheLastOtherTabs) {
     const QUuid a = local().id;
     const QUuid b = addConnection(u"B"_s).id;
-    std::vector<QUuid> asked;
-    advice->ensureSession = [&asked](QUuid id) -> QCoro::Task<bool> {
-        asked.push_back(id);
-        co_return false;
-    };
+    // The explorer can't connect: each server it is asked to connect asks the keyring once.
+    keyring->setRefusing(true);
     const PlanDocument document = plan(u"estimated_scan.sqlplan"_s);
 
     auto* onA = model->newTab(a, std::nullopt, u"SELECT 1"_s);
@@ -62,10 +59,10 @@ TEST_F(IndexAdvice, ATabIsCheckedOnItsOwnServerElseTheRecordedOneElseTheLastOthe
     };
     const Case cases[] = {{onA, a}, {onB, b}, {recorded, a}, {loose, b}};
     for (const auto& c : cases) {
-        asked.clear();
+        keyring->clearAsked();
         EXPECT_EQ(check(*c.tab, document), u"Couldn't connect to the server."_s)
             << c.tab->title().toStdString();
-        EXPECT_EQ(asked, std::vector<QUuid>{c.server}) << c.tab->title().toStdString();
+        EXPECT_EQ(keyring->asked(), std::vector<QUuid>{c.server}) << c.tab->title().toStdString();
     }
 
     // The recorded connection outlives the tab that was selected when the plan opened.
@@ -87,15 +84,12 @@ TEST_F(IndexAdvice, APlanToldItsServerAfterItsViewAskedReadsAgainOnThatServer) {
     // A plan opened from the activity monitor: its view asks for the advice as the tab opens, before
     // the monitor records the server the plan came from.
     const QUuid a = local().id;
-    std::vector<QUuid> asked;
-    advice->ensureSession = [&asked](QUuid id) -> QCoro::Task<bool> {
-        asked.push_back(id);
-        co_return false;
-    };
+    // The explorer can't connect: each server it is asked to connect asks the keyring once.
+    keyring->setRefusing(true);
     const PlanDocument document = plan(u"estimated_scan.sqlplan"_s);
     auto* tab = model->openPlan(document, u"Session 57 plan"_s, std::nullopt);
     EXPECT_EQ(check(*tab, document), u"No connection to check against."_s);
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(keyring->asked().empty());
 
     QSignalSpy changed(&advice->provider(*tab), &IndexAdviceProvider::changed);
     hub->indexAdvice()->setPlanConnection(a, tab->id());
@@ -103,7 +97,7 @@ TEST_F(IndexAdvice, APlanToldItsServerAfterItsViewAskedReadsAgainOnThatServer) {
         return advice->model(*tab).loads().value(document.text()).state !=
                IndexAdviceModel::Load::State::loading;
     }));
-    EXPECT_EQ(asked, std::vector<QUuid>{a});
+    EXPECT_EQ(keyring->asked(), std::vector<QUuid>{a});
     EXPECT_EQ(advice->model(*tab).loads().value(document.text()).message,
               u"Couldn't connect to the server."_s);
     EXPECT_GE(changed.count(), 1);
@@ -111,7 +105,7 @@ TEST_F(IndexAdvice, APlanToldItsServerAfterItsViewAskedReadsAgainOnThatServer) {
     // The same server told again reads nothing more.
     hub->indexAdvice()->setPlanConnection(a, tab->id());
     settle();
-    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(keyring->asked().size(), 1u);
 }
 
 TEST_F(IndexAdvice, ASavedConnectionIsConnectedInTheExplorerAndReadOverItsSession) {
@@ -152,11 +146,8 @@ TEST_F(IndexAdvice, ASavedConnectionIsConnectedInTheExplorerAndReadOverItsSessio
 }
 
 TEST_F(IndexAdvice, ModelsArePerTabAndGoWithTheirTabs) {
-    std::vector<QUuid> asked;
-    advice->ensureSession = [&asked](QUuid id) -> QCoro::Task<bool> {
-        asked.push_back(id);
-        co_return false;
-    };
+    // The explorer can't connect: each server it is asked to connect asks the keyring once.
+    keyring->setRefusing(true);
     const PlanDocument document = plan(u"estimated_scan.sqlplan"_s);
     auto* first = newTab(u"SELECT 1"_s);
     auto* second = newTab(u"SELECT 1"_s);
@@ -168,7 +159,7 @@ TEST_F(IndexAdvice, ModelsArePerTabAndGoWithTheirTabs) {
     check(*first, document);
     check(*second, document);
     check(*first, document);
-    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(keyring->asked().size(), 2u);
 
     // Closing a tab drops its model and its recorded connection at the next ask for any tab.
     auto* planTab = model->openPlan(document, u"Plan"_s, std::nullopt);

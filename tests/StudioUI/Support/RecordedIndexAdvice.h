@@ -3,12 +3,11 @@
 // connects (so no catalog read reaches the server): every connection recorded for a plan tab is
 // kept, in order, as (plan tab, connection).
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
-
-#include <qcoro/qcorotask.h>
 
 #include <utility>
 #include <vector>
@@ -17,12 +16,19 @@ namespace orvek::testing {
 
 struct RecordedIndexAdvice {
     RecordedIndexAdvice(EditorWindowModel& editor, const AppEnvironment& env, const QString& folder)
-        : explorer(env, std::make_shared<ConnectedServersStore>(folder))
+        : explorer(neverConnecting(env), std::make_shared<ConnectedServersStore>(folder))
         , advice(editor, explorer, naming) {
-        advice.ensureSession = [](QUuid) -> QCoro::Task<bool> { co_return false; };
         QObject::connect(&advice, &IndexAdviceHub::planConnectionChanged, &advice, [this](const QUuid& tab) {
             recorded.emplace_back(tab, advice.planConnection(tab).value_or(QUuid()));
         });
+    }
+
+    // The test's environment without its connection layer nor its keyring: every connect fails
+    // at once with "No connection available.".
+    static AppEnvironment neverConnecting(AppEnvironment env) {
+        env.connect = {};
+        env.passwords = nullptr;
+        return env;
     }
 
     IndexNamingSettings naming{nullptr};

@@ -3,6 +3,7 @@
 #include "../Support/EditorTestSupport.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/DialectSniffing.h"
 #include "StudioUI/Hubs/EditorDialect.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Tabs/DialectBanner.h"
@@ -14,6 +15,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QToolButton>
 
 namespace orvek::testing {
@@ -39,10 +41,31 @@ const QString longProcedure = repeatedUntilLong(
     u"  INSERT INTO dbo.OrderAudit (OrderId, ChangedAt)\n  SELECT o.Id, SYSDATETIME() FROM dbo.Orders AS o "
     u"WITH (NOLOCK) WHERE o.ModifiedAt >= @since;\nEND\nGO\n\n"_s);
 
+// Holds every verdict back until the test hands it over, keeping the text each was asked for.
+class HeldSniffing final : public DialectSniffing {
+public:
+    QFuture<DialectGuess> sniff(QThreadPool&, QString text) override {
+        auto promise = std::make_shared<QPromise<DialectGuess>>();
+        promise->start();
+        asked.emplace_back(std::move(text), promise);
+        return promise->future();
+    }
+
+    std::vector<std::pair<QString, std::shared_ptr<QPromise<DialectGuess>>>> asked;
+};
+
 class DialectHook : public EditorServerTest {
 protected:
     void SetUp() override {
         EditorServerTest::SetUp();
+        timeJudgements();
+    }
+    // The hub anew, sniffing long texts through `held`, as the composition gives the hub its own.
+    void holdVerdicts() {
+        remakeHub({.dialectSniffing = &held});
+        timeJudgements();
+    }
+    void timeJudgements() {
         hub->dialect().now = [this] { return clock; };
         hub->dialect().delay = [this](double seconds) {
             waits.push_back(seconds);
@@ -54,6 +77,7 @@ protected:
 
     DialectTracker::Clock::time_point clock = DialectTracker::Clock::time_point() + 100s;
     std::vector<double> waits;
+    HeldSniffing held; // outlives the hub, which TearDown ends
 };
 
 TEST_F(DialectHook, AForeignScriptTurnsTheChecksOffAndShowsTheBanner) {
@@ -123,13 +147,8 @@ TEST_F(DialectHook, ChangesWithinTheIntervalAreJudgedOnceOnTheLatestText) {
 
 TEST_F(DialectHook, ALongScriptShowsAsTSQLUntilItsVerdictArrivesAndStaleVerdictsAreDropped) {
     // Verdicts are held back until the test hands them over.
-    std::vector<std::pair<QString, std::shared_ptr<QPromise<DialectGuess>>>> asked;
-    hub->dialect().judgeElsewhere = [&](QString text) {
-        auto promise = std::make_shared<QPromise<DialectGuess>>();
-        promise->start();
-        asked.emplace_back(std::move(text), promise);
-        return promise->future();
-    };
+    holdVerdicts();
+    auto& asked = held.asked;
     const auto hand = [&](std::size_t i) {
         auto& [text, promise] = asked.at(i);
         promise->addResult(SQLDialectSniffer::detect(TabDialect::judgedPart(text)));

@@ -31,10 +31,11 @@ protected:
     QueryGroupsTable* show(TraceViewModel& model) {
         model.setViewMode(TraceViewModel::ViewMode::queries);
         auto* table = place(new QueryGroupsTable(model), QSize(1200, 400));
-        table->onOpenStatement = [this](std::optional<QUuid> id, std::optional<QString> database,
-                                        QString text) {
-            opened.push_back({id, std::move(database), std::move(text)});
-        };
+        QObject::connect(table, &QueryGroupsTable::openStatementRequested,
+                         [this](const std::optional<QUuid>& id, const std::optional<QString>& database,
+                                const QString& text) {
+                             opened.push_back({id, database, text});
+                         });
         return table;
     }
     static QString cell(QueryGroupsTable* table, int row, int column) {

@@ -25,6 +25,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 namespace orvek::testing {
@@ -83,11 +84,10 @@ protected:
         Modal::clearShown();
     }
 
-    ServerFileOpenView& showWindow(std::vector<SavedConnection> connections,
-                                   ServerFileOpenModel::ReadFunction read = {}) {
+    ServerFileOpenView& showWindow(std::vector<SavedConnection> connections) {
         listed.list = std::move(connections);
-        view = std::make_unique<ServerFileOpenView>(ServerFileOpenContext{
-            .env = env, .connections = listed, .menus = menus, .opener = opener, .read = std::move(read)});
+        view = std::make_unique<ServerFileOpenView>(
+            ServerFileOpenContext{.env = env, .connections = listed, .menus = menus, .opener = opener});
         view->show();
         view->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
@@ -102,6 +102,28 @@ protected:
             texts.push_back(form().fileList()->topLevelItem(i)->text(column));
         return texts;
     }
+    // The path of each read the server was asked for, by its first page, in order.
+    std::vector<QString> readsStarted() const {
+        static const QRegularExpression first(
+            u"fn_xe_file_target_read_file\\(N'((?:[^']|'')*)', NULL, NULL, NULL\\)"_s);
+        std::vector<QString> paths;
+        for (const auto& session : server.sessions())
+            for (const auto& request : session.requests)
+                if (const auto m = first.match(request.text); m.hasMatch())
+                    paths.push_back(m.captured(1).replace(u"''"_s, u"'"_s));
+        return paths;
+    }
+    // The server holds read number `read` of the window's reads (its pages counted from 1) until the
+    // test opens the gate.
+    std::shared_ptr<test::TdsGate> holdRead(int read) {
+        auto gate = std::make_shared<test::TdsGate>();
+        xe.with([&](XEventsState& s) {
+            s.heldRead = s.reads + read;
+            s.readGate = gate;
+        });
+        return gate;
+    }
+
     void listFiles() {
         QTest::mouseClick(form().listButton(), Qt::LeftButton);
         ASSERT_TRUE(test::waitUntil([&] { return !view->model()->isBusy(); }));
@@ -238,14 +260,7 @@ TEST_F(ServerFileWindow, ListsTheLogFolderAndTakesAPickedRowsFullPath) {
 }
 
 TEST_F(ServerFileWindow, DoubleClickingARowReadsThatFileWhateverTheFieldHeld) {
-    std::vector<QString> reads;
-    showWindow({connection},
-               [&reads](QString path, std::shared_ptr<SQLConnection> c, ServerTraceFile::Progress progress,
-                        std::stop_token cancel) -> QCoro::Task<ServerFileOpenModel::ReadResult> {
-                   reads.push_back(path);
-                   auto reading = ServerTraceFile::read(path, c, 10, 100, progress, cancel);
-                   co_return co_await reading;
-               });
+    showWindow({connection});
     listFiles();
     typePath(u"D:\\traces\\other*.xel"_s);
     QTreeWidgetItem* health = form().fileList()->topLevelItem(1);
@@ -254,8 +269,8 @@ TEST_F(ServerFileWindow, DoubleClickingARowReadsThatFileWhateverTheFieldHeld) {
     QTest::mouseClick(form().fileList()->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(form().fileList()->viewport(), Qt::LeftButton, {}, at);
     ASSERT_TRUE(test::waitUntil([&] { return !opened.empty(); }))
-        << status().toStdString() << " reads: " << reads.size();
-    EXPECT_EQ(reads, std::vector<QString>{u"/var/opt/mssql/log/system_health_0_2.xel"_s});
+        << status().toStdString() << " reads: " << readsStarted().size();
+    EXPECT_EQ(readsStarted(), std::vector<QString>{u"/var/opt/mssql/log/system_health_0_2.xel"_s});
     auto parked = OpenDocuments::shared().take(opened.front().id);
     ASSERT_TRUE(parked);
     EXPECT_EQ(parked->title, u"system_health_0_2.xel"_s);
@@ -340,24 +355,21 @@ TEST_F(ServerFileWindow, WithoutConnectionsNothingCanBeListedOrOpened) {
 }
 
 TEST_F(ServerFileWindow, CancelStopsTheOneReadAndTheKeysWaitForIt) {
-    Gate page;
-    int reads = 0;
-    showWindow({connection},
-               [&page, &reads](QString path, std::shared_ptr<SQLConnection> c,
-                               ServerTraceFile::Progress progress,
-                               std::stop_token cancel) -> QCoro::Task<ServerFileOpenModel::ReadResult> {
-                   ++reads;
-                   progress({15000, 3});
-                   auto passing = page.pass();
-                   co_await passing;
-                   auto rest = ServerTraceFile::read(path, c, 10, 100, progress, cancel);
-                   co_return co_await rest;
-               });
+    // Events for more than two pages: the first is read in, and the server holds the second, which
+    // is full, so the read looks for the cancel before it asks for a third.
+    xe.with([](XEventsState& s) {
+        for (int n = 1; n <= 2 * ServerFileOpenModel::pageSize; ++n)
+            s.rows.push_back(
+                {u"/var/opt/mssql/log/app_2_133499.xel"_s, qint64(n) * 4096, serverFileBatchXML(n)});
+    });
+    const auto page = holdRead(2);
+    showWindow({connection});
     typePath(u"/var/opt/mssql/log/app*.xel"_s);
     QTest::mouseClick(form().openButton(), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return reads == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return page->held() == 1; }));
     drainEvents();
-    EXPECT_EQ(status(), u"Reading\u2026 15,000 events"_s);
+    // A full page gives all but its last block, which comes again whole with the next.
+    EXPECT_EQ(status(), u"Reading\u2026 4,999 events"_s);
     EXPECT_EQ(bottomRow(), (BottomRow{true, true, false, false, true, false}));
     grabServerFileWindow(u"server-file-window-reading"_s);
 
@@ -366,11 +378,11 @@ TEST_F(ServerFileWindow, CancelStopsTheOneReadAndTheKeysWaitForIt) {
     QTest::keyClick(form().pathField(), Qt::Key_Escape);
     form().open();
     drainEvents();
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(readsStarted().size(), 1u);
     EXPECT_TRUE(view->isVisible());
 
     QTest::mouseClick(form().cancelButton(), Qt::LeftButton);
-    page.open();
+    page->open();
     ASSERT_TRUE(test::waitUntil([&] { return !view->model()->isReading(); }));
     drainEvents();
     EXPECT_EQ(status(), u"Cancelled."_s);
@@ -386,24 +398,14 @@ TEST_F(ServerFileWindow, CancelStopsTheOneReadAndTheKeysWaitForIt) {
 }
 
 TEST_F(ServerFileWindow, ClosingTheWindowDuringAReadStillOpensItsDocument) {
-    Gate page;
-    int reads = 0;
-    showWindow({connection},
-               [&page, &reads](QString path, std::shared_ptr<SQLConnection> c,
-                               ServerTraceFile::Progress progress,
-                               std::stop_token cancel) -> QCoro::Task<ServerFileOpenModel::ReadResult> {
-                   ++reads;
-                   auto passing = page.pass();
-                   co_await passing;
-                   auto rest = ServerTraceFile::read(path, c, 10, 100, progress, cancel);
-                   co_return co_await rest;
-               });
+    const auto page = holdRead(1);
+    showWindow({connection});
     typePath(u"/var/opt/mssql/log/system_health*.xel"_s);
     QTest::keyClick(form().pathField(), Qt::Key_Return);
-    ASSERT_TRUE(test::waitUntil([&] { return reads == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return page->held() == 1; }));
     view->close();
     EXPECT_EQ(view->model(), nullptr);
-    page.open();
+    page->open();
     ASSERT_TRUE(test::waitUntil([&] { return !opened.empty(); }));
     auto parked = OpenDocuments::shared().take(opened.front().id);
     ASSERT_TRUE(parked);

@@ -633,6 +633,37 @@ TEST_F(DbLibrary, CancelInterruptsADelayAndSlowRows) {
     EXPECT_EQ(attentions, 2);
 }
 
+// A held answer sends what came before the hold and waits for its gate, however long; a cancel ends
+// it there, and once the gate is open the same answer goes on past it.
+TEST_F(DbLibrary, AHeldAnswerWaitsForItsGateOrEndsAtACancel) {
+    auto gate = std::make_shared<TdsGate>();
+    server.addRule(
+        rule(QStringLiteral("held"), {oneColumn({"n", TdsType::Int}, {qlonglong(1)}), TdsHold{gate},
+                                      oneColumn({"m", TdsType::Int}, {qlonglong(2)})}));
+    DbConnection connection = connect();
+    DBPROCESS* p = connection.handle();
+    ASSERT_EQ(dbcmd(p, "held"), DbSucceed);
+    ASSERT_EQ(dbsqlsend(p), DbSucceed);
+    // The first set is out before the hold: the client reads it while the rest waits.
+    ASSERT_EQ(dbsqlok(p), DbSucceed);
+    ASSERT_EQ(dbresults(p), DbSucceed);
+    ASSERT_EQ(dbnextrow(p), REG_ROW);
+    EXPECT_EQ(gate->held(), 1);
+    EXPECT_EQ(dbcancel(p), DbSucceed);
+    EXPECT_EQ(gate->held(), 0);
+
+    gate->open();
+    const auto results = connection.run(QStringLiteral("held"));
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].rows.at(0).at(0).text, QStringLiteral("1"));
+    EXPECT_EQ(results[1].rows.at(0).at(0).text, QStringLiteral("2"));
+    int attentions = 0;
+    const auto sessions = server.sessions();
+    for (const auto& r : sessions.at(0).requests)
+        attentions += r.kind == TdsRequest::Kind::Attention;
+    EXPECT_EQ(attentions, 1);
+}
+
 TEST_F(DbLibrary, DisconnectBeforeOrInsideAnAnswerEndsTheConnection) {
     TdsResultSet rows = oneColumn({"n", TdsType::Int}, {qlonglong(1), qlonglong(2)});
     server.addRule(rule(QStringLiteral("drop me"), {TdsDisconnect{}}));
