@@ -145,6 +145,35 @@ TEST_F(DialectHook, ChangesWithinTheIntervalAreJudgedOnceOnTheLatestText) {
     EXPECT_FALSE(hub->dialect().isPending(tab->id()));
 }
 
+// A script past what is judged hands the pool only that part, as a copy of its own: a worker
+// holding a share of the editor's text would make the next key copy all of it. The part judged is
+// the one the whole text would give, an accent cut at the limit included.
+TEST_F(DialectHook, OnlyTheJudgedPartOfALongScriptGoesToThePool) {
+    holdVerdicts();
+    struct Case {
+        const char* what;
+        QString around; // what sits across the limit
+    };
+    const Case cases[] = {
+        {"plain text", u"SELECT 1;\n"_s},
+        {"an accent whose mark falls past the limit", u"N'e\u0301'"_s},
+    };
+    for (const Case& c : cases) {
+        QString text = longPlpgsql.repeated(TabDialect::sniffLimit / longPlpgsql.size());
+        text.truncate(TabDialect::sniffLimit - 2);
+        text += c.around + longPlpgsql;
+        const std::size_t before = held.asked.size();
+        auto* tab = newTab(text);
+        SQLEditorController& editorOfTab = editor(*tab);
+        ASSERT_EQ(held.asked.size(), before + 1) << c.what;
+        const QString& handed = held.asked.back().first;
+        EXPECT_EQ(handed.size(), TabDialect::sniffLimit + 1) << c.what;
+        EXPECT_TRUE(text.startsWith(handed)) << c.what;
+        EXPECT_EQ(TabDialect::judgedPart(handed), TabDialect::judgedPart(text)) << c.what;
+        EXPECT_NE(handed.constData(), editorOfTab.text().constData()) << c.what;
+    }
+}
+
 TEST_F(DialectHook, ALongScriptShowsAsTSQLUntilItsVerdictArrivesAndStaleVerdictsAreDropped) {
     // Verdicts are held back until the test hands them over.
     holdVerdicts();
