@@ -28,12 +28,15 @@ public:
         m_size = quint32(m_bytes.size());
         if (qsizetype(m_size) != m_bytes.size()) m_size = 0; // past 4 GB: no statement is that long
     }
-    // The bytes [offset, offset + size) of `document`, held by sharing its buffer (copied only
-    // where the offsets do not fit the slice's four bytes each).
+    // The bytes [offset, offset + size) of `document`, held by sharing its buffer. Copied where
+    // the document does not own its bytes (QByteArray::fromRawData, whose buffer may go before
+    // the statement: it has no capacity of its own) or the offsets do not fit the slice's four
+    // bytes each.
     static PlanStatementUtf8 slice(const QByteArray& document, qsizetype offset, qsizetype size) {
         constexpr qsizetype most = std::numeric_limits<quint32>::max();
         if (size <= 0) return PlanStatementUtf8();
-        if (offset > most || size > most) return PlanStatementUtf8(document.sliced(offset, size));
+        if (document.capacity() == 0 || offset > most || size > most)
+            return PlanStatementUtf8(document.sliced(offset, size));
         PlanStatementUtf8 text;
         text.m_bytes = document;
         text.m_offset = quint32(offset);

@@ -1,7 +1,9 @@
-#include "../../QStringPrinting.h"
+#include "QStringPrinting.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Plans/PlanStatementUtf8.h"
 #include "SQLKit/Plans/ShowPlan.h"
+#include <QByteArray>
+#include <QString>
 #include <gtest/gtest.h>
 
 using namespace orvek;
@@ -73,6 +75,11 @@ TEST(PlanStatementText, OwnTextsCompareByText) {
     const PlanStatementUtf8 slice = PlanStatementUtf8::slice(xml, 6, 8);
     EXPECT_TRUE(slice.isSliceOf(xml));
     EXPECT_EQ(slice.toString(), u"SELECT 1"_s);
+    // Bytes the document does not own are copied: their buffer may go first.
+    const PlanStatementUtf8 fromRaw =
+        PlanStatementUtf8::slice(QByteArray::fromRawData(xml.constData(), 17), 6, 8);
+    EXPECT_NE(fromRaw.utf8().data(), xml.constData() + 6);
+    EXPECT_EQ(fromRaw, slice);
     PlanStatement made(u"SELECT 1"_s, u"SELECT"_s, 1);
     EXPECT_FALSE(made.textUtf8.isSliceOf(xml));
     PlanStatement read(slice, u"SELECT"_s, 1);
