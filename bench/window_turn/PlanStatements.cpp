@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -52,6 +53,28 @@ PlanView* openPlan(ComposedWindow& app, EditorWindow& window, const QString& pat
     return pane;
 }
 
+// The longest turn of each stage of a case, so a long turn is told where it happened.
+class StageTurns {
+public:
+    explicit StageTurns(TurnWatch& watch)
+        : m_watch(watch) {}
+    // Ends the stage under way under `name`; the next one starts.
+    void end(const char* name) {
+        const double longest = m_watch.stop();
+        m_stages +=
+            std::string(m_stages.empty() ? "" : ", ") + name + " " + std::to_string(int(longest + 0.5));
+        m_longest = std::max(m_longest, longest);
+        m_watch.start();
+    }
+    double longest() const { return m_longest; }
+    const std::string& text() const { return m_stages; }
+
+private:
+    TurnWatch& m_watch;
+    std::string m_stages;
+    double m_longest = 0;
+};
+
 void report(const char* what, double ms, double longest, double peak, double inputMB) {
     std::printf("%s: in %.0f ms, longest turn %.1f ms; input %.1f MB\nlongest turn ms: %.1f\npeak MB above "
                 "input: %.0f\n",
@@ -72,9 +95,11 @@ double composedPlanStatements(TurnWatch& watch) {
     QElapsedTimer whole;
     whole.start();
     watch.start();
+    StageTurns stages(watch);
     PlanView* pane = openPlan(app, window, path);
     if (!pane) return -1;
     const double shown = msSince(whole);
+    stages.end("open");
     PlanDiagramArea* area = pane->diagramArea();
     QScrollBar* bar = area->scrollArea()->verticalScrollBar();
     // To the end as a dragged scroll bar goes there, and back to the start.
@@ -87,12 +112,14 @@ double composedPlanStatements(TurnWatch& watch) {
     const bool lastMade = area->sections().back().built;
     bar->setValue(0);
     settle(5);
+    stages.end("diagram scroll");
     // The tree: switched to, scrolled to its end as the scroll bar is dragged, and back.
     QElapsedTimer t;
     t.start();
     pane->setMode(PlanView::Mode::tree);
     settle(5);
     const double treeShown = msSince(t);
+    stages.end("tree shown");
     PlanTreeView* tree = pane->treeView();
     QScrollBar* treeBar = tree->verticalScrollBar();
     for (int step = 1; step <= 20; ++step) {
@@ -104,12 +131,14 @@ double composedPlanStatements(TurnWatch& watch) {
     const bool lastCard = tree->outline(0, 199999) != nullptr;
     treeBar->setValue(0);
     settle(5);
-    const double longest = watch.stop();
+    stages.end("tree scroll");
+    const double longest = stages.longest();
     const double peak = PeakMemory::peakMB() - base;
     std::printf("200,000-statement plan: shown in %.0f ms, %lld boxes made, the last made at the end: %s\n",
                 shown, qlonglong(area->madeCount()), lastMade ? "yes" : "NO");
     std::printf("  as the tree: shown in %.0f ms, %lld cards made, the last made at the end: %s\n", treeShown,
                 qlonglong(tree->madeCount()), lastCard ? "yes" : "NO");
+    std::printf("  longest turn ms by stage: %s\n", stages.text().c_str());
     report("plan-statements", msSince(whole), longest, peak, inputMB);
     return lastMade && lastCard ? longest : -1;
 }

@@ -86,7 +86,8 @@ AIRequest AIRequest::plan(const std::vector<PlanDocument>& documents) {
     for (const PlanDocument& document : documents)
         for (const PlanStatement& statement : document.statements) {
             if (!statement.nodes) continue;
-            const QStringView trimmed = Unicode::trimmedWhitespaceAndLineBreaks(statement.text);
+            const QString text = statement.text();
+            const QStringView trimmed = Unicode::trimmedWhitespaceAndLineBreaks(text);
             if (!trimmed.isEmpty()) texts.append(trimmed.toString());
         }
     return {texts.join(u"\n\n"_s), AIPrompts::planSummary(documents, 12)};

@@ -402,10 +402,11 @@ void PlanDiagramArea::build(Section& s) {
     mono.setPointSizeF(mono.pointSizeF() * 0.85);
     made.text->setFont(mono);
     made.text->setMaximumWidth(900);
-    QString oneLine = statement.text;
+    const QString sql = statement.text();
+    QString oneLine = sql;
     oneLine.replace(u'\n', u' ');
     made.text->setText(oneLine);
-    made.text->setToolTip(statement.text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
+    made.text->setToolTip(sql.toHtmlEscaped().replace(u'\n', u"<br>"_s));
     setTextColour(made.text, ExplorerColors::secondary(palette()));
     layout->addWidget(made.text);
 

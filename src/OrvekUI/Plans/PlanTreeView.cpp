@@ -483,8 +483,9 @@ void PlanTreeView::build(Card& c) {
     c.parts->heading = heading;
     // Four lines at most, cut after whole lines with "…"; the whole text is the tooltip.
     auto* text = new PlanStatementText(4, box);
-    text->setText(statement.text);
-    text->setToolTip(statement.text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
+    const QString sql = statement.text();
+    text->setText(sql);
+    text->setToolTip(sql.toHtmlEscaped().replace(u'\n', u"<br>"_s));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(mono.pointSizeF() * 0.85);
     text->setFont(mono);

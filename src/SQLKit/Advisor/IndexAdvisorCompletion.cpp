@@ -172,7 +172,7 @@ IndexSuggestion finish(const Candidate& c, const QString& name, const Context& c
     s.reasons = c.reasons;
     s.hints = c.hints;
     s.costs = costs(c, s, ctx) + c.notes;
-    s.script = script(s, ctx.statement().text, c.target);
+    s.script = script(s, ctx.statement().text(), c.target);
     return s;
 }
 

@@ -464,8 +464,9 @@ private:
         QString name = n.udxName.value_or(QString());
         if (name.isEmpty()) {
             // A plan without the operator's name: the statement says which one it can be.
-            const bool xml = s.text.contains(u"FOR XML"_s, Qt::CaseInsensitive);
-            const bool json = s.text.contains(u"FOR JSON"_s, Qt::CaseInsensitive);
+            const QString sql = s.text();
+            const bool xml = sql.contains(u"FOR XML"_s, Qt::CaseInsensitive);
+            const bool json = sql.contains(u"FOR JSON"_s, Qt::CaseInsensitive);
             if (xml != json) name = xml ? u"FOR XML"_s : u"FOR JSON"_s;
         }
         const QString each = executions(n) >= 2 ? u" each time it runs"_s : QString();

@@ -260,7 +260,7 @@ PlanXmlToken BasicPlanXmlScanner<Char>::startTag() {
                                value.startsWith(u"http://www.w3.org/2000/xmlns")))
             return Token::unsupported;
         m_attributeNames.push_back(attributeName);
-        m_attributes.push_back({nameView, value});
+        m_attributes.push_back({nameView, value, m_written});
     }
     // The expanded names and values are all written; their views can be taken now.
     for (size_t i = 0; i < m_expandedSpans.size(); ++i) {
@@ -295,10 +295,13 @@ bool BasicPlanXmlScanner<Char>::attributeValue(Char quote, QStringView* value) {
         if (!checkUnits(raw, &plain)) return false;
         const size_t offset = m_expanded.size();
         m_expandedSpans.emplace_back(std::ptrdiff_t(m_attributes.size()), offset);
-        if (plain)
+        m_written = {};
+        if (plain) {
             m_expanded.append(m_decoded);
-        else if (!expand(raw))
+            m_written = std::string_view(start, size_t(m_p - 1 - start));
+        } else if (!expand(raw)) {
             return false;
+        }
         *value = QStringView(m_expanded.data() + offset, qsizetype(m_expanded.size() - offset));
         return true;
     } else {

@@ -12,6 +12,10 @@ namespace orvek {
 struct PlanXmlAttribute {
     QStringView name;
     QStringView value; // entities expanded and white space normalized as XML does
+    // A UTF-8 text's value as its bytes are written there, when they read as the value itself (no
+    // entity, no white space but the space): a reader may keep a slice of the text for it. None
+    // (a null view) otherwise and for UTF-16 texts.
+    std::string_view writtenUtf8;
 };
 
 enum class PlanXmlToken { startElement, endElement, endDocument, unsupported };
@@ -69,7 +73,8 @@ private:
     std::vector<std::pair<std::ptrdiff_t, size_t>> m_expandedSpans; // attribute index, offset
     std::vector<View> m_attributeNames;                             // the current element's, as written
     std::u16string m_nameBuffer;                                    // a UTF-8 text's element name
-    std::u16string m_decoded; // a UTF-8 value before it is checked and expanded
+    std::u16string m_decoded;   // a UTF-8 value before it is checked and expanded
+    std::string_view m_written; // the value just read, as written, when it needed no expanding
 };
 
 using PlanXmlScanner = BasicPlanXmlScanner<char16_t>;

@@ -9,6 +9,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -140,12 +141,16 @@ class Attributes {
 public:
     explicit Attributes(std::span<const PlanXmlAttribute> list)
         : m_list(list) {}
-    std::optional<QStringView> view(std::u16string_view name) const {
+    const PlanXmlAttribute* find(std::u16string_view name) const {
         for (const PlanXmlAttribute& attribute : m_list) {
             const QStringView n = attribute.name;
             if (n.size() == qsizetype(name.size()) && n == QStringView(name.data(), qsizetype(name.size())))
-                return attribute.value;
+                return &attribute;
         }
+        return nullptr;
+    }
+    std::optional<QStringView> view(std::u16string_view name) const {
+        if (const PlanXmlAttribute* attribute = find(name)) return attribute->value;
         return std::nullopt;
     }
     bool has(std::u16string_view name) const { return view(name).has_value(); }
@@ -236,14 +241,43 @@ QString shownScanType(const QString& scanType) {
     return scanType;
 }
 
-QString trimmedStatementText(const QString& text) {
-    auto trimmable = [](QChar c) { return c == u';' || c == u' ' || c == u'\n' || c == u'\r' || c == u'\t'; };
-    qsizetype start = 0, end = text.size();
-    while (start < end && trimmable(text[start]))
+// The statement's text without the semicolons and white space around it; a text of nothing else
+// stays whole. Every character trimmed is ASCII, so the same count of units goes from a UTF-16 text
+// and from its UTF-8 bytes.
+bool trimmedFromStatement(char16_t c) {
+    return c == u';' || c == u' ' || c == u'\n' || c == u'\r' || c == u'\t';
+}
+char16_t statementUnit(QChar c) {
+    return c.unicode();
+}
+char16_t statementUnit(char c) {
+    return char16_t(static_cast<unsigned char>(c));
+}
+
+template <typename Text>
+std::pair<qsizetype, qsizetype> trimmedStatementRange(const Text& text) {
+    const auto* const units = text.data();
+    const qsizetype size = qsizetype(text.size());
+    qsizetype start = 0, end = size;
+    while (start < end && trimmedFromStatement(statementUnit(units[start])))
         ++start;
-    while (end > start && trimmable(text[end - 1]))
+    while (end > start && trimmedFromStatement(statementUnit(units[end - 1])))
         --end;
-    return start == end ? text : text.mid(start, end - start);
+    return start == end ? std::pair<qsizetype, qsizetype>(0, size) : std::pair(start, end);
+}
+
+// A statement's text as read: a slice of the plan's UTF-8 text where its bytes there read as the
+// text (what a long script's plan holds for nearly every statement), else UTF-8 bytes of its own.
+PlanStatementUtf8 statementText(const PlanXmlAttribute& attribute, const QByteArray* document) {
+    const std::string_view written = attribute.writtenUtf8;
+    if (document && written.data() && written.data() >= document->constData() &&
+        written.data() + written.size() <= document->constData() + document->size()) {
+        const auto [start, end] = trimmedStatementRange(written);
+        return PlanStatementUtf8::slice(*document, qsizetype(written.data() - document->constData()) + start,
+                                        end - start);
+    }
+    const auto [start, end] = trimmedStatementRange(attribute.value);
+    return PlanStatementUtf8(attribute.value.sliced(start, end - start));
 }
 
 // A statement element being read. One without StatementText becomes a statement only when a
@@ -276,6 +310,10 @@ struct OpenCompare {
 // Reacts to element starts and ends; one per parse.
 class PlanParserDelegate {
 public:
+    // `document` is the UTF-8 text read, when it is one, which statements may keep slices of.
+    explicit PlanParserDelegate(const QByteArray* document = nullptr)
+        : m_document(document) {}
+
     std::vector<PlanStatement> statements;
     // Per statement: no usable StatementSubTreeCost, so the root operator's cost stands in.
     std::vector<bool> costMissing;
@@ -294,7 +332,7 @@ private:
             if (it->index) return &statements[*it->index];
         return nullptr;
     }
-    size_t addStatement(QString text, const OpenStatement& open) {
+    size_t addStatement(PlanStatementUtf8 text, const OpenStatement& open) {
         statements.emplace_back(std::move(text), open.type, open.cost.value_or(0));
         costMissing.push_back(!open.cost);
         return statements.size() - 1;
@@ -314,6 +352,7 @@ private:
     void missingIndex(const Attributes& a);
     void missingIndexColumn(const Attributes& a);
 
+    const QByteArray* m_document;
     NameTable m_names;
     std::vector<El> m_path;
     std::vector<OpenStatement> m_openStatements;
@@ -360,8 +399,8 @@ bool PlanParserDelegate::start(QStringView name, El kind, std::span<const PlanXm
         const auto type = a.view(u"StatementType");
         OpenStatement open{std::nullopt, d, type ? m_names.get(*type) : QString(),
                            a.number(u"StatementSubTreeCost")};
-        if (const auto text = a.view(u"StatementText"))
-            open.index = addStatement(trimmedStatementText(text->toString()), open);
+        if (const PlanXmlAttribute* text = a.find(u"StatementText"))
+            open.index = addStatement(statementText(*text, m_document), open);
         m_openStatements.push_back(std::move(open));
         return true;
     }
@@ -596,15 +635,15 @@ void PlanParserDelegate::queryPlan(const Attributes& a) {
         OpenStatement& open = m_openStatements.back();
         ++open.queryPlans;
         if (!open.index) {
-            open.index = addStatement(QString(), open);
+            open.index = addStatement(PlanStatementUtf8(), open);
         } else if (open.queryPlans > 1 && statements[*open.index].nodes) {
             // A cursor's populate and fetch queries: one tree each; the statement's one cost can't
             // be split between them, so each takes its own tree's.
             costMissing[*open.index] = true;
             OpenStatement copy = open;
             copy.cost.reset();
-            const QString text = statements[*open.index].text;
-            open.index = addStatement(text, copy);
+            PlanStatementUtf8 text = statements[*open.index].textUtf8;
+            open.index = addStatement(std::move(text), copy);
         }
     }
     if (PlanStatement* s = statement())
@@ -868,8 +907,9 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> finished(PlanParserDele
 
 // The statements a direct scan reads; none when it leaves the text to the full reader.
 template <typename Scanner>
-std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> scanned(Scanner& scanner) {
-    PlanParserDelegate handler;
+std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> scanned(Scanner& scanner,
+                                                                                const QByteArray* document) {
+    PlanParserDelegate handler(document);
     for (bool reading = true; reading;) {
         switch (scanner.next()) {
         case PlanXmlToken::startElement: {
@@ -953,16 +993,16 @@ std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> parseDir
     rootStart(text, &afterDeclaration);
     const QStringView rest = QStringView(text).mid(afterDeclaration);
     PlanXmlScanner scanner(std::u16string_view(rest.utf16(), size_t(rest.size())));
-    return scanned(scanner);
+    return scanned(scanner, nullptr);
 }
 
-std::expected<std::vector<PlanStatement>, ShowPlanError> parseUtf8(QByteArrayView utf8) {
+std::expected<std::vector<PlanStatement>, ShowPlanError> parseUtf8(const QByteArray& utf8) {
     // The plain start the server writes (an optional mark and declaration, then the root) is read
     // from the bytes; any other start, and anything the scan leaves to the full reader, is read
     // from the text as parse() reads it, so both give the same statements or the same fault.
     if (const auto after = plainRootStart(utf8)) {
         PlanUtf8XmlScanner scanner(std::string_view(utf8.data() + *after, size_t(utf8.size() - *after)));
-        if (auto direct = scanned(scanner)) return std::move(*direct);
+        if (auto direct = scanned(scanner, &utf8)) return std::move(*direct);
     }
     return parse(QString::fromUtf8(utf8));
 }
@@ -988,7 +1028,7 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parseWithStreamReader(c
             }
             attributes.clear();
             for (const QXmlStreamAttribute& attribute : reader.attributes())
-                attributes.push_back({attribute.name(), attribute.value()});
+                attributes.push_back({attribute.name(), attribute.value(), {}});
             if (!handler.start(name, kind, attributes)) break;
         } else if (token == QXmlStreamReader::EndElement) {
             handler.end();

@@ -2,7 +2,7 @@
 #pragma once
 #include "SQLKit/Plans/PlanStatement.h"
 #include "SQLKit/Plans/ShowPlanError.h"
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QString>
 #include <expected>
 #include <optional>
@@ -18,8 +18,8 @@ inline constexpr int maxOperatorDepth = 1000;
 bool isShowPlanXML(QStringView text);
 std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& text);
 // The same for a text held as UTF-8: read from the bytes, never widened whole when the server's
-// plain form is all it holds.
-std::expected<std::vector<PlanStatement>, ShowPlanError> parseUtf8(QByteArrayView utf8);
+// plain form is all it holds. The statements' texts are mostly slices of `utf8`, sharing its buffer.
+std::expected<std::vector<PlanStatement>, ShowPlanError> parseUtf8(const QByteArray& utf8);
 // parse()'s two ways of reading. The direct one scans the text itself and reads the plain XML the
 // server writes; it gives none for anything else (comments, prefixes, text, any fault), which the
 // stream reader then reads or names the fault of. Both give the same statements for a text the

@@ -140,7 +140,7 @@ TEST_F(MonitorActionsTest, PlansAreReadOnlyForRealHandlesAndLargePlansArrive) {
     const auto got = wait(model->plan(handle));
     ASSERT_TRUE(got && *got) << (got ? "" : got.error().description().toStdString());
     ASSERT_EQ((*got)->statements.size(), 1u);
-    EXPECT_TRUE((*got)->statements[0].text.contains(u"11999)"_s));
+    EXPECT_TRUE((*got)->statements[0].text().contains(u"11999)"_s));
 }
 
 TEST_F(MonitorActionsTest, AnalysingOneStatementReadsItsCatalogsAndReports) {

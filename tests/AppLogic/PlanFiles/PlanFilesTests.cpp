@@ -356,7 +356,7 @@ TEST(PlanFiles, Utf16WithoutAByteOrderMarkIsDecoded) {
         ASSERT_TRUE(document.has_value()) << document.error().message.toStdString();
         EXPECT_EQ(document->text(), xml);
         ASSERT_EQ(document->statements.size(), 2u);
-        EXPECT_EQ(document->statements[0].text,
+        EXPECT_EQ(document->statements[0].text(),
                   QStringLiteral("DECLARE c CURSOR FOR SELECT Name FROM dbo.Customers"));
     }
 }

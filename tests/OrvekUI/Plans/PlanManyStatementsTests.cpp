@@ -8,9 +8,11 @@
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
 #include "OrvekUI/Plans/PlanNodeDetails.h"
 #include "OrvekUI/Plans/PlanOperatorTable.h"
+#include "OrvekUI/Plans/PlanStatementText.h"
 #include "OrvekUI/Plans/PlanTreeView.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
+#include "SQLKit/Plans/PlanDocument.h"
 
 #include "support/EventLoopWait.h"
 
@@ -23,8 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -111,7 +115,7 @@ TEST(PlanManyStatements, OnlyTheStatementsInSightAreMadeAndEachScrollsIntoItsPla
             EXPECT_EQ(top, 0) << statement;
         }
         EXPECT_TRUE(s.title()->text().startsWith(u"Query "_s + QString::number(statement + 1) + u": "_s));
-        EXPECT_EQ(s.text()->text(), p.pane->documents()[0].statements[size_t(statement)].text);
+        EXPECT_EQ(s.text()->text(), p.pane->documents()[0].statements[size_t(statement)].text());
         EXPECT_EQ(s.canvas() != nullptr, statement % 7 != 6) << statement;
         // What is made lies in statement order, box after box, none over another.
         int bottom = std::numeric_limits<int>::min();
@@ -141,6 +145,51 @@ TEST(PlanManyStatements, OnlyTheStatementsInSightAreMadeAndEachScrollsIntoItsPla
     EXPECT_FALSE(area.sections()[1500].built);
     EXPECT_LE(area.madeCount(), PlanDiagramArea::keptMade + 24);
     EXPECT_EQ(p.boxes(), area.madeCount());
+}
+
+// Each statement shows its text as the plan writes it, read as XML reads it (entities, characters
+// past the basic plane, line breaks written as references; semicolons around it trimmed): on one
+// line in its diagram box, whole in the box's tooltip and on its tree card.
+TEST(PlanManyStatements, TextsShowAsThePlanWritesThem) {
+    const std::pair<const char*, QString> texts[] = {
+        {"SELECT Value FROM dbo.Settings WHERE Id = 1", u"SELECT Value FROM dbo.Settings WHERE Id = 1"_s},
+        {"SELECT N'caf\xC3\xA9 \xF0\x9F\x98\x80' AS x;", u"SELECT N'café \U0001F600' AS x"_s},
+        {"SELECT a FROM t WHERE a &lt; 2 AND b = N&apos;&amp;&apos;",
+         u"SELECT a FROM t WHERE a < 2 AND b = N'&'"_s},
+        {"SELECT 1&#xD;&#xA;SELECT 2&#x1F600;", u"SELECT 1\r\nSELECT 2\U0001F600"_s},
+        {"", QString()},
+    };
+    QByteArray xml = "<ShowPlanXML><BatchSequence><Batch><Statements>";
+    for (const auto& [written, shown] : texts)
+        xml += QByteArray("<StmtSimple StatementText=\"") + written + "\" StatementType=\"SELECT\"/>";
+    xml += "</Statements></Batch></BatchSequence></ShowPlanXML>";
+    const auto document = PlanDocument::parseUtf8(0, xml);
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->statements.size(), std::size(texts));
+
+    ManyStatementsPane p(*document, {1100, 1400});
+    PlanDiagramArea& area = p.area();
+    ASSERT_TRUE(test::waitUntil([&] { return !area.sections().back().shaping; }));
+    QApplication::processEvents();
+    QStringList cards;
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        const QString& shown = texts[i].second;
+        const auto& section = area.sections()[i];
+        ASSERT_TRUE(section.built) << i;
+        EXPECT_EQ(section.text()->text(), QString(shown).replace(u'\n', u' ')) << i;
+        EXPECT_EQ(section.text()->toolTip(), shown.toHtmlEscaped().replace(u'\n', u"<br>"_s)) << i;
+        cards << shown;
+    }
+    p.pane->setMode(PlanView::Mode::tree);
+    QApplication::processEvents();
+    QStringList made;
+    for (const PlanStatementText* text : p.pane->treeView()->findChildren<PlanStatementText*>()) {
+        made << text->text();
+        EXPECT_EQ(text->toolTip(), text->text().toHtmlEscaped().replace(u'\n', u"<br>"_s));
+    }
+    cards.sort();
+    made.sort();
+    EXPECT_EQ(made, cards);
 }
 
 TEST(PlanManyStatements, ACardOfAStatementFarDownSelectsAndTheKeysPanTheColumn) {

@@ -184,7 +184,7 @@ TEST_F(PlanPane, DocumentHeadersTitlesAndSectionsOfSeveralStatements) {
               u"Query 1: Query cost (relative to the batch): "_s +
                   QString::number(qRound(documents[1].statements[0].costPercent)) + u"%"_s);
     EXPECT_TRUE(sections[2].title()->text().startsWith(u"Query 2: "_s));
-    EXPECT_EQ(sections[2].text()->text(), documents[1].statements[1].text);
+    EXPECT_EQ(sections[2].text()->text(), documents[1].statements[1].text());
     headers[1]->findChild<QPushButton*>(u"save"_s)->click();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].text(), documents[1].text());

@@ -224,7 +224,7 @@ TEST(SuggestionCompletion, CostTexts) {
 
 TEST(SuggestionCompletion, Finish) {
     PlanStatement plan = ordersPlan();
-    plan.text = u"SELECT * FROM dbo.Orders"_s;
+    plan.setText(u"SELECT * FROM dbo.Orders"_s);
     plan.missingIndexes = {MissingIndex{10, u"[Hinted]"_s, u"[dbo].[Lines]"_s, {}, {}, {}}};
     const Context ctx(plan, std::nullopt, {});
     Candidate c = suggestionCandidate(u"[dbo].[Orders]"_s, SuggestionKind::createNonclustered, {u"A"_s}, {u"B"_s});
@@ -239,7 +239,7 @@ TEST(SuggestionCompletion, Finish) {
     EXPECT_EQ(s.benefit, 100);
     EXPECT_EQ(s.replaces, std::nullopt);
     EXPECT_EQ(s.costs.constLast(), u"Note."_s);
-    EXPECT_EQ(s.script, IndexAdvisor::script(s, plan.text, std::nullopt));
+    EXPECT_EQ(s.script, IndexAdvisor::script(s, plan.text(), std::nullopt));
     EXPECT_TRUE(s.script.contains(u"USE [Shop];"_s));
 
     c.impact = 87.5;

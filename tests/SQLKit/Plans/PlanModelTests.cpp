@@ -158,12 +158,12 @@ TEST(PlanModel, DocumentCopiesShareTheirStatementsUntilOneIsChanged) {
     EXPECT_EQ(copy, original);
     EXPECT_EQ(original.statements, expected);
 
-    copy.statements.mutate()[1].text = u"SELECT changed"_s;
+    copy.statements.mutate()[1].setText(u"SELECT changed"_s);
     copy.statements.mutate().pop_back();
     EXPECT_FALSE(copy.statements.sharesWith(original.statements));
     EXPECT_EQ(original.statements, expected);
     ASSERT_EQ(copy.statements.size(), 2u);
-    EXPECT_EQ(copy.statements[1].text, u"SELECT changed"_s);
+    EXPECT_EQ(copy.statements[1].text(), u"SELECT changed"_s);
     EXPECT_EQ(copy.statements[0], expected[0]);
     EXPECT_NE(copy, original);
 

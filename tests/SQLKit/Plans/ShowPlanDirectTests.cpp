@@ -166,8 +166,8 @@ TEST(ShowPlanDirect, ReadsWhatThePlanSays) {
         ASSERT_TRUE(read && *read) << label;
         const std::vector<PlanStatement>& s = **read;
         ASSERT_EQ(s.size(), 2u) << label;
-        EXPECT_EQ(s[0].text, u"DECLARE @n int = 1"_s) << label;
-        EXPECT_EQ(s[1].text, u"SELECT N'a&b', \"x\" FROM t WHERE v <> 2 \U0001F600 AND w\t= 1"_s) << label;
+        EXPECT_EQ(s[0].text(), u"DECLARE @n int = 1"_s) << label;
+        EXPECT_EQ(s[1].text(), u"SELECT N'a&b', \"x\" FROM t WHERE v <> 2 \U0001F600 AND w\t= 1"_s) << label;
         EXPECT_DOUBLE_EQ(s[1].costPercent, 100) << label;
         EXPECT_EQ(s[1].degreeOfParallelism, 2) << label;
         EXPECT_EQ(s[1].warnings, QStringList{u"No join predicate"_s}) << label;

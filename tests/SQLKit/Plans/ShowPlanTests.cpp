@@ -153,7 +153,7 @@ TEST(ShowPlan, EstimatedScanPlan) {
     const auto statements = PlanFixtures::parse("estimated_scan.sqlplan");
     ASSERT_EQ(statements.size(), 1u);
     const PlanStatement& s = statements[0];
-    EXPECT_EQ(s.text, u"SELECT o.OrderID, o.Total FROM dbo.Orders AS o WHERE o.Status = 3"_s);
+    EXPECT_EQ(s.text(), u"SELECT o.OrderID, o.Total FROM dbo.Orders AS o WHERE o.Status = 3"_s);
     EXPECT_EQ(s.statementType, u"SELECT"_s);
     EXPECT_DOUBLE_EQ(s.cost, 0.75);
     EXPECT_DOUBLE_EQ(s.costPercent, 100);
@@ -246,12 +246,12 @@ TEST(ShowPlan, BatchWithSeeksLookupsAndWarnings) {
     EXPECT_DOUBLE_EQ(statements[0].costPercent, 25);
     EXPECT_DOUBLE_EQ(statements[1].costPercent, 25);
     EXPECT_DOUBLE_EQ(statements[2].costPercent, 50);
-    EXPECT_EQ(statements[0].text, u"DECLARE @id int = 42"_s);
+    EXPECT_EQ(statements[0].text(), u"DECLARE @id int = 42"_s);
     EXPECT_FALSE(statements[0].nodes);
 
     const PlanStatement& s = statements[1];
-    EXPECT_TRUE(s.text.startsWith(u"SELECT o.Total"_s));
-    EXPECT_TRUE(s.text.endsWith(u"DESC"_s));
+    EXPECT_TRUE(s.text().startsWith(u"SELECT o.Total"_s));
+    EXPECT_TRUE(s.text().endsWith(u"DESC"_s));
     EXPECT_EQ(s.degreeOfParallelism, 0);
     EXPECT_EQ(
         s.warnings,
@@ -389,7 +389,7 @@ TEST(ShowPlan, StatementTextTrimming) {
                     .replace(u"\n"_s, u"&#10;"_s)));
         ASSERT_TRUE(parsed);
         ASSERT_EQ(parsed->size(), 1u);
-        EXPECT_EQ(parsed->front().text, t[1]);
+        EXPECT_EQ(parsed->front().text(), t[1]);
     }
 }
 
@@ -452,7 +452,7 @@ TEST(ShowPlan, ParsesOnSeveralThreadsAtOnce) {
 TEST(ShowPlan, StatementWithAPlanButNoTextIsKept) {
     const auto statements = PlanFixtures::parse("no_text.sqlplan");
     ASSERT_EQ(statements.size(), 1u);
-    EXPECT_EQ(statements[0].text, QString());
+    EXPECT_EQ(statements[0].text(), QString());
     EXPECT_EQ(statements[0].statementType, u"SELECT"_s);
     EXPECT_DOUBLE_EQ(statements[0].cost, 0.0032831);
     EXPECT_DOUBLE_EQ(statements[0].costPercent, 100);
@@ -466,7 +466,7 @@ TEST(ShowPlan, CursorKeepsItsFetchAndPopulateTreesWithTheirOwnCosts) {
     const auto statements = PlanFixtures::parse("cursor.sqlplan");
     ASSERT_EQ(statements.size(), 2u);
     for (const PlanStatement& s : statements) {
-        EXPECT_EQ(s.text, u"DECLARE c CURSOR FOR SELECT Name FROM dbo.Customers"_s);
+        EXPECT_EQ(s.text(), u"DECLARE c CURSOR FOR SELECT Name FROM dbo.Customers"_s);
         EXPECT_EQ(s.statementType, u"DECLARE CURSOR"_s);
         ASSERT_TRUE(s.nodes);
     }
