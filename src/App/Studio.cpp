@@ -159,7 +159,7 @@ void Studio::makeExplorer() {
         m_env, std::make_shared<ConnectedServersStore>(m_support), &AppDefaults::shared());
     m_explorer = m_ownExplorer.get();
     m_explorer->setServerCheckInterval(m_options.serverCheck);
-    m_connections = std::make_unique<ConnectionsViewModel>(m_env);
+    m_connections = std::make_unique<ConnectionsViewModel>(m_env, TraceRegistry::shared());
     // The editor reads the saved connections from the store; the list's changes reach its pickers.
     QObject::connect(m_connections.get(), &ConnectionsViewModel::connectionsChanged, m_model.get(),
                      &EditorWindowModel::noteSavedConnectionsChanged);

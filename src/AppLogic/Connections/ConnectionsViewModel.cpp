@@ -6,6 +6,8 @@
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Environment/PasswordCalls.h"
 #include "AppLogic/Environment/SavedPassword.h"
+#include "ProfilerCore/LeftoverSessions.h"
+#include "ProfilerCore/TracePreflight.h"
 
 #include <QPointer>
 #include <QThread>
@@ -31,10 +33,10 @@ QCoro::Task<ConnectResult> connectBriefly(ConnectFunction connect, ConnectionCon
 
 } // namespace
 
-ConnectionsViewModel::ConnectionsViewModel(AppEnvironment env, TraceChecks checks, QObject* parent)
+ConnectionsViewModel::ConnectionsViewModel(AppEnvironment env, const RunningTraces& running, QObject* parent)
     : QObject(parent)
     , m_env(std::move(env))
-    , m_checks(std::move(checks))
+    , m_running(running)
     , m_draft(newConnectionValue()) {
     auto loaded = m_env.connectionStore->load();
     if (loaded) {
@@ -350,7 +352,6 @@ QCoro::Task<> ConnectionsViewModel::test() {
     }
     self->setIsBusy(true);
     self->setStatusMessage(connectingText);
-    const TraceChecks checks = self->m_checks;
 
     auto connecting = connectBriefly(self->m_env.connect, **config);
     ConnectResult opened = co_await std::move(connecting);
@@ -361,7 +362,8 @@ QCoro::Task<> ConnectionsViewModel::test() {
         co_return;
     }
     const std::shared_ptr<SQLConnection> connection = opened->pointer;
-    const auto verdict = co_await checks.preflight(connection);
+    auto checking = TracePreflight::check(connection);
+    const auto verdict = co_await std::move(checking);
     closeDetached(connection);
     if (!self) co_return;
     // The login got in: the first line says so whatever the trace check finds, and what the check
@@ -394,7 +396,6 @@ QCoro::Task<std::optional<TraceWindowRequest>> ConnectionsViewModel::connectAndS
     self->setStatusMessage(connectingText);
     const QUuid connectionID = (*saved)->id;
     const QString installID = self->m_env.installID;
-    const TraceChecks checks = self->m_checks;
 
     auto connecting = connectBriefly(self->m_env.connect, **config);
     ConnectResult opened = co_await std::move(connecting);
@@ -405,7 +406,8 @@ QCoro::Task<std::optional<TraceWindowRequest>> ConnectionsViewModel::connectAndS
         co_return std::nullopt;
     }
     const std::shared_ptr<SQLConnection> connection = opened->pointer;
-    const auto verdict = co_await checks.preflight(connection);
+    auto checking = TracePreflight::check(connection);
+    const auto verdict = co_await std::move(checking);
     if (!verdict) {
         co_await connection->close();
         if (!self) co_return std::nullopt;
@@ -420,7 +422,8 @@ QCoro::Task<std::optional<TraceWindowRequest>> ConnectionsViewModel::connectAndS
     self->setStatusMessage(std::nullopt);
 
     // Traces this process runs now are never offered for removal. A failed search shows nothing.
-    const auto found = co_await checks.findLeftovers(connection, installID, checks.openSessionNames());
+    auto finding = LeftoverSessions::find(connection, installID, self->m_running.openSessionNames());
+    const auto found = co_await std::move(finding);
     if (self && found && !found->isEmpty())
         self->setLeftoverPrompt(LeftoverPrompt{QUuid::createUuid(), *found, connectionID});
     co_await connection->close();
@@ -447,7 +450,6 @@ QCoro::Task<> ConnectionsViewModel::resolveLeftovers(bool remove) {
         co_return;
     }
     const ConnectionConfig config = saved->config(*password, self->m_env.installID, false);
-    const TraceChecks checks = self->m_checks;
 
     auto connecting = connectBriefly(self->m_env.connect, config);
     ConnectResult opened = co_await std::move(connecting);
@@ -456,7 +458,8 @@ QCoro::Task<> ConnectionsViewModel::resolveLeftovers(bool remove) {
         co_return;
     }
     const std::shared_ptr<SQLConnection> connection = opened->pointer;
-    const VoidResult dropped = co_await checks.dropLeftovers(connection, prompt.names);
+    auto dropping = LeftoverSessions::drop(connection, prompt.names);
+    const VoidResult dropped = co_await std::move(dropping);
     if (!dropped) {
         // Let go without an explicit close: the last holder's release closes it.
         if (self) self->setStatusMessage(leftoverFailureLead + userMessage(dropped.error()));

@@ -10,10 +10,10 @@
 // only once the keyring has taken it, so a cancelled save leaves neither half behind.
 
 #include "AppLogic/Connections/LeftoverPrompt.h"
-#include "AppLogic/Connections/TraceChecks.h"
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Environment/TraceWindowRequest.h"
+#include "AppLogic/Trace/TraceRegistry.h"
 #include "Persistence/SavedConnection.h"
 
 #include <QObject>
@@ -39,8 +39,9 @@ public:
     using SaveResult = std::optional<std::expected<SavedConnection, AppError>>;
 
     // Loads the saved connections and selects the first. An unreadable file sets loadError, and the
-    // model then writes neither store for the rest of its life.
-    explicit ConnectionsViewModel(AppEnvironment env, TraceChecks checks = TraceChecks::live(),
+    // model then writes neither store for the rest of its life. `running` (the process's trace
+    // registry) names the traces never offered as leftovers; it outlives the model.
+    explicit ConnectionsViewModel(AppEnvironment env, const RunningTraces& running = TraceRegistry::shared(),
                                   QObject* parent = nullptr);
     // A save still waiting for the keyring is cancelled: its password is undone when the keyring answers.
     ~ConnectionsViewModel() override;
@@ -135,7 +136,7 @@ private:
     QCoro::Task<std::optional<std::expected<ConnectionConfig, SQLError>>> draftConfig();
 
     AppEnvironment m_env;
-    TraceChecks m_checks;
+    const RunningTraces& m_running;
     std::vector<SavedConnection> m_connections;
     std::optional<QUuid> m_selection;
     SavedConnection m_draft;

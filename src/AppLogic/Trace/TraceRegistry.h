@@ -12,7 +12,15 @@
 
 namespace orvek {
 
-class TraceRegistry {
+// What a model that must leave running traces alone asks of the process: the names of the live
+// traces running now. Main thread only.
+class RunningTraces {
+public:
+    virtual ~RunningTraces() = default;
+    virtual QSet<QString> openSessionNames() const = 0;
+};
+
+class TraceRegistry final : public RunningTraces {
 public:
     using Stop = std::function<QCoro::Task<>()>;
 
@@ -24,7 +32,7 @@ public:
     // Nothing happens for a name that isn't registered.
     void unregister(const QString& sessionName);
     // The names of the traces running now.
-    QSet<QString> openSessionNames() const;
+    QSet<QString> openSessionNames() const override;
     // Runs every registered stop at once and returns when all have returned; then the names it
     // stopped are no longer open. No time limit of its own: the caller bounds the wait.
     QCoro::Task<> stopAll();

@@ -1,11 +1,14 @@
 #pragma once
-// Fakes of the connection function, the password store and the trace steps for the
+// Fakes of the connection function, the password store and the running traces for the
 // saved-connections model.
 
-#include "AppLogic/Connections/TraceChecks.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Trace/TraceRegistry.h"
+#include "ProfilerCore/TracePreflight.h"
 
 #include <QHash>
+#include <QSet>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -13,11 +16,30 @@
 
 namespace orvek::testing {
 
+// What every connection of one fake server answers, and every query and statement it was sent in
+// order. A query not listed answers no rows; a statement not listed succeeds.
+struct FakeStatements {
+    QHash<QString, RowsResult> answers;
+    QHash<QString, SQLError> failures;
+    QStringList received;
+};
+
 class FakeConnection final : public StreamingSQLConnection {
 public:
+    explicit FakeConnection(std::shared_ptr<FakeStatements> statements = std::make_shared<FakeStatements>())
+        : m_statements(std::move(statements)) {}
+
     int sessionID() const override { return 51; }
-    QCoro::Task<RowsResult> query(QString) override { co_return std::vector<SQLRow>{}; }
-    QCoro::Task<VoidResult> execute(QString) override { co_return VoidResult{}; }
+    QCoro::Task<RowsResult> query(QString sql) override {
+        m_statements->received.append(sql);
+        co_return m_statements->answers.value(sql, std::vector<SQLRow>{});
+    }
+    QCoro::Task<VoidResult> execute(QString sql) override {
+        m_statements->received.append(sql);
+        const auto failure = m_statements->failures.constFind(sql);
+        if (failure != m_statements->failures.cend()) co_return std::unexpected(*failure);
+        co_return VoidResult{};
+    }
     QCoro::Task<> close() override {
         ++closes;
         co_return;
@@ -32,6 +54,9 @@ public:
     bool silentReopenAllowed() const override { return true; }
 
     int closes = 0;
+
+private:
+    std::shared_ptr<FakeStatements> m_statements;
 };
 
 class FakePasswordStore final : public PasswordStore {
@@ -64,60 +89,61 @@ public:
     bool failDeletes = false;
 };
 
-// Records every configuration it is asked to open; fails while `failure` is set.
+// The permission check's row as SQL Server sends it: the login, then 1 or 0 per permission.
+inline std::vector<SQLRow> permissionRows(const QString& login, bool managesSessions, bool viewsState) {
+    using namespace Qt::Literals::StringLiterals;
+    const auto bit = [](bool held) { return SQLValue::fromInt(held ? 1 : 0); };
+    return {
+        SQLRow({u"login"_s, u"alter_any"_s, u"create_any"_s, u"drop_any"_s, u"view_state"_s, u"view_perf"_s},
+               {SQLValue::fromString(login), bit(managesSessions), bit(managesSessions), bit(managesSessions),
+                bit(viewsState), bit(viewsState)})};
+}
+
+// One row per session name, as the search of the server's event sessions sends them.
+inline std::vector<SQLRow> sessionNameRows(const QStringList& names) {
+    using namespace Qt::Literals::StringLiterals;
+    std::vector<SQLRow> rows;
+    for (const QString& name : names)
+        rows.push_back(SQLRow({u"name"_s}, {SQLValue::fromString(name)}));
+    return rows;
+}
+
+// Records every configuration it is asked to open; fails while `failure` is set. Its connections
+// answer from `statements`: at first, that the login may run traces.
 struct FakeServer {
     std::vector<ConnectionConfig> opened;
     std::vector<std::shared_ptr<FakeConnection>> connections;
     std::optional<SQLError> failure;
+    std::shared_ptr<FakeStatements> statements = std::make_shared<FakeStatements>();
+
+    FakeServer() {
+        using namespace Qt::Literals::StringLiterals;
+        answer(TracePreflight::fullQuery(), permissionRows(u"sa"_s, true, true));
+    }
+
+    void answer(const QString& query, RowsResult result) {
+        statements->answers.insert(query, std::move(result));
+    }
+    void fail(const QString& statement, SQLError error) {
+        statements->failures.insert(statement, std::move(error));
+    }
+    qsizetype received(const QString& text) const { return statements->received.count(text); }
 
     ConnectFunction connect() {
         return [this](ConnectionConfig config) -> QCoro::Task<ConnectResult> {
             opened.push_back(config);
             if (failure) co_return std::unexpected(*failure);
-            auto connection = std::make_shared<FakeConnection>();
+            auto connection = std::make_shared<FakeConnection>(statements);
             connections.push_back(connection);
             co_return SharedConnection<StreamingSQLConnection>{connection};
         };
     }
 };
 
-// Trace steps with scripted answers, recording what they were given.
-struct FakeTraceSteps {
-    std::optional<TraceFailure> preflightFailure;
-    std::optional<SQLError> findFailure;
-    QStringList leftovers;
-    std::optional<SQLError> dropFailure;
+// The traces this process runs, as the test sets them.
+struct FakeRunningTraces final : RunningTraces {
     QSet<QString> running;
-
-    int preflights = 0;
-    std::vector<QSet<QString>> excluded;
-    std::vector<QString> installIDs;
-    std::vector<QStringList> dropped;
-
-    TraceChecks checks() {
-        TraceChecks c;
-        c.preflight =
-            [this](std::shared_ptr<SQLConnection>) -> QCoro::Task<std::expected<void, TraceFailure>> {
-            ++preflights;
-            if (preflightFailure) co_return std::unexpected(*preflightFailure);
-            co_return std::expected<void, TraceFailure>{};
-        };
-        c.findLeftovers = [this](std::shared_ptr<SQLConnection>, QString installID,
-                                 QSet<QString> excluding) -> QCoro::Task<LeftoverSessions::FindResult> {
-            installIDs.push_back(installID);
-            excluded.push_back(excluding);
-            if (findFailure) co_return std::unexpected(*findFailure);
-            co_return QStringList(leftovers); // a copy: the steps answer every call alike
-        };
-        c.dropLeftovers = [this](std::shared_ptr<SQLConnection>,
-                                 QStringList names) -> QCoro::Task<VoidResult> {
-            dropped.push_back(names);
-            if (dropFailure) co_return std::unexpected(*dropFailure);
-            co_return VoidResult{};
-        };
-        c.openSessionNames = [this] { return running; };
-        return c;
-    }
+    QSet<QString> openSessionNames() const override { return running; }
 };
 
 struct FakeEnvironment {

@@ -1,6 +1,9 @@
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Connections/PasswordRevisions.h"
 #include "ConnectionFakes.h"
+#include "ProfilerCore/LeftoverSessions.h"
+#include "ProfilerCore/SessionSQL.h"
+#include "ProfilerCore/TracePreflight.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,12 +46,12 @@ protected:
             fake.passwords->passwords.insert(c.id, QStringLiteral("secret-") + c.name);
     }
     std::unique_ptr<ConnectionsViewModel> model() {
-        return std::make_unique<ConnectionsViewModel>(fake.env(), steps.checks());
+        return std::make_unique<ConnectionsViewModel>(fake.env(), traces);
     }
     std::vector<SavedConnection> onDisk() { return *ConnectionStore(fake.dir.path()).load(); }
 
     FakeEnvironment fake;
-    FakeTraceSteps steps;
+    FakeRunningTraces traces;
 };
 
 } // namespace
@@ -240,7 +243,7 @@ TEST_F(ConnectionsModelTest, FailedWritesLeaveTheListAlone) {
     // A folder that can't be made: the connection store's own failure.
     AppEnvironment env = fake.env();
     env.connectionStore = std::make_shared<ConnectionStore>(fake.connectionsFile() + QStringLiteral("/sub"));
-    ConnectionsViewModel broken(env, steps.checks());
+    ConnectionsViewModel broken(env, traces);
     EXPECT_FALSE(saveWaited(broken));
     EXPECT_TRUE(broken.connections().empty());
 }
@@ -319,8 +322,7 @@ TEST_F(ConnectionsModelTest, TestReportsTheOutcomeAndNeverSaves) {
     EXPECT_EQ(config.appName, QStringLiteral("Orvek Riva Dovero 0a1b2c3d"));
     EXPECT_EQ(fake.server.connections.front()->closes, 1);
 
-    steps.preflightFailure =
-        TraceError::missingPermission(QStringLiteral("sa"), {QStringLiteral("VIEW SERVER STATE")});
+    fake.server.answer(TracePreflight::fullQuery(), permissionRows(QStringLiteral("sa"), true, false));
     const auto m2 = model();
     QCoro::waitFor(m2->test());
     // The login connected: that comes first, the missing permission on a line of its own.
@@ -371,8 +373,11 @@ TEST_F(ConnectionsModelTest, TheStoredPasswordNeverGoesToAnEditedServer) {
 TEST_F(ConnectionsModelTest, ConnectAndStartOffersOnlyLeftoversOfFinishedRuns) {
     const auto a = saved("a");
     store({a});
-    steps.leftovers = {QStringLiteral("orvek_0a1b2c3d_00000001")};
-    steps.running = {QStringLiteral("orvek_0a1b2c3d_00000002")};
+    const QStringList leftovers = {QStringLiteral("orvek_0a1b2c3d_00000001")};
+    traces.running = {QStringLiteral("orvek_0a1b2c3d_00000002")};
+    const QString find = LeftoverSessions::findQuery(QStringLiteral("0a1b2c3d"));
+    // The server lists the running trace's session too: the model leaves it out.
+    fake.server.answer(find, sessionNameRows({QStringLiteral("orvek_0a1b2c3d_00000002"), leftovers.front()}));
     const auto m = model();
     m->setStatusMessage(QStringLiteral("old"));
     const auto first = QCoro::waitFor(m->connectAndStart());
@@ -382,17 +387,16 @@ TEST_F(ConnectionsModelTest, ConnectAndStartOffersOnlyLeftoversOfFinishedRuns) {
     EXPECT_FALSE(m->statusMessage());
     EXPECT_FALSE(m->isBusy());
     ASSERT_TRUE(m->leftoverPrompt());
-    EXPECT_EQ(m->leftoverPrompt()->names, steps.leftovers);
+    EXPECT_EQ(m->leftoverPrompt()->names, leftovers);
     EXPECT_EQ(m->leftoverPrompt()->connectionID, a.id);
     EXPECT_EQ(m->leftoverPrompt()->message(),
               QStringLiteral(
                   "Found 1 trace session(s) left on this server by an earlier run of Orvek Riva Dovero on "
                   "this computer. Remove them?"));
-    EXPECT_EQ(steps.excluded.back(), steps.running);
-    EXPECT_EQ(steps.installIDs.back(), QStringLiteral("0a1b2c3d"));
+    EXPECT_EQ(fake.server.received(find), 1); // named after this install
     EXPECT_EQ(fake.server.connections.back()->closes, 1);
 
-    steps.findFailure = SQLError::timedOut(); // a failed search shows nothing
+    fake.server.answer(find, std::unexpected(SQLError::timedOut())); // a failed search shows nothing
     m->setLeftoverPrompt(std::nullopt);
     const auto second = QCoro::waitFor(m->connectAndStart());
     ASSERT_TRUE(second);
@@ -405,11 +409,12 @@ TEST_F(ConnectionsModelTest, ConnectAndStartStopsAtEachFailure) {
     const auto a = saved("a");
     store({a});
     const auto m = model();
-    steps.preflightFailure = SQLError::connectionLost(QStringLiteral("gone"));
+    for (const QString& query : {TracePreflight::fullQuery(), TracePreflight::shortQuery()})
+        fake.server.answer(query, std::unexpected(SQLError::connectionLost(QStringLiteral("gone"))));
     EXPECT_FALSE(QCoro::waitFor(m->connectAndStart()));
     EXPECT_EQ(m->statusMessage(), QStringLiteral("Connection lost: gone."));
     EXPECT_EQ(fake.server.connections.back()->closes, 1);
-    EXPECT_TRUE(steps.installIDs.empty());
+    EXPECT_EQ(fake.server.received(LeftoverSessions::findQuery(QStringLiteral("0a1b2c3d"))), 0);
 
     fake.server.failure = SQLError::driver(QStringLiteral("unreachable"));
     EXPECT_FALSE(QCoro::waitFor(m->connectAndStart()));
@@ -432,17 +437,22 @@ TEST_F(ConnectionsModelTest, ResolvingLeftoversDropsThemWithTheStoredPassword) {
     m->setLeftoverPrompt(prompt);
     m->setDraftPassword(QStringLiteral("field text"));
     QCoro::waitFor(m->resolveLeftovers(true));
-    ASSERT_EQ(steps.dropped.size(), 1u);
-    EXPECT_EQ(steps.dropped.front(), prompt.names);
+    // One connection, the names dropped in order.
+    ASSERT_EQ(fake.server.connections.size(), 1u);
+    EXPECT_EQ(fake.server.statements->received,
+              (QStringList{SessionSQL::drop(QStringLiteral("s1")), SessionSQL::drop(QStringLiteral("s2"))}));
     EXPECT_EQ(fake.server.opened.back().password, QStringLiteral("secret-a"));
     EXPECT_EQ(fake.server.connections.back()->closes, 1);
     EXPECT_FALSE(m->statusMessage());
 
-    steps.dropFailure = SQLError::server(3701, 14, QStringLiteral("no permission"));
+    fake.server.fail(SessionSQL::drop(QStringLiteral("s1")),
+                     SQLError::server(3701, 14, QStringLiteral("no permission")));
     m->setLeftoverPrompt(prompt);
     QCoro::waitFor(m->resolveLeftovers(true));
     EXPECT_EQ(m->statusMessage(),
               QStringLiteral("Could not remove old trace sessions: SQL Server error 3701: no permission"));
+    // The first refusal ends the drops: s2 was sent by the first removal only.
+    EXPECT_EQ(fake.server.received(SessionSQL::drop(QStringLiteral("s2"))), 1);
     EXPECT_EQ(fake.server.connections.back()->closes, 0); // let go, not closed
 
     ASSERT_TRUE(deleteWaited(*m, a.id));

@@ -69,7 +69,7 @@ protected:
     }
 
     FakeEnvironment fake;
-    FakeTraceSteps steps;
+    FakeRunningTraces traces;
     std::shared_ptr<GatedPasswordStore> gate = std::make_shared<GatedPasswordStore>();
 };
 
@@ -94,7 +94,7 @@ TEST_F(KeyringWaitTest, ACancelledSaveLeavesNothingSavedWhenTheKeyringAnswersLat
         const SavedConnection old = existing();
         ASSERT_TRUE(ConnectionStore(fake.dir.path()).save({old}));
         gate->put(old.id, QStringLiteral("old secret"));
-        ConnectionsViewModel model(env(), steps.checks());
+        ConnectionsViewModel model(env(), traces);
         if (c.isNew) model.newConnection();
         const QUuid id = model.draft().id;
         model.setDraftPassword(QStringLiteral("new secret"));
@@ -128,7 +128,7 @@ TEST_F(KeyringWaitTest, ACancelledSaveLeavesNothingSavedWhenTheKeyringAnswersLat
 // The form is usable again at once: a second Connect after a cancelled one goes to the keyring behind
 // the first, and the late answer of the first never undoes the second.
 TEST_F(KeyringWaitTest, ASaveAfterACancelledOneKeepsItsPassword) {
-    ConnectionsViewModel model(env(), steps.checks());
+    ConnectionsViewModel model(env(), traces);
     model.setDraftPassword(QStringLiteral("first"));
     const auto first = launched(model.saveDraft());
     ASSERT_TRUE(waitUntil([&] { return gate->held() == 1; }));
@@ -160,7 +160,7 @@ TEST_F(KeyringWaitTest, TheKeyringsAnswerEndsTheSave) {
     for (const Case& c : cases) {
         gate->close();
         gate->setFailure(c.failure);
-        ConnectionsViewModel model(env(), steps.checks());
+        ConnectionsViewModel model(env(), traces);
         model.newConnection();
         model.setDraftPassword(QStringLiteral("p"));
         const QUuid id = model.draft().id;
@@ -196,7 +196,7 @@ TEST_F(KeyringWaitTest, ACancelledTestNeverLogsIn) {
     const SavedConnection old = existing();
     ASSERT_TRUE(ConnectionStore(fake.dir.path()).save({old}));
     gate->put(old.id, QStringLiteral("secret"));
-    ConnectionsViewModel model(env(), steps.checks());
+    ConnectionsViewModel model(env(), traces);
     ASSERT_TRUE(model.hasSavedPassword());
     const auto tested = launched(testEnded(model));
     ASSERT_TRUE(waitUntil([&] { return gate->held() == 1; }));

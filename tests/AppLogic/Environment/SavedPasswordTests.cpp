@@ -97,11 +97,11 @@ TEST(SavedPassword, AFailingStoreOrNoStoredPasswordStopsEveryRoadBeforeTheServer
         return result ? QStringLiteral("connected") : userMessage(result.error());
     };
     std::vector<ConnectionConfig> traceConfigs;
-    FakeTraceSteps steps;
+    FakeRunningTraces traces;
     const std::vector<std::pair<const char*, Road>> roads = {
         {"connection form test",
          [&] {
-             ConnectionsViewModel model(env, steps.checks());
+             ConnectionsViewModel model(env, traces);
              model.select(saved.id);
              QCoro::waitFor(model.test());
              return model.statusMessage().value_or(QString()) ==
