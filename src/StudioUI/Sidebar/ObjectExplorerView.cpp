@@ -2,6 +2,7 @@
 
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
