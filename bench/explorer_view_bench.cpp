@@ -8,6 +8,7 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/ConnectionStore.h"
@@ -76,7 +77,7 @@ int main(int argc, char** argv) {
     services.actualPlan = &actualPlan;
     services.statistics = &statistics;
     EditorWindowModel editor(std::move(services));
-    ConnectionsViewModel connections(env);
+    ConnectionsViewModel connections(env, TraceRegistry::shared());
     ObjectExplorerModel model(env, store);
     StudioNavigator navigator;
     PaneLayout panes(&defaults);

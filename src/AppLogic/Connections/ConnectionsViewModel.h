@@ -13,7 +13,7 @@
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Environment/AppError.h"
 #include "AppLogic/Environment/TraceWindowRequest.h"
-#include "AppLogic/Trace/TraceRegistry.h"
+#include "AppLogic/Trace/RunningTraces.h"
 #include "Persistence/SavedConnection.h"
 
 #include <QObject>
@@ -41,8 +41,7 @@ public:
     // Loads the saved connections and selects the first. An unreadable file sets loadError, and the
     // model then writes neither store for the rest of its life. `running` (the process's trace
     // registry) names the traces never offered as leftovers; it outlives the model.
-    explicit ConnectionsViewModel(AppEnvironment env, const RunningTraces& running = TraceRegistry::shared(),
-                                  QObject* parent = nullptr);
+    ConnectionsViewModel(AppEnvironment env, const RunningTraces& running, QObject* parent = nullptr);
     // A save still waiting for the keyring is cancelled: its password is undone when the keyring answers.
     ~ConnectionsViewModel() override;
 

@@ -2,6 +2,8 @@
 // The one place in the process that knows which live traces are running: the name of each running
 // Extended Events session with the action that stops it. Main thread only.
 
+#include "AppLogic/Trace/RunningTraces.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -11,14 +13,6 @@
 #include <functional>
 
 namespace orvek {
-
-// What a model that must leave running traces alone asks of the process: the names of the live
-// traces running now. Main thread only.
-class RunningTraces {
-public:
-    virtual ~RunningTraces() = default;
-    virtual QSet<QString> openSessionNames() const = 0;
-};
 
 class TraceRegistry final : public RunningTraces {
 public:

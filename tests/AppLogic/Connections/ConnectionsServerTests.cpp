@@ -54,7 +54,7 @@ TEST(ConnectionsServer, TestConnectAndRemoveLeftoversThroughTheRealClient) {
     FakeEnvironment fake;
     AppEnvironment env = fake.env();
     env.connect = FreeTDSConnection::connectFunction();
-    ConnectionsViewModel model(env);
+    ConnectionsViewModel model(env, TraceRegistry::shared());
 
     SavedConnection draft = model.draft();
     draft.host = QStringLiteral("127.0.0.1");

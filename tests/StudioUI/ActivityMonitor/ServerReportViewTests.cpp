@@ -6,6 +6,7 @@
 #include "../Support/EditorWindowTestSupport.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
+#include "AppLogic/Trace/TraceRegistry.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "StudioUI/ActivityMonitor/FindingCard.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
@@ -50,7 +51,7 @@ protected:
         env.installID = u"INSTALL"_s;
         env.passwords = passwords;
         env.connectionStore = store;
-        connections = std::make_unique<ConnectionsViewModel>(env);
+        connections = std::make_unique<ConnectionsViewModel>(env, TraceRegistry::shared());
     }
     void TearDown() override {
         EditorWindowTest::TearDown();

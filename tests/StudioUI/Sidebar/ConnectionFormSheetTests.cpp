@@ -1,6 +1,7 @@
 #include "../GrabPalette.h"
 #include "SidebarTestSupport.h"
 
+#include "AppLogic/Trace/TraceRegistry.h"
 #include "OrvekUI/Style/TextContrast.h"
 #include "Persistence/ConnectionStore.h"
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
@@ -188,7 +189,7 @@ TEST_F(ConnectionFormSheetTest, theProfilerLauncherAlertsWithTheModelsReason) {
     AppEnvironment empty = env;
     QDir(dir.path()).mkpath(u"empty"_s);
     empty.connectionStore = std::make_shared<ConnectionStore>(dir.path() + u"/empty"_s);
-    ConnectionsViewModel none(empty);
+    ConnectionsViewModel none(empty, TraceRegistry::shared());
     Modal::clearShown();
     ProfilerLauncher::chooseAndStart(none, [&](const TraceWindowRequest& r) { opened.push_back(r); });
     ASSERT_EQ(Modal::shown().size(), 1u);

@@ -16,6 +16,7 @@
 #include "AppLogic/Explorer/ExplorerCatalog.h"
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Query/PersistedToggle.h"
+#include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -84,7 +85,7 @@ protected:
         s.actualPlan = &actualPlan;
         s.statistics = &statistics;
         editor = std::make_unique<EditorWindowModel>(std::move(s));
-        connections = std::make_unique<ConnectionsViewModel>(env);
+        connections = std::make_unique<ConnectionsViewModel>(env, TraceRegistry::shared());
         explorer = makeModel();
         explorer->setChangeInterval(0);
         pane = std::make_unique<EditorSidebarPane>(defaults.get());

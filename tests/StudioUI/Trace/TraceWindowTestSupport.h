@@ -5,6 +5,7 @@
 // says, and the editor, windows and menus the window reaches recorded. Live and document hosts
 // are opened, shown and laid out on the offscreen platform, with Modal answering from its queue.
 
+#include "AppLogic/Trace/TraceRegistry.h"
 #include "TracePanelFixture.h"
 
 #include "../Support/RecordingDesktop.h"
@@ -82,7 +83,7 @@ protected:
     // Stores the list and reads it into a fresh connections model, as the application does at start.
     void saveConnections(const std::vector<SavedConnection>& list) {
         ASSERT_TRUE(env.connectionStore->save(list));
-        connections = std::make_unique<ConnectionsViewModel>(env);
+        connections = std::make_unique<ConnectionsViewModel>(env, TraceRegistry::shared());
     }
 
     TraceWindowContext context() {

@@ -9,6 +9,7 @@
 #include "../Support/RecordingSidebarRequests.h"
 #include "AppLogic/Connections/ConnectionsViewModel.h"
 #include "AppLogic/Explorer/ExplorerCatalog.h"
+#include "AppLogic/Trace/TraceRegistry.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/DataTools/ObjectActions.h"
 #include "StudioUI/Hubs/EditorSidebarPane.h"
@@ -98,7 +99,7 @@ TEST_F(EditorWindowMainRoad, AddTheServerThroughTheFormThenQueryIt) {
     env.installID = u"INSTALL"_s;
     env.passwords = passwords;
     env.connectionStore = store;
-    ConnectionsViewModel connections(env);
+    ConnectionsViewModel connections(env, TraceRegistry::shared());
     ObjectExplorerModel explorer(env, std::make_shared<ConnectedServersStore>(dir.path()));
     explorer.setChangeInterval(0);
     StudioNavigator navigator;
