@@ -78,14 +78,15 @@ function(orvek_header_check target)
   target_compile_options(${target}HeaderCheck PRIVATE -w)
 endfunction()
 
-# orvek_module_tests(<Name> [VIEWS] [SHARDS n] [LIBS ...])
+# orvek_module_tests(<Name> [VIEWS] [SHARDS n] [COST seconds] [LIBS ...])
 # One test binary, <Name>Tests, from every .cpp below tests/<Name>/, with the QCoreApplication main
 # (VIEWS: the QApplication main, for widgets). ctest runs the binary whole, as SHARDS entries
 # (GoogleTest's sharding, default 1) that ctest can run side by side: starting a sanitized binary
 # once per test cost far more than the tests themselves. A failure prints GoogleTest's own report
-# with --output-on-failure; run one test with --gtest_filter.
+# with --output-on-failure; run one test with --gtest_filter. COST: about how long one entry takes
+# in the sanitized tree, for the entries far longer than the rest.
 function(orvek_module_tests name)
-  cmake_parse_arguments(ARG "VIEWS" "SHARDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "VIEWS" "SHARDS;COST" "LIBS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
   add_executable(${name}Tests ${sources})
@@ -119,18 +120,24 @@ function(orvek_module_tests name)
   if(ARG_VIEWS)
     set(labels screenshot)
   endif()
-  orvek_add_gtest_binary(${name}Tests SHARDS ${ARG_SHARDS} LABELS ${labels})
+  orvek_add_gtest_binary(${name}Tests SHARDS ${ARG_SHARDS} COST ${ARG_COST} LABELS ${labels})
 endfunction()
 
-# orvek_add_gtest_binary(<target> [SHARDS n] [LABELS ...])
+# orvek_add_gtest_binary(<target> [SHARDS n] [COST seconds] [LABELS ...])
 # The ctest entries of one GoogleTest binary: <target>, or <target>.<i>of<n> for n shards.
+# ctest starts the costliest entries first. It learns each entry's time from the runs before, so a
+# fresh clone would start the long binaries last and wait for them alone at the end: COST stands
+# in until then.
 function(orvek_add_gtest_binary target)
-  cmake_parse_arguments(ARG "" "SHARDS" "LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;COST" "LABELS" ${ARGN})
   if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     if(ARG_LABELS)
       set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_COST)
+      set_tests_properties(${target} PROPERTIES COST ${ARG_COST})
     endif()
     return()
   endif()
@@ -143,6 +150,9 @@ function(orvek_add_gtest_binary target)
       "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
     if(ARG_LABELS)
       set_tests_properties(${test} PROPERTIES LABELS "${ARG_LABELS}")
+    endif()
+    if(ARG_COST)
+      set_tests_properties(${test} PROPERTIES COST ${ARG_COST})
     endif()
   endforeach()
 endfunction()

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -205,10 +206,13 @@ TEST_F(SQLSearchWindowTest, TypingWaitsForAPauseWhileReturnAndOptionsSearchAtOnc
     ASSERT_TRUE(waitUntil([&] { return !view.model().isSearching() && !view.model().hits().empty(); }));
     EXPECT_EQ(searchListings(), 1);
 
-    // An option starts a search without delay.
+    // An option starts a search without delay. On a busy machine the search may also have ended
+    // before the click returns (its work is done by the time it is awaited), so the start is read
+    // off the signal rather than the state.
+    QSignalSpy searching(&view.model(), &SQLSearchModel::isSearchingChanged);
     view.matchCase()->click();
     EXPECT_TRUE(view.model().options().matchCase);
-    EXPECT_TRUE(view.model().isSearching());
+    EXPECT_GE(searching.count(), 1);
     ASSERT_TRUE(waitUntil([&] { return !view.model().isSearching(); }));
 
     search(view, u"Zebra"_s);
