@@ -100,9 +100,6 @@ function(orvek_module_tests name)
   if(ORVEK_SANITIZE)
     target_link_options(${name}Tests PRIVATE
       "-Wl,--version-script=${PROJECT_SOURCE_DIR}/tests/sanitized-exports.map")
-    # The code under test keeps them; in the test files themselves the null and alignment checks
-    # cost a quarter of the compile time, and a null dereference there still stops the test.
-    target_compile_options(${name}Tests PRIVATE -fno-sanitize=null,alignment)
   endif()
   target_compile_definitions(${name}Tests PRIVATE
     ORVEK_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures" QT_NO_KEYWORDS)
