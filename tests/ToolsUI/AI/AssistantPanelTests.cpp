@@ -111,8 +111,11 @@ TEST_F(PanelRig, WhileTheKeyringGivesTheKeyThePanelSaysItWaits) {
             PasswordCalls::queue().waitForDone();
             return !settings.isWaitingForKeyring();
         }));
-        EXPECT_TRUE(waitUntil([&] { return panel.state() == u"starter"_s; })) << key.toStdString();
-        EXPECT_TRUE(panel.actionButton(AIAction::explain)->isVisible()) << key.toStdString();
+        // The settings turn ready first and the panel shows its starter page when told of it, a
+        // turn later on a busy machine: what counts is the page the user sees.
+        EXPECT_TRUE(waitUntil([&] {
+            return panel.state() == u"starter"_s && panel.actionButton(AIAction::explain)->isVisible();
+        })) << key.toStdString();
     }
 }
 
