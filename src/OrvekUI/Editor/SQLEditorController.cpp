@@ -21,6 +21,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <utility>
 
 namespace orvek {
 
@@ -208,6 +209,7 @@ QList<SQLEditorController*> SQLEditorController::peers() const {
 }
 
 void SQLEditorController::scintillaModified(qint64 position, int type, const char* bytes, qint64 length) {
+    if (type & Sci::SC_MOD_BEFOREINSERT) holdWrapForInsert(length);
     m_document->modified(this, position, type, bytes, length);
 }
 
@@ -770,11 +772,19 @@ void SQLEditorController::applyWrap() {
 void SQLEditorController::measureForWrap(qsizetype units) {
     const bool tooLong = units > wrapLimit;
     for (SQLEditorController* pane : panes()) {
-        if (pane->m_tooLongToWrap == tooLong) continue;
+        const bool held = std::exchange(pane->m_wrapHeldForInsert, false);
+        if (pane->m_tooLongToWrap == tooLong && !held) continue;
         pane->m_tooLongToWrap = tooLong;
         // The selection stays where it is in Scintilla's bytes, which a change of wrap leaves alone.
         pane->applyWrap();
     }
+}
+
+void SQLEditorController::holdWrapForInsert(qint64 bytes) {
+    // Each pane over the text has this notice from its own view, before that view takes the bytes.
+    if (bytes < largeInsertBytes || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return;
+    m_wrapHeldForInsert = true;
+    sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
 }
 
 bool SQLEditorController::editBytes(TextRange range, const QString& with) {

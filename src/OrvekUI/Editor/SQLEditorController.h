@@ -408,7 +408,14 @@ private:
     // Gives the view the wrap it shows now: the setting, unless a cover or the text's size holds it off.
     void applyWrap();
     // Every pane over the text measures it against wrapLimit; a text being loaded counts whole.
+    // A wrap held for a large insertion (holdWrapForInsert) is given back here.
     void measureForWrap(qsizetype units);
+    // Scintilla is about to insert `bytes` bytes. With wrap on, it lays out every line of a large
+    // insertion up to the caret in the same turn (a 30 MB paste held the window for 15 s); unwrapped
+    // while it goes in and wrapped again once the edit settles, the lines in view are laid out first
+    // and the rest while the window idles.
+    void holdWrapForInsert(qint64 bytes);
+    static constexpr qint64 largeInsertBytes = 32 * 1024;
     // Puts a formatted statement in place while the rows of a long line cover the text.
     void formatUnderRows(TextRange range, const QString& out, TextRange select);
     // Selects in Scintilla without scrolling it to the caret, which lays out the caret's line.
@@ -452,6 +459,7 @@ private:
     bool m_wordWrap = false;
     bool m_tooLongToWrap = false;
     bool m_wrapHeldOff = false;
+    bool m_wrapHeldForInsert = false;
     TextRange m_lastSelection{-1, -1};
 
     std::optional<TextRange> m_currentStatement;

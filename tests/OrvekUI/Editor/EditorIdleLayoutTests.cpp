@@ -5,6 +5,8 @@
 
 #include "OrvekUI/Editor/ScintillaCall.h"
 
+#include <QClipboard>
+
 namespace orvek {
 
 namespace {
@@ -32,6 +34,11 @@ qint64 displayLines(SQLEditorController& c) {
     QsciScintillaBase* v = c.textView();
     const qint64 last = sci(v, IdleSci::SCI_GETLINECOUNT) - 1;
     return sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, last) + sci(v, IdleSci::SCI_WRAPCOUNT, last);
+}
+
+// The display lines Scintilla holds for a line now (WRAPCOUNT would lay the line out to tell).
+qint64 heightOf(QsciScintillaBase* v, qint64 line) {
+    return sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line + 1) - sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line);
 }
 
 qint64 topDocLine(SQLEditorController& c) {
@@ -131,6 +138,41 @@ TEST_F(EditorIdleLayout, AnEditorShownAgainKeepsItsTopLineAndCaret) {
     settleLayout(*c);
     EXPECT_EQ(topDocLine(*c), 1205);
     EXPECT_EQ(c->selection(), (TextRange{caret, caret + 4}));
+}
+
+// Pasted with wrap on, a long text goes in without Scintilla laying out every line up to the caret
+// in the paste's own turn: the lines in view are wrapped first, the rest while the window idles,
+// and the editor ends wrapped as one given the whole text at once. Small pastes stay as they are.
+TEST_F(EditorIdleLayout, ALargePasteLeavesTheLinesOutOfViewToTheIdleTurns) {
+    const QString script = wrappingScript(1500);
+    auto eager = wrapped(script);
+    settleLayout(*eager);
+
+    auto pasted = wrapped(QStringLiteral("-- the report\n"));
+    QApplication::processEvents();
+    const qsizetype end = pasted->text().size();
+    pasted->setSelection({end, end});
+    QGuiApplication::clipboard()->setText(script);
+    QTest::keyClick(pasted->textView(), Qt::Key_V, Qt::ControlModifier);
+    QsciScintillaBase* v = pasted->textView();
+    EXPECT_EQ(pasted->text(), QStringLiteral("-- the report\n") + script);
+    EXPECT_EQ(pasted->selection(), (TextRange{pasted->text().size(), pasted->text().size()}));
+    // Far above the caret, the first statement is not laid out yet.
+    EXPECT_EQ(heightOf(v, 2), 1);
+
+    settleLayout(*pasted);
+    EXPECT_EQ(sci(v, IdleSci::SCI_GETWRAPMODE), IdleSci::SC_WRAP_WORD);
+    EXPECT_FALSE(pasted->wrapHeldOff());
+    EXPECT_GT(heightOf(v, 2), 1);
+    EXPECT_EQ(heightOf(v, 2), heightOf(eager->textView(), 1));
+    EXPECT_EQ(displayLines(*pasted), displayLines(*eager) + 1);
+
+    // A statement pasted is wrapped there and then.
+    const QString one = wrappingScript(2).section(u'\n', 1, 1) + u'\n';
+    QGuiApplication::clipboard()->setText(one);
+    QTest::keyClick(v, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_GT(heightOf(v, sci(v, IdleSci::SCI_GETLINECOUNT) - 2), 1);
+    EXPECT_EQ(sci(v, IdleSci::SCI_GETWRAPMODE), IdleSci::SC_WRAP_WORD);
 }
 
 } // namespace orvek
