@@ -261,6 +261,18 @@ void EditorDocument::style(QsciScintillaBase* view, TextRange range) {
     view->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(count), byteStyles.data());
 }
 
+void EditorDocument::restyle(QsciScintillaBase* view, TextRange range) {
+    applyPendingInsert();
+    if (range.length() <= maxStyleGap) {
+        style(view, range);
+        return;
+    }
+    const qsizetype at = qBound<qsizetype>(0, range.start, m_text.size());
+    const qint64 lineStart = sci(view, Sci::SCI_POSITIONFROMLINE,
+                                 sci(view, Sci::SCI_LINEFROMPOSITION, Utf16Positions(view).position(at)));
+    if (lineStart < sci(view, Sci::SCI_GETENDSTYLED)) sci(view, Sci::SCI_STARTSTYLING, lineStart, 0);
+}
+
 void EditorDocument::styleNeeded(EditorPane* from, qint64 position) {
     applyPendingInsert();
     QsciScintillaBase* view = from->paneView();

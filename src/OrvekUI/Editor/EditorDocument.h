@@ -100,6 +100,10 @@ public:
     }
     // Styles whole lines touching `range` through `view` (styles live in the document).
     void style(QsciScintillaBase* view, TextRange range);
+    // Styles what an edit changed. A stretch longer than maxStyleGap (a large paste, a comment
+    // opened above a long text) is handed back to Scintilla as unstyled instead: it asks for the
+    // screen's share when it paints, and styleNeeded leaves what lies far from the screen for later.
+    void restyle(QsciScintillaBase* view, TextRange range);
     // Styles from Scintilla's end-styled position up to `position`.
     void styleNeeded(EditorPane* from, qint64 position);
     // Styles the stretches left for later that are now in view.

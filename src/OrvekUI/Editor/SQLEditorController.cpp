@@ -879,12 +879,12 @@ void SQLEditorController::storageDidEdit(TextRange edited, qsizetype delta, Text
 void SQLEditorController::textDidChange() {
     measureForWrap(text().size());
     m_diagnostics.settleEdits();
-    if (m_pendingRecolour) highlight(*m_pendingRecolour);
+    if (m_pendingRecolour) recolour(*m_pendingRecolour);
     m_pendingRecolour.reset();
     Q_EMIT textChanged(text());
     for (SQLEditorController* peer : peers()) {
         peer->m_diagnostics.settleEdits();
-        if (peer->m_pendingRecolour) peer->highlight(*peer->m_pendingRecolour);
+        if (peer->m_pendingRecolour) peer->recolour(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
     }
@@ -920,6 +920,11 @@ void SQLEditorController::windowDeactivated() {
 
 void SQLEditorController::highlight(TextRange range) {
     m_document->style(m_view, range);
+    m_view->viewport()->update();
+}
+
+void SQLEditorController::recolour(TextRange range) {
+    m_document->restyle(m_view, range);
     m_view->viewport()->update();
 }
 

@@ -405,6 +405,8 @@ private:
     // Puts a view of `text` in front of Scintilla's (or shows `text` in the one there).
     void coverLongLines(const QString& text);
     void uncoverLongLines();
+    // Colours what an edit changed: at once, or as Scintilla asks for it when the stretch is long.
+    void recolour(TextRange range);
     // Gives the view the wrap it shows now: the setting, unless a cover or the text's size holds it off.
     void applyWrap();
     // Every pane over the text measures it against wrapLimit; a text being loaded counts whole.

@@ -141,10 +141,11 @@ TEST_F(EditorIdleLayout, AnEditorShownAgainKeepsItsTopLineAndCaret) {
 }
 
 // Pasted with wrap on, a long text goes in without Scintilla laying out every line up to the caret
-// in the paste's own turn: the lines in view are wrapped first, the rest while the window idles,
-// and the editor ends wrapped as one given the whole text at once. Small pastes stay as they are.
+// in the paste's own turn, nor the editor colouring all of it: the lines in view are wrapped and
+// coloured first, the rest while the window idles or as they come into view, and the editor ends
+// wrapped and coloured as one given the whole text at once. Small pastes are wrapped at once.
 TEST_F(EditorIdleLayout, ALargePasteLeavesTheLinesOutOfViewToTheIdleTurns) {
-    const QString script = wrappingScript(1500);
+    const QString script = wrappingScript(2000); // past the longest stretch coloured at once
     auto eager = wrapped(script);
     settleLayout(*eager);
 
@@ -157,8 +158,11 @@ TEST_F(EditorIdleLayout, ALargePasteLeavesTheLinesOutOfViewToTheIdleTurns) {
     QsciScintillaBase* v = pasted->textView();
     EXPECT_EQ(pasted->text(), QStringLiteral("-- the report\n") + script);
     EXPECT_EQ(pasted->selection(), (TextRange{pasted->text().size(), pasted->text().size()}));
-    // Far above the caret, the first statement is not laid out yet.
+    // Far above the caret, the first statement is not laid out or coloured yet.
     EXPECT_EQ(heightOf(v, 2), 1);
+    const qint64 keyword = sci(eager->textView(), IdleSci::SCI_GETSTYLEAT,
+                               sci(eager->textView(), IdleSci::SCI_POSITIONFROMLINE, 1));
+    EXPECT_NE(sci(v, IdleSci::SCI_GETSTYLEAT, sci(v, IdleSci::SCI_POSITIONFROMLINE, 2)), keyword);
 
     settleLayout(*pasted);
     EXPECT_EQ(sci(v, IdleSci::SCI_GETWRAPMODE), IdleSci::SC_WRAP_WORD);
@@ -166,6 +170,21 @@ TEST_F(EditorIdleLayout, ALargePasteLeavesTheLinesOutOfViewToTheIdleTurns) {
     EXPECT_GT(heightOf(v, 2), 1);
     EXPECT_EQ(heightOf(v, 2), heightOf(eager->textView(), 1));
     EXPECT_EQ(displayLines(*pasted), displayLines(*eager) + 1);
+    // Coloured as in the editor given the text at once: the lines in view, and lines far above
+    // once scrolled to.
+    for (qint64 line : {1999, 1237, 1}) {
+        QsciScintillaBase* e = eager->textView();
+        sci(v, IdleSci::SCI_SETFIRSTVISIBLELINE, sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line + 1));
+        v->repaint();
+        const qint64 start = sci(e, IdleSci::SCI_POSITIONFROMLINE, line);
+        const qint64 length = sci(e, IdleSci::SCI_GETLINEENDPOSITION, line) - start;
+        const qint64 pastedStart = sci(v, IdleSci::SCI_POSITIONFROMLINE, line + 1);
+        ASSERT_GT(length, 0);
+        for (qint64 at = 0; at < length; ++at)
+            ASSERT_EQ(sci(v, IdleSci::SCI_GETSTYLEAT, pastedStart + at),
+                      sci(e, IdleSci::SCI_GETSTYLEAT, start + at))
+                << "line " << line << " at " << at;
+    }
 
     // A statement pasted is wrapped there and then.
     const QString one = wrappingScript(2).section(u'\n', 1, 1) + u'\n';
