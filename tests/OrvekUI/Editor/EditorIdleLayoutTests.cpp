@@ -6,6 +6,10 @@
 #include "OrvekUI/Editor/ScintillaCall.h"
 
 #include <QClipboard>
+#include <QColor>
+#include <QPalette>
+
+#include <utility>
 
 namespace orvek {
 
@@ -184,6 +188,20 @@ TEST_F(EditorIdleLayout, ALargePasteLeavesTheLinesOutOfViewToTheIdleTurns) {
             ASSERT_EQ(sci(v, IdleSci::SCI_GETSTYLEAT, pastedStart + at),
                       sci(e, IdleSci::SCI_GETSTYLEAT, start + at))
                 << "line " << line << " at " << at;
+    }
+
+    // With ORVEK_GRAB_DIR set: the pasted text as drawn at its top, light and dark, for a person to
+    // look at.
+    if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
+        QPalette dark;
+        dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+        dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+        for (const auto& [name, palette] : {std::pair{"light", QPalette()}, std::pair{"dark", dark}}) {
+            v->setPalette(palette);
+            QApplication::processEvents();
+            v->grab().save(out + QStringLiteral("/editor-large-paste-%1.png").arg(QLatin1String(name)));
+        }
+        v->setPalette(QPalette());
     }
 
     // A statement pasted is wrapped there and then.
