@@ -1,5 +1,6 @@
 #include "StudioUI/Hubs/FilesHub.h"
 
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
 
 #include <QDrag>
