@@ -2,7 +2,9 @@
 // The folder a test run keeps its stores in (AppPaths::testDirectory: "orvek-tests-<pid>" in the
 // temporary folder) does not outlive the run. The test mains hold a TestFolders for the whole run:
 // it removes the run's own folder when the run ends, and at the start sweeps the folders of earlier
-// runs that died before they could remove theirs (a crash, a time-out, a kill).
+// runs that died before they could remove theirs (a crash, a time-out, a kill). It also gives the run
+// a throwaway home and XDG folders inside its own folder, so nothing a test or a program it starts
+// writes through them reaches the user's.
 
 #include "Persistence/AppPaths.h"
 
@@ -11,6 +13,7 @@
 #include <QString>
 
 #include <cerrno>
+#include <utility>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -20,7 +23,10 @@ namespace orvek::test {
 
 class TestFolders {
 public:
-    TestFolders() { sweepEnded(); }
+    TestFolders() {
+        sweepEnded();
+        useThrowawayHome();
+    }
     ~TestFolders() { removeIfOurs(folderOf(qint64(::getpid()))); }
     TestFolders(const TestFolders&) = delete;
     TestFolders& operator=(const TestFolders&) = delete;
@@ -41,6 +47,25 @@ public:
             if (!number || pid <= 0 || pid == qint64(::getpid())) continue;
             if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
             removeIfOurs(folderOf(pid));
+        }
+    }
+
+    // HOME and the XDG base folders, under "home" in the run's folder; made now with mode 0700, as a
+    // desktop session's are. Set before the test main builds its application, so Qt and every child
+    // process see them from the start.
+    static void useThrowawayHome() {
+        const QString home = folderOf(qint64(::getpid())) + QStringLiteral("/home");
+        const std::pair<const char*, QString> folders[] = {
+            {"HOME", home},
+            {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
+            {"XDG_CONFIG_HOME", home + QStringLiteral("/.config")},
+            {"XDG_CACHE_HOME", home + QStringLiteral("/.cache")},
+            {"XDG_STATE_HOME", home + QStringLiteral("/.local/state")},
+        };
+        for (const auto& [variable, path] : folders) {
+            QDir().mkpath(path);
+            ::chmod(QFile::encodeName(path).constData(), 0700);
+            qputenv(variable, QFile::encodeName(path));
         }
     }
 

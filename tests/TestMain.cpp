@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // First: the application must see the run's own home from its start.
     const orvek::test::TestFolders folders;
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

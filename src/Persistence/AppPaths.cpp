@@ -17,7 +17,9 @@ namespace orvek::AppPaths {
 
 namespace {
 
-const QString appFolderName = QStringLiteral("Orvek Riva Dovero");
+// A literal, not a QString object: static initialisers of other files (a test binary's set-up of the
+// connection layer) ask for the folders before this file's dynamic initialisers have run.
+constexpr QLatin1String appFolderName("Orvek Riva Dovero");
 
 // Process-wide by design: the one switch that moves every store of the process.
 std::mutex overrideMutex;
@@ -57,9 +59,11 @@ QString applicationSupportDirectory() {
 
 QString freetdsDirectory() {
     // Worked out once: the connection layer's configuration file must stay where it was first written.
+    // A test run keeps it in its own folder, which the run removes, never in the user's.
     static const QString folder = [] {
-        const QString path = applicationSupportDirectory() + QStringLiteral("/freetds");
-        makeOwnFolder(applicationSupportDirectory());
+        const QString parent = isTestProcess() ? testDirectory() : applicationSupportDirectory();
+        const QString path = parent + QStringLiteral("/freetds");
+        makeOwnFolder(parent);
         makeOwnFolder(path);
         return path;
     }();

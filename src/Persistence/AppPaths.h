@@ -25,6 +25,7 @@ void setSupportDirectoryOverride(std::optional<QString> folder);
 QString applicationSupportDirectory();
 // Its "freetds" folder, where the connection layer keeps the trusted roots and its configuration
 // file; worked out once per process and created on first use (a failure being ignored), mode 0700.
+// A test process keeps it in its test folder instead.
 QString freetdsDirectory();
 
 // Whether the process is one of the test binaries (their names end in "Tests"); worked out once.

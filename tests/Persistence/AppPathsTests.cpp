@@ -74,5 +74,6 @@ TEST(AppPaths, FreetdsFolderIsNotMoved) {
     qputenv(AppPaths::supportDirectoryVariable, temp.path().toUtf8());
     AppPaths::setSupportDirectoryOverride(temp.path());
     EXPECT_EQ(AppPaths::freetdsDirectory(), before);
-    EXPECT_EQ(before, AppPaths::applicationSupportDirectory() + QStringLiteral("/freetds"));
+    // A test run's, like its stores, lives in the run's own folder.
+    EXPECT_EQ(before, AppPaths::testDirectory() + QStringLiteral("/freetds"));
 }

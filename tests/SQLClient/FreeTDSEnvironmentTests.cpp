@@ -1,5 +1,7 @@
 #include "SQLClient/FreeTDSEnvironment.h"
 
+#include "Persistence/AppPaths.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QProcess>
@@ -74,6 +76,18 @@ TEST(FreeTDSEnvironment, ConfigFileIsPerProcess) {
     EXPECT_TRUE(path.endsWith(u'-' + QString::number(::getpid()) + QStringLiteral(".conf")));
     EXPECT_EQ(path, FreeTDSEnvironment::configFilePath());
     EXPECT_EQ(QString::fromLocal8Bit(qgetenv("FREETDSCONF")), path); // set by the test main's set-up
+}
+
+// The set-up runs from a static initialiser, before main and before other files' statics: its
+// folder, and the home every test of the run sees, still lie inside the run's own folder.
+TEST(FreeTDSEnvironment, ATestRunWritesOnlyInItsOwnFolder) {
+    const QString own = AppPaths::testDirectory() + u'/';
+    EXPECT_TRUE(FreeTDSEnvironment::configDirectory().startsWith(own))
+        << qPrintable(FreeTDSEnvironment::configDirectory());
+    for (const char* variable :
+         {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        EXPECT_TRUE(qEnvironmentVariable(variable).startsWith(own)) << variable;
+    EXPECT_TRUE(AppPaths::applicationSupportDirectory().startsWith(own));
 }
 
 namespace {
