@@ -1,9 +1,10 @@
 #include "SQLClient/TrustedCertificates.h"
 
+#include "Persistence/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 
 namespace orvek {
 
@@ -104,16 +105,14 @@ std::expected<QString, SQLError> pemBundle(const CertificateSource& source) {
 }
 
 std::expected<QString, SQLError> writeBundle(const QString& folder, const CertificateSource& source) {
-    if (!QDir().mkpath(folder))
+    if (!AtomicFile::makeFolder(folder))
         return std::unexpected(SQLError::driver(QStringLiteral("Could not create the folder ") + folder));
     auto text = pemBundle(source);
     if (!text) return std::unexpected(text.error());
     const QString path = QDir(folder).filePath(QStringLiteral("trusted-roots.pem"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return std::unexpected(SQLError::driver(file.errorString()));
-    const QByteArray bytes = text->toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return std::unexpected(SQLError::driver(file.errorString()));
+    // The application's own file: the owner's alone from its first byte, whatever the umask.
+    if (auto written = AtomicFile::write(path, text->toUtf8(), AtomicFile::Access::ownerOnly); !written)
+        return std::unexpected(SQLError::driver(written.error().text));
     return path;
 }
 

@@ -7,6 +7,8 @@
 
 #include <map>
 
+#include <sys/stat.h>
+
 using namespace orvek;
 using Policy = TrustConstraint::Policy;
 
@@ -117,6 +119,15 @@ TEST(TrustedCertificates, WriteBundle) {
     QFile file(*path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().isEmpty());
+
+    // Written again under a umask that opens new files to everyone, it is still the owner's alone.
+    const mode_t umaskBefore = ::umask(0);
+    const auto again = TrustedCertificates::writeBundle(folder, none);
+    ::umask(umaskBefore);
+    ASSERT_TRUE(again);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(*again).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     FakeSource broken;
     broken.anchorList = std::unexpected(-25300);
