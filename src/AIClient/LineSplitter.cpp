@@ -32,13 +32,16 @@ QStringList LineSplitter::feed(const QByteArray& chunk) {
         } else if (byte == 0xC2 || byte == 0xE2) {
             // NEL is C2 85; LS and PS are E2 80 A8 and E2 80 A9.
             const qsizetype need = byte == 0xC2 ? 2 : 3;
-            if (i + need > size) {
+            // Carried to the next chunk only while what arrived can still begin a terminator: a
+            // lone lead byte before an LF must not take the LF along into its line.
+            const bool cut = i + need > size && (i + 1 == size || (byte == 0xE2 && at(i + 1) == 0x80));
+            if (cut) {
                 m_carry = data.mid(i); // decided with the next chunk
                 break;
             }
-            const bool nel = byte == 0xC2 && at(i + 1) == 0x85;
-            const bool separator =
-                byte == 0xE2 && at(i + 1) == 0x80 && (at(i + 2) == 0xA8 || at(i + 2) == 0xA9);
+            const bool nel = i + 1 < size && byte == 0xC2 && at(i + 1) == 0x85;
+            const bool separator = i + 2 < size && byte == 0xE2 && at(i + 1) == 0x80 &&
+                                   (at(i + 2) == 0xA8 || at(i + 2) == 0xA9);
             if (nel || separator)
                 endLine(i, i + need);
             else

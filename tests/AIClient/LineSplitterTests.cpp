@@ -39,6 +39,11 @@ TEST(LineSplitter, EveryTerminatorAndEveryCut) {
         {"\xC3\xA9t\xC3\xA9\n\xE2\x82\xAC",
          {QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("\xE2\x82\xAC")}},
         {"data: {\"x\":\"\xF0\x9F\x98\x80\"}\n", {QString::fromUtf8("data: {\"x\":\"\xF0\x9F\x98\x80\"}")}},
+        // A lead byte that begins no character ends nowhere: the LF after it still ends the line.
+        {"\xE2\n", {QString::fromUtf8("\xE2")}},
+        {"\xC2\nb", {QString::fromUtf8("\xC2"), u"b"_s}},
+        {"a\xE2\x80\nb", {QString::fromUtf8("a\xE2\x80"), u"b"_s}},
+        {"a\xE2\x80", {QString::fromUtf8("a\xE2\x80")}},
         {"", {}},
         {"\n", {QString()}},
     };
