@@ -181,19 +181,14 @@ std::expected<HTTPRequest, AIError> NetworkTransport::redirected(const HTTPReque
         next.method = "GET";
         next.body.reset();
     }
-    if (!sameOrigin(request.url, target)) {
-        // A body (the prompt, with the tab's SQL) goes only where it was addressed: resent to another
-        // server it could travel in the clear or to a stranger, whatever the key does.
-        if (next.body)
-            return std::unexpected(AIError::transport(
-                u"the server redirected the request to another address (%1); it was not sent there."_s.arg(
-                    target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
-                                           QUrl::RemoveFragment))));
-        next.headers.removeIf([](const QPair<QByteArray, QByteArray>& header) {
-            return header.first.compare("Authorization", Qt::CaseInsensitive) == 0 ||
-                   header.first.compare("x-api-key", Qt::CaseInsensitive) == 0;
-        });
-    }
+    // Only where the request was addressed: resent to another server, a prompt (the tab's SQL)
+    // could travel in the clear or to a stranger, and a listing of models answered there would be
+    // a stranger's list, whatever the key does. The chat and the model list follow one rule.
+    if (!sameOrigin(request.url, target))
+        return std::unexpected(AIError::transport(
+            u"the server redirected the request to another address (%1); it was not sent there."_s.arg(
+                target.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery |
+                                       QUrl::RemoveFragment))));
     return next;
 }
 

@@ -183,16 +183,16 @@ TEST(NetworkTransport, RedirectsNeverCarryTheKeyToAnotherServer) {
     request.headers = {
         {"Authorization", "Bearer sk-secret"}, {"x-api-key", "sk-secret"}, {"Accept", "application/json"}};
     const auto answer = await(transport->data(request));
-    ASSERT_TRUE(answer.has_value()) << answer.error().description().toStdString();
-    EXPECT_EQ(answer->response.status, 200);
+    // The model list follows the chat's rule: another server is never asked, with the key or without.
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error().kind, AIError::Kind::transport);
+    EXPECT_TRUE(answer.error().description().contains(u"it was not sent there"_s))
+        << answer.error().description().toStdString();
     ASSERT_EQ(server.requests().size(), 2u);
     // Same scheme, host and port: the key goes along.
     EXPECT_EQ(server.requests()[1].path, "/v1/moved");
     EXPECT_EQ(server.requests()[1].header("Authorization"), QByteArray("Bearer sk-secret"));
-    ASSERT_EQ(elsewhere.requests().size(), 1u);
-    EXPECT_FALSE(elsewhere.requests()[0].header("Authorization").has_value());
-    EXPECT_FALSE(elsewhere.requests()[0].header("x-api-key").has_value());
-    EXPECT_EQ(elsewhere.requests()[0].header("Accept"), QByteArray("application/json"));
+    EXPECT_TRUE(elsewhere.requests().empty());
 }
 
 // A prompt posted to a local server is never resent to another one, even over plain http where a
@@ -244,7 +244,7 @@ TEST(NetworkTransport, RedirectRules) {
     struct Case {
         int status;
         const char* target;
-        bool followed; // a body never goes to another origin
+        bool followed; // nothing goes to another origin
         QByteArray method;
         bool body;
         bool key;
@@ -258,8 +258,8 @@ TEST(NetworkTransport, RedirectRules) {
         {307, "https://api.example.com:8443/v1/chat", false, "", false, false},
         {303, "https://api.example.com/v1/result", true, "GET", false, true},
         {302, "https://api.example.com/v1/result", true, "GET", false, true},
-        {303, "https://other.example.com/v1/result", true, "GET", false, false},
-        {301, "https://other.example.com/v1/result", true, "GET", false, false},
+        {303, "https://other.example.com/v1/result", false, "", false, false},
+        {301, "https://other.example.com/v1/result", false, "", false, false},
     };
     for (const auto& c : cases) {
         const auto next = NetworkTransport::redirected(post, c.status, QUrl(QString::fromUtf8(c.target)));
