@@ -2,6 +2,8 @@
 
 #include "SQLKit/Text/Regex.h"
 
+#include <QStringList>
+
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -61,6 +63,31 @@ QString arguments(int count) {
     return out;
 }
 
+// Variables that hand a secret on: PASSWORD = @v, SECRET = @v, @…password… = @v. Whatever their
+// names, the literals they are given (DECLARE @v type = '…', SET @v = '…', SELECT @v = '…') are
+// blanked as the secret itself would be.
+QString blankCarriers(QString text) {
+    static const Regex handedOn =
+        compiled(u"(?:\\b(?:OLD_|MEDIA)?PASSWORD|\\bSECRET|@\\w*(?:password|passwd|pwd|secret)\\w*)"_s +
+                 gap() + u"="_s + gap() + u"(@\\w+)"_s);
+    QStringList carriers;
+    for (const RegexMatch& match : handedOn.allMatches(text)) {
+        const QString name = match.captured(text, 1).toString();
+        if (!carriers.contains(name, Qt::CaseInsensitive)) carriers.append(name);
+    }
+    for (const QString& name : carriers) {
+        // A variable name is "@" and word characters, none of them special in a pattern.
+        const QString variable = u"("_s + name + u"(?!\\w)"_s;
+        const std::vector<Replacement> values{
+            {compiled(variable + u"\\s*=\\s*)"_s + quoted()), u"$1'\u2026'"_s},
+            {compiled(variable + u"\\s+(?:AS\\s+)?\\w+(?:\\s*\\([^()]*\\))?\\s*=\\s*)"_s + quoted()),
+             u"$1'\u2026'"_s},
+        };
+        text = apply(values, std::move(text));
+    }
+    return text;
+}
+
 } // namespace
 
 QString redact(const QString& text) {
@@ -105,12 +132,18 @@ QString redactSecrets(const QString& text) {
          u"$1'\u2026'"_s},
         {compiled(call(u"sp_password") + u")"_s + quoted()), u"$1'\u2026'"_s},
         {compiled(call(u"sp_password") + arguments(1) + u")"_s + quoted()), u"$1'\u2026'"_s},
-        // Password=… and Pwd=… inside connection strings, up to the next ";" or quote; a comment
-        // after "=" belongs to T-SQL, whose literal the rules above blanked.
-        {compiled(u"(\\b(?:password|pwd)\\s*=\\s*)(?!--|/\\*)(?:\\{[^}]*\\}|[^;'\"\\s@][^;'\"]*)"),
+        // Password=… and Pwd=… inside connection strings (@provstr, OPENROWSET), up to the next ";"
+        // or quote, or a value in braces or double quotes. Right after a ";" or the string's opening
+        // quote the key can only be a connection string's, so its value may begin with "@".
+        {compiled(u"([;'\"]\\s*(?:password|pwd)\\s*=\\s*)(?!--|/\\*)"_s +
+                  u"(?:\\{[^}]*\\}|\"(?:[^\"]|\"\")*\"|[^;'\"\\s][^;'\"]*)"_s),
+         u"$1\u2026"_s},
+        // Elsewhere a comment after "=" belongs to T-SQL, whose literal the rules above blanked, and
+        // "pwd = @x" is T-SQL comparing a column with a variable; what the rule above blanked stays.
+        {compiled(u"(\\b(?:password|pwd)\\s*=\\s*)(?!--|/\\*|\u2026)(?:\\{[^}]*\\}|[^;'\"\\s@][^;'\"]*)"),
          u"$1\u2026"_s},
     };
-    return apply(replacements, text);
+    return blankCarriers(apply(replacements, text));
 }
 
 } // namespace orvek::AIRedaction
