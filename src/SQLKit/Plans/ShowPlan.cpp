@@ -960,6 +960,17 @@ std::optional<qsizetype> plainRootStart(QByteArrayView text) {
     return after;
 }
 
+// Why a text that isn't a plan's can't be read: a document type declaration before the root is
+// refused for what it is (a showplan never has one, and its entities are never expanded), rather
+// than reported as a missing root.
+ShowPlanError notReadablePlan(QStringView text) {
+    qsizetype afterDeclaration = 0;
+    const qsizetype i = rootStart(text, &afterDeclaration);
+    if (i >= 0 && text.mid(i).startsWith(u"<!DOCTYPE"))
+        return ShowPlanError::malformed(u"document type declarations are not allowed"_s);
+    return ShowPlanError::notAPlan();
+}
+
 } // namespace
 
 bool isShowPlanXML(QStringView text) {
@@ -988,7 +999,7 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parse(const QString& te
 }
 
 std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> parseDirect(const QString& text) {
-    if (!isShowPlanXML(text)) return std::unexpected(ShowPlanError::notAPlan());
+    if (!isShowPlanXML(text)) return std::unexpected(notReadablePlan(text));
     qsizetype afterDeclaration = 0;
     rootStart(text, &afterDeclaration);
     const QStringView rest = QStringView(text).mid(afterDeclaration);
@@ -1008,7 +1019,7 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parseUtf8(const QByteAr
 }
 
 std::expected<std::vector<PlanStatement>, ShowPlanError> parseWithStreamReader(const QString& text) {
-    if (!isShowPlanXML(text)) return std::unexpected(ShowPlanError::notAPlan());
+    if (!isShowPlanXML(text)) return std::unexpected(notReadablePlan(text));
     qsizetype afterDeclaration = 0;
     rootStart(text, &afterDeclaration);
 

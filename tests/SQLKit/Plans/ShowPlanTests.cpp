@@ -104,6 +104,16 @@ TEST(ShowPlan, FailuresAreErrorsWithTheirTexts) {
         EXPECT_FALSE(result.error().detail.isEmpty());
         EXPECT_TRUE(result.error().description().startsWith(u"The plan XML couldn't be read: "_s));
     }
+
+    // A document type declaration is refused as such, read from text or from bytes, whatever its
+    // entities would have expanded to.
+    const QString withDTD = u"<?xml version=\"1.0\"?>\n<!DOCTYPE ShowPlanXML [<!ENTITY x \"y\">]>\n"_s +
+                            PlanFixtures::load("batch_seek_lookup.sqlplan");
+    for (const auto& refused : {ShowPlan::parse(withDTD), ShowPlan::parseUtf8(withDTD.toUtf8())}) {
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().description(),
+                  u"The plan XML couldn't be read: document type declarations are not allowed"_s);
+    }
 }
 
 TEST(ShowPlan, EmptyRootGivesNoStatements) {
