@@ -1,6 +1,7 @@
 #include "AppLogic/Catalog/SchemaLoader.h"
 #include "AppLogic/Catalog/CatalogRows.h"
 #include "SQLKit/Text/NumberText.h"
+#include "TextKit/SQLQuote.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -36,9 +37,7 @@ namespace orvek {
 namespace {
 
 QString quotedDatabase(const QString& database) {
-    QString escaped = database;
-    escaped.replace(u']', u"]]"_s);
-    return u'[' + escaped + u']';
+    return SQLQuote::identifier(database);
 }
 
 QStringList loadStatements(const QString& database) {

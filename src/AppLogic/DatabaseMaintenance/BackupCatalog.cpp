@@ -1,6 +1,7 @@
 #include "AppLogic/DatabaseMaintenance/BackupCatalog.h"
 
 #include "AppLogic/Environment/SavedPassword.h"
+#include "TextKit/SQLQuote.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -9,9 +10,7 @@ namespace orvek::BackupCatalog {
 namespace {
 
 QString literal(QStringView text) {
-    QString doubled = text.toString();
-    doubled.replace(u'\'', u"''"_s);
-    return u"N'"_s + doubled + u'\'';
+    return SQLQuote::unicodeLiteral(text);
 }
 
 std::optional<QString> text(const SQLValue& value) {

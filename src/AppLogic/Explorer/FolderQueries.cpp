@@ -5,6 +5,7 @@
 #include "AppLogic/Explorer/ExplorerFolder.h"
 #include "AppLogic/Explorer/QueryLines.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QStringList>
 
@@ -97,7 +98,7 @@ std::optional<QString> typeKey(F folder) {
 } // namespace
 
 QString nLiteral(QStringView text) {
-    return u"N'"_s + text.toString().replace(u'\'', u"''"_s) + u'\'';
+    return SQLQuote::unicodeLiteral(text);
 }
 
 QString wrapped(const QString& statement, const QString& database) {

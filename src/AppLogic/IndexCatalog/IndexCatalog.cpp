@@ -4,6 +4,7 @@
 #include "AppLogic/Catalog/SchemaLoader.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Plans/MissingIndex.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QHash>
 
@@ -13,9 +14,8 @@ namespace orvek::IndexCatalog {
 
 namespace {
 
-QString quoted(QString value) {
-    value.replace(u'\'', u"''"_s);
-    return u"N'"_s + value + u'\'';
+QString quoted(const QString& value) {
+    return SQLQuote::unicodeLiteral(value);
 }
 
 QString condition(const QString& table) {
@@ -112,9 +112,8 @@ QString sql(const QStringList& tables, const QString& database) {
         u"WHERE i.is_hypothetical = 0"_s,
         u"ORDER BY k, s, t, iid, included, ord, icid, cid"_s,
     };
-    QString inner = lines.join(u'\n');
-    inner.replace(u'\'', u"''"_s);
-    return u"EXEC "_s + ObjectScripter::quote(database) + u".sys.sp_executesql N'"_s + inner + u"';"_s;
+    return u"EXEC "_s + ObjectScripter::quote(database) + u".sys.sp_executesql "_s +
+           SQLQuote::unicodeLiteral(lines.join(u'\n')) + u";"_s;
 }
 
 IndexCatalogSnapshot parse(const std::vector<SQLRow>& rows) {

@@ -3,6 +3,7 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Plans/PlanFormat.h"
 #include "SQLKit/Text/NumberText.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QSet>
 
@@ -253,9 +254,8 @@ std::optional<ServerFinding> checkDB(const std::vector<DatabaseFacts>& databases
     for (const DatabaseFacts* d : list) {
         if (d->checkDB.kind != CheckDBState::Kind::never) continue;
         evidence << quoted(d->name) + u": no successful DBCC CHECKDB on record"_s;
-        QString plain = d->name;
-        plain.replace(u'\'', u"''"_s);
-        statements << u"DBCC CHECKDB (N'"_s + plain + u"') WITH NO_INFOMSGS, ALL_ERRORMSGS;"_s;
+        statements << u"DBCC CHECKDB ("_s + SQLQuote::unicodeLiteral(d->name) +
+                          u") WITH NO_INFOMSGS, ALL_ERRORMSGS;"_s;
     }
     const QString why =
         u"DBCC CHECKDB is the only full check for corruption. Without it, damage is found when a query fails, often after the last good backup has aged out."_s;

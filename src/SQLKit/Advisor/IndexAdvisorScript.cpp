@@ -2,6 +2,7 @@
 
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Text/NumberText.h"
+#include "TextKit/SQLQuote.h"
 #include "TextKit/Unicode.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,9 +38,7 @@ QString statementLine(const QString& text) {
 }
 
 QString literal(const QString& text) {
-    QString doubled = text;
-    doubled.replace(u'\'', u"''"_s);
-    return u"N'"_s + doubled + u'\'';
+    return SQLQuote::unicodeLiteral(text);
 }
 
 QString header(const IndexSuggestion& s, const QString& statementText) {

@@ -5,6 +5,7 @@
 #include "SQLKit/Analysis/SSDTRules.h"
 #include "SQLKit/Analysis/WordSet.h"
 #include "SQLKit/Lexing/Keywords.h"
+#include "TextKit/SQLQuote.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -176,12 +177,7 @@ std::vector<AnalysisFinding> OrvekRules::detectOV007(const AnalysisContext& c) {
                 const auto object = schema->object(name);
                 owner = object ? object->schema : schema->defaultSchema;
             }
-            QString written = owner;
-            if (!isPlainSchemaName(owner)) {
-                written = owner;
-                written.replace(u"]"_s, u"]]"_s);
-                written = u"["_s + written + u"]"_s;
-            }
+            const QString written = isPlainSchemaName(owner) ? owner : SQLQuote::identifier(owner);
             out.push_back(finding(r.range,
                                   u"'"_s + name + u"' has no schema; write "_s + owner + u"."_s + name,
                                   fix(u"Qualify with schema ("_s + owner + u"."_s + name + u")"_s,

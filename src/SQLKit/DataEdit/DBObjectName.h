@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TextKit/SQLQuote.h"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -19,9 +21,7 @@ struct DBObjectName {
     // [database].[schema].[name] with every "]" doubled.
     QString qualifiedName() const { return quoted(database) + u'.' + twoPartName(); }
 
-    static QString quoted(const QString& part) {
-        return u'[' + QString(part).replace(u']', QStringLiteral("]]")) + u']';
-    }
+    static QString quoted(const QString& part) { return SQLQuote::identifier(part); }
     bool operator==(const DBObjectName&) const = default;
 };
 

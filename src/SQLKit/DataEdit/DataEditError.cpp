@@ -1,5 +1,7 @@
 #include "SQLKit/DataEdit/DataEditError.h"
 
+#include "TextKit/SQLQuote.h"
+
 #include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
@@ -9,7 +11,7 @@ namespace orvek {
 QString DataEditError::description() const {
     QStringList parts;
     if (change) parts.append(u"change "_s + QString::number(*change + 1));
-    if (column) parts.append(u"column ["_s + QString(*column).replace(u"]"_s, u"]]"_s) + u"]"_s);
+    if (column) parts.append(u"column "_s + SQLQuote::identifier(*column));
     if (parts.isEmpty()) return message;
     return parts.join(u", "_s) + u": "_s + message;
 }

@@ -2,6 +2,7 @@
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/SchemaDeploy/SchemaDeployer.h"
 #include "SQLKit/SchemaDeploy/SchemaTableAlter.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,8 +15,8 @@ using ObjectScripter::commentSafe;
 using ObjectScripter::quote;
 
 namespace {
-QString doubledApostrophes(QString text) {
-    return text.replace(u'\'', u"''"_s);
+QString doubledApostrophes(const QString& text) {
+    return SQLQuote::doubledQuotes(text);
 }
 const QString bannerRule = u"-- "_s + QString(69, u'=');
 } // namespace

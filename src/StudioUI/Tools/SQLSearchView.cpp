@@ -5,6 +5,7 @@
 #include "SQLKit/Search/SQLSearchTypes.h"
 #include "StudioUI/Tools/HighlightedTextView.h"
 #include "StudioUI/Tools/SQLSearchHitsModel.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -62,8 +63,7 @@ QString SQLSearchView::typesLabel(const QSet<SQLSearchObjectType>& types) {
 
 QString SQLSearchView::copyName(const SQLSearchHit& hit) {
     if (hit.type == SQLSearchObjectType::agentJob) return hit.name;
-    auto bracket = [](QString part) { return part.replace(u"]"_s, u"]]"_s); };
-    return u"["_s + bracket(hit.schema) + u"].["_s + bracket(hit.name) + u"]"_s;
+    return SQLQuote::identifier(hit.schema) + u'.' + SQLQuote::identifier(hit.name);
 }
 
 QString SQLSearchView::typeColumnText(SQLSearchObjectType type) {
