@@ -1,5 +1,6 @@
 #include "Keymaps/Keymap.h"
 
+#include "Keymaps/ShortcutRules.h"
 #include "Persistence/ImportFile.h"
 #include "Persistence/JsonWriter.h"
 #include "TextKit/Unicode.h"
@@ -154,10 +155,18 @@ std::expected<KeymapImport, KeymapError> Keymap::imported(const QByteArray& byte
             result.skipped.append(name + u": "_s + text);
             continue;
         }
-        if (c == presetChord)
+        if (c == presetChord) {
             result.keymap.overrides.erase(*command);
-        else
-            result.keymap.overrides[*command] = *c;
+            continue;
+        }
+        // A file binds only what the keyboard settings would: a chord the desktop keeps, or one that
+        // would type text, is left out with the settings' reason.
+        if (const auto verdict = ShortcutRules::check(*c, *command, result.keymap);
+            verdict.kind == ShortcutRules::Verdict::Kind::refused) {
+            result.skipped.append(name + u": "_s + verdict.reason);
+            continue;
+        }
+        result.keymap.overrides[*command] = *c;
     }
     return result;
 }

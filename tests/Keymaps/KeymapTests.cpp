@@ -130,6 +130,31 @@ TEST(Keymap, ImportSkipsUnknownCommandsAndUnreadableChordsInNameOrder) {
     EXPECT_EQ(result->skipped, (QStringList{u"aNoCommand"_s, u"format: ⌘⌘"_s, u"zzz"_s}));
 }
 
+TEST(Keymap, ImportRefusesWhatTheKeyboardSettingsRefuse) {
+    // Chords the desktop keeps or that type text are skipped with the settings' reason; a chord that
+    // merely equals the preset's own (⌃Space is reserved, but every preset completes with it) is no
+    // override at all, and a shared chord is bound, as the settings bind it.
+    const QByteArray file = utf8(uR"({
+        "preset": "orvek", "format": 1,
+        "bindings": {"format": "A", "runScript": "⌘Q", "parse": "⇧↩", "upperCase": "⌥F4",
+                     "complete": "⌃Space", "goToLine": "⌘↩", "lowerCase": "⌃⌥U"}
+    })");
+    const auto result = Keymap::imported(file);
+    ASSERT_TRUE(result.has_value()) << result.error().text.toStdString();
+    EXPECT_EQ(
+        result->skipped,
+        (QStringList{u"format: A types a character; add Ctrl, Meta or Alt."_s,
+                     u"parse: Shift+Return types a character; add Ctrl, Meta or Alt."_s,
+                     u"runScript: Ctrl+Q belongs to the desktop (or every app's Edit and File menus)."_s,
+                     u"upperCase: Alt+F4 belongs to the desktop (or every app's Edit and File menus)."_s}));
+    EXPECT_EQ(result->keymap.chord(K::format), chord(u"⇧⌘F")) << "the preset's chord stays";
+    EXPECT_EQ(result->keymap.chord(K::runScript), chord(u"⇧⌘↩"));
+    EXPECT_FALSE(result->keymap.overrides.contains(K::complete));
+    EXPECT_EQ(result->keymap.chord(K::goToLine), chord(u"⌘↩")) << "shared with Run Statement";
+    EXPECT_EQ(result->keymap.chord(K::lowerCase), chord(u"⌃⌥U"));
+    EXPECT_EQ(result->keymap.overrides.size(), 2u);
+}
+
 TEST(Keymap, BrokenAndHostileFilesFailAsAWhole) {
     struct Case {
         QByteArray bytes;

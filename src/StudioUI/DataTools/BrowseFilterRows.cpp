@@ -1,6 +1,7 @@
 #include "StudioUI/DataTools/BrowseFilterRows.h"
 
 #include "AppLogic/DataTools/DataBrowserModel.h"
+#include "OrvekUI/Commands/ViewChord.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,7 +45,7 @@ BrowseFilterRows::BrowseFilterRows(DataBrowserModel* browser, Gate gate, QWidget
     m_table->setFont(bold);
     m_apply = new QPushButton(u"Apply"_s, this);
     m_apply->setFlat(true);
-    m_apply->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    ViewChord::bind(this, QKeySequence(Qt::CTRL | Qt::Key_Return), m_apply);
     commands->addWidget(m_add);
     commands->addWidget(m_clear);
     commands->addWidget(m_notApplied);

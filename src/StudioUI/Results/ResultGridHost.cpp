@@ -107,6 +107,12 @@ void ResultGridHost::setDataBars(bool on) {
     m_grid->setDataBars(on);
 }
 
+void ResultGridHost::setSearch(std::optional<FindInResults> search) {
+    if (search == m_search) return;
+    m_search = std::move(search);
+    if (showsReadOnlyGrid()) m_grid->refresh(m_search);
+}
+
 std::optional<ResultGridHost::Key> ResultGridHost::key() const {
     if (!m_run || m_index < 0 || m_index >= std::int64_t(m_run->results().size())) return std::nullopt;
     return Key{m_index, m_run->results()[size_t(m_index)].sourceSQL, m_run->isRunning()};
@@ -153,11 +159,12 @@ void ResultGridHost::showState() {
         present && !now->running && m_state && m_state->kind == ResultEditorState::Kind::readOnly;
     m_editable->setEditor(editor);
     m_bar->setEditor(editor);
+    const bool wasReadOnly = std::exchange(m_readOnlyShown, present && !editor);
     m_editable->setVisible(editor);
     m_divider->setVisible(editor);
     m_bar->setVisible(editor);
-    m_grid->setVisible(present && !editor);
-    if (present && !editor) m_grid->refresh(std::nullopt);
+    m_grid->setVisible(m_readOnlyShown);
+    if (m_readOnlyShown) m_grid->refresh(m_search);
     m_stripRow->setVisible(readOnly);
     if (readOnly) {
         m_strip->setToolTip(m_state->reason);
@@ -165,6 +172,7 @@ void ResultGridHost::showState() {
         reason.remove(u"Read-only: "_s);
         m_reason->setFullText(reason);
     }
+    if (wasReadOnly != m_readOnlyShown) Q_EMIT gridSwapped();
 }
 
 } // namespace orvek

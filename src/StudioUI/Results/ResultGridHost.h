@@ -3,11 +3,13 @@
 // maps to one table it can edit and shows the editable grid with the pending changes bar when it
 // does, else the read-only grid with a strip that says why. A run in progress always shows the
 // read-only grid. The check is keyed by (index, the result's source SQL, running): it runs again
-// whenever the key changes, and an answer for an older key is dropped. The host takes no find state.
+// whenever the key changes, and an answer for an older key is dropped. The results pane's find
+// searches the read-only grid (the editable one has no find).
 
 #include "AppLogic/Query/ResultEditorState.h"
 #include "AppLogic/Results/GridRowID.h"
 #include "AppLogic/Results/ResultAnalysis.h"
+#include "StudioUI/Results/FindInResults.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,6 +51,10 @@ public:
     const std::vector<GridRowID>& selection() const { return m_selection; }
     const std::optional<QString>& message() const { return m_message; }
     void setDataBars(bool on);
+    // The pane's search while its find bar is open, none otherwise; the read-only grid shows it.
+    void setSearch(std::optional<FindInResults> search);
+    // Whether the read-only grid is the one shown (the only one find reaches).
+    bool showsReadOnlyGrid() const { return m_readOnlyShown; }
     // The run's results or running state changed: shows what they call for and checks again when
     // the key changed.
     void refresh();
@@ -58,6 +64,8 @@ public:
 Q_SIGNALS:
     // The selected rows of the result set (result order) and the column in focus, from either grid.
     void selectionReported(const orvek::GridSelection& selection);
+    // The grid shown changed (an edit check's answer swaps the read-only grid for the editable one).
+    void gridSwapped();
 
 private:
     void check(Key key);
@@ -82,6 +90,8 @@ private:
     bool m_streamBehind = false;
     std::vector<GridRowID> m_selection;
     std::optional<QString> m_message;
+    std::optional<FindInResults> m_search;
+    bool m_readOnlyShown = false;
 };
 
 } // namespace orvek

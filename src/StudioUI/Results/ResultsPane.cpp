@@ -128,10 +128,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     column->addWidget(m_summary);
 
     m_grid = new ResultGridView(this);
-    connect(m_grid, &ResultGridView::searchCounted, this, [this](std::int64_t cells, std::int64_t rows) {
-        m_findCount = {cells, rows};
-        m_findBar->show(m_find, cells, rows);
-    });
+    connect(m_grid, &ResultGridView::searchCounted, this, &ResultsPane::findCounted);
     m_grid->setOffersFind(true);
     connect(m_grid, &ResultGridView::findRequested, this, [this] { setShowFind(true); });
     connect(m_grid, &ResultGridView::selectionReported, this, &ResultsPane::showSelection);
@@ -223,6 +220,20 @@ void ResultsPane::setTab(int tag) {
     updateContent();
     // A tab chosen by the pane or a menu may sit beyond the strip's edge.
     m_strip->reveal(tag);
+}
+
+void ResultsPane::updateFindBar() {
+    const bool readOnlyGrid =
+        namesResult(m_tab) && (!m_in.editing || (m_host && m_host->showsReadOnlyGrid()));
+    const bool findShown = readOnlyGrid && m_showFind;
+    m_findBar->setVisible(findShown);
+    m_findDivider->setVisible(findShown);
+    if (findShown) m_findBar->show(m_find, m_findCount.first, m_findCount.second);
+}
+
+void ResultsPane::findCounted(std::int64_t cells, std::int64_t rows) {
+    m_findCount = {cells, rows};
+    m_findBar->show(m_find, cells, rows);
 }
 
 void ResultsPane::setShowFind(bool on) {
@@ -424,9 +435,15 @@ void ResultsPane::updateContent() {
             connect(m_host, &ResultGridHost::selectionReported, this, &ResultsPane::showSelection);
             // The host's grid menu exports the way the pane's own grid does.
             connect(m_host->grid(), &ResultGridView::exportRequested, this, &ResultsPane::exportSheets);
+            // Find reaches the host's read-only grid as it reaches the pane's own.
+            m_host->grid()->setOffersFind(true);
+            connect(m_host->grid(), &ResultGridView::findRequested, this, [this] { setShowFind(true); });
+            connect(m_host->grid(), &ResultGridView::searchCounted, this, &ResultsPane::findCounted);
+            connect(m_host, &ResultGridHost::gridSwapped, this, &ResultsPane::updateFindBar);
             m_hostTab = m_tab;
             m_body->addWidget(m_host);
         }
+        m_host->setSearch(m_showFind ? std::optional<FindInResults>(m_find) : std::nullopt);
         m_host->refresh();
         next = m_host;
     } else if (readOnlyGrid) {
@@ -457,10 +474,7 @@ void ResultsPane::updateContent() {
         m_host = nullptr;
         m_hostTab = -100;
     }
-    const bool findShown = readOnlyGrid && m_showFind;
-    m_findBar->setVisible(findShown);
-    m_findDivider->setVisible(findShown);
-    if (findShown) m_findBar->show(m_find, m_findCount.first, m_findCount.second);
+    updateFindBar();
     // The grid follows the selected result set (its source reads `m_tab`).
     m_grid->refresh(readOnlyGrid && m_showFind ? std::optional<FindInResults>(m_find) : std::nullopt);
     for (QWidget* w : {static_cast<QWidget*>(m_grid), static_cast<QWidget*>(m_messages), m_plan, m_statistics,

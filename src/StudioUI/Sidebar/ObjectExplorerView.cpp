@@ -500,6 +500,16 @@ void ObjectExplorerView::setQuickDocNode(std::optional<QString> id) {
 // --- Keys, commands, reveal ---
 
 bool ObjectExplorerView::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+R on a node refreshes it, also where the keymap gives the window's Show/Hide Results the
+    // same chord: the key comes to the list instead of the window's shortcut.
+    if (watched == m_tree && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_R && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+            selectedNode()) {
+            event->accept();
+            return true;
+        }
+    }
     if (watched == m_tree && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;

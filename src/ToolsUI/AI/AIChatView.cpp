@@ -1,6 +1,7 @@
 #include "ToolsUI/AI/AIChatView.h"
 
 #include "AppLogic/AI/AIAction.h"
+#include "OrvekUI/Commands/ViewChord.h"
 #include "ToolsUI/AI/AssistantStyle.h"
 #include "ToolsUI/AI/ChatMessageView.h"
 
@@ -14,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -173,11 +173,7 @@ AIChatView::AIChatView(std::shared_ptr<AIChatModel> chat, AIChatRoutes host, boo
     follow->addWidget(m_send, 0, Qt::AlignVCenter);
     column->addLayout(follow);
     connect(m_send, &QPushButton::clicked, this, [this] { (void)m_chat->send(); });
-    auto* sendKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), this);
-    sendKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(sendKey, &QShortcut::activated, this, [this] {
-        if (m_send->isEnabled()) (void)m_chat->send();
-    });
+    ViewChord::bind(this, QKeySequence(Qt::CTRL | Qt::Key_Return), m_send);
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         chatFitField(*m_field, 4);
         if (m_field->toPlainText() != m_chat->draft()) m_chat->setDraft(m_field->toPlainText());

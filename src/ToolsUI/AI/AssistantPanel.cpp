@@ -2,6 +2,7 @@
 
 #include "AppLogic/AI/AIAssistantSettings.h"
 #include "AppLogic/AI/AIPanelModel.h"
+#include "OrvekUI/Commands/ViewChord.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "ToolsUI/AI/AIChatView.h"
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QTransform>
@@ -390,9 +390,7 @@ QWidget* AssistantPanel::makeStarter() {
     connect(m_send, &QPushButton::clicked, this, [this] { send(); });
     row->addWidget(m_send);
     column->addLayout(row);
-    auto* sendKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return), page);
-    sendKey->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(sendKey, &QShortcut::activated, this, [this] { send(); });
+    ViewChord::bind(page, QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { send(); });
     panelFitField(*m_question, 5);
     return page;
 }

@@ -1,6 +1,7 @@
 #include "ToolsUI/DataCompare/DataCompareView.h"
 
 #include "AppLogic/DataTools/DataCompareModel.h"
+#include "OrvekUI/Commands/ViewChord.h"
 #include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
 #include "ToolsUI/DataCompare/DataCompareGridModel.h"
@@ -66,7 +67,7 @@ DataCompareView::DataCompareView(std::shared_ptr<DataCompareModel> model, ToolHo
     m_swap = new QPushButton(u"Swap Sides"_s, m_header);
     m_again = new QPushButton(u"Compare Again"_s, m_header);
     m_script = new QPushButton(m_header);
-    m_script->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    ViewChord::bind(this, QKeySequence(Qt::CTRL | Qt::Key_Return), m_script);
     m_script->setToolTip(
         u"Opens the script that makes the target match the source in a new query tab (Ctrl+Return)"_s);
     for (QPushButton* b : {m_swap, m_again, m_script})
@@ -244,8 +245,6 @@ void DataCompareView::refresh() {
     m_again->setEnabled(!loading);
     const qint64 syncCount = m.syncCount();
     m_script->setText(u"Script Sync ("_s + QString::number(syncCount) + u')');
-    // A button's new text replaces its shortcut with the text's mnemonic: give Ctrl+Return back.
-    m_script->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     m_script->setEnabled(syncCount > 0);
 
     const auto& comparison = m.comparison();

@@ -1,6 +1,7 @@
 #include "ToolsUI/DataGenerator/DataGeneratorView.h"
 
 #include "AppLogic/DataTools/DataGeneratorModel.h"
+#include "OrvekUI/Commands/ViewChord.h"
 #include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Results/ValueSummary.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
@@ -84,7 +85,7 @@ DataGeneratorView::DataGeneratorView(std::shared_ptr<DataGeneratorModel> model, 
     m_header = new ToolHeader(m.title(), m.table().label(), this);
     m_reload = new QPushButton(u"Reload"_s, m_header);
     m_script = new QPushButton(m_header);
-    m_script->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    ViewChord::bind(this, QKeySequence(Qt::CTRL | Qt::Key_Return), m_script);
     m_header->addAction(m_reload);
     m_header->addAction(m_script);
     column->addWidget(m_header);
@@ -361,8 +362,6 @@ void DataGeneratorView::refresh() {
     m_header->setPhase(m.phase());
     m_reload->setEnabled(!m.phase().isLoading());
     m_script->setText(scriptTitle(m.rowCount()));
-    // A button's new text replaces its shortcut with the text's mnemonic: give Ctrl+Return back.
-    m_script->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
     m_script->setEnabled(!m.plans().empty());
     if (!m_rows->hasFocus()) m_rows->setText(QLocale().toString(m.rowCount()));
     if (!m_seed->hasFocus()) m_seed->setText(QString::number(m.seed()));

@@ -1,6 +1,7 @@
 #include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
 
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
+#include "OrvekUI/Commands/ViewChord.h"
 #include "OrvekUI/Style/Divider.h"
 #include "ToolsUI/IndexMaintenance/IndexFragmentTableModel.h"
 #include "ToolsUI/Tools/BarCellDelegate.h"
@@ -62,7 +63,7 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     m_header = new ToolHeader(m.title(), m.endpoint().serverName, this);
     m_refresh = new QPushButton(u"Refresh"_s, m_header);
     m_script = new QPushButton(u"Script Selected"_s, m_header);
-    m_script->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    ViewChord::bind(this, QKeySequence(Qt::CTRL | Qt::Key_Return), m_script);
     m_script->setToolTip(
         u"Opens the maintenance script of the ticked indexes in a new query tab (Ctrl+Return)"_s);
     m_header->addAction(m_refresh);

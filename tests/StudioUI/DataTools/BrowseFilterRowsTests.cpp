@@ -115,12 +115,14 @@ TEST_F(BrowseFilterRowsTest, RowsEditTheFiltersInPlaceAndOnlyTheGateReloads) {
     EXPECT_EQ(rows->rowOrder(), (std::vector<QUuid>{browser->filters()[0].id, browser->filters()[1].id,
                                                     browser->filters()[2].id, browser->filters()[3].id}));
 
-    // Apply, Return, minus and Clear go through the gate; a closed gate leaves the filters unapplied.
+    // Apply, Return, Ctrl+Return (Apply's chord, once), minus and Clear go through the gate; a closed
+    // gate leaves the filters unapplied.
     rows->applyButton()->click();
     QTest::keyClick(row(1).value, Qt::Key_Return);
+    QTest::keyClick(row(1).value, Qt::Key_Return, Qt::ControlModifier);
     row(3).remove->click();
     rows->clearButton()->click();
-    EXPECT_EQ(gated, 4);
+    EXPECT_EQ(gated, 5);
     EXPECT_EQ(browser->filters().size(), 4u);
     EXPECT_TRUE(browser->hasUnappliedChanges());
     EXPECT_EQ(browser->loadVersion(), 0);

@@ -1,6 +1,6 @@
 // The results pane's other tabs over real runs: an estimated plan lands on Execution plan and saves,
-// statistics get a tab that is never chosen by itself, the editor window's grid host takes no find
-// bar, and the pane's docking menu and hide controls.
+// statistics get a tab that is never chosen by itself, the editor window's grid host finds in its
+// read-only grid, and the pane's docking menu and hide controls.
 
 #include "../Support/PaneServer.h"
 
@@ -13,6 +13,8 @@
 #include "StudioUI/Panes/PaneOptionsMenu.h"
 #include "StudioUI/Results/FindInResultsBar.h"
 #include "StudioUI/Results/ResultGridHost.h"
+#include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Results/ResultTableView.h"
 #include "ToolsUI/Statistics/StatisticsView.h"
 
 #include <QFile>
@@ -120,16 +122,32 @@ TEST_F(ResultsPanePlans, StatisticsGetATabButAreNeverChosenByThemselves) {
     EXPECT_EQ(view->tables()->model()->index(0, 0).data().toString(), u"Orders"_s);
 }
 
-TEST_F(ResultsPanePlans, TheEditorWindowsGridHostTakesNoFindBar) {
+TEST_F(ResultsPanePlans, TheEditorWindowsGridHostFindsInItsReadOnlyGrid) {
     ResultsPaneInputs in;
     in.editing = ResultsPaneEditing{}; // handed on to the host, which this form does not use
     auto& p = makePane(std::move(in));
     runPeople();
     ASSERT_NE(p.gridHost(), nullptr);
     EXPECT_EQ(p.content(), p.gridHost());
-    p.setShowFind(true);
-    EXPECT_FALSE(p.findBar()->isVisible());
+    ASSERT_TRUE(p.gridHost()->showsReadOnlyGrid());
     EXPECT_EQ(p.grid()->model()->rowCount(), 4);
+    // Ctrl+F in the host's grid opens the pane's find bar, which searches that grid.
+    QTest::keyClick(p.grid()->table(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(p.showFind());
+    ASSERT_TRUE(p.findBar()->isVisible());
+    QTest::keyClicks(p.findBar()->field(), u"ada"_s);
+    QApplication::processEvents();
+    EXPECT_EQ(p.findBar()->countText(), u"2 in 2 rows"_s);
+    EXPECT_EQ(p.grid()->hit(0, 1), ResultGridView::Hit::match);
+    // The magnifier closes and opens it again, with the term kept.
+    p.findButton()->click();
+    EXPECT_FALSE(p.findBar()->isVisible());
+    EXPECT_EQ(p.grid()->hit(0, 1), ResultGridView::Hit::none);
+    p.findButton()->click();
+    EXPECT_TRUE(p.findBar()->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(p.findBar()->countText(), u"2 in 2 rows"_s);
+    p.findBar()->closeButton()->click();
     // Its selection reaches the summary.
     QTest::mouseClick(p.grid()->table()->viewport(), Qt::LeftButton, {},
                       p.grid()->table()->visualRect(p.grid()->model()->index(2, 0)).center());

@@ -296,6 +296,28 @@ TEST_F(KeyboardPaneTest, TheSettingsWindowsTabImportsAndKeepsRecordingKeys) {
     EXPECT_EQ(tab->presetPicker()->currentIndex(), 2);
     EXPECT_EQ(tab->recorder(K::format)->shownText(), u"Ctrl+Alt+K"_s);
 
+    // A file binding what the keyboard settings refuse: those entries are told and left out.
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(R"({"format": 1, "preset": "orvek", "bindings": {"format": "A", "runScript": "⌘Q"}})");
+    }
+    Modal::clearShown();
+    Modal::setChosenPaths({file});
+    Modal::queueAnswer(ModalAnswer::ok);
+    QTest::mouseClick(tab->findChild<QPushButton*>(u"importButton"_s), Qt::LeftButton);
+    ASSERT_EQ(Modal::shown().size(), 2u);
+    const auto* told = std::get_if<ModalAlert>(&Modal::shown()[1]);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->text, u"Some shortcuts weren't imported"_s);
+    EXPECT_EQ(told->informativeText,
+              u"format: A types a character; add Ctrl, Meta or Alt.\n"
+              u"runScript: Ctrl+Q belongs to the desktop (or every app's Edit and File menus)."_s);
+    EXPECT_EQ(keymaps->keymap().preset, KeymapPreset::orvek);
+    EXPECT_TRUE(keymaps->keymap().overrides.empty());
+    EXPECT_EQ(tab->recorder(K::format)->shownText(), u"Ctrl+Shift+F"_s);
+    EXPECT_EQ(tab->recorder(K::runScript)->shownText(), u"Ctrl+Shift+Return"_s);
+
     struct Case {
         const char* what;
         Qt::Key key;

@@ -219,8 +219,8 @@ TEST_F(DataCompareViewTest, ScriptSyncOpensTheScriptUnrunOnTheTargetAndReportsFa
     rows.fill(rows.test, {1});
     rows.rows[rows.prod][1] = {2, u"n2"_s, u"not a price"_s};
     DataCompareView& v = show();
-    EXPECT_EQ(v.scriptButton()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
-    v.scriptButton()->click();
+    // Ctrl+Return in the comparison grid is Script Sync.
+    QTest::keyClick(v.grid(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(host.scripts.empty()) << "a value that can't be written opens no tab";
     EXPECT_TRUE(v.scriptErrorLabel()->isVisible());
     EXPECT_TRUE(v.scriptErrorLabel()->text().startsWith(u"The sync script couldn't be written: "_s))

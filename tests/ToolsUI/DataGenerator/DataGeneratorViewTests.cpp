@@ -195,8 +195,10 @@ TEST_F(DataGeneratorViewTest, MissingRequiredColumnsAreNamedAndTheScriptOpensUnr
     EXPECT_EQ(v.missingLabel()->text(),
               u"No value for required column Product: the INSERT will fail until it gets a generator."_s);
 
-    EXPECT_EQ(v.scriptButton()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
-    v.scriptButton()->click();
+    // Ctrl+Return in the row count field scripts, and the field types nothing.
+    const QString typed = v.rowsField()->text();
+    QTest::keyClick(v.rowsField(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(v.rowsField()->text(), typed);
     ASSERT_EQ(host.scripts.size(), 1u);
     EXPECT_EQ(host.scripts[0].title, u"Test Data: Lines"_s);
     EXPECT_EQ(host.scripts[0].database, u"Shop"_s);

@@ -192,8 +192,8 @@ TEST_F(IndexMaintenanceViewTest, PicksStayWhenThresholdsMoveAndOnlyNeedingWorkIs
                             Qt::CheckStateRole);
     EXPECT_TRUE(model->picked().contains(u"dbo.Lines.PK_Lines#1"_s));
 
-    EXPECT_EQ(v.scriptButton()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
-    v.scriptButton()->click();
+    // Ctrl+Return in the index list scripts the ticked indexes.
+    QTest::keyClick(v.table(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(host.scripts.size(), 1u);
     const auto& s = host.scripts.front();
     EXPECT_EQ(s.title, u"Index Maintenance: Shop"_s);
