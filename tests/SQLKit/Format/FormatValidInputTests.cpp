@@ -138,6 +138,8 @@ TEST(FormatValidInput, OnceRefusedStatementsPrint) {
         {"select 1; -- a\n;; -- b\n;select 2", "SELECT 1;\n\n-- a\n;;\n\n-- b\n;SELECT 2\n"},
         {"select a, go from t", "SELECT\n    a, go\nFROM t\n"},
         {"select a, go -- flag\nfrom t", "SELECT\n    a, go -- flag\nFROM t\n"},
+        {"if @x = 1 begin select a, go from t end",
+         "IF @x = 1\nBEGIN\n    SELECT\n        a, go\n    FROM t\nEND\n"},
         {"select , from t", "SELECT ,\nFROM t\n"},
     };
     for (const Case& c : cases) {
