@@ -55,6 +55,13 @@ public:
     // (";WITH") rather than left where the ";" would follow a line comment or stand alone. -1 when
     // there is no such run.
     qsizetype leadingRun(qsizetype begin, qsizetype end) const;
+    // Whether the statement [begin, end) is nothing but ";" written on the line of the statement before
+    // it (SELECT 1;;;): those are written after that statement, not as a statement of their own.
+    bool trailingSemicolons(qsizetype begin, qsizetype end) const {
+        for (qsizetype k = begin; k < end; ++k)
+            if (!charIs(k, u';')) return false;
+        return begin < end && !lineBreakBefore(begin);
+    }
 
 private:
     // A run of token indices [b, e), optionally without the indices [hb, he): a list item that took

@@ -17,14 +17,22 @@ void Printer::printStatements(FormatBuffer& out, const std::vector<TokenSpan>& s
                               qsizetype e, int indent) const {
     qsizetype running = b;
     qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
+    bool printed = false; // a statement ends `out`, before its line break
     for (const TokenSpan& s : statements) {
         const qsizetype first = running;
         running = s.end;
+        if (lead < 0 && printed && trailingSemicolons(first, running)) {
+            out.chop(1);
+            out.appendRepeated(u';', running - first);
+            appendChar(out, u'\n');
+            continue;
+        }
         const qsizetype run = running < e ? leadingRun(first, running) : -1;
         if (run == first) {
             if (lead < 0) lead = first;
             continue;
         }
+        printed = true;
         ledStatementInto(out, lead, first, run >= 0 ? run : running, indent);
         lead = run;
         appendChar(out, u'\n');

@@ -815,15 +815,21 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             if (!printer) printer.emplace(options, text, significant, reading, cased, reading.jumps);
             between(span.start);
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
+            bool printed = false; // a statement of the batch ends the text so far
             for (const TokenSpan& s : printer->cut(span.start, span.end)) {
                 const qsizetype first = run;
                 run = s.end;
+                if (lead < 0 && printed && printer->trailingSemicolons(first, run)) {
+                    joined.appendRepeated(u';', run - first);
+                    continue;
+                }
                 const qsizetype leading = run < span.end ? printer->leadingRun(first, run) : -1;
                 // A run of lone ";" leads the statement after it whole: ";;;SELECT".
                 if (leading == first) {
                     if (lead < 0) lead = first;
                     continue;
                 }
+                printed = true;
                 // Statements are printed straight into the result: no copy of each.
                 begin(false);
                 const qsizetype at = joined.size();

@@ -101,7 +101,7 @@ TEST(FormatValidInput, OnceRefusedScriptsFormatInEveryStyle) {
     const Case cases[] = {
         {"JSON key:value", jsonProcedure,
          "        JSON_OBJECT('orderId':a.OrderId, 'status':a.Status, 'changedBy': a.ChangedBy) AS Payload,"},
-        {"runs of semicolons", semicolonScript, ";;;WITH recent AS ("},
+        {"runs of semicolons", semicolonScript, "FROM recent;;;"},
         {"a column named GO", goColumnScript, "    l.Name, go"},
         {"a list with an empty item", offsetsScript, "SELECT name"},
     };
@@ -134,7 +134,10 @@ TEST(FormatValidInput, OnceRefusedStatementsPrint) {
         {"select json_object('a':1, 'b' : 2)", "SELECT json_object('a':1, 'b' : 2)\n"},
         {";;;select 1", ";;;SELECT 1\n"},
         {";;;", ";;;\n"},
-        {"select 1;;;;", "SELECT 1;\n\n;;;\n"},
+        {"select 1;;;;", "SELECT 1;;;;\n"},
+        {"select 1;;;select 2", "SELECT 1;;;\n\nSELECT 2\n"},
+        {"select 1\n;;;\nselect 2", "SELECT 1\n\n;;;\n\nSELECT 2\n"},
+        {"begin select 1;;; end;;", "BEGIN\n    SELECT 1;;;\nEND;;\n"},
         {"select 1; -- a\n;; -- b\n;select 2", "SELECT 1;\n\n-- a\n;;\n\n-- b\n;SELECT 2\n"},
         {"select a, go from t", "SELECT\n    a, go\nFROM t\n"},
         {"select a, go -- flag\nfrom t", "SELECT\n    a, go -- flag\nFROM t\n"},
