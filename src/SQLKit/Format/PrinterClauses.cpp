@@ -308,6 +308,7 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
             return;
         }
         const int j = m_rules.indentJoins ? indent + 1 : indent;
+        const qsizetype clauseStart = out.size();
         appendPad(out, j);
         writeKeyword();
         appendChar(out, u' ');
@@ -333,11 +334,16 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
                 qsizetype firstEnd = -1;
                 joinConditionsInto(out, conditions, j + 1, breakLines, &firstEnd);
                 // A join whose first condition does not fit on the join's line is broken before its
-                // ON, as it would be written by hand, not inside the comparison.
+                // ON, as it would be written by hand, not inside the comparison; so is one whose table
+                // the width broke over lines (a derived table's query, closed by a ")" at the start of
+                // the line, keeps ON after it).
                 if (m_options.maxLineWidth > 0 && firstEnd > at) {
                     const QStringView written = out.view();
                     const qsizetype lineStart = written.first(at).lastIndexOf(u'\n') + 1;
-                    if (firstEnd - lineStart > m_options.maxLineWidth ||
+                    const qsizetype lineCode = lineStart + padLength(j);
+                    const bool sourceBroken =
+                        lineStart > clauseStart && lineCode < at && written[lineCode] != u')';
+                    if (sourceBroken || firstEnd - lineStart > m_options.maxLineWidth ||
                         written.sliced(at, firstEnd - at).contains(u'\n')) {
                         out.truncate(at);
                         onNewLine();

@@ -236,8 +236,9 @@ TEST(FormatValidInput, NarrowWidthBreaksBeforeOnAndOperators) {
     }
 }
 
-// A join whose condition fits on its line keeps ON there; one that does not moves ON, never the
-// comparison, to the next line. ON inside a derived table belongs to the derived table's join.
+// A join whose condition fits on its line keeps ON there; one that does not, or whose table is broken
+// over lines, moves ON, never the comparison, to the next line. ON inside a derived table belongs to
+// the derived table's join.
 TEST(FormatValidInput, JoinsBreakBeforeOn) {
     struct Case {
         const char* text;
@@ -245,6 +246,9 @@ TEST(FormatValidInput, JoinsBreakBeforeOn) {
         const char* expected;
     };
     const Case cases[] = {
+        {"select a from t inner join dbo.SomeVeryLongTableNameForJoins as joined on joined.id = t.id", 50,
+         "SELECT a\nFROM t\n    INNER JOIN dbo.SomeVeryLongTableNameForJoins\n        AS joined\n        ON "
+         "joined.id = t.id\n"},
         {"select a from t inner join u on u.id = t.id", 60,
          "SELECT a\nFROM t\n    INNER JOIN u ON u.id = t.id\n"},
         {"select a from dbo.Orders as o inner join dbo.OrderLines as ol on ol.OrderId = o.OrderId", 50,
