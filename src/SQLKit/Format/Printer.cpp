@@ -260,6 +260,10 @@ inline Printer::Gap Printer::gapBefore(const TokenShape& ps, const TokenShape& t
         // A sign sticks to its operand, unless the two would read as "--", a comment.
     } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol)) {
         // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
+    } else if ((t == u':' || p == u':') && k > 0 &&
+               m_tokens[size_t(k) - 1].range.end == m_tokens[size_t(k)].range.start) {
+        // A colon that is no label's (JSON_OBJECT('a':1)) keeps the blanks it was written with: a
+        // label's colon must touch its name, and a blank would read as a change there.
     } else {
         return Gap::blank;
     }
@@ -367,8 +371,11 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, 
             // A line is broken where a blank would stand, but never before a comment or a GO, nor
             // between an alias and its AS, nor inside a keyword of several words or a pair that reads
             // as one (EXEC and its procedure, "@name =" and its value).
+            // A binary operator stays with its right operand: a long expression is broken before its
+            // "+", never after it, so no operator ends a line or is left on one alone.
             const bool breakable =
                 blank && !(tf & TokenShape::noBreakFlag) && ps.word != FormatWord::AS &&
+                !(ps.kind == TokenKind::operatorSymbol && prev2 >= 0 && !isUnaryAfter(prev2)) &&
                 !keptWithPrevious(ps, ts, prev, prev2, k, next(s, k) < s.e ? next(s, k) : -1);
             auto mayBreak = [&] { return blank && breakable; };
             auto rank = [&] {

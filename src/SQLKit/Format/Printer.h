@@ -55,6 +55,13 @@ public:
     // (";WITH") rather than left where the ";" would follow a line comment or stand alone. -1 when
     // there is no such run.
     qsizetype leadingRun(qsizetype begin, qsizetype end) const;
+    // Whether the statement [begin, end) is nothing but ";" written on the line of the statement before
+    // it (SELECT 1;;;): those are written after that statement, not as a statement of their own.
+    bool trailingSemicolons(qsizetype begin, qsizetype end) const {
+        for (qsizetype k = begin; k < end; ++k)
+            if (!charIs(k, u';')) return false;
+        return begin < end && !lineBreakBefore(begin);
+    }
 
 private:
     // A run of token indices [b, e), optionally without the indices [hb, he): a list item that took
@@ -186,11 +193,16 @@ private:
                 --cases;
         }
     }
-    std::vector<Seq> splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const;
+    // `emptyRun`, when given, is set where a run between two separators (or before the first or
+    // after the last) is empty and left out.
+    std::vector<Seq> splitTopLevel(qsizetype b, qsizetype e, char16_t separator,
+                                   bool* emptyRun = nullptr) const;
     std::vector<Condition> splitConditions(const Seq& s) const;
     // The conditions of `s`, each laid out at `indent`, joined by their AND or OR: on a line of its
     // own each when `breakLines`.
-    void joinConditionsInto(FormatBuffer& out, const Seq& s, int indent, bool breakLines) const;
+    // `firstEnd`, when given, is set to where the first condition's text ends in `out`.
+    void joinConditionsInto(FormatBuffer& out, const Seq& s, int indent, bool breakLines,
+                            qsizetype* firstEnd = nullptr) const;
     // `rows`: the rows of VALUES, which take no modifiers and, not fitting on the keyword's line,
     // go one to a line in every style.
     void listClauseInto(FormatBuffer& out, Keyword keyword, std::vector<Seq> items, int indent,

@@ -17,14 +17,22 @@ void Printer::printStatements(FormatBuffer& out, const std::vector<TokenSpan>& s
                               qsizetype e, int indent) const {
     qsizetype running = b;
     qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
+    bool printed = false; // a statement ends `out`, before its line break
     for (const TokenSpan& s : statements) {
         const qsizetype first = running;
         running = s.end;
-        const qsizetype run = running < e ? leadingRun(first, running) : -1;
-        if (run == first) {
-            lead = first;
+        if (lead < 0 && printed && trailingSemicolons(first, running)) {
+            out.chop(1);
+            out.appendRepeated(u';', running - first);
+            appendChar(out, u'\n');
             continue;
         }
+        const qsizetype run = running < e ? leadingRun(first, running) : -1;
+        if (run == first) {
+            if (lead < 0) lead = first;
+            continue;
+        }
+        printed = true;
         ledStatementInto(out, lead, first, run >= 0 ? run : running, indent);
         lead = run;
         appendChar(out, u'\n');
@@ -57,15 +65,31 @@ void Printer::ledStatementInto(FormatBuffer& out, qsizetype lead, qsizetype b, q
         return;
     }
     // The comments before the ";" stand on their own lines; the ";" goes after the indentation of
-    // the statement's first line, which no leading comment precedes (the ";" shares its line).
+    // the statement's first line, which no leading comment precedes (the ";" shares its line). The
+    // ";" of a run of them stay together: those before a comment on a line before it, the others
+    // with the last.
+    qsizetype semicolons = 0;
     for (qsizetype k = lead; k < b - 1; ++k) {
+        if (!isComment(k)) {
+            ++semicolons;
+            continue;
+        }
         appendPad(out, indent);
+        if (semicolons > 0) {
+            out.appendRepeated(u';', semicolons);
+            appendChar(out, u'\n');
+            appendPad(out, indent);
+            semicolons = 0;
+        }
         appendView(out, view(k));
         appendChar(out, u'\n');
     }
     const qsizetype at = out.size() + padLength(indent);
     statementInto(out, b, e, indent);
-    out.insert(at, u";");
+    if (semicolons == 0)
+        out.insert(at, u";");
+    else
+        out.insert(at, QString(semicolons + 1, u';'));
 }
 
 void Printer::createTableInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {

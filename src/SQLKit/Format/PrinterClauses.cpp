@@ -284,9 +284,13 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
     }
 
     if (c.isJoin) {
+        // The join's own ON: one inside a derived table's parentheses belongs to a join of its query.
         qsizetype on = -1;
         for (qsizetype k = c.bb; k < c.be; ++k) {
-            if (wordIs(k, FormatWord::ON)) {
+            if (charIs(k, u'(')) {
+                const qsizetype close = matchingParen(k, c.be);
+                if (close >= 0) k = close;
+            } else if (wordIs(k, FormatWord::ON)) {
                 on = k;
                 break;
             }
@@ -304,6 +308,7 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
             return;
         }
         const int j = m_rules.indentJoins ? indent + 1 : indent;
+        const qsizetype clauseStart = out.size();
         appendPad(out, j);
         writeKeyword();
         appendChar(out, u' ');
@@ -311,26 +316,53 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
         if (on >= 0) {
             const bool breakLines = !(m_rules.conditions == FormatRules::ConditionLayout::fitToWidth &&
                                       !hasLineComment(conditions));
-            // A line comment after the joined table puts ON on the next line.
-            if (m_rules.onOnNewLine || (!source.isEmpty() && isLineComment(source.e - 1))) {
+            auto onNewLine = [&] {
                 appendChar(out, u'\n');
                 appendPad(out, j + 1);
                 appendCased(out, on);
                 appendChar(out, u' ');
                 joinConditionsInto(out, conditions, j + 2, breakLines);
+            };
+            // A line comment after the joined table puts ON on the next line.
+            if (m_rules.onOnNewLine || (!source.isEmpty() && isLineComment(source.e - 1))) {
+                onNewLine();
             } else {
+                const qsizetype at = out.size();
                 appendChar(out, u' ');
                 appendCased(out, on);
                 appendChar(out, u' ');
-                joinConditionsInto(out, conditions, j + 1, breakLines);
+                qsizetype firstEnd = -1;
+                joinConditionsInto(out, conditions, j + 1, breakLines, &firstEnd);
+                // A join whose first condition does not fit on the join's line is broken before its
+                // ON, as it would be written by hand, not inside the comparison; so is one whose table
+                // the width broke over lines (a derived table's query, closed by a ")" at the start of
+                // the line, keeps ON after it).
+                if (m_options.maxLineWidth > 0 && firstEnd > at) {
+                    const QStringView written = out.view();
+                    const qsizetype lineStart = written.first(at).lastIndexOf(u'\n') + 1;
+                    const qsizetype lineCode = lineStart + padLength(j);
+                    const bool sourceBroken =
+                        lineStart > clauseStart && lineCode < at && written[lineCode] != u')';
+                    if (sourceBroken || firstEnd - lineStart > m_options.maxLineWidth ||
+                        written.sliced(at, firstEnd - at).contains(u'\n')) {
+                        out.truncate(at);
+                        onNewLine();
+                    }
+                }
             }
         }
         return;
     }
 
     if (isListClause(first)) {
-        listClauseInto(out, keyword, splitTopLevel(c.bb, c.be, u','), indent);
-        return;
+        bool emptyItem = false;
+        std::vector<Seq> items = splitTopLevel(c.bb, c.be, u',', &emptyItem);
+        // A list with an empty item (SET OFFSETS SELECT, FROM ON cut at its SELECT) has no items to
+        // lay out one by one: it is written as it stands, every comma kept.
+        if (!emptyItem) {
+            listClauseInto(out, keyword, std::move(items), indent);
+            return;
+        }
     }
     if (first == FormatWord::WHERE || first == FormatWord::HAVING) {
         conditionClauseInto(out, keyword, body, indent);

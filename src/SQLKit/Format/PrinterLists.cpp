@@ -6,7 +6,8 @@
 
 namespace orvek {
 
-std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, char16_t separator) const {
+std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, char16_t separator,
+                                                 bool* emptyRun) const {
     std::vector<Seq> runs;
     // Room for a list of some length at once: grown from nothing, a list of eight items was moved
     // three times.
@@ -16,11 +17,17 @@ std::vector<Printer::Seq> Printer::splitTopLevel(qsizetype b, qsizetype e, char1
     for (qsizetype k = b; k < e; ++k) {
         trackNesting(k, parens, cases);
         if (charIs(k, separator) && parens == 0 && cases == 0) {
-            if (k > start) runs.push_back(Seq{start, k});
+            if (k > start)
+                runs.push_back(Seq{start, k});
+            else if (emptyRun)
+                *emptyRun = true;
             start = k + 1;
         }
     }
-    if (e > start) runs.push_back(Seq{start, e});
+    if (e > start)
+        runs.push_back(Seq{start, e});
+    else if (emptyRun && start > b)
+        *emptyRun = true;
     return runs;
 }
 
@@ -57,7 +64,8 @@ std::vector<Printer::Condition> Printer::splitConditions(const Seq& s) const {
     return out;
 }
 
-void Printer::joinConditionsInto(FormatBuffer& out, const Seq& s, int indent, bool breakLines) const {
+void Printer::joinConditionsInto(FormatBuffer& out, const Seq& s, int indent, bool breakLines,
+                                 qsizetype* firstEnd) const {
     bool first = true;
     for (const Condition& c : splitConditions(s)) {
         if (c.op >= 0) {
@@ -73,6 +81,7 @@ void Printer::joinConditionsInto(FormatBuffer& out, const Seq& s, int indent, bo
             appendChar(out, u' ');
         }
         expressionInto(out, c.part, indent);
+        if (first && firstEnd) *firstEnd = out.size();
         first = false;
     }
 }

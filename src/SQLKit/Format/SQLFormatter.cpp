@@ -27,6 +27,41 @@ bool isBlank(const Token& t) {
     return t.kind == TokenKind::whitespace || t.kind == TokenKind::newline;
 }
 
+// A word GO (a column or table so named) that the layout left alone at a line's start would be read
+// there as a batch separator and cut the statement in two. Its line is joined to the line before it,
+// or, when that ends in a line comment, to the line after it. `from`: where the statement's text
+// begins in `out`, at a line's start. Lexed again only for statements that hold such a word.
+void keepGoWordsOffLineStarts(FormatBuffer& out, qsizetype from) {
+    QString piece = out.view().sliced(from).toString();
+    const std::vector<Token> tokens = Lexer::tokenize(piece);
+    bool changed = false;
+    // From the last: a line joined further on moves no token before it.
+    for (size_t i = tokens.size(); i-- > 0;) {
+        if (tokens[i].kind != TokenKind::batchSeparator) continue;
+        size_t before = i;
+        while (before > 0 && isBlank(tokens[before - 1]))
+            --before;
+        if (before > 0 && !(tokens[before - 1].kind == TokenKind::comment &&
+                            tokenText(tokens[before - 1], piece).startsWith(u"--"))) {
+            const qsizetype end = tokens[before - 1].range.end;
+            piece.replace(end, tokens[i].range.start - end, u" "_s);
+            changed = true;
+            continue;
+        }
+        size_t after = i + 1;
+        while (after < tokens.size() && isBlank(tokens[after]))
+            ++after;
+        if (after < tokens.size() && after > i + 1) {
+            const qsizetype end = tokens[i].range.end;
+            piece.replace(end, tokens[after].range.start - end, u" "_s);
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    out.truncate(from);
+    out.append(piece);
+}
+
 // text == other, compared here for the short texts most tokens have rather than in a QtCore call.
 bool sameText(QStringView text, QStringView other) {
     const qsizetype n = text.size();
@@ -768,6 +803,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
         // A batch: a run between GO lines that holds more than comments, told from the list of
         // comments alone (it is longer than its comments).
         size_t comment = 0;
+        size_t goWord = 0; // the next of reading.goTokens that may stand in a statement
         qsizetype batchStart = 0;
         auto batch = [&](qsizetype end) {
             qsizetype commentsInside = 0;
@@ -779,18 +815,31 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             if (!printer) printer.emplace(options, text, significant, reading, cased, reading.jumps);
             between(span.start);
             qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
+            bool printed = false; // a statement of the batch ends the text so far
             for (const TokenSpan& s : printer->cut(span.start, span.end)) {
                 const qsizetype first = run;
                 run = s.end;
-                const qsizetype leading = run < span.end ? printer->leadingRun(first, run) : -1;
-                if (leading == first) {
-                    lead = first;
+                if (lead < 0 && printed && printer->trailingSemicolons(first, run)) {
+                    joined.appendRepeated(u';', run - first);
                     continue;
                 }
+                const qsizetype leading = run < span.end ? printer->leadingRun(first, run) : -1;
+                // A run of lone ";" leads the statement after it whole: ";;;SELECT".
+                if (leading == first) {
+                    if (lead < 0) lead = first;
+                    continue;
+                }
+                printed = true;
                 // Statements are printed straight into the result: no copy of each.
                 begin(false);
-                printer->appendStatement(joined, first, leading >= 0 ? leading : run, 0, lead);
+                const qsizetype at = joined.size();
+                const qsizetype end = leading >= 0 ? leading : run;
+                printer->appendStatement(joined, first, end, 0, lead);
                 lead = leading;
+                while (goWord < reading.goTokens.size() && reading.goTokens[goWord] < first)
+                    ++goWord;
+                if (goWord < reading.goTokens.size() && reading.goTokens[goWord] < end)
+                    keepGoWordsOffLineStarts(joined, at);
             }
             comments(span.end);
         };

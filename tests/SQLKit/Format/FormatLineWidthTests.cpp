@@ -287,6 +287,8 @@ const char* const longProcedures[] = {
 const char* const neverLast[] = {"INNER",   "LEFT",    "RIGHT",     "FULL",   "CROSS", "OUTER",
                                  "GROUP",   "ORDER",   "PARTITION", "UNION",  "IS",    "EXEC",
                                  "EXECUTE", "WAITFOR", "SET",       "DECLARE"};
+// The binary operators, which stay with their right operand.
+const char* const operatorsNeverLast[] = {"+", "-", "*", "/", "%", "=", "<>", "!=", "<", ">", "<=", ">="};
 const std::pair<const char*, const char*> onOneLine[] = {
     {"NOT", "IN"},
     {"NOT", "EXISTS"},
@@ -304,8 +306,8 @@ const std::pair<const char*, const char*> onOneLine[] = {
     {"LOOP", "JOIN"},
 };
 
-// Where `text` breaks a line inside a keyword, after EXEC or inside "@name = value"; empty when
-// nowhere.
+// Where `text` breaks a line inside a keyword, after EXEC, after an operator or inside
+// "@name = value"; empty when nowhere.
 std::string splitKeyword(const QString& text) {
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
@@ -317,6 +319,8 @@ std::string splitKeyword(const QString& text) {
         const std::string at = "\n" + lines[i].toStdString() + "\n" + lines[i + 1].toStdString();
         for (const char* word : neverLast)
             if (last == QLatin1StringView(word)) return "ends in " + std::string(word) + at;
+        for (const char* op : operatorsNeverLast)
+            if (last == QLatin1StringView(op)) return "an operator left before its operand" + at;
         for (const auto& [a, b] : onOneLine)
             if (last == QLatin1StringView(a) && first == QLatin1StringView(b))
                 return std::string(a) + " " + b + " split" + at;
@@ -331,7 +335,8 @@ std::string splitKeyword(const QString& text) {
 } // namespace
 
 // Where a line outgrows the width it is broken as a DBA would break it: between clauses, list items
-// or operands, never inside a keyword of several words, after EXEC or inside "@name = value".
+// or operands, never inside a keyword of several words, after EXEC, between an operator and its right
+// operand or inside "@name = value".
 TEST(FormatLineWidth, BreaksNeverSplitKeywordsCallsOrAssignments) {
     const int widths[] = {40, 60, 80, 100};
     for (const char* procedure : longProcedures) {

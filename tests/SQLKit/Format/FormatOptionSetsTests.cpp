@@ -3,8 +3,9 @@
 // gave before its passes over the tokens were fused and its printer wrote tokens without a call per
 // copy. Each case holds the output's length and SHA-1, taken from that earlier formatter and taken
 // again when long expressions came to be broken at the line width and comments on lines of their own
-// in lists came to keep them, and when those breaks came to keep keywords of several words, EXEC and
-// "@name = value" whole.
+// in lists came to keep them, when those breaks came to keep keywords of several words, EXEC and
+// "@name = value" whole, and when they came to keep an operator with its right operand and to break a
+// join before its ON.
 #include "SQLKit/Format/BlockTestScripts.h"
 #include "SQLKit/Format/SQLFormatter.h"
 #include "SQLKit/Structure/SplitterTestScripts.h"
@@ -140,33 +141,33 @@ TEST(FormatOptionSets, LongScriptsStayByteForByte) {
     };
     const Known cases[] = {
         {0, 0, 59311, "5d99282eb4224e68d6efef0f8a6dc1c1fb5e7534"},
-        {0, 1, 56399, "de8af49304b759721ccd0162b700abfdefa08649"},
+        {0, 1, 56399, "60d1bc2e1699aa0ebcfa80dc91e3321129edb4ab"},
         {0, 2, 57751, "47bd93ddf386aa67cbacb795803931bfcc3ee446"},
-        {0, 3, 53157, "7ddcf1adaa890ed58b2bc3014e52c5877af31c63"},
+        {0, 3, 53157, "cc3614092aacc02f9efd2550276ca1d0ff0bb792"},
         {0, 4, 85175, "9961330ca1fe5c91c07245f080c1aa5665a68136"},
-        {0, 5, 54275, "9822b19667e4ae9a0584ad7ba94493ab8d0081fe"},
-        {0, 6, 60125, "17a0a90c43632af3fcee1ef03c09c2a7b36cb6cf"},
+        {0, 5, 54275, "f9099da51726319bd3156f6e1db1c558e90ee2cf"},
+        {0, 6, 60125, "1ebef93694214ccde302ceb04222b5c4c33e1e9c"},
         {1, 0, 17368, "037039901d5f590ebff9d373b339461e0c901dab"},
-        {1, 1, 16388, "9d41e974414228a21e7475964a1a332770422361"},
+        {1, 1, 16388, "505bb433f97da738950e344fbe925b3a8f830f3a"},
         {1, 2, 16844, "5b824850240da068d213ea8f835f25d3e53184b4"},
-        {1, 3, 15305, "429efce1c9574c5cb7d54a938c10b448e1b20636"},
+        {1, 3, 15305, "d2f23cea231f88c0fb1b284d34cbd649087180b9"},
         {1, 4, 26140, "0870a56ce1c17ce18440da3037b37536b025184f"},
-        {1, 5, 15676, "e88a33c8e1cb361f18b1013d174455880ac51fa0"},
-        {1, 6, 17649, "6c78c2902310993415652c058bcf017483f04b13"},
+        {1, 5, 15676, "32845553521339994ab2db1532ffd8326c3eeaf3"},
+        {1, 6, 17649, "7ddf3fffbcfe3f29569a0b1a459116cc6c15b709"},
         {2, 0, 3988, "047f421c7d136b944f2c3fb40ecf9c1792fa42ae"},
-        {2, 1, 3222, "a1b805b935348ba484eb164425d908a5fc50d4a8"},
+        {2, 1, 3222, "2a4732cc4e3d5ae472188603c4b68da6f05e3913"},
         {2, 2, 3499, "10e87bcec1d6a9b7e6beceeabff63ef3364b926f"},
         {2, 3, 2370, "19bb90265228003085c88275713e011e618444b9"},
         {2, 4, 10616, "0445f88b2dc9783319f0d84f443d2cf6a624b288"},
         {2, 5, 2797, "e172a7d22427e299382937ad8faa9e9c3267155c"},
-        {2, 6, 3554, "5619fc7a41a59fbea5d6519fe863479024c164a6"},
+        {2, 6, 3554, "c50758b554bd08b42afaf5946da9685e5ae45b93"},
         {3, 0, 14273, "5cc678a9a1fe90169403c189889e18c6f5e57830"},
-        {3, 1, 12869, "796c39783fe21cf2d52d8f2cb99783f44889e55c"},
+        {3, 1, 12869, "17c6cdb89d8b27c6ec8e464337116b3e9aebc417"},
         {3, 2, 13619, "ce7aa27412f8a3292997d9fe4366917905100587"},
-        {3, 3, 12281, "4a86f891eaf24937a6ff6fbef89034b88f5711a7"},
+        {3, 3, 12281, "c81a6aebf32f843d68fb7f4efc3f1a36b43204ed"},
         {3, 4, 26489, "abef8e2e1f134688f94a4b6db21cdde38cdeeb69"},
-        {3, 5, 12305, "0f8df29e5f9566c3426a69100ee6dfa576df7c2d"},
-        {3, 6, 14429, "b0f546717797a267a7c2bcc46d48472f80251869"},
+        {3, 5, 12305, "60d9ba45a26d5a37d0700778aea9f729ca41c00a"},
+        {3, 6, 14429, "6053c749f79c6e62a7a69ef9b75061a678665428"},
     };
     const bool print = qEnvironmentVariableIntValue("ORVEK_PRINT_KNOWN_OUTPUTS") == 1;
     size_t at = 0;
