@@ -67,6 +67,9 @@ QString text(const QString& executablePath) {
            "Exec="_s +
            exec +
            u" %U\n"
+           "Icon="_s +
+           QString::fromLatin1(AppIdentity::bundleIdentifier) +
+           u"\n"
            "Terminal=false\n"
            "Categories=Development;Database;\n"
            "MimeType=x-scheme-handler/orvek;"_s +
