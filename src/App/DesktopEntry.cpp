@@ -72,6 +72,7 @@ QString text(const QString& executablePath) {
            u"\n"
            "Terminal=false\n"
            "Categories=Development;Database;\n"
+           "Keywords=SQL;T-SQL;SQL Server;Database;Query;\n"
            "MimeType=x-scheme-handler/orvek;"_s +
            traceMimeType() +
            u";\n"
