@@ -25,8 +25,10 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace orvek;
@@ -84,13 +86,20 @@ void probeStartup(const QElapsedTimer& sinceStart, Studio& studio) {
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    // The options that print and end: answered before the application object, so they need no
-    // display, and before the single-instance hand-over, so they never reach a running window.
-    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    // The options that print and end, wherever they stand: answered before the application object,
+    // so they need no display, and before the single-instance hand-over, so they never reach a
+    // running window.
+    const auto given = [argc, argv](std::initializer_list<const char*> names) {
+        return std::any_of(argv + 1, argv + argc, [names](const char* argument) {
+            return std::any_of(names.begin(), names.end(),
+                               [argument](const char* name) { return std::strcmp(argument, name) == 0; });
+        });
+    };
+    if (given({"--help", "-h"})) {
         std::fputs(usage, stdout);
         return 0;
     }
-    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (given({"--version"})) {
         std::fputs("orvek " ORVEK_VERSION "\n", stdout);
         return 0;
     }

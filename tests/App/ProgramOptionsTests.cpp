@@ -38,7 +38,10 @@ TEST(ProgramOptionsTests, PrintingOptionsNeedNoDisplay) {
           u"  -h, --help                 print this help and exit"_s,
           u"  --version                  print the version and exit"_s,
           u"  --mime-info                print the shared MIME-info package of trace documents and exit"_s}},
-        {{u"-h"_s}, {u"Usage: orvek [FILE | orvek://LINK]..."_s}},
+        // After files and links too: the program prints and ends, opening none of them.
+        {{u"notes.sql"_s, u"-h"_s}, {u"Usage: orvek [FILE | orvek://LINK]..."_s}},
+        {{u"orvek://query?sql=SELECT%201"_s, u"--version"_s},
+         {u"orvek "_s + QString::fromLatin1(ORVEK_VERSION)}},
         // The installed entry: the command on the path, and the theme's icon.
         {{u"--desktop-entry"_s, u"orvek"_s},
          {u"[Desktop Entry]"_s, u"Exec=orvek %U"_s, u"Icon=org.orvek.RivaDovero"_s}},
