@@ -21,12 +21,14 @@ orvek_configure() {
   shift
   local options
   case $tree in
-    # What scripts/run builds and starts.
-    release) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_UNITY=ON) ;;
-    # What scripts/test, scripts/stress and CI build and run the tests in.
+    # What scripts/run builds and starts, scripts/package packages, and the benchmarks run in
+    # (which a plain configure leaves out).
+    release) options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVEK_UNITY=ON -DORVEK_BENCH=ON) ;;
+    # What scripts/test, scripts/stress and CI build and run the tests in; the benchmarks are
+    # compiled there, not linked.
     asan)
       options=(-DCMAKE_BUILD_TYPE=Debug -DORVEK_SANITIZE=ON -DORVEK_UNITY=ON -DORVEK_LINE_TABLES=ON
-               -DORVEK_BENCH_LINK=OFF -DORVEK_WERROR=ON) ;;
+               -DORVEK_BENCH=ON -DORVEK_BENCH_LINK=OFF -DORVEK_WERROR=ON) ;;
     # The libFuzzer targets, which need clang; only the fuzz targets are built in it.
     fuzz)
       options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DORVEK_FUZZ=ON

@@ -67,8 +67,12 @@ QString text(const QString& executablePath) {
            "Exec="_s +
            exec +
            u" %U\n"
+           "Icon="_s +
+           QString::fromLatin1(AppIdentity::bundleIdentifier) +
+           u"\n"
            "Terminal=false\n"
            "Categories=Development;Database;\n"
+           "Keywords=SQL;T-SQL;SQL Server;Database;Query;\n"
            "MimeType=x-scheme-handler/orvek;"_s +
            traceMimeType() +
            u";\n"

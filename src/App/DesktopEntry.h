@@ -2,7 +2,8 @@
 // The desktop entry that lets the desktop start the application, list it among programs, and hand
 // it orvek:// links and trace documents. scripts/run writes it (from `orvek --desktop-entry`) into
 // $XDG_DATA_HOME/applications under the application's identifier, and the trace documents' type
-// (from `orvek --mime-info`) into $XDG_DATA_HOME/mime/packages.
+// (from `orvek --mime-info`) into $XDG_DATA_HOME/mime/packages. The build writes the installed
+// copies the same way (data/CMakeLists.txt), the entry from `orvek --desktop-entry orvek`.
 
 #include <QString>
 
@@ -10,7 +11,8 @@ namespace orvek::DesktopEntry {
 
 // "org.orvek.RivaDovero.desktop"
 QString fileName();
-// The entry for the executable at `executablePath`.
+// The entry for the executable at `executablePath` (or a command on the path), with the icon
+// theme's icon of the application's identifier.
 QString text(const QString& executablePath);
 // The type of trace documents (files named *.orvektrace), "application/x-orvek-trace".
 QString traceMimeType();

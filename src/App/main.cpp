@@ -21,16 +21,35 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QIcon>
 #include <QSessionManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace orvek;
 
 namespace {
+
+const char usage[] =
+    "Usage: orvek [FILE | orvek://LINK]...\n"
+    "\n"
+    "Orvek Riva Dovero, a client and development environment for Microsoft SQL Server.\n"
+    "Opens each FILE (SQL scripts, text files, trace documents *.orvektrace) and each orvek:// LINK\n"
+    "in its window; while the program already runs, a new start hands them to it and ends.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help                 print this help and exit\n"
+    "  --version                  print the version and exit\n"
+    "  --desktop-entry [COMMAND]  print the desktop entry that starts COMMAND (default: this\n"
+    "                             program's path) and exit\n"
+    "  --mime-info                print the shared MIME-info package of trace documents and exit\n"
+    "\n"
+    "Qt's own options (-platform NAME, -style NAME and others) are taken as well.\n";
 
 QString executablePath() {
     // /proc names the binary even when started through a symbolic link or a relative path.
@@ -67,8 +86,27 @@ void probeStartup(const QElapsedTimer& sinceStart, Studio& studio) {
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    if (argc == 2 && std::strcmp(argv[1], "--desktop-entry") == 0) {
-        std::fputs(DesktopEntry::text(executablePath()).toUtf8().constData(), stdout);
+    // The options that print and end, wherever they stand: answered before the application object,
+    // so they need no display, and before the single-instance hand-over, so they never reach a
+    // running window.
+    const auto given = [argc, argv](std::initializer_list<const char*> names) {
+        return std::any_of(argv + 1, argv + argc, [names](const char* argument) {
+            return std::any_of(names.begin(), names.end(),
+                               [argument](const char* name) { return std::strcmp(argument, name) == 0; });
+        });
+    };
+    if (given({"--help", "-h"})) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (given({"--version"})) {
+        std::fputs("orvek " ORVEK_VERSION "\n", stdout);
+        return 0;
+    }
+    if ((argc == 2 || argc == 3) && std::strcmp(argv[1], "--desktop-entry") == 0) {
+        // The installed entry names the command on the path; a build tree's names its binary.
+        const QString command = argc == 3 ? QString::fromLocal8Bit(argv[2]) : executablePath();
+        std::fputs(DesktopEntry::text(command).toUtf8().constData(), stdout);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--mime-info") == 0) {
@@ -92,6 +130,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(u"Orvek Riva Dovero"_s);
     QApplication::setApplicationVersion(QString::fromLatin1(ORVEK_VERSION));
     QApplication::setDesktopFileName(QString::fromLatin1(AppIdentity::bundleIdentifier));
+    // The icon theme's, as installed with the program; the bundled drawing where none is (a build
+    // tree, a theme without it).
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(AppIdentity::bundleIdentifier),
+                                                 QIcon(u":/icons/org.orvek.RivaDovero.svg"_s)));
     // No window, no application: but only through the quit questions.
     QApplication::setQuitOnLastWindowClosed(false);
 

@@ -27,18 +27,22 @@ TEST(DesktopEntryTests, ExecArgumentsAreQuotedOnlyWhenTheyMustBe) {
 TEST(DesktopEntryTests, TheEntryValidates) {
     const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
     if (validator.isEmpty()) GTEST_SKIP() << "desktop-file-validate is not installed";
-    QTemporaryDir folder;
-    const QString path = folder.filePath(DesktopEntry::fileName());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(DesktopEntry::text(u"/home/ana/My Apps/$bin/orvek"_s).toUtf8());
-    file.close();
-    QProcess process;
-    process.start(validator, {path});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardOutput().toStdString()
-                                     << process.readAllStandardError().toStdString();
-    EXPECT_TRUE(process.readAllStandardOutput().trimmed().isEmpty());
+    // A build tree's binary, and the installed command on the path.
+    for (const QString& executable : {u"/home/ana/My Apps/$bin/orvek"_s, u"orvek"_s}) {
+        SCOPED_TRACE(executable.toStdString());
+        QTemporaryDir folder;
+        const QString path = folder.filePath(DesktopEntry::fileName());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(DesktopEntry::text(executable).toUtf8());
+        file.close();
+        QProcess process;
+        process.start(validator, {path});
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0)
+            << process.readAllStandardOutput().toStdString() << process.readAllStandardError().toStdString();
+        EXPECT_TRUE(process.readAllStandardOutput().trimmed().isEmpty());
+    }
 }
 
 TEST(DesktopEntryTests, TraceDocumentsAreATypeTheEntryOpens) {
