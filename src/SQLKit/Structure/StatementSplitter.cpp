@@ -924,6 +924,7 @@ StatementSplitter::BlockJumps StatementSplitter::blockJumps(const std::vector<To
     BlockJumpReader reader(out, n);
     for (size_t i = 0; i < n; ++i)
         if (!tokens[i].isTrivia()) reader.read(std::int32_t(i), tokens[i].kind, words[i]);
+    reader.finish();
     return out;
 }
 
