@@ -102,8 +102,9 @@ private:
         const Open o = m_open.back();
         m_open.pop_back();
         m_out.slot[size_t(o.at)] = std::int32_t(m_out.blocks.size());
-        m_out.blocks.push_back(StatementSplitter::BlockJumps::Block{
-            m_pendingEnd, m_endLastInside, m_parens - o.parensAt, o.low - o.parensAt, o.values, o.waitingSet});
+        m_out.blocks.push_back(StatementSplitter::BlockJumps::Block{m_pendingEnd, m_endLastInside,
+                                                                    m_parens - o.parensAt, o.low - o.parensAt,
+                                                                    o.values, o.waitingSet});
         if (!m_open.empty()) {
             Open& outer = m_open.back();
             outer.low = std::min(outer.low, o.low);
@@ -130,7 +131,7 @@ private:
     std::int32_t m_prev = -1;
     SqlWord m_prevWord = SqlWord::other;
     std::int32_t m_pendingBegin = -1;
-    std::int32_t m_pendingEnd = -1;     // an END that closes a block unless CONVERSATION follows
+    std::int32_t m_pendingEnd = -1;    // an END that closes a block unless CONVERSATION follows
     std::int32_t m_endLastInside = -1; // the code token before it
     bool m_pendingUpdate = false;
     SqlWord m_updatePrev = SqlWord::other;

@@ -459,9 +459,8 @@ private:
             break;
         case UPDATE: {
             const SqlWord p = prevIndex >= 0 ? wordOf(prevIndex) : other;
-            const bool exempt =
-                m_permission || p == FOR || p == ON || nextText == openParen || nextText == STATISTICS ||
-                afterPredicateTime(prevIndex);
+            const bool exempt = m_permission || p == FOR || p == ON || nextText == openParen ||
+                                nextText == STATISTICS || afterPredicateTime(prevIndex);
             if (!exempt) m_waitingSet = true;
             break;
         }
@@ -527,9 +526,10 @@ private:
         if (word == IF && n == u"EXISTS" && (m_headWord == DROP || m_headWord == ALTER)) {
             // DROP: ALTER TABLE t DROP IF EXISTS c, which drops a constraint.
             static constexpr std::u16string_view objectKinds[] = {
-                u"DROP",   u"TABLE",  u"VIEW",   u"PROCEDURE",  u"PROC",     u"FUNCTION", u"TRIGGER",   u"INDEX",
-                u"SCHEMA", u"COLUMN", u"CONSTRAINT", u"DATABASE", u"SEQUENCE", u"TYPE",      u"SYNONYM",
-                u"USER",   u"ROLE",   u"ASSEMBLY",   u"DEFAULT",  u"RULE",     u"AGGREGATE", u"STATISTICS"};
+                u"DROP",     u"TABLE", u"VIEW",      u"PROCEDURE", u"PROC",       u"FUNCTION",
+                u"TRIGGER",  u"INDEX", u"SCHEMA",    u"COLUMN",    u"CONSTRAINT", u"DATABASE",
+                u"SEQUENCE", u"TYPE",  u"SYNONYM",   u"USER",      u"ROLE",       u"ASSEMBLY",
+                u"DEFAULT",  u"RULE",  u"AGGREGATE", u"STATISTICS"};
             const QString kind = prev->upper(m_source);
             return std::ranges::any_of(objectKinds,
                                        [&](std::u16string_view k) { return QStringView(k) == kind; });
@@ -594,11 +594,11 @@ private:
         if (next.kind == TokenKind::string) return true;
         if (!isWordKind(next)) return false;
         static constexpr std::u16string_view attributes[] = {
-            u"ALL",    u"BLOCK",  u"ENCRYPTION", u"FILE",      u"FILTER", u"HIDDEN",
-            u"IF",     u"MASKED", u"MEMBER",     u"NOT",       u"PERSISTED", u"ROWGUIDCOL",
-            u"SPARSE", u"STATISTICAL_SEMANTICS", u"TARGET", u"VALUE"};
+            u"ALL",    u"BLOCK", u"ENCRYPTION", u"FILE",       u"FILTER", u"HIDDEN", u"IF",   u"MASKED",
+            u"MEMBER", u"NOT",   u"PERSISTED",  u"ROWGUIDCOL", u"SPARSE", u"TARGET", u"VALUE"};
         const QString n = next.upper(m_source);
-        if (std::ranges::any_of(attributes, [&](std::u16string_view w) { return QStringView(w) == n; }))
+        if (n == u"STATISTICAL_SEMANTICS" ||
+            std::ranges::any_of(attributes, [&](std::u16string_view w) { return QStringView(w) == n; }))
             return true;
         if (n != u"EVENT") return false;
         const qsizetype after = nextCode(qsizetype(&next - m_tokens.data()) + 1);
@@ -713,9 +713,7 @@ private:
         }
         if (!kind) return -1;
         j = nextCode(at[length - 1] + 1);
-        auto isWord = [&](qsizetype k, std::u16string_view w) {
-            return k < m_end && wordIn(token(k), {w});
-        };
+        auto isWord = [&](qsizetype k, std::u16string_view w) { return k < m_end && wordIn(token(k), {w}); };
         switch (kind->shape) {
         case named:
             return afterName(j);
@@ -743,7 +741,8 @@ private:
     // The token after the name (parts with dots between them, "a..b" too) that starts at j, or -1.
     qsizetype afterName(qsizetype j) const {
         auto isName = [&](qsizetype k) {
-            return k >= 0 && k < m_end && (isWordKind(token(k)) || token(k).kind == TokenKind::quotedIdentifier);
+            return k >= 0 && k < m_end &&
+                   (isWordKind(token(k)) || token(k).kind == TokenKind::quotedIdentifier);
         };
         if (!isName(j)) return -1;
         j = nextCode(j + 1);
