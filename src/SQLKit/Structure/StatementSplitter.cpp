@@ -373,7 +373,8 @@ private:
         const SqlWord p = prev ? wordOf(prevIndex) : other;
         // A security policy's predicate ends in BEFORE UPDATE or BEFORE DELETE: SET after it is no
         // ON UPDATE SET NULL.
-        if (word == SET && (p == UPDATE || p == DELETE) && afterPredicateTime(previousCode(prevIndex)))
+        if (word == SET && (p == UPDATE || p == DELETE) && (m_headWord == ALTER || m_headWord == CREATE) &&
+            afterPredicateTime(previousCode(prevIndex)))
             return false;
         if ((prev && continuesWith(word, p, nextText)) || continuesClause(word, prev, p, next)) return true;
         return (m_headWord == ALTER || m_headWord == CREATE) &&
@@ -423,6 +424,7 @@ private:
         m_headAt = i;
         m_headWord = word;
         m_actionAt = notRead;
+        m_actionGrants = false;
         m_schemaHead = -1;
     }
 
@@ -538,14 +540,14 @@ private:
     }
 
     // A statement word inside an ALTER or CREATE (`m_headWord`) that the definition's own grammar
-    // takes there: the action after ALTER's object (ALTER ROLE r DROP MEMBER u, ALTER DATABASE d SET
-    // ..., ALTER PARTITION FUNCTION f() MERGE RANGE (1), ALTER AVAILABILITY GROUP g GRANT CREATE ANY
-    // DATABASE), DROP of an attribute no DROP statement names (ALTER COLUMN c DROP MASKED, DROP
-    // ENCRYPTION BY, DROP EVENT x), SET (...) and DROP (...) option lists, the words after a comma, a
-    // security policy's AFTER INSERT, and CREATE SCHEMA's elements. Anywhere else the word starts a
-    // statement of its own: ALTER TABLE t ADD c int / SET NOCOUNT ON is two. Read only for statement
-    // words outside parentheses and blocks, so the text of the words around is read here and not
-    // looked up for every token.
+    // takes there: the action after ALTER's object (ALTER LOGIN l DROP CREDENTIAL c, ALTER DATABASE d
+    // SET ..., ALTER AVAILABILITY GROUP g GRANT CREATE ANY DATABASE), DROP of an attribute no DROP
+    // statement names (ALTER COLUMN c DROP MASKED, DROP MEMBER, DROP ENCRYPTION BY, DROP EVENT x),
+    // ALTER FILTER PREDICATE, MERGE RANGE, SET (...) and DROP (...) option lists, the words after a
+    // comma, a security policy's AFTER INSERT, and CREATE SCHEMA's elements. Anywhere else the word
+    // starts a statement of its own: ALTER TABLE t ADD c int / SET NOCOUNT ON is two. Read only for
+    // statement words outside parentheses and blocks, so the text of the words around is read here
+    // and not looked up for every token.
     bool continuesDefinition(qsizetype i, SqlWord word, const Token* prev, SqlWord p, const Token* next,
                              SqlWord n) {
         if (!prev) return false;
@@ -567,8 +569,10 @@ private:
         if (word == DROP && next && dropsAttribute(*next)) return true;
         if (word == ALTER && next && wordIn(*next, {u"FILTER", u"BLOCK"})) return true;
         if (word == MERGE && next && wordIn(*next, {u"RANGE"})) return true;
-        static constexpr SqlWordSet actions{DROP, SET, ALTER, MERGE, GRANT, DENY};
-        return actions.contains(word) && i == actionAt();
+        // Only where the ALTER's header is complete: an ALTER that ends there would have no action.
+        if (word != DROP && word != SET && word != GRANT && word != DENY) return false;
+        const qsizetype action = actionAt();
+        return i == action && (word == DROP || word == SET || m_actionGrants);
     }
 
     // Whether the token at `k` is the AFTER or BEFORE of a security policy's block predicate, whose
@@ -621,29 +625,29 @@ private:
         indexOn,      // ALTER INDEX i ON s.t, ALTER INDEX ALL ON t
         onName,       // ALTER FULLTEXT INDEX ON s.t
         sessionOn,    // ALTER EVENT SESSION s ON SERVER
-        emptyParens,  // ALTER PARTITION FUNCTION f()
         scopedConfig, // ALTER DATABASE SCOPED CONFIGURATION FOR SECONDARY (the FOR part optional)
     };
     struct ObjectKind {
         std::u16string_view words[3];
         ObjectShape shape;
+        bool grants = false; // takes GRANT or DENY CREATE ANY DATABASE as its action
     };
 
     // The first token after the header of the ALTER at m_headAt, read once; -1 when the header is
     // none the table knows.
     qsizetype actionAt() {
-        if (m_actionAt == notRead) m_actionAt = readActionAt();
+        if (m_actionAt == notRead) m_actionAt = readActionAt(m_actionGrants);
         return m_actionAt;
     }
 
-    qsizetype readActionAt() const {
+    qsizetype readActionAt(bool& grants) const {
         using enum ObjectShape;
         // Longer kinds before the shorter ones they begin with.
         static constexpr ObjectKind kinds[] = {
             {{u"APPLICATION", u"ROLE"}, named},
             {{u"ASSEMBLY"}, named},
             {{u"ASYMMETRIC", u"KEY"}, named},
-            {{u"AVAILABILITY", u"GROUP"}, named},
+            {{u"AVAILABILITY", u"GROUP"}, named, true},
             {{u"BROKER", u"PRIORITY"}, named},
             {{u"CERTIFICATE"}, named},
             {{u"COLUMN", u"ENCRYPTION", u"KEY"}, named},
@@ -667,7 +671,6 @@ private:
             {{u"LOGIN"}, named},
             {{u"MASTER", u"KEY"}, nameless},
             {{u"MESSAGE", u"TYPE"}, named},
-            {{u"PARTITION", u"FUNCTION"}, emptyParens},
             {{u"PARTITION", u"SCHEME"}, named},
             {{u"QUEUE"}, named},
             {{u"REMOTE", u"SERVICE", u"BINDING"}, named},
@@ -712,6 +715,7 @@ private:
             break;
         }
         if (!kind) return -1;
+        grants = kind->grants;
         j = nextCode(at[length - 1] + 1);
         auto isWord = [&](qsizetype k, std::u16string_view w) { return k < m_end && wordIn(token(k), {w}); };
         switch (kind->shape) {
@@ -727,11 +731,6 @@ private:
         case sessionOn:
             j = afterName(j);
             return isWord(j, u"ON") ? nextCode(nextCode(j + 1) + 1) : -1;
-        case emptyParens:
-            j = afterName(j);
-            if (j >= m_end || !spellsChar(token(j), m_source, u'(')) return -1;
-            j = nextCode(j + 1);
-            return j < m_end && spellsChar(token(j), m_source, u')') ? nextCode(j + 1) : -1;
         case scopedConfig:
             return isWord(j, u"FOR") ? nextCode(nextCode(j + 1) + 1) : j;
         }
@@ -781,6 +780,7 @@ private:
     qsizetype m_headAt = -1;
     SqlWord m_headWord = other;
     qsizetype m_actionAt = notRead; // ALTER: the token after its object's kind and name; -1: none
+    bool m_actionGrants = false;    // and whether GRANT and DENY can stand there
     int m_schemaHead = -1;          // CREATE SCHEMA: 1, other CREATEs 0, not read yet -1
     const StatementSplitter::BlockJumps* m_jumps = nullptr;
     qsizetype m_jump = -1;     // the END that track() stepped to, or -1
