@@ -523,8 +523,12 @@ private:
         // Upper-cased only for the words that look at it: this runs for every other starter word too.
         if (word != DROP && word != ALTER && word != IF) return false;
         const QString n = next->upper(m_source);
-        if (word == DROP || word == ALTER)
-            return m_headWord == ALTER && (n == u"COLUMN" || n == u"CONSTRAINT" || n == u"PERIOD");
+        if (word == DROP || word == ALTER) {
+            if (m_headWord != ALTER) return false;
+            // DROP COLUMN MASTER KEY and ALTER COLUMN ENCRYPTION KEY are statements of their own.
+            if (n == u"COLUMN") return !namesColumnKey(*next);
+            return n == u"CONSTRAINT" || n == u"PERIOD";
+        }
         if (word == IF && n == u"EXISTS" && (m_headWord == DROP || m_headWord == ALTER)) {
             // DROP: ALTER TABLE t DROP IF EXISTS c, which drops a constraint.
             static constexpr std::u16string_view objectKinds[] = {
@@ -537,6 +541,14 @@ private:
                                        [&](std::u16string_view k) { return QStringView(k) == kind; });
         }
         return false;
+    }
+
+    // Whether COLUMN (the token `column`) begins COLUMN MASTER KEY or COLUMN ENCRYPTION KEY.
+    bool namesColumnKey(const Token& column) const {
+        const qsizetype kind = nextCode(qsizetype(&column - m_tokens.data()) + 1);
+        if (kind >= m_end || !wordIn(token(kind), {u"MASTER", u"ENCRYPTION"})) return false;
+        const qsizetype key = nextCode(kind + 1);
+        return key < m_end && wordIn(token(key), {u"KEY"});
     }
 
     // A statement word inside an ALTER or CREATE (`m_headWord`) that the definition's own grammar
