@@ -169,6 +169,8 @@ std::vector<AnalysisUnit> AnalysisContext::splitUnits(qsizetype batch) const {
     auto isBlockBegin = [&](qsizetype k) {
         return w(k) == "BEGIN"_L1 && !blockBeginExclusions().contains(w(k + 1));
     };
+    // END CONVERSATION is a statement of Service Broker's, not a block's END.
+    auto isBlockEnd = [&](qsizetype k) { return w(k) == "END"_L1 && w(k + 1) != "CONVERSATION"_L1; };
     auto headerTest = [&](qsizetype k) {
         return headerObjects().contains(w(k + 1)) ||
                (w(k + 1) == "OR"_L1 && headerObjects().contains(w(k + 3)));
@@ -235,7 +237,7 @@ std::vector<AnalysisUnit> AnalysisContext::splitUnits(qsizetype batch) const {
         if (atStart) {
             if (isPunct(k, u";")) {
                 afterBlockWord = false;
-            } else if (W == "END"_L1) {
+            } else if (isBlockEnd(k)) {
                 afterBlockWord = true;
             } else if (W == "ELSE"_L1) {
                 afterBlockWord = false;
@@ -259,11 +261,15 @@ std::vector<AnalysisUnit> AnalysisContext::splitUnits(qsizetype batch) const {
             } else {
                 common(k, W);
             }
-        } else if (W == "END"_L1 || W == "ELSE"_L1 || isBlockBegin(k)) {
+        } else if (isBlockEnd(k) || W == "ELSE"_L1 || isBlockBegin(k)) {
             emit(start, k);
             const bool isElse = W == "ELSE"_L1;
             reset();
             afterBlockWord = !isElse;
+        } else if (W == "END"_L1 && !permission) {
+            emit(start, k);
+            opens(k, W);
+            common(k, W);
         } else if (permission) {
             common(k, W);
         } else if (StatementSplitter::starters().contains(W)) {

@@ -415,7 +415,7 @@ std::optional<QuickFix> missingEnd(const std::vector<Token>& tokens, const QStri
                                          : QStringLiteral("END"));
         } else if (word == u"CASE") {
             stack << QStringLiteral("END");
-        } else if (word == u"END") {
+        } else if (word == u"END" && next != u"CONVERSATION") {
             if (!stack.isEmpty()) stack.removeLast();
         }
     }

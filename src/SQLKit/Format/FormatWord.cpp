@@ -313,6 +313,12 @@ bool isTranWordAfterBegin(FormatWord w) {
     return w == FormatWord::TRAN || w == FormatWord::TRANSACTION || w == FormatWord::DISTRIBUTED;
 }
 
+// Whether the word after a BEGIN makes it no block: BEGIN TRAN, and Service Broker's BEGIN DIALOG
+// and BEGIN CONVERSATION TIMER, as the statement cut reads them.
+bool opensNoBlock(FormatWord w, SqlWord sql) {
+    return isTranWordAfterBegin(w) || sql == SqlWord::DIALOG || sql == SqlWord::CONVERSATION;
+}
+
 } // namespace
 
 namespace {
@@ -383,6 +389,9 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
     std::vector<std::int32_t> blocks;
     // A BEGIN opens a block unless the token after it makes it BEGIN TRAN: it waits for that token.
     std::int32_t pendingBegin = -1;
+    // An END closes the innermost block, in the depth and the matching, unless the next code token
+    // makes it END CONVERSATION: it waits for that token.
+    std::int32_t pendingEnd = -1;
 
     // The nesting depth: a stack of parenthesis, CASE and BEGIN markers, kept as two stacks of
     // insertion numbers, parentheses and the others, so that a ")" (which drops the topmost parenthesis
@@ -404,13 +413,24 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
     };
     // The deepest nesting so far, as TokenReading::deepest holds it.
     const auto deepest = [&] { return int(std::min<size_t>(maxDepth, size_t(1) << 30)); };
-    auto settleBegin = [&](FormatWord next) {
+    auto settleBegin = [&](FormatWord next, SqlWord nextSql) {
         depthBegin = false;
-        if (!isTranWordAfterBegin(next)) {
+        if (!opensNoBlock(next, nextSql)) {
             depthOthers.push_back({order++, true});
             ++openBlocks;
         }
         deepen();
+    };
+    // The END at `end` closes the innermost CASE or BEGIN in the depth, and its opener in the matching.
+    auto closeEnd = [&](std::int32_t end) {
+        if (!depthOthers.empty()) {
+            if (depthOthers.back().isBegin) --openBlocks;
+            depthOthers.pop_back();
+        }
+        if (!blocks.empty()) {
+            r.match[size_t(blocks.back())] = end;
+            blocks.pop_back();
+        }
     };
 
     // blockJumps answers nothing for a list too long for its indices.
@@ -465,7 +485,7 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
             if (pendingBegin >= 0) {
                 blocks.push_back(pendingBegin);
                 pendingBegin = -1;
-                waiting = jumpsWaiting || depthBegin;
+                waiting = jumpsWaiting || depthBegin || pendingEnd >= 0;
             }
             continue;
         } else {
@@ -510,6 +530,10 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
         if (!(counted || waiting)) continue;
 
         const auto w = FormatWord(shape >> shapeWordShift & 0xFF);
+        if (pendingEnd >= 0) [[unlikely]] {
+            if (sql != SqlWord::CONVERSATION) closeEnd(pendingEnd);
+            pendingEnd = -1;
+        }
 
         // Without a reader nothing waits.
         if ((counted || jumpsWaiting) && jumps) {
@@ -521,7 +545,7 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
             jumpsWaiting = jumps->waiting();
         }
         if (counted || depthBegin) {
-            if (depthBegin) settleBegin(w);
+            if (depthBegin) settleBegin(w, sql);
             if (sql == SqlWord::openParen) {
                 depthParens.push_back(order++);
                 deepen();
@@ -539,17 +563,12 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
                 deepen();
             } else if (w == FormatWord::BEGIN) {
                 depthBegin = true;
-            } else if (w == FormatWord::END) {
-                if (!depthOthers.empty()) {
-                    if (depthOthers.back().isBegin) --openBlocks;
-                    depthOthers.pop_back();
-                }
             }
         }
 
         // Matches by stack: the same answers as counting forward from each opener.
         if (pendingBegin >= 0) {
-            if (!isTranWordAfterBegin(w)) blocks.push_back(pendingBegin);
+            if (!opensNoBlock(w, sql)) blocks.push_back(pendingBegin);
             pendingBegin = -1;
         }
         if (counted) {
@@ -565,18 +584,17 @@ void readTokensKeeping(const std::vector<Token>& tokens, QStringView text, Token
             } else if (w == FormatWord::CASE) {
                 blocks.push_back(std::int32_t(k));
             } else if (w == FormatWord::END) {
-                if (!blocks.empty()) {
-                    r.match[size_t(blocks.back())] = std::int32_t(k);
-                    blocks.pop_back();
-                }
+                pendingEnd = std::int32_t(k);
             }
         }
-        waiting = jumpsWaiting || depthBegin || pendingBegin >= 0;
+        waiting = jumpsWaiting || depthBegin || pendingBegin >= 0 || pendingEnd >= 0;
         if (t.kind == TokenKind::batchSeparator && watch.read) [[unlikely]]
             watch.read(watch.context, std::int32_t(k), deepest(), r.deepestBlocks);
     }
     casing.finish();
-    if (depthBegin) settleBegin(FormatWord::other);
+    if (depthBegin) settleBegin(FormatWord::other, SqlWord::other);
+    if (pendingEnd >= 0) closeEnd(pendingEnd);
+    if (jumps) jumps->finish();
     r.deepest = deepest();
 }
 

@@ -108,8 +108,9 @@ struct TokenReading {
     std::vector<WordFacts> facts; // wordFacts of each word; empty facts for any other token
     std::vector<SqlWord> words;   // each token's word for the statement splitter (StatementSplitter::words)
     TokenShapes shapes;
-    // The ")" of each "(" and the END of each CASE and of each BEGIN but BEGIN TRAN, TRANSACTION or
-    // DISTRIBUTED (the very next token); -1 for every other token and for openers left open.
+    // The ")" of each "(" and the END of each CASE and of each BEGIN but BEGIN TRAN, TRANSACTION,
+    // DISTRIBUTED, DIALOG or CONVERSATION (the very next token), END CONVERSATION being no END; -1 for
+    // every other token and for openers left open.
     std::vector<std::int32_t> match;
     // The deepest nesting of parentheses, CASE and BEGIN (but BEGIN TRAN and the like, up to the next
     // code token) together, and of those BEGIN blocks alone, where a ")" closes what opened after its

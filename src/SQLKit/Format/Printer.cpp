@@ -110,7 +110,10 @@ qsizetype Printer::firstBlockBegin(qsizetype b, qsizetype e) const {
 }
 
 bool Printer::isTranBegin(qsizetype b, qsizetype e) const {
-    return e - b >= 2 && wordIs(b, FormatWord::BEGIN) && isTranWord(word(b + 1));
+    if (e - b < 2 || !wordIs(b, FormatWord::BEGIN)) return false;
+    // BEGIN DIALOG and BEGIN CONVERSATION TIMER open no block either.
+    const SqlWord next = m_words[size_t(b) + 1];
+    return isTranWord(word(b + 1)) || next == SqlWord::DIALOG || next == SqlWord::CONVERSATION;
 }
 
 bool Printer::hasLineComment(const Seq& s) const {

@@ -32,6 +32,10 @@ public:
     // every code token.
     [[gnu::always_inline]] void read(std::int32_t k, TokenKind kind, SqlWord word) {
         using enum SqlWord;
+        if (m_pendingEnd >= 0) [[unlikely]] {
+            if (word != CONVERSATION) close();
+            m_pendingEnd = -1;
+        }
         if (m_pendingBegin >= 0) {
             if (!notBlockWords.contains(word)) m_open.push_back(Open{m_pendingBegin, m_parens, m_parens});
             m_pendingBegin = -1;
@@ -55,18 +59,10 @@ public:
             m_pendingBegin = k;
             break;
         case END:
+            // END CONVERSATION closes no block: the END waits for the next code token.
             if (!m_open.empty()) {
-                const Open o = m_open.back();
-                m_open.pop_back();
-                m_out.slot[size_t(o.at)] = std::int32_t(m_out.blocks.size());
-                m_out.blocks.push_back(StatementSplitter::BlockJumps::Block{
-                    k, m_prev, m_parens - o.parensAt, o.low - o.parensAt, o.values, o.waitingSet});
-                if (!m_open.empty()) {
-                    Open& outer = m_open.back();
-                    outer.low = std::min(outer.low, o.low);
-                    outer.values = outer.values || o.values;
-                    if (o.waitingSet >= 0) outer.waitingSet = o.waitingSet;
-                }
+                m_pendingEnd = k;
+                m_endLastInside = m_prev;
             }
             break;
         case VALUES:
@@ -85,17 +81,38 @@ public:
         m_prev = k;
         m_prevWord = word;
     }
-    // Whether a BEGIN or an UPDATE waits for the next code token.
-    bool waiting() const { return m_pendingBegin >= 0 || m_pendingUpdate; }
+    // Whether a BEGIN, an END or an UPDATE waits for the next code token.
+    bool waiting() const { return m_pendingBegin >= 0 || m_pendingEnd >= 0 || m_pendingUpdate; }
+    // The end of the list: an END that waits there closes its block.
+    void finish() {
+        if (m_pendingEnd >= 0) close();
+        m_pendingEnd = -1;
+    }
     // read() for a code token whose word is none of "(", ")", CASE, BEGIN, END, VALUES, UPDATE and SET
     // while nothing waits: all it leaves is the last token read.
     void pass(std::int32_t k, SqlWord word) {
         m_prev = k;
         m_prevWord = word;
     }
-    // What waits at the end of the list opens no block that closes, so it is dropped.
+    // What else waits at the end of the list opens no block that closes, so it is dropped.
 
 private:
+    // The innermost block ends at the END m_pendingEnd.
+    void close() {
+        const Open o = m_open.back();
+        m_open.pop_back();
+        m_out.slot[size_t(o.at)] = std::int32_t(m_out.blocks.size());
+        m_out.blocks.push_back(StatementSplitter::BlockJumps::Block{m_pendingEnd, m_endLastInside,
+                                                                    m_parens - o.parensAt, o.low - o.parensAt,
+                                                                    o.values, o.waitingSet});
+        if (!m_open.empty()) {
+            Open& outer = m_open.back();
+            outer.low = std::min(outer.low, o.low);
+            outer.values = outer.values || o.values;
+            if (o.waitingSet >= 0) outer.waitingSet = o.waitingSet;
+        }
+    }
+
     // As the cut reads BEGIN: these words after it make it no block.
     static constexpr SqlWordSet notBlockWords{SqlWord::TRAN, SqlWord::TRANSACTION, SqlWord::DISTRIBUTED,
                                               SqlWord::DIALOG, SqlWord::CONVERSATION};
@@ -114,6 +131,8 @@ private:
     std::int32_t m_prev = -1;
     SqlWord m_prevWord = SqlWord::other;
     std::int32_t m_pendingBegin = -1;
+    std::int32_t m_pendingEnd = -1;    // an END that closes a block unless CONVERSATION follows
+    std::int32_t m_endLastInside = -1; // the code token before it
     bool m_pendingUpdate = false;
     SqlWord m_updatePrev = SqlWord::other;
 };

@@ -309,6 +309,14 @@ private:
         return m_words.empty() ? sqlWord(token(i), m_source) : m_words[size_t(i)];
     }
 
+    // The code token before `at`, or -1.
+    qsizetype previousCode(qsizetype at) const {
+        --at;
+        while (at >= 0 && token(at).isTrivia())
+            --at;
+        return at;
+    }
+
     qsizetype nextCode(qsizetype from) const {
         while (from < m_end && token(from).isTrivia())
             ++from;
@@ -330,6 +338,8 @@ private:
         m_parenDepth = m_blockDepth = 0;
         m_condition = m_cte = m_insert = m_waitingSet = m_permission = m_routine = m_afterLabel = false;
         m_current = Current{};
+        m_headAt = -1;
+        m_headWord = other;
     }
 
     // Whether the code token at i, a starter word or not, belongs to the statement being built.
@@ -339,12 +349,14 @@ private:
         if (m_afterLabel) return textWord == semicolon;
         if (m_parenDepth > 0 || m_blockDepth > 0 || m_routine || m_permission) return true;
         if (isLabel(i)) return false;
-        if (!isStarter(word) || !startsNewWord(word, prev, next, m_source) ||
-            (word == WITH && !opensCte(nextIndex)))
+        // END CONVERSATION is a statement of Service Broker's, not a block's END.
+        const bool starter = isStarter(word) || (word == END && nextText == CONVERSATION);
+        if (!starter || !startsNewWord(word, prev, next, m_source) || (word == WITH && !opensCte(nextIndex)))
             return true;
         if (m_condition) {
             // A nested IF or WHILE (ELSE IF included) is itself waiting for its body.
             m_condition = word == IF || word == WHILE;
+            setHead(i, word);
             return true;
         }
         if (m_cte &&
@@ -357,9 +369,16 @@ private:
             m_insert = false;
             return true;
         }
-        if (word == SET && (m_waitingSet || m_current.firstWord == ALTER)) return true;
+        if (word == SET && m_waitingSet) return true;
         const SqlWord p = prev ? wordOf(prevIndex) : other;
-        return (prev && continuesWith(word, p, nextText)) || continuesClause(word, prev, p, next);
+        // A security policy's predicate ends in BEFORE UPDATE or BEFORE DELETE: SET after it is no
+        // ON UPDATE SET NULL.
+        if (word == SET && (p == UPDATE || p == DELETE) && (m_headWord == ALTER || m_headWord == CREATE) &&
+            afterPredicateTime(previousCode(prevIndex)))
+            return false;
+        if ((prev && continuesWith(word, p, nextText)) || continuesClause(word, prev, p, next)) return true;
+        return (m_headWord == ALTER || m_headWord == CREATE) &&
+               continuesDefinition(i, word, prev, p, next, nextText);
     }
 
     // Opens a statement at the code token i and notes what its first word makes it wait for.
@@ -396,6 +415,17 @@ private:
         m_current.first = i;
         m_current.firstWord = word;
         m_afterLabel = false;
+        setHead(i, word);
+    }
+
+    // The statement word at i heads the simple statement being read: the statement's first word, or
+    // the one an IF, WHILE or ELSE governs.
+    void setHead(qsizetype i, SqlWord word) {
+        m_headAt = i;
+        m_headWord = word;
+        m_actionAt = notRead;
+        m_actionGrants = false;
+        m_schemaHead = -1;
     }
 
     // Parentheses, blocks and the clauses the statement still waits for, after the token t.
@@ -421,7 +451,7 @@ private:
             }
             break;
         case END:
-            if (m_blockDepth > 0) --m_blockDepth;
+            if (m_blockDepth > 0 && nextText != CONVERSATION) --m_blockDepth;
             break;
         case ELSE:
             if (m_parenDepth == 0 && m_blockDepth == 0) m_condition = true;
@@ -431,8 +461,8 @@ private:
             break;
         case UPDATE: {
             const SqlWord p = prevIndex >= 0 ? wordOf(prevIndex) : other;
-            const bool exempt =
-                m_permission || p == FOR || p == ON || nextText == openParen || nextText == STATISTICS;
+            const bool exempt = m_permission || p == FOR || p == ON || nextText == openParen ||
+                                nextText == STATISTICS || afterPredicateTime(prevIndex);
             if (!exempt) m_waitingSet = true;
             break;
         }
@@ -493,18 +523,245 @@ private:
         // Upper-cased only for the words that look at it: this runs for every other starter word too.
         if (word != DROP && word != ALTER && word != IF) return false;
         const QString n = next->upper(m_source);
-        if (word == DROP || word == ALTER)
-            return m_current.firstWord == ALTER && (n == u"COLUMN" || n == u"CONSTRAINT" || n == u"PERIOD");
-        if (word == IF && n == u"EXISTS" && (m_current.firstWord == DROP || m_current.firstWord == ALTER)) {
+        if (word == DROP || word == ALTER) {
+            if (m_headWord != ALTER) return false;
+            // DROP COLUMN MASTER KEY and ALTER COLUMN ENCRYPTION KEY are statements of their own.
+            if (n == u"COLUMN") return !namesColumnKey(*next);
+            return n == u"CONSTRAINT" || n == u"PERIOD";
+        }
+        if (word == IF && n == u"EXISTS" && (m_headWord == DROP || m_headWord == ALTER)) {
+            // DROP: ALTER TABLE t DROP IF EXISTS c, which drops a constraint.
             static constexpr std::u16string_view objectKinds[] = {
-                u"TABLE",  u"VIEW",   u"PROCEDURE",  u"PROC",     u"FUNCTION", u"TRIGGER",   u"INDEX",
-                u"SCHEMA", u"COLUMN", u"CONSTRAINT", u"DATABASE", u"SEQUENCE", u"TYPE",      u"SYNONYM",
-                u"USER",   u"ROLE",   u"ASSEMBLY",   u"DEFAULT",  u"RULE",     u"AGGREGATE", u"STATISTICS"};
+                u"DROP",     u"TABLE", u"VIEW",      u"PROCEDURE", u"PROC",       u"FUNCTION",
+                u"TRIGGER",  u"INDEX", u"SCHEMA",    u"COLUMN",    u"CONSTRAINT", u"DATABASE",
+                u"SEQUENCE", u"TYPE",  u"SYNONYM",   u"USER",      u"ROLE",       u"ASSEMBLY",
+                u"DEFAULT",  u"RULE",  u"AGGREGATE", u"STATISTICS"};
             const QString kind = prev->upper(m_source);
             return std::ranges::any_of(objectKinds,
                                        [&](std::u16string_view k) { return QStringView(k) == kind; });
         }
         return false;
+    }
+
+    // Whether COLUMN (the token `column`) begins COLUMN MASTER KEY or COLUMN ENCRYPTION KEY.
+    bool namesColumnKey(const Token& column) const {
+        const qsizetype kind = nextCode(qsizetype(&column - m_tokens.data()) + 1);
+        if (kind >= m_end || !wordIn(token(kind), {u"MASTER", u"ENCRYPTION"})) return false;
+        const qsizetype key = nextCode(kind + 1);
+        return key < m_end && wordIn(token(key), {u"KEY"});
+    }
+
+    // A statement word inside an ALTER or CREATE (`m_headWord`) that the definition's own grammar
+    // takes there: the action after ALTER's object (ALTER LOGIN l DROP CREDENTIAL c, ALTER DATABASE d
+    // SET ..., ALTER AVAILABILITY GROUP g GRANT CREATE ANY DATABASE), DROP of an attribute no DROP
+    // statement names (ALTER COLUMN c DROP MASKED, DROP MEMBER, DROP ENCRYPTION BY, DROP EVENT x),
+    // ALTER FILTER PREDICATE, MERGE RANGE, SET (...) and DROP (...) option lists, the words after a
+    // comma, a security policy's AFTER INSERT, and CREATE SCHEMA's elements. Anywhere else the word
+    // starts a statement of its own: ALTER TABLE t ADD c int / SET NOCOUNT ON is two. Read only for
+    // statement words outside parentheses and blocks, so the text of the words around is read here
+    // and not looked up for every token.
+    bool continuesDefinition(qsizetype i, SqlWord word, const Token* prev, SqlWord p, const Token* next,
+                             SqlWord n) {
+        if (!prev) return false;
+        // No statement ends in a comma, or in GRANT, DENY or REVOKE.
+        if (p == comma || p == GRANT || p == DENY || p == REVOKE) return true;
+        if ((word == SET || word == DROP) && n == openParen) return true;
+        if ((word == INSERT || word == UPDATE || word == DELETE) && afterPredicateTime(m_current.last))
+            return true;
+        if (m_headWord == CREATE) {
+            if (!createsSchema()) return false;
+            if (word == CREATE) return n == TABLE || n == VIEW;
+            if (word == GRANT || word == REVOKE || word == DENY) {
+                // An element of its own, up to its TO or FROM, as the statement would be.
+                m_permission = true;
+                return true;
+            }
+            return false;
+        }
+        if (word == DROP && next && dropsAttribute(*next)) return true;
+        if (word == ALTER && next && wordIn(*next, {u"FILTER", u"BLOCK"})) return true;
+        if (word == MERGE && next && wordIn(*next, {u"RANGE"})) return true;
+        // Only where the ALTER's header is complete: an ALTER that ends there would have no action.
+        if (word != DROP && word != SET && word != GRANT && word != DENY) return false;
+        const qsizetype action = actionAt();
+        return i == action && (word == DROP || word == SET || m_actionGrants);
+    }
+
+    // Whether the token at `k` is the AFTER or BEFORE of a security policy's block predicate, whose
+    // INSERT, UPDATE or DELETE is an operation named, not a statement (and an UPDATE that waits for
+    // no SET). Asked only inside an ALTER or CREATE, outside parentheses and blocks (which the block
+    // jumps step over the same).
+    bool afterPredicateTime(qsizetype k) const {
+        if ((m_headWord != ALTER && m_headWord != CREATE) || m_parenDepth > 0 || m_blockDepth > 0 || k < 0)
+            return false;
+        return wordIn(token(k), {u"AFTER", u"BEFORE"});
+    }
+
+    bool wordIn(const Token& t, std::initializer_list<std::u16string_view> words) const {
+        if (!isWordKind(t)) return false;
+        const QString upper = t.upper(m_source);
+        return std::ranges::any_of(words, [&](std::u16string_view w) { return QStringView(w) == upper; });
+    }
+
+    // DROP before a word that no DROP statement begins with, as ALTER's clauses drop a column's
+    // attribute, a member, an encryption, a file, a value, a predicate, a target or a list's words.
+    // DROP EVENT drops an event session's event unless NOTIFICATION or SESSION follow.
+    bool dropsAttribute(const Token& next) const {
+        if (next.kind == TokenKind::string) return true;
+        if (!isWordKind(next)) return false;
+        static constexpr std::u16string_view attributes[] = {
+            u"ALL",    u"BLOCK", u"ENCRYPTION", u"FILE",       u"FILTER", u"HIDDEN", u"IF",   u"MASKED",
+            u"MEMBER", u"NOT",   u"PERSISTED",  u"ROWGUIDCOL", u"SPARSE", u"TARGET", u"VALUE"};
+        const QString n = next.upper(m_source);
+        if (n == u"STATISTICAL_SEMANTICS" ||
+            std::ranges::any_of(attributes, [&](std::u16string_view w) { return QStringView(w) == n; }))
+            return true;
+        if (n != u"EVENT") return false;
+        const qsizetype after = nextCode(qsizetype(&next - m_tokens.data()) + 1);
+        return after >= m_end || !wordIn(token(after), {u"NOTIFICATION", u"SESSION"});
+    }
+
+    bool createsSchema() {
+        if (m_schemaHead < 0) {
+            const qsizetype kind = nextCode(m_headAt + 1);
+            m_schemaHead = kind < m_end && wordIn(token(kind), {u"SCHEMA"}) ? 1 : 0;
+        }
+        return m_schemaHead == 1;
+    }
+
+    // What follows ALTER before its action: the object's kind in one to three words, and then its name
+    // and what the kind writes after it.
+    enum class ObjectShape : std::uint8_t {
+        named,        // ALTER TABLE s.t
+        nameless,     // ALTER MASTER KEY
+        indexOn,      // ALTER INDEX i ON s.t, ALTER INDEX ALL ON t
+        onName,       // ALTER FULLTEXT INDEX ON s.t
+        sessionOn,    // ALTER EVENT SESSION s ON SERVER
+        scopedConfig, // ALTER DATABASE SCOPED CONFIGURATION FOR SECONDARY (the FOR part optional)
+    };
+    struct ObjectKind {
+        std::u16string_view words[3];
+        ObjectShape shape;
+        bool grants = false; // takes GRANT or DENY CREATE ANY DATABASE as its action
+    };
+
+    // The first token after the header of the ALTER at m_headAt, read once; -1 when the header is
+    // none the table knows.
+    qsizetype actionAt() {
+        if (m_actionAt == notRead) m_actionAt = readActionAt(m_actionGrants);
+        return m_actionAt;
+    }
+
+    qsizetype readActionAt(bool& grants) const {
+        using enum ObjectShape;
+        // Longer kinds before the shorter ones they begin with.
+        static constexpr ObjectKind kinds[] = {
+            {{u"APPLICATION", u"ROLE"}, named},
+            {{u"ASSEMBLY"}, named},
+            {{u"ASYMMETRIC", u"KEY"}, named},
+            {{u"AVAILABILITY", u"GROUP"}, named, true},
+            {{u"BROKER", u"PRIORITY"}, named},
+            {{u"CERTIFICATE"}, named},
+            {{u"COLUMN", u"ENCRYPTION", u"KEY"}, named},
+            {{u"CREDENTIAL"}, named},
+            {{u"CRYPTOGRAPHIC", u"PROVIDER"}, named},
+            {{u"DATABASE", u"AUDIT", u"SPECIFICATION"}, named},
+            {{u"DATABASE", u"ENCRYPTION", u"KEY"}, nameless},
+            {{u"DATABASE", u"SCOPED", u"CONFIGURATION"}, scopedConfig},
+            {{u"DATABASE", u"SCOPED", u"CREDENTIAL"}, named},
+            {{u"DATABASE"}, named},
+            {{u"ENDPOINT"}, named},
+            {{u"EVENT", u"SESSION"}, sessionOn},
+            {{u"EXTERNAL", u"DATA", u"SOURCE"}, named},
+            {{u"EXTERNAL", u"LANGUAGE"}, named},
+            {{u"EXTERNAL", u"LIBRARY"}, named},
+            {{u"EXTERNAL", u"RESOURCE", u"POOL"}, named},
+            {{u"FULLTEXT", u"CATALOG"}, named},
+            {{u"FULLTEXT", u"INDEX"}, onName},
+            {{u"FULLTEXT", u"STOPLIST"}, named},
+            {{u"INDEX"}, indexOn},
+            {{u"LOGIN"}, named},
+            {{u"MASTER", u"KEY"}, nameless},
+            {{u"MESSAGE", u"TYPE"}, named},
+            {{u"PARTITION", u"SCHEME"}, named},
+            {{u"QUEUE"}, named},
+            {{u"REMOTE", u"SERVICE", u"BINDING"}, named},
+            {{u"RESOURCE", u"GOVERNOR"}, nameless},
+            {{u"RESOURCE", u"POOL"}, named},
+            {{u"ROLE"}, named},
+            {{u"ROUTE"}, named},
+            {{u"SCHEMA"}, named},
+            {{u"SEARCH", u"PROPERTY", u"LIST"}, named},
+            {{u"SECURITY", u"POLICY"}, named},
+            {{u"SEQUENCE"}, named},
+            {{u"SERVER", u"AUDIT", u"SPECIFICATION"}, named},
+            {{u"SERVER", u"AUDIT"}, named},
+            {{u"SERVER", u"CONFIGURATION"}, nameless},
+            {{u"SERVER", u"ROLE"}, named},
+            {{u"SERVICE", u"MASTER", u"KEY"}, nameless},
+            {{u"SERVICE"}, named},
+            {{u"SYMMETRIC", u"KEY"}, named},
+            {{u"TABLE"}, named},
+            {{u"USER"}, named},
+            {{u"WORKLOAD", u"GROUP"}, named},
+            {{u"XML", u"SCHEMA", u"COLLECTION"}, named},
+        };
+        // The header's first three words, upper-cased, and where each stands.
+        QString words[3];
+        qsizetype at[3] = {m_end, m_end, m_end};
+        qsizetype j = nextCode(m_headAt + 1);
+        for (int w = 0; w < 3 && j < m_end && isWordKind(token(j)); ++w) {
+            words[w] = token(j).upper(m_source);
+            at[w] = j;
+            j = nextCode(j + 1);
+        }
+        const ObjectKind* kind = nullptr;
+        int length = 0;
+        for (const ObjectKind& k : kinds) {
+            int w = 0;
+            while (w < 3 && !k.words[w].empty() && QStringView(k.words[w]) == words[w])
+                ++w;
+            if (w < 3 && !k.words[w].empty()) continue;
+            kind = &k;
+            length = w;
+            break;
+        }
+        if (!kind) return -1;
+        grants = kind->grants;
+        j = nextCode(at[length - 1] + 1);
+        auto isWord = [&](qsizetype k, std::u16string_view w) { return k < m_end && wordIn(token(k), {w}); };
+        switch (kind->shape) {
+        case named:
+            return afterName(j);
+        case nameless:
+            return j;
+        case indexOn:
+            j = afterName(j);
+            return isWord(j, u"ON") ? afterName(nextCode(j + 1)) : -1;
+        case onName:
+            return isWord(j, u"ON") ? afterName(nextCode(j + 1)) : -1;
+        case sessionOn:
+            j = afterName(j);
+            return isWord(j, u"ON") ? nextCode(nextCode(j + 1) + 1) : -1;
+        case scopedConfig:
+            return isWord(j, u"FOR") ? nextCode(nextCode(j + 1) + 1) : j;
+        }
+        return -1;
+    }
+
+    // The token after the name (parts with dots between them, "a..b" too) that starts at j, or -1.
+    qsizetype afterName(qsizetype j) const {
+        auto isName = [&](qsizetype k) {
+            return k >= 0 && k < m_end &&
+                   (isWordKind(token(k)) || token(k).kind == TokenKind::quotedIdentifier);
+        };
+        if (!isName(j)) return -1;
+        j = nextCode(j + 1);
+        while (j < m_end && spellsChar(token(j), m_source, u'.')) {
+            j = nextCode(j + 1);
+            if (isName(j)) j = nextCode(j + 1);
+        }
+        return j;
     }
 
     // A statement label: a name with its colon written right after it (SQL Server reads no other
@@ -530,6 +787,13 @@ private:
     bool m_condition = false, m_cte = false, m_insert = false, m_waitingSet = false, m_permission = false,
          m_routine = false;
     bool m_afterLabel = false; // the current statement is a label and nothing more
+    // The simple statement being read (setHead), and what continuesDefinition() read of it once.
+    static constexpr qsizetype notRead = -2;
+    qsizetype m_headAt = -1;
+    SqlWord m_headWord = other;
+    qsizetype m_actionAt = notRead; // ALTER: the token after its object's kind and name; -1: none
+    bool m_actionGrants = false;    // and whether GRANT and DENY can stand there
+    int m_schemaHead = -1;          // CREATE SCHEMA: 1, other CREATEs 0, not read yet -1
     const StatementSplitter::BlockJumps* m_jumps = nullptr;
     qsizetype m_jump = -1;     // the END that track() stepped to, or -1
     qsizetype m_jumpLast = -1; // the last code token before it
@@ -671,6 +935,7 @@ StatementSplitter::BlockJumps StatementSplitter::blockJumps(const std::vector<To
     BlockJumpReader reader(out, n);
     for (size_t i = 0; i < n; ++i)
         if (!tokens[i].isTrivia()) reader.read(std::int32_t(i), tokens[i].kind, words[i]);
+    reader.finish();
     return out;
 }
 

@@ -65,10 +65,10 @@ std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView 
 // Each token's word, for the function above.
 std::vector<SqlWord> words(const std::vector<Token>& tokens, QStringView text);
 
-// The blocks of a token list (CASE ... END, and BEGIN ... END but for BEGIN TRAN and the like), each
-// with what the tokens inside it do to a cut. Made once for a list, it lets a cut step from a block's
-// opener straight to its END: a caller that cuts the body of every nested block again (the formatter)
-// then reads each token once rather than once per enclosing block.
+// The blocks of a token list (CASE ... END, and BEGIN ... END but for BEGIN TRAN and the like, where
+// END CONVERSATION is no END), each with what the tokens inside it do to a cut. Made once for a list,
+// it lets a cut step from a block's opener straight to its END: a caller that cuts the body of every
+// nested block again (the formatter) then reads each token once rather than once per enclosing block.
 struct BlockJumps {
     struct Block {
         std::int32_t end = -1;        // the END's index

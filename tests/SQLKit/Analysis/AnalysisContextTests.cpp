@@ -115,6 +115,10 @@ TEST(AnalysisContext, Units) {
         // A privilege list holds statement words; the grantee clause ends it.
         {"GRANT SELECT, UPDATE ON t TO u SELECT 1", {"GRANT SELECT, UPDATE ON t TO u", "SELECT 1"}},
         {"WHILE @i < 3 BEGIN SET @i += 1 END", {"WHILE @i < 3", "SET @i += 1"}},
+        // END CONVERSATION is a unit of its own inside the block, which goes on to its own END.
+        {"BEGIN SELECT 1 END CONVERSATION @h SELECT 2 END SELECT 3",
+         {"SELECT 1", "END CONVERSATION @h", "SELECT 2", "SELECT 3"}},
+        {"BEGIN END CONVERSATION @h; END SELECT 1", {"END CONVERSATION @h;", "SELECT 1"}},
     };
     for (const Case& k : cases) {
         const AnalysisContext c(QString::fromUtf8(k.text));

@@ -154,6 +154,14 @@ TEST(QuickFixes, ParenthesesAndEnds) {
               u"\nEND\nEND TRY"_s);
     EXPECT_TRUE(find(fixes(u"BEGIN SELECT 1|\nGO\nSELECT 2"_s), end));
     EXPECT_FALSE(find(fixes(u"BEGIN SELECT 1\nGO\nSELECT 2|"_s), end));
+    // END CONVERSATION closes no block; BEGIN DIALOG opens none.
+    const std::vector<QuickFix> brokerFixes = fixes(u"IF @h > 0 BEGIN END CONVERSATION @h;|"_s);
+    const QuickFix* broker = find(brokerFixes, end);
+    ASSERT_TRUE(broker);
+    EXPECT_EQ(appliedFix(u"IF @h > 0 BEGIN END CONVERSATION @h;|"_s, *broker),
+              u"IF @h > 0 BEGIN END CONVERSATION @h;\nEND"_s);
+    EXPECT_FALSE(find(
+        fixes(u"BEGIN BEGIN DIALOG @h FROM SERVICE a TO SERVICE 'b'; END CONVERSATION @h; END|"_s), end));
 }
 
 TEST(QuickFixes, Wrap) {

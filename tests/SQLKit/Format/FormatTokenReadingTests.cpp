@@ -28,16 +28,27 @@ bool opensTransaction(FormatWord w) {
 }
 
 // The match of each opener found by counting forward from it, the plain way: a "(" to the ")" that
-// brings the parenthesis count back to zero; a CASE, or a BEGIN not followed by TRAN, TRANSACTION or
-// DISTRIBUTED, to the END that brings the count of such openers back to zero.
+// brings the parenthesis count back to zero; a CASE, or a BEGIN not followed by TRAN, TRANSACTION,
+// DISTRIBUTED, DIALOG or CONVERSATION, to the END that brings the count of such openers back to zero,
+// END CONVERSATION (comments between the words) counting as none.
 std::vector<std::int32_t> matchesByCounting(const std::vector<Token>& tokens, QStringView text,
                                             const std::vector<WordFacts>& facts) {
     const size_t n = tokens.size();
     auto wordAt = [&](size_t k) { return isWordToken(tokens[k]) ? facts[k].word : FormatWord::other; };
     auto opensBlock = [&](size_t k) {
         const FormatWord w = wordAt(k);
+        const bool broker =
+            k + 1 < n && isWordToken(tokens[k + 1]) &&
+            (facts[k + 1].sql == SqlWord::DIALOG || facts[k + 1].sql == SqlWord::CONVERSATION);
         return w == FormatWord::CASE ||
-               (w == FormatWord::BEGIN && !(k + 1 < n && opensTransaction(wordAt(k + 1))));
+               (w == FormatWord::BEGIN && !(k + 1 < n && opensTransaction(wordAt(k + 1))) && !broker);
+    };
+    auto closesBlock = [&](size_t k) {
+        if (wordAt(k) != FormatWord::END) return false;
+        size_t next = k + 1;
+        while (next < n && tokens[next].kind == TokenKind::comment)
+            ++next;
+        return !(next < n && isWordToken(tokens[next]) && facts[next].sql == SqlWord::CONVERSATION);
     };
     std::vector<std::int32_t> out(n, -1);
     for (size_t k = 0; k < n; ++k) {
@@ -54,7 +65,7 @@ std::vector<std::int32_t> matchesByCounting(const std::vector<Token>& tokens, QS
         } else if (opensBlock(k)) {
             int depth = 0;
             for (size_t j = k; j < n; ++j) {
-                depth += opensBlock(j) ? 1 : wordAt(j) == FormatWord::END ? -1 : 0;
+                depth += opensBlock(j) ? 1 : closesBlock(j) ? -1 : 0;
                 if (depth == 0) {
                     out[k] = std::int32_t(j);
                     break;
@@ -74,6 +85,11 @@ const QString unusualTexts[] = {
     u"SELECT a FROM t OFFSET 0 ROWS FETCH NEXT 5 ROWS ONLY; CREATE TYPE dbo.T AS TABLE (Id int); "
     u"SELECT CAST(x AS nvarchar(max)), CONVERT(int, y), DATEADD(day, 1, z) OUTPUT"_s,
     u"SELECT go, Go FROM gO WHERE x = GO; SELECT [GO], 'go', GOTO, gö, GO1\ngo\n"_s,
+    // Service Broker's BEGIN and END, which are no blocks, inside and beside blocks that end the list.
+    u"IF @h IS NOT NULL BEGIN END CONVERSATION @h; BEGIN DIALOG @g FROM SERVICE a TO SERVICE 'b'; "
+    u"END /* c */ conversation @g WITH CLEANUP; BEGIN CONVERSATION TIMER (@g) TIMEOUT = 5; END ELSE "
+    u"BEGIN TRY END -- c\nCONVERSATION @h END TRY BEGIN CATCH SELECT CASE WHEN 1 = 1 THEN 2 END END CATCH\n"
+    u"BEGIN SELECT 1 END"_s,
     u""_s,
 };
 
@@ -223,6 +239,7 @@ TEST(FormatTokenReading, EachBatchIsSettledWhenTheWatchIsToldOfItsGoLine) {
         u"SELECT (a + (b FROM t\nGO\nSELECT c) FROM u)\nGO 2\nSELECT 1"_s,
         u"SELECT CASE WHEN a = 1 THEN 2\nGO\nEND; BEGIN SELECT 1 END\ngo\n"_s,
         u"IF 1 = 1 BEGIN\nSELECT 1\nGO\nEND\nGO\nBEGIN\nGO\nTRAN\nGO\nBEGIN\n-- c\nGO\n"_s,
+        u"BEGIN SELECT 1 END\nGO\nBEGIN END CONVERSATION @h END -- c\nGO\nBEGIN END\nGO\nCONVERSATION @h\n"_s,
         u"UPDATE\nGO\nSET a = 1\nGO\nBEGIN UPDATE t END SET x = 1\nGO\nSELECT ((((1))))\nGO\nlabel:\nGO\n"_s,
         u"-- only comments\nGO\n/* here */\nGO\nSELECT 'GO' AS g\nGO\n"_s,
     };

@@ -322,6 +322,65 @@ TEST(SQLFormatter, KeepsWhatRealScriptsHold) {
     }
 }
 
+// An ALTER's or CREATE's own DROP, SET or MERGE is printed inside its statement, in every style: the
+// blank line between statements falls only where a statement starts (SET NOCOUNT ON after the ALTER
+// TABLE that has its column). Each paragraph of the output is one statement of the text, blanks aside.
+TEST(SQLFormatter, DefinitionClausesStayInTheirStatement) {
+    const char* statements[] = {
+        "ALTER ROLE r DROP MEMBER u",
+        "ALTER SERVER ROLE sr DROP MEMBER l",
+        "ALTER TABLE t ALTER COLUMN c DROP MASKED",
+        "ALTER SYMMETRIC KEY k DROP ENCRYPTION BY CERTIFICATE c",
+        "ALTER EVENT SESSION s ON SERVER DROP EVENT sqlserver.rpc_completed",
+        "CREATE BROKER PRIORITY p FOR CONVERSATION SET (CONTRACT_NAME = ANY, PRIORITY_LEVEL = 5)",
+        "ALTER PARTITION FUNCTION pf() MERGE RANGE (10)",
+        "ALTER DATABASE d SET RECOVERY FULL",
+        "ALTER TABLE t ADD c INT",
+        "SET NOCOUNT ON",
+        "ALTER LOGIN l DROP CREDENTIAL c",
+    };
+    QString text;
+    for (const char* s : statements)
+        text += QString::fromUtf8(s) + u'\n';
+    // Blanks and parentheses' spacing aside: the printer's inline spacing is not at stake here.
+    auto squeezed = [](QString s) {
+        s.replace(u"("_s, u" ("_s);
+        return s.simplified().replace(u" ("_s, u"("_s);
+    };
+    for (SQLFormatStyle style : allSQLFormatStyles) {
+        const QString out = formatted(text, optionsFor(style));
+        const QStringList paragraphs = out.trimmed().split(u"\n\n"_s);
+        ASSERT_EQ(paragraphs.size(), qsizetype(std::size(statements))) << qPrintable(out);
+        for (qsizetype i = 0; i < paragraphs.size(); ++i)
+            EXPECT_EQ(squeezed(paragraphs[i]), squeezed(QString::fromUtf8(statements[i]))) << qPrintable(out);
+    }
+}
+
+// Service Broker's END CONVERSATION and BEGIN DIALOG are statements inside a block, not its END or a
+// block of their own: the block's layout goes on to its real END, and END TRY and END CATCH still
+// close theirs.
+TEST(SQLFormatter, BrokerBeginAndEndAreStatementsInTheBlock) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"IF @h IS NOT NULL BEGIN END CONVERSATION @h WITH CLEANUP SELECT 1 END ELSE BEGIN BEGIN DIALOG @h "
+         "FROM SERVICE a TO SERVICE 'b'; END SELECT 2",
+         "IF @h IS NOT NULL\nBEGIN\n    END CONVERSATION @h WITH CLEANUP\n    SELECT 1\nEND\nELSE\nBEGIN\n"
+         "    BEGIN DIALOG @h FROM SERVICE a TO SERVICE 'b';\nEND\n\nSELECT 2\n"},
+        {"BEGIN TRY END CONVERSATION @h; END TRY BEGIN CATCH BEGIN CONVERSATION TIMER (@h) TIMEOUT = 60; END "
+         "CATCH",
+         "BEGIN TRY\n    END CONVERSATION @h;\nEND TRY\nBEGIN CATCH\n    BEGIN CONVERSATION TIMER(@h) "
+         "TIMEOUT = "
+         "60;\nEND CATCH\n"},
+        {"WHILE 1 = 1 BEGIN END /* done */ CONVERSATION @h; BREAK END",
+         "WHILE 1 = 1\nBEGIN\n    END /* done */ CONVERSATION @h;\n    BREAK\nEND\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatted(c.text).toStdString(), c.expected) << c.text;
+}
+
 TEST(SQLFormatter, MeaningGuardKeepsLabelsAndCommentPlaces) {
     // A label is only read with its colon right after its name.
     EXPECT_FALSE(SQLFormatter::sameMeaning(u"Done: PRINT 1", u"Done : PRINT 1"));
