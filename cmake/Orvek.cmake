@@ -201,8 +201,10 @@ endfunction()
 # precompiled Qt headers, a file that uses a name only a batch neighbour or the precompiled header
 # declares builds here and fails in the plain default configuration a packager uses. For each
 # target, <target>SourceCheck compiles its own .cpp files one by one, without batches or a
-# precompiled header, unoptimised, uninstrumented and without warnings or debug information (the
-# target's own build reports the warnings).
+# precompiled header, uninstrumented and without debug information, and optimised as a packager's
+# Release build is (-O3, NDEBUG): the warnings only the optimiser finds (a value maybe used
+# uninitialised, an access past an array it can prove) and those of code that assertions alone use
+# show here, and fail the check where the tree fails on warnings.
 # Never in the default build: scripts/check-headers --sources builds the objects of the sources
 # changed since the last whole check, after the tree is built (a test's `#include "X.moc"` needs
 # the test's moc output). Call once, after every target is defined.
@@ -254,6 +256,11 @@ function(orvek_source_checks)
     endif()
     target_compile_definitions(${target}SourceCheck PRIVATE
       $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
-    target_compile_options(${target}SourceCheck PRIVATE -O0 -g0 -w -fno-sanitize=all)
+    # The libraries' usage requirements too, so their headers come in as system headers (whose
+    # warnings are theirs, as in the target's own build).
+    target_link_libraries(${target}SourceCheck PRIVATE $<TARGET_PROPERTY:${target},LINK_LIBRARIES>)
+    target_compile_options(${target}SourceCheck PRIVATE -O3 -g0 -fno-sanitize=all)
+    target_compile_definitions(${target}SourceCheck PRIVATE NDEBUG QT_NO_DEBUG)
+    orvek_strict(${target}SourceCheck)
   endforeach()
 endfunction()

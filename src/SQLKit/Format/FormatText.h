@@ -39,6 +39,10 @@ inline bool hasRoomFor(QString& out, qsizetype n) {
 // each cost the printer more than the rest of writing it: up to sixteen units are moved by two loads
 // and two stores of a fixed width, the first covering the start and the second the end (overlapping
 // when `n` is not that width twice).
+// g++'s optimiser follows the wide branches into appends of short literals whose length it cannot
+// pin down and warns of reading past them, on paths that a literal's length never takes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 inline void copyUnits(char16_t* to, const char16_t* from, qsizetype n) {
     auto both = [&]<size_t width>() {
         unsigned char head[width], tail[width];
@@ -59,6 +63,7 @@ inline void copyUnits(char16_t* to, const char16_t* from, qsizetype n) {
         to[0] = from[0];
     }
 }
+#pragma GCC diagnostic pop
 
 // out += text, copied in place when there is room.
 inline void appendView(QString& out, QStringView text) {

@@ -222,7 +222,12 @@ QString Decimal::toPlainString() const {
 }
 
 double Decimal::toDouble() const {
-    std::string s = (isNegative() ? "-" : "") + digits(m_coefficient) + "e" + std::to_string(m_exponent);
+    // Appended piece by piece: g++ 12 misreads a literal added in front of a temporary string as a
+    // copy of an impossible length.
+    std::string s = isNegative() ? "-" : "";
+    s += digits(m_coefficient);
+    s += 'e';
+    s += std::to_string(m_exponent);
     return NumberText::parseDouble(QString::fromLatin1(s.data(), qsizetype(s.size()))).value_or(0.0);
 }
 

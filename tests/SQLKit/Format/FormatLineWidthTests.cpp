@@ -316,7 +316,7 @@ std::string splitKeyword(const QString& text) {
         if (here.isEmpty() || there.isEmpty()) continue;
         const QString last = here.last().toUpper();
         const QString first = there.first().toUpper();
-        const std::string at = "\n" + lines[i].toStdString() + "\n" + lines[i + 1].toStdString();
+        const std::string at = (u'\n' + lines[i] + u'\n' + lines[i + 1]).toStdString();
         for (const char* word : neverLast)
             if (last == QLatin1StringView(word)) return "ends in " + std::string(word) + at;
         for (const char* op : operatorsNeverLast)
