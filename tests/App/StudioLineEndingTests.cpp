@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace orvek::apptest {
@@ -240,6 +241,109 @@ TEST(StudioLineEndings, OpenTypeFormatAndSaveKeepEachScriptsBytesButForTheEdit) 
     EXPECT_NE(editor->text(), scriptWith(same(u"\n"_s)));
     EXPECT_TRUE(editor->text().contains(blockComment));
     EXPECT_TRUE(editor->text().contains(twoLineString));
+}
+
+// The roads text comes in by, each into a script of each ending; after each the user types a
+// letter, which shows where the caret was left.
+struct InsertionRoad {
+    const char* name;
+    // `other`: a line break other than the script's, for text that brings its own.
+    std::function<void(LineEndingWindow&, SQLEditorController&, const QString& other)> run;
+};
+
+// Answers the next menu with its item whose text starts with `title`.
+void chooseMenuItem(const QString& title) {
+    Modal::queueAnswer([title](const Modal::Shown& asked) {
+        const QStringList items = std::get<ModalMenu>(asked).items;
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (items[i].startsWith(title)) return ModalAnswer{.response = ModalAnswer::firstButton + int(i)};
+        ADD_FAILURE() << "no item " << title.toStdString() << " in " << items.join(u", "_s).toStdString();
+        return ModalAnswer{};
+    });
+}
+
+// Fills the three places of the INSERT snippet, then leaves it.
+void fillInsertSnippet(LineEndingWindow& w, SQLEditorController& editor) {
+    for (const QString& value : {u"dbo.T"_s, u"Id"_s, u"1"_s}) {
+        QTest::keyClicks(editor.textView(), value);
+        w.press(QKeyCombination(Qt::Key_Tab));
+    }
+}
+
+TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
+    LineEndingWindow w;
+    // The caret on the empty second line: after the first line's break.
+    const auto emptyLine = [](SQLEditorController& editor) {
+        const QString& t = editor.text();
+        const qsizetype at = t.indexOf(u';') + (t.mid(t.indexOf(u';') + 1, 2) == u"\r\n"_s ? 3 : 2);
+        editor.setSelection({at, at});
+    };
+    const std::vector<InsertionRoad> roads{
+        {"paste",
+         [&](LineEndingWindow& w, SQLEditorController& editor, const QString& other) {
+             emptyLine(editor);
+             QApplication::clipboard()->setText(u"select 2;"_s + other + u"select 3;"_s);
+             w.press(QKeyCombination(Qt::ControlModifier, Qt::Key_V));
+         }},
+        {"snippet",
+         [&](LineEndingWindow& w, SQLEditorController& editor, const QString&) {
+             emptyLine(editor);
+             QTest::keyClicks(editor.textView(), u"ii"_s);
+             w.press(QKeyCombination(Qt::Key_Tab));
+             fillInsertSnippet(w, editor);
+         }},
+        {"completion",
+         [&](LineEndingWindow& w, SQLEditorController& editor, const QString&) {
+             emptyLine(editor);
+             editor.autoCompletion = false;
+             QTest::keyClicks(editor.textView(), u"ii"_s);
+             w.press(KeyCommand::complete);
+             ASSERT_TRUE(test::waitUntil([&] { return editor.popup()->isVisible(); }));
+             const auto& items = editor.popup()->items();
+             const auto snippet = std::ranges::find_if(
+                 items, [](const CompletionItem& item) { return item.isSnippet && item.label == u"ii"_s; });
+             ASSERT_NE(snippet, items.end());
+             for (int row = editor.popup()->selectedRow(); row < snippet - items.begin(); ++row)
+                 w.press(QKeyCombination(Qt::Key_Down));
+             w.press(QKeyCombination(Qt::Key_Return));
+             fillInsertSnippet(w, editor);
+         }},
+        {"quick fix",
+         [&](LineEndingWindow& w, SQLEditorController& editor, const QString&) {
+             const qsizetype at = editor.text().indexOf(u"@x"_s) + 1;
+             editor.setSelection({at, at});
+             const QString before = editor.text();
+             chooseMenuItem(u"Declare @x"_s);
+             w.press(KeyCommand::quickFix);
+             ASSERT_TRUE(test::waitUntil([&] { return editor.text() != before; }));
+         }},
+        {"the assistant's Insert",
+         [&](LineEndingWindow& w, SQLEditorController& editor, const QString&) {
+             emptyLine(editor);
+             ASSERT_TRUE(w.app.model().insert(u"select 2;\nselect 3;"_s, w.tab->id(), w.window.hub().controllers()));
+         }},
+    };
+    const auto script = [](const QString& ending) {
+        return u"select 1;"_s + ending + ending + u"select @x;"_s + ending;
+    };
+    for (const InsertionRoad& road : roads) {
+        // What the road gives in an LF script, of LF text.
+        SQLEditorController* twin = w.open(script(u"\n"_s));
+        ASSERT_NE(twin, nullptr);
+        road.run(w, *twin, u"\n"_s);
+        QTest::keyClicks(twin->textView(), u"Z"_s);
+        const QString lfResult = QString::fromUtf8(w.save());
+        ASSERT_NE(lfResult, script(u"\n"_s)) << road.name;
+        for (const QString& ending : {u"\r\n"_s, u"\n"_s, u"\r"_s}) {
+            SQLEditorController* editor = w.open(script(ending));
+            ASSERT_NE(editor, nullptr);
+            // Text that comes with breaks of its own has them made the script's.
+            road.run(w, *editor, ending == u"\n"_s ? u"\r\n"_s : u"\n"_s);
+            QTest::keyClicks(editor->textView(), u"Z"_s);
+            EXPECT_EQ(spelled(w.save()), spelled(QString(lfResult).replace(u"\n"_s, ending).toUtf8()))
+                << road.name << ", " << spelled(ending.toUtf8());
+        }
+    }
 }
 
 } // namespace
