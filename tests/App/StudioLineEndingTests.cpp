@@ -30,8 +30,12 @@ namespace {
 
 // The script's lines; the breaks between them are each case's. A comment and a string span two
 // lines: their breaks are the script's own text, which no layout changes.
-const QStringList scriptLines{u"-- nightly maintenance"_s, u"select a,b from t where x=1;"_s, u"/* kept"_s,
-                              u"as written */"_s,          u"select 'two"_s,                  u"lines' as s from u;"_s};
+const QStringList scriptLines{u"-- nightly maintenance"_s,
+                              u"select a,b from t where x=1;"_s,
+                              u"/* kept"_s,
+                              u"as written */"_s,
+                              u"select 'two"_s,
+                              u"lines' as s from u;"_s};
 const QString blockComment = u"/* kept\nas written */"_s;
 const QString twoLineString = u"'two\nlines'"_s;
 
@@ -320,7 +324,8 @@ TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
         {"the assistant's Insert",
          [&](LineEndingWindow& w, SQLEditorController& editor, const QString&) {
              emptyLine(editor);
-             ASSERT_TRUE(w.app.model().insert(u"select 2;\nselect 3;"_s, w.tab->id(), w.window.hub().controllers()));
+             ASSERT_TRUE(
+                 w.app.model().insert(u"select 2;\nselect 3;"_s, w.tab->id(), w.window.hub().controllers()));
          }},
     };
     const auto script = [](const QString& ending) {

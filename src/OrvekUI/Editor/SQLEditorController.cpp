@@ -309,6 +309,18 @@ qsizetype loadSliceEnd(const QString& text, qsizetype from, qsizetype slice) {
     return end;
 }
 
+qint64 scintillaLineEnds(LineEnding ending) {
+    switch (ending) {
+    case LineEnding::crLf:
+        return Sci::SC_EOL_CRLF;
+    case LineEnding::cr:
+        return Sci::SC_EOL_CR;
+    case LineEnding::lf:
+        break;
+    }
+    return Sci::SC_EOL_LF;
+}
+
 // Word wrap off while a whole text goes in: with it on, Scintilla lays out every line of the new
 // text there and then, where wrapped afterwards it lays out the lines in view first and the rest
 // in small steps while the window is idle.
@@ -336,9 +348,7 @@ void SQLEditorController::setText(const QString& newText) {
     if (m_loading ? newText == m_loading->text : newText == text()) return;
     // The ending is the document's, every pane's: Scintilla's Return and paste follow it, and a load
     // on a worker copies it into the new document.
-    const LineEnding ending = LineEndings::dominant(newText);
-    sci(m_view, Sci::SCI_SETEOLMODE,
-        ending == LineEnding::crLf ? Sci::SC_EOL_CRLF : ending == LineEnding::cr ? Sci::SC_EOL_CR : Sci::SC_EOL_LF);
+    sci(m_view, Sci::SCI_SETEOLMODE, scintillaLineEnds(LineEndings::dominant(newText)));
     m_loadTimer.stop();
     if (m_loading) {
         // The new text replaces the one still coming in.

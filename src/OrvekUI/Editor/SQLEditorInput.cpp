@@ -93,7 +93,8 @@ void SQLEditorController::insertNewline() {
     while (indentEnd < t.size() && (t.at(indentEnd) == u' ' || t.at(indentEnd) == u'\t'))
         ++indentEnd;
     // The line break and the copied indentation are one undo step.
-    const QString inserted = LineEndings::text(lineEnding()).toString() + t.mid(lineStart, indentEnd - lineStart);
+    const QString inserted =
+        LineEndings::text(lineEnding()).toString() + t.mid(lineStart, indentEnd - lineStart);
     if (editBytes(sel, inserted)) {
         const qsizetype caret = sel.start + inserted.size();
         setSelection({caret, caret});

@@ -91,8 +91,9 @@ qsizetype LineEndedText::offset(qsizetype offset) const {
     if (offset >= m_at + m_originalSize) return offset + (m_text.size() - m_originalSize);
     // The breaks that end at or before the offset moved it.
     const qsizetype inside = offset - m_at;
-    const auto after = std::upper_bound(m_shifts.begin(), m_shifts.end(), inside,
-                                        [](qsizetype value, const auto& shift) { return value < shift.first; });
+    const auto after =
+        std::upper_bound(m_shifts.begin(), m_shifts.end(), inside,
+                         [](qsizetype value, const auto& shift) { return value < shift.first; });
     return after == m_shifts.begin() ? offset : offset + std::prev(after)->second;
 }
 
