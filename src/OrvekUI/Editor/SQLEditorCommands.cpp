@@ -178,6 +178,8 @@ void SQLEditorController::replaceExternally(const QString& newText) {
         return;
     }
     if (newText == text()) return;
+    // A file rewritten elsewhere may have come back with other line endings: its own are the text's.
+    takeLineEnding(newText);
     const qsizetype caret = qMin(selection().start, newText.size());
     replaceAll(newText, {caret, caret});
 }

@@ -309,18 +309,6 @@ qsizetype loadSliceEnd(const QString& text, qsizetype from, qsizetype slice) {
     return end;
 }
 
-qint64 scintillaLineEnds(LineEnding ending) {
-    switch (ending) {
-    case LineEnding::crLf:
-        return Sci::SC_EOL_CRLF;
-    case LineEnding::cr:
-        return Sci::SC_EOL_CR;
-    case LineEnding::lf:
-        break;
-    }
-    return Sci::SC_EOL_LF;
-}
-
 // Word wrap off while a whole text goes in: with it on, Scintilla lays out every line of the new
 // text there and then, where wrapped afterwards it lays out the lines in view first and the rest
 // in small steps while the window is idle.
@@ -346,9 +334,7 @@ private:
 
 void SQLEditorController::setText(const QString& newText) {
     if (m_loading ? newText == m_loading->text : newText == text()) return;
-    // The ending is the document's, every pane's: Scintilla's Return and paste follow it, and a load
-    // on a worker copies it into the new document.
-    sci(m_view, Sci::SCI_SETEOLMODE, scintillaLineEnds(LineEndings::dominant(newText)));
+    takeLineEnding(newText);
     m_loadTimer.stop();
     if (m_loading) {
         // The new text replaces the one still coming in.
@@ -831,6 +817,22 @@ bool SQLEditorController::replace(TextRange range, const QString& with, std::opt
     if (!put) return false;
     if (select) setSelection({put->offset(select->start), put->offset(select->end)});
     return true;
+}
+
+void SQLEditorController::takeLineEnding(const QString& whole) {
+    // Scintilla's line-end mode is the document's, every pane's: its Return and paste follow it, and
+    // a load on a worker copies it into the new document.
+    switch (LineEndings::dominant(whole)) {
+    case LineEnding::crLf:
+        sci(m_view, Sci::SCI_SETEOLMODE, Sci::SC_EOL_CRLF);
+        return;
+    case LineEnding::cr:
+        sci(m_view, Sci::SCI_SETEOLMODE, Sci::SC_EOL_CR);
+        return;
+    case LineEnding::lf:
+        break;
+    }
+    sci(m_view, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
 }
 
 LineEnding SQLEditorController::lineEnding() const {

@@ -407,6 +407,8 @@ private:
     bool editBytes(TextRange range, const QString& with);
     // editBytes of `with` with its line breaks made the text's own; none when the view refused it.
     std::optional<LineEndedText> editLines(TextRange range, const QString& with);
+    // Makes the ending of a text set whole from outside the text's: the one most of its breaks have.
+    void takeLineEnding(const QString& whole);
     void setSelectionNoScroll(TextRange range);
     void showCaret();
     // Puts a view of `text` in front of Scintilla's (or shows `text` in the one there).

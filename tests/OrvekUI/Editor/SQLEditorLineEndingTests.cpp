@@ -52,5 +52,15 @@ TEST_F(EditorTest, EveryPaneWritesTheEndingTheTextWasSetWithHoweverItWasTakenIn)
     }
 }
 
+// A file rewritten elsewhere comes back with the endings it has now, and Return writes those.
+TEST_F(EditorTest, ATextReplacedFromOutsideTakesItsOwnEnding) {
+    editor->setText(u"SELECT 1;\nSELECT 2;\n"_s);
+    editor->replaceExternally(u"SELECT 1;\r\nSELECT 3;\r\n"_s);
+    EXPECT_EQ(editor->lineEnding(), LineEnding::crLf);
+    editor->setSelection({9, 9});
+    QTest::keyClick(editor->textView(), Qt::Key_Return);
+    EXPECT_EQ(editor->text(), u"SELECT 1;\r\n\r\nSELECT 3;\r\n"_s);
+}
+
 } // namespace
 } // namespace orvek
