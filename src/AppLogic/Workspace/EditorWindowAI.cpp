@@ -8,6 +8,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/TabEditors.h"
+#include "SQLKit/Text/LineEnding.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,9 +66,12 @@ bool EditorWindowModel::insert(const QString& text, const QUuid& tabID, TabEdito
     EditorTabModel* target = tab(tabID);
     if (!target || !target->kind().isQuery()) return false;
     if (!editors.replaceSelection(tabID, text)) {
+        // Put after the tab's text, in the line ending the text has.
         QString stored = target->text();
-        if (!stored.isEmpty() && !stored.endsWith(u'\n')) stored += u'\n';
-        target->setText(stored + text);
+        const LineEnding ending = LineEndings::dominant(stored);
+        if (!stored.isEmpty() && !stored.endsWith(u'\n') && !stored.endsWith(u'\r'))
+            stored += LineEndings::text(ending);
+        target->setText(stored + LineEndedText(text, ending).text());
     }
     setSelectedTabID(tabID);
     return true;

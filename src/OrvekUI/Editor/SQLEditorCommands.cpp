@@ -38,6 +38,27 @@ qsizetype caretThroughLayout(QStringView before, qsizetype caret, QStringView af
     return at;
 }
 
+// The formatter's layout with its line breaks made `ending`. The breaks inside a string, a quoted
+// name or a comment are the script's own, copied through: in a text of mixed endings they stay as
+// they were, a string's value along with them.
+QString layoutWithEnding(const QString& out, LineEnding ending) {
+    if (!LineEndings::hasOtherThan(out, ending)) return out;
+    const QStringView wanted = LineEndings::text(ending);
+    QString converted;
+    converted.reserve(out.size() + out.size() / 16);
+    for (const Token& token : Lexer::tokenize(out)) {
+        if (token.kind == TokenKind::newline)
+            converted += wanted;
+        else
+            converted += token.text(out);
+    }
+    return converted;
+}
+
+bool endsWithLineBreak(QStringView text) {
+    return text.endsWith(u'\n') || text.endsWith(u'\r');
+}
+
 } // namespace
 
 void SQLEditorController::replaceAll(const QString& newText, TextRange select) {
@@ -82,7 +103,8 @@ std::expected<void, FormatError> SQLEditorController::format(const FormatOptions
     auto formatted = SQLFormatter::format(piece, options);
     if (!formatted) return std::unexpected(formatted.error());
     QString out = std::move(*formatted);
-    if (out.endsWith(u'\n') && !piece.endsWith(u'\n')) out.chop(1);
+    if (out.endsWith(u'\n') && !endsWithLineBreak(piece)) out.chop(1);
+    out = layoutWithEnding(out, lineEnding());
     // A selection formatted stays selected. A caret keeps its place in the text, so that the next
     // key typed goes where it went before and doesn't replace the whole statement.
     TextRange select{range.start, range.start + out.size()};
@@ -127,9 +149,10 @@ std::expected<void, MarkupIssue> SQLEditorController::formatMarkup() {
     auto pretty = language() == EditorLanguage::xml ? MarkupFormat::prettyXML(text())
                                                     : MarkupFormat::prettyJSON(text());
     if (!pretty) return std::unexpected(pretty.error());
-    if (*pretty != text()) {
-        const qsizetype caret = qMin(selection().start, pretty->size());
-        replaceAll(*pretty, {caret, caret});
+    const QString laidOut = LineEndedText(*pretty, lineEnding()).text();
+    if (laidOut != text()) {
+        const qsizetype caret = qMin(selection().start, laidOut.size());
+        replaceAll(laidOut, {caret, caret});
     }
     return {};
 }
@@ -155,6 +178,8 @@ void SQLEditorController::replaceExternally(const QString& newText) {
         return;
     }
     if (newText == text()) return;
+    // A file rewritten elsewhere may have come back with other line endings: its own are the text's.
+    takeLineEnding(newText);
     const qsizetype caret = qMin(selection().start, newText.size());
     replaceAll(newText, {caret, caret});
 }

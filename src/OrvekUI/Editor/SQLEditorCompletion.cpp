@@ -199,8 +199,9 @@ void SQLEditorController::insert(const CompletionItem& item, TextRange replacing
         insertSnippet(Snippet{QString(), item.insertText, QString(), false}, replacing, QString());
         return;
     }
-    if (!editBytes(replacing, item.insertText)) return;
-    const qsizetype caret = replacing.start + item.insertText.size();
+    const auto put = editLines(replacing, item.insertText);
+    if (!put) return;
+    const qsizetype caret = put->offset(replacing.start + item.insertText.size());
     setSelection({caret, caret});
     if (item.insertText.endsWith(u'.')) requestCompletion(false, std::nullopt);
 }

@@ -68,6 +68,7 @@ SQLEditorController::SQLEditorController()
     , m_view(new SQLTextView)
     , m_positions(m_view) {
     construct();
+    sci(m_view, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
 }
 
 SQLEditorController::SQLEditorController(SQLEditorController& other)
@@ -118,6 +119,8 @@ void SQLEditorController::construct() {
     m_diagnostics.listener = this;
     sci(m_view, Sci::SCI_SETMARGINLEFT, 0, 4);
     sci(m_view, Sci::SCI_SETTABWIDTH, 4);
+    // A paste takes the text's line ending, whatever the copied text had.
+    sci(m_view, Sci::SCI_SETPASTECONVERTENDINGS, 1);
     sci(m_view, Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
     sci(m_view, Sci::SCI_SETSCROLLWIDTH, 1);
     m_view->resize(600, 400);
@@ -331,6 +334,7 @@ private:
 
 void SQLEditorController::setText(const QString& newText) {
     if (m_loading ? newText == m_loading->text : newText == text()) return;
+    takeLineEnding(newText);
     m_loadTimer.stop();
     if (m_loading) {
         // The new text replaces the one still coming in.
@@ -802,10 +806,44 @@ bool SQLEditorController::editBytes(TextRange range, const QString& with) {
     return true;
 }
 
+std::optional<LineEndedText> SQLEditorController::editLines(TextRange range, const QString& with) {
+    LineEndedText put(with, lineEnding(), qBound<qsizetype>(0, range.start, text().size()));
+    if (!editBytes(range, put.text())) return std::nullopt;
+    return put;
+}
+
 bool SQLEditorController::replace(TextRange range, const QString& with, std::optional<TextRange> select) {
-    if (!editBytes(range, with)) return false;
-    if (select) setSelection(*select);
+    const auto put = editLines(range, with);
+    if (!put) return false;
+    if (select) setSelection({put->offset(select->start), put->offset(select->end)});
     return true;
+}
+
+void SQLEditorController::takeLineEnding(const QString& whole) {
+    // Scintilla's line-end mode is the document's, every pane's: its Return and paste follow it, and
+    // a load on a worker copies it into the new document.
+    switch (LineEndings::dominant(whole)) {
+    case LineEnding::crLf:
+        sci(m_view, Sci::SCI_SETEOLMODE, Sci::SC_EOL_CRLF);
+        return;
+    case LineEnding::cr:
+        sci(m_view, Sci::SCI_SETEOLMODE, Sci::SC_EOL_CR);
+        return;
+    case LineEnding::lf:
+        break;
+    }
+    sci(m_view, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
+}
+
+LineEnding SQLEditorController::lineEnding() const {
+    switch (sci(m_view, Sci::SCI_GETEOLMODE)) {
+    case Sci::SC_EOL_CRLF:
+        return LineEnding::crLf;
+    case Sci::SC_EOL_CR:
+        return LineEnding::cr;
+    default:
+        return LineEnding::lf;
+    }
 }
 
 void SQLEditorController::jump(qsizetype line) {

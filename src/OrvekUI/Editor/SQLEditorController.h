@@ -28,6 +28,7 @@
 #include "SQLKit/Markup/MarkupIssue.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Snippets/Snippets.h"
+#include "SQLKit/Text/LineEnding.h"
 
 #include <QFuture>
 #include <QObject>
@@ -138,9 +139,13 @@ public:
     static QString wrapHeldOffNote();
     quint64 textGeneration() const { return synced(m_textGeneration); }
 
-    // One undoable edit; false when the view refused it (read-only).
+    // One undoable edit; false when the view refused it (read-only). The line breaks of `with` go
+    // in as the text's own, and `select` is given as if `with` went in as it is.
     bool replace(TextRange range, const QString& with,
                  std::optional<TextRange> select = std::nullopt) override;
+    // The line break the text writes: its most common one when it was set whole (a new text: LF).
+    // Return, paste and every insertion put this one in; the lines already there keep theirs.
+    LineEnding lineEnding() const;
     // Selects a 0-based line without its line feed and focuses the editor.
     void jump(qsizetype line);
     // The foreground colour at an offset; none for the default colour.
@@ -400,6 +405,10 @@ private:
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();
     bool editBytes(TextRange range, const QString& with);
+    // editBytes of `with` with its line breaks made the text's own; none when the view refused it.
+    std::optional<LineEndedText> editLines(TextRange range, const QString& with);
+    // Makes the ending of a text set whole from outside the text's: the one most of its breaks have.
+    void takeLineEnding(const QString& whole);
     void setSelectionNoScroll(TextRange range);
     void showCaret();
     // Puts a view of `text` in front of Scintilla's (or shows `text` in the one there).

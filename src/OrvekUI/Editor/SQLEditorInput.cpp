@@ -93,7 +93,8 @@ void SQLEditorController::insertNewline() {
     while (indentEnd < t.size() && (t.at(indentEnd) == u' ' || t.at(indentEnd) == u'\t'))
         ++indentEnd;
     // The line break and the copied indentation are one undo step.
-    const QString inserted = u'\n' + t.mid(lineStart, indentEnd - lineStart);
+    const QString inserted =
+        LineEndings::text(lineEnding()).toString() + t.mid(lineStart, indentEnd - lineStart);
     if (editBytes(sel, inserted)) {
         const qsizetype caret = sel.start + inserted.size();
         setSelection({caret, caret});
@@ -107,8 +108,10 @@ void SQLEditorController::insertFiles(const QList<QUrl>& urls, qsizetype at) {
         const QString joined = texts.join(u'\n');
         // The text may have changed while the files were read.
         const qsizetype offset = qBound<qsizetype>(0, at, text().size());
-        if (!editBytes({offset, offset}, joined)) return;
-        setSelection({offset + joined.size(), offset + joined.size()});
+        const auto put = editLines({offset, offset}, joined);
+        if (!put) return;
+        const qsizetype end = put->offset(offset + joined.size());
+        setSelection({end, end});
     });
 }
 

@@ -158,8 +158,9 @@ bool SQLEditorController::apply(const QuickFix& fix, std::optional<quint64> gene
     const TextRange range = fix.edit.range;
     if (range.start < 0 || range.end > text().size() || range.end < range.start) return false;
     const qsizetype caret = fix.caret.value_or(range.start + fix.edit.replacement.size());
-    if (!editBytes(range, fix.edit.replacement)) return false;
-    setSelection({caret, caret});
+    const auto put = editLines(range, fix.edit.replacement);
+    if (!put) return false;
+    setSelection({put->offset(caret), put->offset(caret)});
     return true;
 }
 

@@ -22,7 +22,7 @@ void SQLEditorController::insertSnippet(const Snippet& snippet, TextRange replac
                                         const QString& selectedText) {
     const QString& t = text();
     qsizetype lineStart = replacing.start;
-    while (lineStart > 0 && t.at(lineStart - 1) != u'\n')
+    while (lineStart > 0 && t.at(lineStart - 1) != u'\n' && t.at(lineStart - 1) != u'\r')
         --lineStart;
     qsizetype indentEnd = lineStart;
     while (indentEnd < t.size() && (t.at(indentEnd) == u' ' || t.at(indentEnd) == u'\t'))
@@ -30,22 +30,25 @@ void SQLEditorController::insertSnippet(const Snippet& snippet, TextRange replac
     const QString indent = t.mid(lineStart, indentEnd - lineStart);
     const ExpandedSnippet expanded =
         SnippetEngine::expand(snippet, selectedText, indent, QDateTime::currentDateTime(), userName);
-    editBytes(replacing, expanded.text);
+    const auto put = editLines(replacing, expanded.text);
+    if (!put) return;
     m_tabStops.clear();
     for (const auto& stop : expanded.tabStops) {
         std::vector<TextRange> absolute;
-        for (const TextRange& r : stop)
-            absolute.push_back(r.shifted(replacing.start));
+        for (const TextRange& r : stop) {
+            const TextRange shifted = r.shifted(replacing.start);
+            absolute.push_back({put->offset(shifted.start), put->offset(shifted.end)});
+        }
         m_tabStops.push_back(std::move(absolute));
     }
     if (!m_tabStops.empty() && !m_tabStops.front().empty()) {
         m_tabStopIndex = 0;
         setSelection(m_tabStops.front().front());
-        m_finalCursor = replacing.start + expanded.cursor;
+        m_finalCursor = put->offset(replacing.start + expanded.cursor);
     } else {
         m_tabStops.clear();
         m_tabStopIndex = -1;
-        const qsizetype caret = replacing.start + expanded.cursor;
+        const qsizetype caret = put->offset(replacing.start + expanded.cursor);
         setSelection({caret, caret});
     }
 }

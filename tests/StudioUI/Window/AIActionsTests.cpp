@@ -561,6 +561,11 @@ TEST_F(AIEditorActions, AnswersGoIntoTheEditorOverItsSelectionElseAreAppended) {
     EXPECT_TRUE(model->insert(u"SELECT 2"_s, unseen->id(), hub->controllers()));
     EXPECT_EQ(unseen->text(), u"SELECT 1\nSELECT 2"_s);
     EXPECT_EQ(model->selectedTabID(), unseen->id());
+    // In the line ending the tab's text has.
+    auto* windows = newTab(u"SELECT 1\r\nSELECT 2"_s);
+    model->setSelectedTabID(shownTab->id());
+    EXPECT_TRUE(model->insert(u"SELECT 3\nSELECT 4\n"_s, windows->id(), hub->controllers()));
+    EXPECT_EQ(windows->text(), u"SELECT 1\r\nSELECT 2\r\nSELECT 3\r\nSELECT 4\r\n"_s);
 
     // Only a query tab takes an answer.
     auto* json = model->openText(u"{}"_s, EditorLanguage::json, u"data.json"_s);
