@@ -171,6 +171,12 @@ EditorTabModel* openByMenu(StudioHarness& app, EditorWindow& window, const QStri
     return shown ? tab : nullptr;
 }
 
+// A key whose character no Latin-1 key name covers, as a keyboard layout sends it.
+void typeCharacter(QWidget* editor, const QString& character) {
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, character, Qt::NoModifier);
+    QCoreApplication::processEvents();
+}
+
 // Ctrl+S in the editor, then the save's end.
 void pressSave(StudioHarness& app, EditorTabModel& tab, QWidget* editor) {
     app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_S));
@@ -237,6 +243,85 @@ TEST(StudioFileBytes, EveryEncodingKeepsItsBytesThroughOpenTypeFormatAndSave) {
             QCoreApplication::processEvents();
         }
     }
+}
+
+// A character the file's code page has no byte for: Ctrl+S asks before the file changes its
+// encoding; Cancel leaves every byte on disk as it was, "Save as UTF-8" writes UTF-8 from then on.
+// Save As asks the same.
+TEST(StudioFileBytes, ACharacterTheEncodingCannotHoldAsksBeforeTheEncodingChanges) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"legacy.sql"_s);
+    const QByteArray original("select 'caf\xE9' as a;\n");
+    ASSERT_TRUE(writeBytes(path, original));
+    EditorTabModel* tab = openByMenu(app, window, path);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_EQ(tab->fileEncoding(), TextFileEncoding::windows1252);
+    SQLEditorController& editor = bytesTabView(window)->controller();
+    QWidget* text = editor.textView();
+    text->setFocus();
+    editor.setSelection({0, 0});
+    typeCharacter(text, u"\u0142"_s); // ł: no byte of the code page
+    const QString typed = u"\u0142select 'caf\u00e9' as a;\n"_s;
+    ASSERT_TRUE(test::waitUntil([&] { return tab->text() == typed; })) << tab->text().toStdString();
+
+    // Unanswered, the question is cancelled: nothing is written, nothing else said.
+    Modal::clearShown();
+    pressSave(app, *tab, text);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Modal::shown().size(), 1u);
+    const auto* asked = std::get_if<ModalAlert>(&Modal::shown().front());
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->text, u"Save \u201Clegacy.sql\u201D as UTF-8?"_s);
+    EXPECT_EQ(asked->informativeText,
+              u"It was read as Windows-1252, which can't hold some of the characters it now holds. In UTF-8 "
+              u"it keeps them all, but programs that expect the old encoding may show them wrongly."_s);
+    EXPECT_EQ(asked->buttons, (QStringList{u"Save as UTF-8"_s, u"Cancel"_s}));
+    EXPECT_EQ(readBytes(path), original);
+    EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::windows1252);
+    EXPECT_TRUE(tab->isDirty());
+
+    // Save As onto another name asks too, and writes nothing there on Cancel.
+    const QString copy = dir.filePath(u"copy.sql"_s);
+    Modal::clearShown();
+    Modal::setChosenPaths({copy});
+    Modal::queueAnswer(ModalAnswer::ok);
+    app.press(text, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S));
+    ASSERT_TRUE(test::waitUntil([&] { return Modal::shown().size() == 2u; }));
+    Modal::setChosenPaths({});
+    const auto* again = std::get_if<ModalAlert>(&Modal::shown().back());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text, u"Save \u201Ccopy.sql\u201D as UTF-8?"_s);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(QFileInfo::exists(copy));
+    EXPECT_EQ(tab->fileURL(), path);
+
+    // Agreed: the file is the text in UTF-8, without a mark, and the tab writes UTF-8 from now on.
+    Modal::clearShown();
+    Modal::queueAnswer(ModalAnswer::firstButton);
+    pressSave(app, *tab, text);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->isDirty(); }));
+    EXPECT_EQ(Modal::shown().size(), 1u);
+    EXPECT_EQ(readBytes(path), typed.toUtf8());
+    EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::utf8);
+    // A character the code page holds never asks: a file of its own stays in it.
+    const QString other = dir.filePath(u"other.sql"_s);
+    ASSERT_TRUE(writeBytes(other, original));
+    EditorTabModel* second = openByMenu(app, window, other);
+    ASSERT_NE(second, nullptr);
+    SQLEditorController& secondEditor = bytesTabView(window)->controller();
+    secondEditor.textView()->setFocus();
+    secondEditor.setSelection({0, 0});
+    typeCharacter(secondEditor.textView(), u"\u20ac"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return second->isDirty(); }));
+    Modal::clearShown();
+    pressSave(app, *second, secondEditor.textView());
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Modal::shown().empty());
+    EXPECT_EQ(readBytes(other), "\x80" + original);
+    EXPECT_EQ(second->fileEncoding(), TextFileEncoding::windows1252);
 }
 
 } // namespace

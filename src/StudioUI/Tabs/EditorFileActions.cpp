@@ -1,5 +1,6 @@
 #include "StudioUI/Tabs/EditorFileActions.h"
 
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Settings/LastFolder.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -99,6 +100,40 @@ QStringList saveFilters(EditorLanguage language) {
     return {all};
 }
 
+// What the user calls an encoding.
+QString encodingName(TextFileEncoding encoding) {
+    switch (encoding) {
+    case TextFileEncoding::utf8:
+        return u"UTF-8"_s;
+    case TextFileEncoding::utf8BOM:
+        return u"UTF-8 with byte-order mark"_s;
+    case TextFileEncoding::utf16LE:
+        return u"UTF-16 little-endian"_s;
+    case TextFileEncoding::utf16BE:
+        return u"UTF-16 big-endian"_s;
+    case TextFileEncoding::utf32LE:
+        return u"UTF-32 little-endian"_s;
+    case TextFileEncoding::utf32BE:
+        return u"UTF-32 big-endian"_s;
+    case TextFileEncoding::windows1252:
+        break;
+    }
+    return u"Windows-1252"_s;
+}
+
+// A file whose encoding has no bytes for a character the tab now holds is written in UTF-8 only
+// when the user says so: other programs may read the file by its old encoding.
+bool agreesToUtf8(EditorHub& hub, const EditorTabModel& tab, const QString& name) {
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::warning;
+    alert.text = u"Save "_s + quoted(name) + u" as UTF-8?"_s;
+    alert.informativeText = u"It was read as "_s + encodingName(tab.fileEncoding()) +
+                            u", which can't hold some of the characters it now holds. In UTF-8 it keeps them "
+                            u"all, but programs that expect the old encoding may show them wrongly."_s;
+    alert.buttons = {u"Save as UTF-8"_s, u"Cancel"_s};
+    return Modal::run(alert, hub.window()).isButton(0);
+}
+
 } // namespace
 
 FileKind kind(const QString& path) {
@@ -185,7 +220,13 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
     if (!saveAs && tab.fileURL()) {
         const QString title = tab.title();
         QCoro::Task<FileTabResult> saving = hub.fileTabs().save(tab);
-        const FileTabResult saved = co_await std::move(saving);
+        FileTabResult saved = co_await std::move(saving);
+        if (!saved && saved.error().is(EditorFileError::Kind::notInEncoding) && weakHub && weakTab) {
+            if (!agreesToUtf8(*weakHub, *weakTab, title)) co_return false;
+            weakTab->setFileEncoding(TextFileEncoding::utf8);
+            QCoro::Task<FileTabResult> again = weakHub->fileTabs().save(*weakTab);
+            saved = co_await std::move(again);
+        }
         if (saved) co_return true;
         if (weakHub)
             EditorAlerts::warn(u"Couldn't save "_s + quoted(title), saved.error().text, weakHub->window());
@@ -194,7 +235,13 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
     const std::optional<QString> where = askWhere(hub, tab);
     if (!where || !weakHub || !weakTab) co_return false;
     QCoro::Task<FileTabResult> saving = weakHub->fileTabs().saveAs(*weakTab, *where);
-    const FileTabResult saved = co_await std::move(saving);
+    FileTabResult saved = co_await std::move(saving);
+    if (!saved && saved.error().is(EditorFileError::Kind::notInEncoding) && weakHub && weakTab) {
+        if (!agreesToUtf8(*weakHub, *weakTab, fileName(*where))) co_return false;
+        weakTab->setFileEncoding(TextFileEncoding::utf8);
+        QCoro::Task<FileTabResult> again = weakHub->fileTabs().saveAs(*weakTab, *where);
+        saved = co_await std::move(again);
+    }
     if (saved) co_return true;
     if (weakHub)
         EditorAlerts::warn(u"Couldn't save "_s + quoted(fileName(*where)), saved.error().text,

@@ -37,7 +37,8 @@ void chooseFolder(EditorHub& hub);
 
 // Writes the tab: in place when it has a file and `saveAs` is false, else where the save chooser
 // says. True when written; a cancelled chooser is false without a word, a failure says
-// "Couldn't save “…”".
+// "Couldn't save “…”". When the file's encoding has no bytes for a character the tab holds, asks
+// "Save “…” as UTF-8?" first; the tab's encoding changes only on "Save as UTF-8".
 QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs);
 // The save chooser for the tab: its file's name in its folder, else the suggested name in the files
 // pane's folder. None when cancelled.
