@@ -324,5 +324,70 @@ TEST(StudioFileBytes, ACharacterTheEncodingCannotHoldAsksBeforeTheEncodingChange
     EXPECT_EQ(second->fileEncoding(), TextFileEncoding::windows1252);
 }
 
+// Half of a UTF-16 pair has no form in the editor's text: opening the file says so, saving it
+// unedited gives back its bytes, and an edited text replaces the file only when the user agrees.
+TEST(StudioFileBytes, AFileHoldingWhatTheEditorCannotIsSaidAtOpenAndAskedBeforeASave) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"half.sql"_s);
+    const QByteArray original("\xFF\xFE"
+                              "a\0\x00\xD8"
+                              "b\0\n\0",
+                              10);
+    ASSERT_TRUE(writeBytes(path, original));
+    Modal::clearShown();
+    EditorTabModel* tab = openByMenu(app, window, path);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return Modal::shown().size() == 2u; })); // the chooser, the note
+    const auto* note = std::get_if<ModalAlert>(&Modal::shown().back());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text, u"\u201Chalf.sql\u201D holds text the editor can't show as it is"_s);
+    EXPECT_EQ(
+        note->informativeText,
+        u"It holds half of a UTF-16 character pair, which the editor shows as \u201C?\u201D. Saving your "
+        u"edits writes \u201C?\u201D in its place, so you'll be asked before the file is saved over."_s);
+    SQLEditorController& editor = bytesTabView(window)->controller();
+    QWidget* text = editor.textView();
+    EXPECT_EQ(editor.text(), u"a?b\n"_s);
+
+    // Unedited, the tab still holds the file's own text: its bytes come back without a question.
+    Modal::clearShown();
+    text->setFocus();
+    pressSave(app, *tab, text);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Modal::shown().empty());
+    EXPECT_EQ(readBytes(path), original);
+
+    editor.setSelection({0, 0});
+    QTest::keyClicks(text, u"x"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->text() == u"xa?b\n"_s; }));
+    pressSave(app, *tab, text);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Modal::shown().size(), 1u);
+    const auto* asked = std::get_if<ModalAlert>(&Modal::shown().front());
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->text,
+              u"Save \u201Chalf.sql\u201D with \u201C?\u201D in place of what the editor can't show?"_s);
+    EXPECT_EQ(asked->buttons, (QStringList{u"Save"_s, u"Cancel"_s}));
+    EXPECT_EQ(readBytes(path), original);
+    EXPECT_TRUE(tab->isDirty());
+
+    Modal::queueAnswer(ModalAnswer::firstButton);
+    pressSave(app, *tab, text);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->isDirty(); }));
+    EXPECT_EQ(readBytes(path), QByteArray("\xFF\xFE"
+                                          "x\0a\0?\0b\0\n\0",
+                                          12));
+    // What the file holds now the editor holds too: no more questions.
+    Modal::clearShown();
+    QTest::keyClicks(text, u"y"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->isDirty(); }));
+    pressSave(app, *tab, text);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Modal::shown().empty());
+}
+
 } // namespace
 } // namespace orvek::apptest

@@ -34,12 +34,42 @@ QString fileName(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+// The editor holds its text as UTF-8, which has no form for half of a UTF-16 pair: it shows a "?"
+// in its place, and once the text is edited that "?" is what a save writes. The file's own text,
+// as the tab read it, is the one that still holds the half.
+bool holdsWhatTheEditorCannot(const EditorTabModel& tab) {
+    return tab.savedText() && !QStringView(*tab.savedText()).isValidUtf16();
+}
+
+QString halfPairNote() {
+    return u"It holds half of a UTF-16 character pair, which the editor shows as \u201C?\u201D."_s;
+}
+
+// Said once, when the file opens in a new tab.
+void tellWhatTheEditorCannotHold(EditorHub& hub, const EditorTabModel& tab) {
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::warning;
+    alert.text = quoted(tab.title()) + u" holds text the editor can't show as it is"_s;
+    alert.informativeText =
+        halfPairNote() +
+        u" Saving your edits writes \u201C?\u201D in its place, so you'll be asked before the "
+        u"file is saved over."_s;
+    alert.buttons = {u"OK"_s};
+    Modal::run(alert, hub.window());
+}
+
 QCoro::Task<> openTexts(QPointer<EditorHub> hub, QStringList paths) {
     for (const QString& path : paths) {
         if (!hub) co_return;
+        const bool wasOpen = hub->fileTabs().tabForFile(path) != nullptr;
         QCoro::Task<std::expected<TabRef, FileTabError>> opening = hub->fileTabs().openFile(path);
         const auto opened = co_await std::move(opening);
-        if (opened || !hub) continue;
+        if (!hub) co_return;
+        if (opened) {
+            if (!wasOpen && opened->tab && holdsWhatTheEditorCannot(*opened->tab))
+                tellWhatTheEditorCannotHold(*hub, *opened->tab);
+            continue;
+        }
         EditorAlerts::warn(u"Couldn't open "_s + quoted(fileName(path)), opened.error().text, hub->window());
     }
 }
@@ -134,6 +164,16 @@ bool agreesToUtf8(EditorHub& hub, const EditorTabModel& tab, const QString& name
     return Modal::run(alert, hub.window()).isButton(0);
 }
 
+// Before an edited text replaces a file holding what the editor can't show.
+bool agreesToReplaceWhatTheEditorCannotHold(EditorHub& hub, const QString& name) {
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::warning;
+    alert.text = u"Save "_s + quoted(name) + u" with \u201C?\u201D in place of what the editor can't show?"_s;
+    alert.informativeText = halfPairNote() + u" Saving writes \u201C?\u201D in its place."_s;
+    alert.buttons = {u"Save"_s, u"Cancel"_s};
+    return Modal::run(alert, hub.window()).isButton(0);
+}
+
 } // namespace
 
 FileKind kind(const QString& path) {
@@ -219,6 +259,9 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
     QPointer<EditorTabModel> weakTab(&tab);
     if (!saveAs && tab.fileURL()) {
         const QString title = tab.title();
+        if (holdsWhatTheEditorCannot(tab) && tab.text() != *tab.savedText() &&
+            !agreesToReplaceWhatTheEditorCannotHold(hub, title))
+            co_return false;
         QCoro::Task<FileTabResult> saving = hub.fileTabs().save(tab);
         FileTabResult saved = co_await std::move(saving);
         if (!saved && saved.error().is(EditorFileError::Kind::notInEncoding) && weakHub && weakTab) {
