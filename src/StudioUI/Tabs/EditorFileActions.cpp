@@ -266,9 +266,12 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
         FileTabResult saved = co_await std::move(saving);
         if (!saved && saved.error().is(EditorFileError::Kind::notInEncoding) && weakHub && weakTab) {
             if (!agreesToUtf8(*weakHub, *weakTab, title)) co_return false;
+            const TextFileEncoding before = weakTab->fileEncoding();
             weakTab->setFileEncoding(TextFileEncoding::utf8);
             QCoro::Task<FileTabResult> again = weakHub->fileTabs().save(*weakTab);
             saved = co_await std::move(again);
+            // Unwritten, the file still holds its old encoding.
+            if (!saved && weakTab) weakTab->setFileEncoding(before);
         }
         if (saved) co_return true;
         if (weakHub)
@@ -281,9 +284,11 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
     FileTabResult saved = co_await std::move(saving);
     if (!saved && saved.error().is(EditorFileError::Kind::notInEncoding) && weakHub && weakTab) {
         if (!agreesToUtf8(*weakHub, *weakTab, fileName(*where))) co_return false;
+        const TextFileEncoding before = weakTab->fileEncoding();
         weakTab->setFileEncoding(TextFileEncoding::utf8);
         QCoro::Task<FileTabResult> again = weakHub->fileTabs().saveAs(*weakTab, *where);
         saved = co_await std::move(again);
+        if (!saved && weakTab) weakTab->setFileEncoding(before);
     }
     if (saved) co_return true;
     if (weakHub)
