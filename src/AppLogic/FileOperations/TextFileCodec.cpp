@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <QtEndian>
 
+#include <algorithm>
 #include <array>
 
 namespace orvek {
@@ -14,6 +15,8 @@ QString EditorFileError::description() const {
     case Kind::changedOnDisk:
         return QStringLiteral(
             "The file changed on disk since it was opened. Reload it or keep your version first.");
+    case Kind::notInEncoding:
+        return QStringLiteral("Some of its characters can't be written in the file's encoding.");
     case Kind::unreadable:
         break;
     }
@@ -23,12 +26,14 @@ QString EditorFileError::description() const {
 namespace TextFileEncodings {
 
 namespace {
-constexpr std::array<std::pair<TextFileEncoding, const char16_t*>, 5> names{{
+constexpr std::array<std::pair<TextFileEncoding, const char16_t*>, 7> names{{
     {TextFileEncoding::utf8, u"utf8"},
     {TextFileEncoding::utf8BOM, u"utf8BOM"},
     {TextFileEncoding::utf16LE, u"utf16LE"},
     {TextFileEncoding::utf16BE, u"utf16BE"},
     {TextFileEncoding::windows1252, u"windows1252"},
+    {TextFileEncoding::utf32LE, u"utf32LE"},
+    {TextFileEncoding::utf32BE, u"utf32BE"},
 }};
 } // namespace
 
@@ -56,18 +61,32 @@ constexpr std::array<char16_t, 32> windows1252High{
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-std::optional<QString> windows1252(QByteArrayView bytes) {
-    QString out;
-    out.reserve(bytes.size());
+// The five undefined bytes read as the Latin-1 characters of their numbers, so that no byte is
+// refused and each reads as a character no other byte gives: the text writes back byte for byte.
+QString windows1252(QByteArrayView bytes) {
+    QString out(bytes.size(), Qt::Uninitialized);
+    QChar* to = out.data();
     for (char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80 || b >= 0xA0) {
-            out.append(QChar(char16_t(b)));
+        const char16_t high = b >= 0x80 && b < 0xA0 ? windows1252High[b - 0x80] : 0;
+        *to++ = QChar(high != 0 ? high : char16_t(b));
+    }
+    return out;
+}
+
+std::expected<QByteArray, EditorFileError> windows1252Bytes(const QString& text) {
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char* to = out.data();
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF) || (u < 0xA0 && windows1252High[u - 0x80] == 0)) {
+            *to++ = char(u);
             continue;
         }
-        const char16_t u = windows1252High[b - 0x80];
-        if (u == 0) return std::nullopt;
-        out.append(QChar(u));
+        const auto* at = std::find(windows1252High.begin(), windows1252High.end(), u);
+        if (u < 0x100 || at == windows1252High.end())
+            return std::unexpected(EditorFileError::notInEncoding());
+        *to++ = char(0x80 + (at - windows1252High.begin()));
     }
     return out;
 }
@@ -98,10 +117,65 @@ QByteArray utf16Bytes(const QString& text, bool littleEndian) {
     return out;
 }
 
+char32_t utf32Unit(const char* at, bool littleEndian) {
+    return littleEndian ? qFromLittleEndian<quint32>(at) : qFromBigEndian<quint32>(at);
+}
+
+// Whole code points only: a value past U+10FFFF or in the surrogate range is no UTF-32 text.
+std::optional<QString> utf32(QByteArrayView body, bool littleEndian) {
+    if (body.size() % 4 != 0) return std::nullopt;
+    QString out;
+    out.reserve(body.size() / 4);
+    for (qsizetype i = 0; i < body.size(); i += 4) {
+        const char32_t u = utf32Unit(body.data() + i, littleEndian);
+        if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return std::nullopt;
+        if (QChar::requiresSurrogates(u)) {
+            out.append(QChar(QChar::highSurrogate(u)));
+            out.append(QChar(QChar::lowSurrogate(u)));
+        } else {
+            out.append(QChar(char16_t(u)));
+        }
+    }
+    return out;
+}
+
+std::expected<QByteArray, EditorFileError> utf32Bytes(const QString& text, bool littleEndian) {
+    QByteArray out(4 + text.size() * 4, Qt::Uninitialized);
+    char* to = out.data();
+    const auto put = [&](char32_t u) {
+        if (littleEndian)
+            qToLittleEndian<quint32>(u, to);
+        else
+            qToBigEndian<quint32>(u, to);
+        to += 4;
+    };
+    put(0xFEFF);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            put(QChar::surrogateToUcs4(c, text.at(++i).unicode()));
+        } else if (QChar::isSurrogate(c)) {
+            return std::unexpected(EditorFileError::unreadable()); // half a pair has no UTF-32 form
+        } else {
+            put(c);
+        }
+    }
+    out.truncate(to - out.constData());
+    return out;
+}
+
 } // namespace
 
 std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
     const QByteArrayView all(bytes);
+    // FF FE 00 00 also begins a UTF-16 text whose first character is U+0000: it is that only when
+    // the rest is no UTF-32.
+    if (bytes.startsWith(QByteArrayView("\xFF\xFE\0\0", 4)))
+        if (auto text = utf32(all.sliced(4), true)) return DecodedText{*text, TextFileEncoding::utf32LE};
+    if (bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4))) {
+        if (auto text = utf32(all.sliced(4), false)) return DecodedText{*text, TextFileEncoding::utf32BE};
+        return std::unexpected(EditorFileError::unreadable());
+    }
     if (bytes.startsWith("\xFF\xFE")) return utf16(all.sliced(2), true);
     if (bytes.startsWith("\xFE\xFF")) return utf16(all.sliced(2), false);
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
@@ -111,21 +185,25 @@ std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
     if (!utf8.hasError())
         return DecodedText{std::move(text), marked ? TextFileEncoding::utf8BOM : TextFileEncoding::utf8};
     if (marked) return std::unexpected(EditorFileError::unreadable());
-    if (auto cp = windows1252(body)) return DecodedText{*cp, TextFileEncoding::windows1252};
-    return DecodedText{QString::fromLatin1(body), TextFileEncoding::windows1252};
+    return DecodedText{windows1252(body), TextFileEncoding::windows1252};
 }
 
 std::expected<QByteArray, EditorFileError> encode(const QString& text, TextFileEncoding encoding) {
     switch (encoding) {
     case TextFileEncoding::utf8:
-    case TextFileEncoding::windows1252:
         return text.toUtf8();
+    case TextFileEncoding::windows1252:
+        return windows1252Bytes(text);
     case TextFileEncoding::utf8BOM:
         return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     case TextFileEncoding::utf16LE:
         return utf16Bytes(text, true);
     case TextFileEncoding::utf16BE:
         return utf16Bytes(text, false);
+    case TextFileEncoding::utf32LE:
+        return utf32Bytes(text, true);
+    case TextFileEncoding::utf32BE:
+        return utf32Bytes(text, false);
     }
     return std::unexpected(EditorFileError::unreadable());
 }

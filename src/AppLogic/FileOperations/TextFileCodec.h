@@ -1,7 +1,7 @@
 #pragma once
 // Script files to text and back: a byte-order mark decides the encoding, otherwise UTF-8, then
-// Windows-1252, then ISO Latin-1. A tab keeps the encoding it read so that saving writes the same
-// form (Windows-1252 is written back as UTF-8). Pure; any thread.
+// Windows-1252. A tab keeps the encoding it read so that saving writes the same form: the same mark
+// or none, and the same bytes for the text it did not change. Pure; any thread.
 
 #include <QByteArray>
 #include <QString>
@@ -11,10 +11,11 @@
 
 namespace orvek {
 
-enum class TextFileEncoding { utf8, utf8BOM, utf16LE, utf16BE, windows1252 };
+enum class TextFileEncoding { utf8, utf8BOM, utf16LE, utf16BE, windows1252, utf32LE, utf32BE };
 
 namespace TextFileEncodings {
-// "utf8", "utf8BOM", "utf16LE", "utf16BE", "windows1252": the stored form (editor session).
+// "utf8", "utf8BOM", "utf16LE", "utf16BE", "windows1252", "utf32LE", "utf32BE": the stored form
+// (editor session).
 QString rawValue(TextFileEncoding encoding);
 // Exactly a raw value, letter case included; none for anything else.
 std::optional<TextFileEncoding> fromRawValue(const QString& raw);
@@ -22,12 +23,15 @@ std::optional<TextFileEncoding> fromRawValue(const QString& raw);
 
 // The failures of file tabs; only the description is shown.
 struct EditorFileError {
-    enum class Kind { needsSaveAs, changedOnDisk, unreadable };
+    // notInEncoding: the text holds a character the file's encoding has no bytes for; the file
+    // keeps its bytes until the user agrees to another encoding.
+    enum class Kind { needsSaveAs, changedOnDisk, unreadable, notInEncoding };
     Kind kind = Kind::unreadable;
 
     static EditorFileError needsSaveAs() { return {Kind::needsSaveAs}; }
     static EditorFileError changedOnDisk() { return {Kind::changedOnDisk}; }
     static EditorFileError unreadable() { return {Kind::unreadable}; }
+    static EditorFileError notInEncoding() { return {Kind::notInEncoding}; }
 
     QString description() const;
     bool operator==(const EditorFileError&) const = default;
@@ -40,11 +44,16 @@ struct DecodedText {
 };
 
 namespace TextFileCodec {
-// The mark is never part of the text; after a mark no other encoding is tried. Latin-1 is reported
-// as Windows-1252. UTF-16 with an odd number of bytes is unreadable.
+// The mark is never part of the text; after a mark no other encoding is tried, except that FF FE
+// 00 00 is the UTF-32 mark only when the rest is UTF-32 (else the UTF-16 mark and a U+0000). The
+// UTF-32 marks are tested before the UTF-16 ones. UTF-16 with an odd number of bytes, and UTF-32
+// that is not whole code points, is unreadable. The five bytes Windows-1252 leaves undefined are
+// read as the Latin-1 characters of the same number, so every byte reads as a character of its own.
 std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes);
-// The bytes to write: UTF-8 without mark for utf8 and windows1252; the encoding's mark first for
-// the other three.
+// The bytes to write: the encoding's mark first for utf8BOM and the UTF-16 and UTF-32 encodings;
+// windows1252 in its own code page, byte for byte as read for the characters decode gave.
+// notInEncoding when a character has no Windows-1252 byte; unreadable for a UTF-32 text holding
+// half a surrogate pair.
 std::expected<QByteArray, EditorFileError> encode(const QString& text, TextFileEncoding encoding);
 } // namespace TextFileCodec
 

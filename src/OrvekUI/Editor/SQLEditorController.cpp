@@ -414,7 +414,10 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
         const UnwrappedWhileSet unwrapped(m_view);
-        m_view->SendScintilla(Sci::SCI_SETTEXT, bytes.constData());
+        // Scintilla's whole-text set stops at the first NUL, and a NUL some export tool left in a
+        // script is text like any other: the old text goes, then the bytes go in with their length.
+        m_view->SendScintilla(Sci::SCI_SETTEXT, "");
+        m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
     }
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();

@@ -1,5 +1,6 @@
 #include "StudioUI/Tabs/EditorFileActions.h"
 
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Settings/LastFolder.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -33,12 +34,42 @@ QString fileName(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
+// The editor holds its text as UTF-8, which has no form for half of a UTF-16 pair: it shows a "?"
+// in its place, and once the text is edited that "?" is what a save writes. The file's own text,
+// as the tab read it, is the one that still holds the half.
+bool holdsWhatTheEditorCannot(const EditorTabModel& tab) {
+    return tab.savedText() && !QStringView(*tab.savedText()).isValidUtf16();
+}
+
+QString halfPairNote() {
+    return u"It holds half of a UTF-16 character pair, which the editor shows as \u201C?\u201D."_s;
+}
+
+// Said once, when the file opens in a new tab.
+void tellWhatTheEditorCannotHold(EditorHub& hub, const EditorTabModel& tab) {
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::warning;
+    alert.text = quoted(tab.title()) + u" holds text the editor can't show as it is"_s;
+    alert.informativeText =
+        halfPairNote() +
+        u" Saving your edits writes \u201C?\u201D in its place, so you'll be asked before the "
+        u"file is saved over."_s;
+    alert.buttons = {u"OK"_s};
+    Modal::run(alert, hub.window());
+}
+
 QCoro::Task<> openTexts(QPointer<EditorHub> hub, QStringList paths) {
     for (const QString& path : paths) {
         if (!hub) co_return;
+        const bool wasOpen = hub->fileTabs().tabForFile(path) != nullptr;
         QCoro::Task<std::expected<TabRef, FileTabError>> opening = hub->fileTabs().openFile(path);
         const auto opened = co_await std::move(opening);
-        if (opened || !hub) continue;
+        if (!hub) co_return;
+        if (opened) {
+            if (!wasOpen && opened->tab && holdsWhatTheEditorCannot(*opened->tab))
+                tellWhatTheEditorCannotHold(*hub, *opened->tab);
+            continue;
+        }
         EditorAlerts::warn(u"Couldn't open "_s + quoted(fileName(path)), opened.error().text, hub->window());
     }
 }
@@ -97,6 +128,50 @@ QStringList saveFilters(EditorLanguage language) {
         return {u"Text Files (*.txt)"_s, all};
     }
     return {all};
+}
+
+// What the user calls an encoding.
+QString encodingName(TextFileEncoding encoding) {
+    switch (encoding) {
+    case TextFileEncoding::utf8:
+        return u"UTF-8"_s;
+    case TextFileEncoding::utf8BOM:
+        return u"UTF-8 with byte-order mark"_s;
+    case TextFileEncoding::utf16LE:
+        return u"UTF-16 little-endian"_s;
+    case TextFileEncoding::utf16BE:
+        return u"UTF-16 big-endian"_s;
+    case TextFileEncoding::utf32LE:
+        return u"UTF-32 little-endian"_s;
+    case TextFileEncoding::utf32BE:
+        return u"UTF-32 big-endian"_s;
+    case TextFileEncoding::windows1252:
+        break;
+    }
+    return u"Windows-1252"_s;
+}
+
+// A file whose encoding has no bytes for a character the tab now holds is written in UTF-8 only
+// when the user says so: other programs may read the file by its old encoding.
+bool agreesToUtf8(EditorHub& hub, const EditorTabModel& tab, const QString& name) {
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::warning;
+    alert.text = u"Save "_s + quoted(name) + u" as UTF-8?"_s;
+    alert.informativeText = u"It was read as "_s + encodingName(tab.fileEncoding()) +
+                            u", which can't hold some of the characters it now holds. In UTF-8 it keeps them "
+                            u"all, but programs that expect the old encoding may show them wrongly."_s;
+    alert.buttons = {u"Save as UTF-8"_s, u"Cancel"_s};
+    return Modal::run(alert, hub.window()).isButton(0);
+}
+
+// Before an edited text replaces a file holding what the editor can't show.
+bool agreesToReplaceWhatTheEditorCannotHold(EditorHub& hub, const QString& name) {
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::warning;
+    alert.text = u"Save "_s + quoted(name) + u" with \u201C?\u201D in place of what the editor can't show?"_s;
+    alert.informativeText = halfPairNote() + u" Saving writes \u201C?\u201D in its place."_s;
+    alert.buttons = {u"Save"_s, u"Cancel"_s};
+    return Modal::run(alert, hub.window()).isButton(0);
 }
 
 } // namespace
@@ -184,8 +259,20 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
     QPointer<EditorTabModel> weakTab(&tab);
     if (!saveAs && tab.fileURL()) {
         const QString title = tab.title();
+        if (holdsWhatTheEditorCannot(tab) && tab.text() != *tab.savedText() &&
+            !agreesToReplaceWhatTheEditorCannotHold(hub, title))
+            co_return false;
         QCoro::Task<FileTabResult> saving = hub.fileTabs().save(tab);
-        const FileTabResult saved = co_await std::move(saving);
+        FileTabResult saved = co_await std::move(saving);
+        if (!saved && saved.error().is(EditorFileError::Kind::notInEncoding) && weakHub && weakTab) {
+            if (!agreesToUtf8(*weakHub, *weakTab, title)) co_return false;
+            const TextFileEncoding before = weakTab->fileEncoding();
+            weakTab->setFileEncoding(TextFileEncoding::utf8);
+            QCoro::Task<FileTabResult> again = weakHub->fileTabs().save(*weakTab);
+            saved = co_await std::move(again);
+            // Unwritten, the file still holds its old encoding.
+            if (!saved && weakTab) weakTab->setFileEncoding(before);
+        }
         if (saved) co_return true;
         if (weakHub)
             EditorAlerts::warn(u"Couldn't save "_s + quoted(title), saved.error().text, weakHub->window());
@@ -194,7 +281,15 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
     const std::optional<QString> where = askWhere(hub, tab);
     if (!where || !weakHub || !weakTab) co_return false;
     QCoro::Task<FileTabResult> saving = weakHub->fileTabs().saveAs(*weakTab, *where);
-    const FileTabResult saved = co_await std::move(saving);
+    FileTabResult saved = co_await std::move(saving);
+    if (!saved && saved.error().is(EditorFileError::Kind::notInEncoding) && weakHub && weakTab) {
+        if (!agreesToUtf8(*weakHub, *weakTab, fileName(*where))) co_return false;
+        const TextFileEncoding before = weakTab->fileEncoding();
+        weakTab->setFileEncoding(TextFileEncoding::utf8);
+        QCoro::Task<FileTabResult> again = weakHub->fileTabs().saveAs(*weakTab, *where);
+        saved = co_await std::move(again);
+        if (!saved && weakTab) weakTab->setFileEncoding(before);
+    }
     if (saved) co_return true;
     if (weakHub)
         EditorAlerts::warn(u"Couldn't save "_s + quoted(fileName(*where)), saved.error().text,

@@ -28,7 +28,8 @@ FileKind kind(const QString& path);
 void chooseAndOpen(EditorHub& hub);
 // Trace documents first (each into its own window, through the hub's windows), then plans as
 // plan tabs, then text files one after another in a task; a file already open selects its tab, a
-// file that fails says so and the others still open.
+// file that fails says so and the others still open. A new tab whose file holds text the editor
+// can't show as it is (half of a UTF-16 pair) says so.
 void open(EditorHub& hub, const QStringList& paths);
 // Brings the editor window up on the next turn of the event loop, through the hub's windows.
 void showEditor(EditorHub& hub);
@@ -37,7 +38,9 @@ void chooseFolder(EditorHub& hub);
 
 // Writes the tab: in place when it has a file and `saveAs` is false, else where the save chooser
 // says. True when written; a cancelled chooser is false without a word, a failure says
-// "Couldn't save “…”".
+// "Couldn't save “…”". When the file's encoding has no bytes for a character the tab holds, asks
+// "Save “…” as UTF-8?" first; the tab's encoding changes only on "Save as UTF-8". An edited text
+// replaces a file holding what the editor can't show only after the user agrees.
 QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs);
 // The save chooser for the tab: its file's name in its folder, else the suggested name in the files
 // pane's folder. None when cancelled.

@@ -50,6 +50,21 @@ TEST(TextFileCodec, DecodesByMarkThenUtf8ThenWindows1252) {
          DecodedText{QString(QChar(0xD800)) + u'A', TextFileEncoding::utf16LE}},
         {QByteArray("\xFE\xFF\0A\xDC\x00", 6),
          DecodedText{QStringLiteral("A") + QChar(0xDC00), TextFileEncoding::utf16BE}},
+        // UTF-32 is known by its mark before UTF-16 is: FF FE 00 00 begins both.
+        {QByteArray("\xFF\xFE\0\0a\0\0\0\xE9\0\0\0\x00\xF6\x01\0", 16),
+         DecodedText{QStringLiteral("a\u00e9\U0001F600"), TextFileEncoding::utf32LE}},
+        {QByteArray("\0\0\xFE\xFF\0\0\0a\0\0\0\xE9\0\x01\xF6\x00", 16),
+         DecodedText{QStringLiteral("a\u00e9\U0001F600"), TextFileEncoding::utf32BE}},
+        // A code point past U+10FFFF is no UTF-32.
+        {QByteArray("\0\0\xFE\xFF\0\x11\0\0", 8), std::nullopt},
+        // Each undefined byte alone reads as Latin-1: the euro sign beside it is still the euro sign.
+        {QByteArray("\x80\x81\x8D\x8F\x90\x9D"),
+         DecodedText{QStringLiteral("\u20ac\u0081\u008d\u008f\u0090\u009d"), TextFileEncoding::windows1252}},
+        // Valid UTF-8 but for one byte: read in the code page, each byte its own character.
+        {QByteArray("caf\xC3\xA9\xFF"),
+         DecodedText{QStringLiteral("caf\u00c3\u00a9\u00ff"), TextFileEncoding::windows1252}},
+        // A NUL is a character like any other.
+        {QByteArray("a\0b", 3), DecodedText{QStringLiteral("a") + QChar(0) + u'b', TextFileEncoding::utf8}},
     };
     for (const auto& c : cases) {
         const auto decoded = TextFileCodec::decode(c.bytes);
@@ -77,7 +92,12 @@ TEST(TextFileCodec, MarksDecideWithoutFallback) {
         {QByteArray("\xFF\xFE", 2), DecodedText{QString(), TextFileEncoding::utf16LE}},
         {QByteArray("\xFE\xFF", 2), DecodedText{QString(), TextFileEncoding::utf16BE}},
         {QByteArray("\xEF\xBB\xBF", 3), DecodedText{QString(), TextFileEncoding::utf8BOM}},
-        {QByteArray("\xFF\xFE\0\0", 4), DecodedText{QString(QChar(0)), TextFileEncoding::utf16LE}},
+        // FF FE 00 00 is the UTF-32 mark when UTF-32 follows, else the UTF-16 mark and a U+0000.
+        {QByteArray("\xFF\xFE\0\0", 4), DecodedText{QString(), TextFileEncoding::utf32LE}},
+        {QByteArray("\xFF\xFE\0\0A\0", 6), DecodedText{QString(QChar(0)) + u'A', TextFileEncoding::utf16LE}},
+        {QByteArray("\0\0\xFE\xFF", 4), DecodedText{QString(), TextFileEncoding::utf32BE}},
+        {QByteArray("\0\0\xFE\xFF\0\0\0", 7), std::nullopt},
+        {QByteArray("\0\0\xFE\xFF\0\0\xD8\0", 8), std::nullopt},
         {QByteArray("\xEF\xBB\xBF"
                     "caf\xE9"),
          std::nullopt},
@@ -108,6 +128,8 @@ TEST(TextFileCodec, EncodesEachEncodingAndRoundTrips) {
         {TextFileEncoding::utf8BOM, QByteArray("\xEF\xBB\xBF"), "utf8BOM"},
         {TextFileEncoding::utf16LE, QByteArray("\xFF\xFE"), "utf16LE"},
         {TextFileEncoding::utf16BE, QByteArray("\xFE\xFF"), "utf16BE"},
+        {TextFileEncoding::utf32LE, QByteArray("\xFF\xFE\0\0", 4), "utf32LE"},
+        {TextFileEncoding::utf32BE, QByteArray("\0\0\xFE\xFF", 4), "utf32BE"},
     };
     const QString text = QStringLiteral("SELECT N'caf\u00e9 \U0001F600'\r\n-- \u20ac\n");
     for (const Case& c : cases) {
@@ -115,22 +137,46 @@ TEST(TextFileCodec, EncodesEachEncodingAndRoundTrips) {
         EXPECT_EQ(TextFileCodec::encode(QString(), c.encoding), c.empty);
         EXPECT_EQ(TextFileEncodings::rawValue(c.encoding), QString::fromUtf8(c.raw));
         EXPECT_EQ(TextFileEncodings::fromRawValue(QString::fromUtf8(c.raw)), c.encoding);
+        // The code page has no emoji; its own round trip is below.
+        if (c.encoding == TextFileEncoding::windows1252) continue;
         const auto bytes = TextFileCodec::encode(text, c.encoding);
         ASSERT_TRUE(bytes.has_value());
         const auto back = TextFileCodec::decode(*bytes);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(back->text, text);
-        // A Windows-1252 file is written back as UTF-8.
-        EXPECT_EQ(back->encoding,
-                  c.encoding == TextFileEncoding::windows1252 ? TextFileEncoding::utf8 : c.encoding);
+        EXPECT_EQ(back->encoding, c.encoding);
     }
-    EXPECT_EQ(TextFileCodec::encode(QStringLiteral("caf\u00e9"), TextFileEncoding::windows1252),
-              QByteArray("caf\xC3\xA9"));
     EXPECT_EQ(TextFileEncodings::fromRawValue(QStringLiteral("UTF8")), std::nullopt);
     // A text starting with U+FEFF, written without a mark, reads as marked without it.
     const auto marked =
         TextFileCodec::decode(*TextFileCodec::encode(QStringLiteral("\uFEFFx"), TextFileEncoding::utf8));
     EXPECT_EQ(*marked, (DecodedText{QStringLiteral("x"), TextFileEncoding::utf8BOM}));
+}
+
+// A file read in the code page is written back in it: every byte read comes back as it was, and a
+// character the code page has no byte for is refused rather than written in another encoding.
+TEST(TextFileCodec, Windows1252WritesBackByteForByte) {
+    QByteArray every(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        every[b] = char(b);
+    const auto read = TextFileCodec::decode(every);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->encoding, TextFileEncoding::windows1252);
+    EXPECT_EQ(read->text.size(), 256);
+    EXPECT_EQ(TextFileCodec::encode(read->text, TextFileEncoding::windows1252), every);
+
+    EXPECT_EQ(TextFileCodec::encode(QStringLiteral("caf\u00e9 \u20ac\u2122"), TextFileEncoding::windows1252),
+              QByteArray("caf\xE9 \x80\x99"));
+    // U+0080 is no character of the code page (its byte 80 is the euro sign); nor are ł and emoji.
+    for (const QString& text :
+         {QStringLiteral("\u0080"), QStringLiteral("\u0142"), QStringLiteral("\U0001F600")})
+        EXPECT_EQ(TextFileCodec::encode(QStringLiteral("a") + text, TextFileEncoding::windows1252),
+                  std::unexpected(EditorFileError::notInEncoding()))
+            << text.toStdString();
+    EXPECT_FALSE(EditorFileError::notInEncoding().description().isEmpty());
+    // Half a surrogate pair has no UTF-32 form.
+    EXPECT_EQ(TextFileCodec::encode(QString(QChar(0xD800)), TextFileEncoding::utf32LE),
+              std::unexpected(EditorFileError::unreadable()));
 }
 
 TEST(FileStampTest, ExactNanosecondTimesThatSurviveTheSessionFile) {

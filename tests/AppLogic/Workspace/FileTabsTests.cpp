@@ -276,6 +276,34 @@ TEST_F(FileTabs, SaveAsKeepsTheEncodingOfAFileTabAndTheModeOfTheTarget) {
     EXPECT_EQ(wide->fileURL(), path("target.sql"));
 }
 
+// A tab read in the code page writes it back; a character the code page lacks fails the save with
+// the encoding's refusal, the file and the tab's saved state untouched, in place and to a new name.
+TEST_F(FileTabs, ACodePageFileIsWrittenInItsCodePageOrNotAtAll) {
+    writeOutside(path("cp.sql"), "caf\xE9");
+    EditorTabModel* tab = open(path("cp.sql"));
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(tab->fileEncoding(), TextFileEncoding::windows1252);
+    tab->setText(QStringLiteral("caf\u00e9 \u20ac"));
+    ASSERT_TRUE(save(*tab));
+    EXPECT_EQ(fileContents(path("cp.sql")), QByteArray("caf\xE9 \x80"));
+    const auto stamp = tab->diskStamp();
+
+    tab->setText(QStringLiteral("caf\u00e9 \u0142"));
+    const auto refused = save(*tab);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().is(EditorFileError::Kind::notInEncoding));
+    EXPECT_EQ(fileContents(path("cp.sql")), QByteArray("caf\xE9 \x80"));
+    EXPECT_EQ(tab->savedText(), QStringLiteral("caf\u00e9 \u20ac"));
+    EXPECT_EQ(tab->diskStamp(), stamp);
+    EXPECT_FALSE(tab->diskChanged());
+    EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::windows1252);
+    const auto elsewhere = QCoro::waitFor(window->saveAs(*tab, path("other.sql")));
+    ASSERT_FALSE(elsewhere);
+    EXPECT_TRUE(elsewhere.error().is(EditorFileError::Kind::notInEncoding));
+    EXPECT_FALSE(QFileInfo::exists(path("other.sql")));
+    EXPECT_EQ(tab->fileURL(), path("cp.sql"));
+}
+
 TEST_F(FileTabs, SavingThroughALinkReplacesItsTargetAndKeepsTheLink) {
     writeOutside(path("real.sql"), "old");
     ASSERT_TRUE(QFile::link(path("real.sql"), path("link.sql")));

@@ -151,6 +151,47 @@ TEST_F(EditorTest, TextTakenInSlicesEqualsTheWholeText) {
     }
 }
 
+namespace {
+
+// All of Scintilla's bytes as text: QScintilla's own text() stops at a NUL.
+QString scintillaText(SQLEditorController& c) {
+    const auto length = c.textView()->SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH);
+    QByteArray bytes(length + 1, Qt::Uninitialized);
+    c.textView()->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1),
+                                bytes.data());
+    return QString::fromUtf8(bytes.constData(), length);
+}
+
+} // namespace
+
+// A NUL some export tool left in a script is text like any other: set whole, taken in slices or on
+// a worker, it is in the editor's text and in Scintilla's, and an edit past it lands where it should.
+TEST_F(EditorTest, ANulIsTextLikeAnyOther) {
+    const QString text = QStringLiteral("-- ") + QChar(0) + QStringLiteral("\n") +
+                         insertLines(40, QStringLiteral("\n")) + QChar(0) + QStringLiteral("SELECT 1;");
+    struct Road {
+        const char* name;
+        qsizetype slice;
+        qsizetype background;
+    };
+    for (const Road& road : {Road{"whole", 1 << 20, 1 << 23}, Road{"in slices", 90, 1 << 23},
+                             Road{"on a worker", 90, 1}}) {
+        SCOPED_TRACE(road.name);
+        auto pane = make();
+        pane->loadSlice = road.slice;
+        pane->loadInBackgroundFrom = road.background;
+        pane->setText(text);
+        ASSERT_TRUE(loadWholeFromWorker(*pane));
+        EXPECT_EQ(pane->text(), text);
+        EXPECT_EQ(scintillaText(*pane), text);
+        EXPECT_EQ(pane->document()->lexCache(), LineLexCache(text));
+        const qsizetype past = text.size() - 3;
+        EXPECT_TRUE(pane->replace({past, past}, QStringLiteral("x")));
+        EXPECT_EQ(pane->text(), text.left(past) + u'x' + text.mid(past));
+        EXPECT_EQ(scintillaText(*pane), pane->text());
+    }
+}
+
 TEST_F(EditorTest, ALoadingTextTakesNoEditsAndTheEditorIsEditableOnceWhole) {
     const QString text = insertLines(100, QStringLiteral("\n"));
     editor->loadSlice = 500;
