@@ -5,6 +5,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Editor/EditableText.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
@@ -176,6 +177,7 @@ MultiServerWindow::MultiServerWindow(std::unique_ptr<MultiServerQueryModel> mode
     outcomesColumn->setContentsMargins(0, 0, 0, 0);
     m_outcomes = new QListWidget(outcomesArea);
     m_outcomes->setFrameShape(QFrame::NoFrame);
+    RowsCopy::enable(*m_outcomes);
     outcomesColumn->addWidget(m_outcomes);
     m_hint = new QLabel(u"Pick servers, write a query, and Run (Ctrl+Return)."_s, outcomesArea);
     m_hint->setAlignment(Qt::AlignCenter);
