@@ -206,6 +206,17 @@ TEST_F(ChatViewFixture, ASelectionInAStreamingAnswerStaysAsItGrows) {
     streamer.last().push(u" FROM t\n```"_s);
     ASSERT_TRUE(waitUntil([&] { return code->toPlainText() == u"SELECT 1 FROM t"_s; }));
     EXPECT_EQ(code->textCursor().selectedText(), u"SELECT 1"_s);
+    // The kept selection as it is drawn, in both palettes.
+    if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
+        const QPalette before = QApplication::palette();
+        for (const auto& [name, palette] :
+             {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+            QApplication::setPalette(palette);
+            QApplication::processEvents();
+            EXPECT_TRUE(view.grab().save(out + u"/aichat-streaming-selection-"_s + name + u".png"_s));
+        }
+        QApplication::setPalette(before);
+    }
     streamer.last().finish();
     ASSERT_TRUE(waitUntil([&] { return !c->isStreaming(); }));
 }
