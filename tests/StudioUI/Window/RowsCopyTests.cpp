@@ -1,12 +1,14 @@
 // Copy in the views that list rows beside the result grids: the plan's tree and Top Operators, the
 // schema compare list, the data compare grid, the index maintenance and Query Store tables, the
-// activity monitor's tables and the local history's versions. Each copies its selected rows as
+// activity monitor's tables and chains and the local history's versions (the trace table and the
+// several-servers outcomes are tried in their own windows' tests). Each copies its selected rows as
 // tab-separated text, through Ctrl+C in it and through what the Edit menu's Copy does with the
 // focused widget; with nothing selected the clipboard keeps what it held.
 
 #include "../../ToolsUI/Support/ToolViewTestSupport.h"
 #include "../Support/EditorWindowTestSupport.h"
 
+#include "AppLogic/ActivityMonitor/BlockingChain.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
@@ -17,6 +19,7 @@
 #include "OrvekUI/Plans/PlanTreeView.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "SQLKit/SchemaCompare/CompareObject.h"
+#include "StudioUI/ActivityMonitor/BlockingChainsView.h"
 #include "StudioUI/ActivityMonitor/MonitorRowTable.h"
 #include "StudioUI/ActivityMonitor/ProcessTable.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
@@ -229,6 +232,22 @@ protected:
         return {table, u"65\tReporting\t\t\tSales\trunning\t\t\t0\t\t\t0\t0\t0\t0\t0"_s};
     }
 
+    RowsView blockingChains() {
+        auto* chains = shownAlone(new BlockingChainsView, {700, 300});
+        MonitorProcess head;
+        head.sessionID = 52;
+        head.login = u"app"_s;
+        MonitorProcess blocked = head;
+        blocked.sessionID = 61;
+        blocked.blockedBy = 52;
+        chains->setChains({BlockingNode{52, {BlockingNode{61, {}}}}}, {head, blocked});
+        settleTools();
+        if (!chains->itemFor(61)) return {};
+        // Its rows can't be picked: Copy takes every chain, each row as it reads.
+        return {chains->tree(), BlockingChainsView::rowText(chains->itemFor(52)) + u'\n' +
+                                    BlockingChainsView::rowText(chains->itemFor(61))};
+    }
+
     RowsView localHistory() {
         QDateTime at(QDate(2026, 12, 1), QTime(9, 30, 5), Qt::UTC);
         int ticks = 0;
@@ -306,6 +325,7 @@ TEST_F(RowsCopyRoads, EachViewCopiesItsSelectedRowsThroughCtrlCAndTheEditMenu) {
         {"monitor table", [&] { return monitorRows(); }},
         {"monitor table without selection", [&] { return monitorRowsUnselectable(); }},
         {"monitor processes", [&] { return processes(); }},
+        {"monitor blocking chains", [&] { return blockingChains(); }},
         {"local history versions", [&] { return localHistory(); }},
         {"schema compare list", [&] { return schemaCompare(); }},
     };
