@@ -34,6 +34,7 @@
 #include <QListWidget>
 #include <QTableView>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <functional>
