@@ -10,40 +10,53 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+
 namespace orvek::JsonFileIO {
-
-namespace {
-
-QString asideName(const QFileInfo& info, int attempt) {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = info.completeBaseName() + QStringLiteral(".unreadable-") + stamp;
-    if (attempt > 0) name += QLatin1Char('-') + QString::number(attempt);
-    if (!info.suffix().isEmpty()) name += QLatin1Char('.') + info.suffix();
-    return name;
-}
-
-// The path of a free name beside the file, carrying the time; empty when none is free.
-QString freeAsideTarget(const QFileInfo& info) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString target = info.absolutePath() + QLatin1Char('/') + asideName(info, attempt);
-        if (!exists(target)) return target;
-    }
-    return {};
-}
-
-} // namespace
 
 bool exists(const QString& path) {
     return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
 }
 
+QString asideName(const QString& fileName, const QDateTime& now, int n) {
+    const QFileInfo info(fileName);
+    const QString stamp = now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = info.completeBaseName() + QStringLiteral(".corrupt-") + stamp;
+    if (n > 1) name += QLatin1Char('-') + QString::number(n);
+    if (!info.suffix().isEmpty()) name += QLatin1Char('.') + info.suffix();
+    return name;
+}
+
+std::expected<QString, QString> moveAside(const QString& path, const QDateTime& now) {
+    const QFileInfo info(path);
+    const QByteArray from = QFile::encodeName(path);
+    // A thousand moves of one file within one second do not happen; the bound only keeps a folder
+    // that reports every name as taken from holding the caller forever.
+    for (int n = 1; n <= 1000; ++n) {
+        const QString target = info.absolutePath() + QLatin1Char('/') + asideName(info.fileName(), now, n);
+        const QByteArray to = QFile::encodeName(target);
+        // rename(2) within the folder keeps the content byte for byte, and never over another file.
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return target;
+        if (errno == EEXIST) continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
+        // A file system without the flag: the name is checked free first, then Qt's rename, which
+        // refuses an existing target.
+        if (exists(target)) continue;
+        QFile file(path);
+        if (file.rename(target)) return target;
+        if (!exists(target)) return std::unexpected(file.errorString());
+    }
+    return std::unexpected(QStringLiteral("no free name was found beside it"));
+}
+
 std::expected<QString, QString> moveAside(const QString& path) {
-    const QString target = freeAsideTarget(QFileInfo(path));
-    if (target.isEmpty()) return std::unexpected(QStringLiteral("no free name was found beside it"));
-    // rename(2) within the folder: the content is kept byte for byte.
-    QFile file(path);
-    if (!file.rename(target)) return std::unexpected(file.errorString());
-    return target;
+    return moveAside(path, QDateTime::currentDateTime());
 }
 
 StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QDateTime;
+
 namespace orvek::JsonFileIO {
 
 // How a store moves its file aside: the path it went to, or why it could not be moved. Stores whose
@@ -19,8 +21,14 @@ using AsideMove = std::function<std::expected<QString, QString>()>;
 // How a store writes a list in its own form (compact or pretty, its file's access).
 using ArrayWrite = std::function<std::expected<void, StoreError>(const QJsonArray&)>;
 
-// Moves the file at path to a free name beside it that carries the current time in UTC, e.g.
-// "connections.unreadable-20261213-183000.json"; the new path. The content is kept byte for byte.
+// The one name every store gives a file it sets aside: "<name>.corrupt-<yyyyMMdd-HHmmss>.<suffix>"
+// in local time, the n-th of one second (n = 2, 3, ...) with "-<n>" after the time, e.g.
+// "connections.corrupt-20261213-183000.json", "connections.corrupt-20261213-183000-2.json".
+QString asideName(const QString& fileName, const QDateTime& now, int n = 1);
+// Moves the file at path to the first free such name beside it, never over another file; the new
+// path, or why it could not be moved. The content is kept byte for byte.
+std::expected<QString, QString> moveAside(const QString& path, const QDateTime& now);
+// The same at the current time.
 std::expected<QString, QString> moveAside(const QString& path);
 
 // Absent when no file exists. A file whose content is not one JSON array is set aside (see
@@ -29,8 +37,7 @@ std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& pa
 // The same with the store's own way of moving the file.
 std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path, const AsideMove& move);
 
-// Moves the file at path to a name beside it that carries the current time, e.g.
-// "connections.unreadable-20261213-183000.json", and returns the Decode error to show, which tells
+// Moves the file at path aside as moveAside does, and returns the Decode error to show, which tells
 // the reason and the new name (or that the file could not be moved); its `setAsideAs` is the new path.
 StoreError setAside(const QString& path, const QString& reason);
 // The same with the store's own way of moving the file.

@@ -64,7 +64,7 @@ TEST(StudioStores, AConnectionsFileWithOneBadEntryKeepsTheOthersAndTellsWhereThe
     EXPECT_EQ(app.studio->connections().loadError(), std::nullopt);
 
     const QStringList aside =
-        QDir(app.folder()).entryList({u"connections.unreadable-*.json"_s}, QDir::Files, QDir::Name);
+        QDir(app.folder()).entryList({u"connections.corrupt-*.json"_s}, QDir::Files, QDir::Name);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(fileBytes(app.folder() + u'/' + aside.front()), original);
     const auto alerts = alertsTitled(title);
@@ -81,7 +81,7 @@ TEST(StudioStores, AConnectionsFileWithOneBadEntryKeepsTheOthersAndTellsWhereThe
     app.start();
     EXPECT_EQ(app.studio->connections().connections().size(), 2u);
     EXPECT_TRUE(alertsTitled(title).empty());
-    EXPECT_EQ(QDir(app.folder()).entryList({u"connections.unreadable-*.json"_s}, QDir::Files).size(), 1);
+    EXPECT_EQ(QDir(app.folder()).entryList({u"connections.corrupt-*.json"_s}, QDir::Files).size(), 1);
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
@@ -107,14 +107,16 @@ TEST(StudioStores, FavouritesSnippetsAndTabsThatCanBeReadAreKeptAndEachStoreSays
         QByteArray original;
         QString title;
         QString asideGlob;
+        QString lead; // what the text says before the store's own words
     };
     const Store stores[] = {
         {u"favorites.json"_s, favorites, u"Some favourites couldn\u2019t be read"_s,
          u"favorites.corrupt-*.json"_s},
         {u"snippets.json"_s, snippets, u"Some snippets couldn\u2019t be read"_s,
-         u"snippets.unreadable-*.json"_s},
-        {u"editor-session.json"_s, session, u"Editor session not restored"_s,
-         u"editor-session.corrupt-*.json"_s},
+         u"snippets.corrupt-*.json"_s},
+        // The tabs that came back did: the session's alert says so, and how many didn't.
+        {u"editor-session.json"_s, session, u"1 of 3 tabs couldn\u2019t be restored"_s,
+         u"editor-session.corrupt-*.json"_s, u"The other 2 tabs came back.\n\n"_s},
     };
     for (const Store& store : stores)
         writeFile(app.folder() + u'/' + store.file, store.original);
@@ -128,7 +130,8 @@ TEST(StudioStores, FavouritesSnippetsAndTabsThatCanBeReadAreKeptAndEachStoreSays
         ASSERT_EQ(aside.size(), 1);
         EXPECT_EQ(fileBytes(app.folder() + u'/' + aside.front()), store.original);
         EXPECT_TRUE(alerts.front().informativeText.startsWith(
-            u"1 entry of \u201C"_s + store.file + u"\u201D could not be read and was left out (entry 2: "_s))
+            store.lead + u"1 entry of \u201C"_s + store.file +
+            u"\u201D could not be read and was left out (entry 2: "_s))
             << alerts.front().informativeText.toStdString();
         EXPECT_TRUE(alerts.front().informativeText.contains(aside.front() + u"\u201D in "_s))
             << alerts.front().informativeText.toStdString();
@@ -186,7 +189,7 @@ TEST(StudioSettingsInFreshProcess, ASettingsFileThatCannotBeReadIsSetAsideAndSai
     const auto alerts = alertsTitled(u"Settings couldn\u2019t be read"_s);
     ASSERT_EQ(alerts.size(), 1u);
     const QStringList aside =
-        QDir(QFileInfo(path).absolutePath()).entryList({u"defaults.unreadable-*.json"_s}, QDir::Files);
+        QDir(QFileInfo(path).absolutePath()).entryList({u"defaults.corrupt-*.json"_s}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(fileBytes(QFileInfo(path).absolutePath() + u'/' + aside.front()), damaged);
     EXPECT_TRUE(alerts.front().informativeText.startsWith(

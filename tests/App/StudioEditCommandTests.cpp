@@ -3,7 +3,8 @@
 // such command, the window's shortcuts ran the item again, and so on until the stack ran out), and
 // where a pane copies, the clipboard holds what it copies: the explorer a node's name, the messages
 // their text, the history an entry's SQL, the grids their cells, the rows view and the text fields
-// their selection, the plan its selected operator, the statistics its table.
+// their selection, the plan its selected operator (the tree and Top Operators its row), the
+// statistics its table.
 
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Query/PersistedToggle.h"
@@ -17,6 +18,8 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
+#include "OrvekUI/Plans/PlanOperatorTable.h"
+#include "OrvekUI/Plans/PlanTreeView.h"
 #include "OrvekUI/Plans/PlanView.h"
 #include "SQLKit/Plans/PlanDiagram.h"
 #include "StudioScriptedServer.h"
@@ -433,6 +436,32 @@ TEST_F(StudioEditCommands, EveryPaneTakesEveryCommandThroughItsChordAndTheMenu) 
              return canvas;
          },
          [&] { return planCopy.isEmpty() ? std::nullopt : std::optional<QString>(planCopy); }},
+        // The same plan's tree and Top Operators copy their selected operator's row.
+        {"plan tree",
+         [&]() -> QWidget* {
+             PlanView* plan = shown<PlanView>();
+             if (!plan) return nullptr;
+             plan->setMode(PlanView::Mode::tree);
+             if (!test::waitUntil([&] { return !plan->treeView()->outlines().empty(); })) return nullptr;
+             PlanOutline* outline = plan->treeView()->outlines().front();
+             if (outline->model()->rowCount() < 2) return nullptr;
+             clickCell(*outline, 1, 0);
+             return outline;
+         },
+         copiesText(u"Index Scan\t[dbo].[Orders].[IX_Orders_Total]\t50%\t1,000 est."_s)},
+        {"plan Top Operators",
+         [&]() -> QWidget* {
+             PlanView* plan = shown<PlanView>();
+             if (!plan) return nullptr;
+             plan->setMode(PlanView::Mode::operators);
+             PlanOperatorTable* table = plan->operatorTable();
+             if (!test::waitUntil([&] { return !table->preparing() && table->model()->rowCount() >= 2; }))
+                 return nullptr;
+             clickCell(*table, 1, 1);
+             return table;
+         },
+         copiesText(
+             u"1\u00B71\tIndex Scan\tdbo.Orders \u00B7 IX_Orders_Total\t50.0\t0.00\t0.00\t1,000\t\t\t"_s)},
         {"assistant question field",
          [&]() -> QWidget* {
              window->panes().ai().setVisible(true);

@@ -7,6 +7,7 @@
 
 #include "TestFiles.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
@@ -121,6 +122,42 @@ TEST(JsonFileIO, AFileThatIsNoListIsSetAsideThroughTheStoresOwnMover) {
     EXPECT_EQ(readBytes(target), "{}");
 }
 
+// Every store sets a file aside under one name: the file's name with ".corrupt-" and the local
+// time before its suffix, and a number from 2 for further moves within the same second; a file of
+// that name already there is never replaced.
+TEST(JsonFileIO, MoveAsideNamesTheFileWithTheLocalTimeAndNeverReplacesOne) {
+    const QDateTime now(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::LocalTime);
+    struct Case {
+        const char* file;
+        const char* first;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"connections.json", "connections.corrupt-20260304-050607.json",
+         "connections.corrupt-20260304-050607-2.json"},
+        {"history.jsonl", "history.corrupt-20260304-050607.jsonl", "history.corrupt-20260304-050607-2.jsonl"},
+        {"keys", "keys.corrupt-20260304-050607", "keys.corrupt-20260304-050607-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir temp;
+        const QString path = temp.path() + u'/' + QString::fromUtf8(c.file);
+        EXPECT_EQ(JsonFileIO::asideName(QString::fromUtf8(c.file), now), QString::fromUtf8(c.first));
+        writeBytes(path, "one");
+        EXPECT_EQ(JsonFileIO::moveAside(path, now), temp.path() + u'/' + QString::fromUtf8(c.first));
+        writeBytes(path, "two");
+        EXPECT_EQ(JsonFileIO::moveAside(path, now), temp.path() + u'/' + QString::fromUtf8(c.second));
+        EXPECT_EQ(readBytes(temp.path() + u'/' + QString::fromUtf8(c.first)), "one");
+        EXPECT_EQ(readBytes(temp.path() + u'/' + QString::fromUtf8(c.second)), "two");
+        EXPECT_FALSE(JsonFileIO::exists(path));
+    }
+    // A file that isn't there is not moved, and says why.
+    QTemporaryDir temp;
+    const auto missing = JsonFileIO::moveAside(temp.path() + QStringLiteral("/gone.json"), now);
+    ASSERT_FALSE(missing.has_value());
+    EXPECT_FALSE(missing.error().isEmpty());
+}
+
 TEST(UserDefaults, TheProblemOfADamagedFileIsTakenOnce) {
     QTemporaryDir temp;
     const QString path = temp.path() + QStringLiteral("/defaults.json");
@@ -128,8 +165,7 @@ TEST(UserDefaults, TheProblemOfADamagedFileIsTakenOnce) {
     UserDefaults defaults(path);
     const auto problem = defaults.takeProblem();
     ASSERT_TRUE(problem.has_value());
-    EXPECT_TRUE(problem->text.contains(QStringLiteral("defaults.unreadable-")))
-        << problem->text.toStdString();
+    EXPECT_TRUE(problem->text.contains(QStringLiteral("defaults.corrupt-"))) << problem->text.toStdString();
     EXPECT_EQ(defaults.takeProblem(), std::nullopt);
     EXPECT_EQ(defaults.problem(), std::nullopt);
 }

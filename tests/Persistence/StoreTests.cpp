@@ -101,7 +101,7 @@ TEST(ConnectionStore, UnreadableFilesAreSetAsideNotOverwritten) {
         EXPECT_TRUE(loaded.error().text.contains(QStringLiteral("connections.json")));
         const QStringList files = entries(temp.path());
         ASSERT_EQ(files.size(), 1) << content.left(60).toStdString();
-        EXPECT_TRUE(files[0].startsWith(QStringLiteral("connections.unreadable-"))) << files[0].toStdString();
+        EXPECT_TRUE(files[0].startsWith(QStringLiteral("connections.corrupt-"))) << files[0].toStdString();
         EXPECT_TRUE(files[0].endsWith(QStringLiteral(".json")));
         EXPECT_TRUE(loaded.error().text.contains(files[0]));
         EXPECT_EQ(loaded.error().setAsideAs, temp.path() + QLatin1Char('/') + files[0]);
@@ -123,8 +123,8 @@ TEST(ConnectionStore, SaveSetsAsideAFileSpoiledSinceLoading) {
     ASSERT_TRUE(store.save(list).has_value());
     EXPECT_EQ(store.load(), list);
     const QStringList files = entries(temp.path());
-    ASSERT_EQ(files.size(), 2);
-    EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[1]), QByteArray("[{\"truncated\":"));
+    ASSERT_EQ(files.size(), 2); // the set-aside name sorts first
+    EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[0]), QByteArray("[{\"truncated\":"));
 }
 
 TEST(ConnectionStore, UnreadableFileThatCannotBeMovedIsNeverReplaced) {
@@ -234,18 +234,18 @@ TEST(ConnectionStore, UnreadableEntriesAreSetAsideWithTheFileAndTheOthersKept) {
         EXPECT_EQ(store.load(), good);
         const QStringList files = entries(temp.path());
         ASSERT_EQ(files.size(), 2);
-        ASSERT_EQ(files[0], QStringLiteral("connections.json"));
-        EXPECT_TRUE(files[1].startsWith(QStringLiteral("connections.unreadable-")));
-        EXPECT_EQ(readBytes(temp.path() + u'/' + files[1]), original); // the bad entries are kept there
+        ASSERT_EQ(files[1], QStringLiteral("connections.json"));
+        EXPECT_TRUE(files[0].startsWith(QStringLiteral("connections.corrupt-")));
+        EXPECT_EQ(readBytes(temp.path() + u'/' + files[0]), original); // the bad entries are kept there
 
         const auto notice = store.takeSetAsideNotice();
         ASSERT_TRUE(notice.has_value());
         EXPECT_EQ(notice->kind, StoreError::Kind::decode);
         EXPECT_TRUE(notice->text.startsWith(QString::fromUtf8(c.lead))) << notice->text.toStdString();
         EXPECT_TRUE(notice->text.contains(QStringLiteral("(entry 2: "))) << notice->text.toStdString();
-        EXPECT_TRUE(notice->text.contains(files[1] + QStringLiteral("\u201D in ") + temp.path()))
+        EXPECT_TRUE(notice->text.contains(files[0] + QStringLiteral("\u201D in ") + temp.path()))
             << notice->text.toStdString();
-        EXPECT_EQ(notice->setAsideAs, temp.path() + u'/' + files[1]);
+        EXPECT_EQ(notice->setAsideAs, temp.path() + u'/' + files[0]);
         EXPECT_EQ(store.takeSetAsideNotice(), std::nullopt); // told once
 
         // The next load is clean: the same connections, nothing more set aside, nothing to tell.
@@ -253,7 +253,7 @@ TEST(ConnectionStore, UnreadableEntriesAreSetAsideWithTheFileAndTheOthersKept) {
         EXPECT_EQ(entries(temp.path()).size(), 2);
         EXPECT_EQ(store.takeSetAsideNotice(), std::nullopt);
         ASSERT_TRUE(store.save({good[1]}).has_value());
-        EXPECT_EQ(readBytes(temp.path() + u'/' + files[1]), original);
+        EXPECT_EQ(readBytes(temp.path() + u'/' + files[0]), original);
     }
 }
 

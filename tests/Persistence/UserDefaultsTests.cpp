@@ -132,8 +132,8 @@ TEST(UserDefaults, DamagedFileIsSetAsideAndReported) {
     }
     const QStringList files = entries(temp.path());
     ASSERT_EQ(files.size(), 2);
-    EXPECT_TRUE(files[1].startsWith(QStringLiteral("defaults.unreadable-")));
-    EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[1]), damaged);
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("defaults.corrupt-")));
+    EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[0]), damaged);
     UserDefaults reread(path);
     EXPECT_FALSE(reread.problem().has_value());
     EXPECT_EQ(InstallID::current(reread), made); // kept from now on

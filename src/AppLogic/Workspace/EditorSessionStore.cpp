@@ -19,16 +19,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -562,7 +558,7 @@ EditorSessionStore::loadKeepingReadable(const QDateTime& now) const {
             m_state->remember(path, sessionDigest(read->bytes)); // an unchanged session is not written again
         }
         QStringList unread = readTexts(entries.records);
-        return Loaded{std::move(entries.records), std::nullopt, std::move(unread)};
+        return Loaded{std::move(entries.records), std::nullopt, 0, std::move(unread)};
     }
     // Not one tab to keep: the whole file is damaged, as load() says.
     if (entries.records.empty()) return std::unexpected(load().error());
@@ -573,7 +569,7 @@ EditorSessionStore::loadKeepingReadable(const QDateTime& now) const {
             return AtomicFile::write(path, JsonWriter::compact(readable), AtomicFile::Access::ownerOnly);
         });
     QStringList unread = readTexts(entries.records);
-    return Loaded{std::move(entries.records), notice, std::move(unread)};
+    return Loaded{std::move(entries.records), notice, entries.unreadable, std::move(unread)};
 }
 
 void EditorSessionStore::saveInBackground(Snapshot snapshot) const {
@@ -624,21 +620,12 @@ bool EditorSessionStore::lastSaveFailed() const {
 
 std::expected<QString, QString> EditorSessionStore::moveAside(const QDateTime& now) const {
     flush();
-    const QString stamp = now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QByteArray from = QFile::encodeName(url());
-    for (int n = 1;; ++n) {
-        const QString name = n == 1 ? QStringLiteral("editor-session.corrupt-%1.json").arg(stamp)
-                                    : QStringLiteral("editor-session.corrupt-%1-%2.json").arg(stamp).arg(n);
-        const QString target = m_directory + u'/' + name;
-        const QByteArray to = QFile::encodeName(target);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-            ::chmod(to.constData(), 0600); // it holds the tabs' SQL, whoever wrote it
-            std::lock_guard lock(m_state->writeMutex);
-            m_state->written.erase(url());
-            return target;
-        }
-        if (errno != EEXIST) return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
-    }
+    auto target = JsonFileIO::moveAside(url(), now);
+    if (!target) return target;
+    ::chmod(QFile::encodeName(*target).constData(), 0600); // it holds the tabs' SQL, whoever wrote it
+    std::lock_guard lock(m_state->writeMutex);
+    m_state->written.erase(url());
+    return target;
 }
 
 std::expected<void, QString> EditorSessionStore::saveFolder(const std::optional<QString>& folder) const {

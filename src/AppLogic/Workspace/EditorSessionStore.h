@@ -98,6 +98,8 @@ public:
         // Some records couldn't be read: what the user is told. Its `setAsideAs` is where the file as
         // it was went; empty when it couldn't be moved, and then the file must not be saved over.
         std::optional<StoreError> setAside;
+        // How many records couldn't be read and were left out.
+        qsizetype unreadable = 0;
         // Texts kept in files of their own that couldn't be read: "“title” (reason)" per tab, whose
         // tab came back with what its record held.
         QStringList unreadTexts;

@@ -237,6 +237,7 @@ public:
     bool sessionSaveBlocked() const override { return m_sessionSaveBlocked; }
     const std::optional<QString>& sessionNotice() const override { return m_sessionNotice; }
     void setSessionNotice(std::optional<QString> notice) override;
+    const QString& sessionNoticeTitle() const override { return m_sessionNoticeTitle; }
 
     // --- The tabs' servers (TabConnections).
     QCoro::Task<bool> setConnection(std::optional<QUuid> connectionID, std::optional<QString> database,
@@ -401,6 +402,7 @@ private:
     qint64 m_nextNumber = 1;
     bool m_sessionRestored = false;
     std::optional<QString> m_sessionNotice;
+    QString m_sessionNoticeTitle = QStringLiteral("Editor session not restored");
     bool m_sessionSaveBlocked = false;
     // What the last save handed to the store, without the texts: those are told apart by their tab and
     // its count of text changes, so that telling an unchanged session never reads a text.

@@ -96,6 +96,7 @@ void EditorWindowModel::restoreSession() {
         earlierIDs.insert(t->id());
 
     QStringList unopened;
+    qsizetype restored = 0;
     for (EditorTabState& record : loaded->tabs) {
         if (earlierIDs.contains(record.id)) continue;
         // A clean file tab's text is read from its file, as it is now.
@@ -121,6 +122,7 @@ void EditorWindowModel::restoreSession() {
         // after a restart as it did before, until the user acts on it.
         made->setHeld(record.isHeld.value_or(false));
         EditorTabModel* raw = append(std::move(made));
+        ++restored;
         attachConnection(record.connectionID, record.database, *raw);
         if (const auto number = queryNumber(record.title); number && *number >= m_nextNumber)
             m_nextNumber = *number < std::numeric_limits<qint64>::max() ? *number + 1 : *number;
@@ -134,6 +136,18 @@ void EditorWindowModel::restoreSession() {
     if (previousSelection) setSelectedTabID(previousSelection);
     if (!selectedTabID() && !m_tabs.empty()) setSelectedTabID(m_tabs.front()->id());
     QStringList notices;
+    // The tabs that came back did: the title says how many of the saved ones didn't, the text first
+    // that the others are back, then what became of each that isn't.
+    const qsizetype missing = loaded->unreadable + unopened.size();
+    if (missing > 0 && restored > 0) {
+        const qsizetype total = restored + missing;
+        m_sessionNoticeTitle = QString::number(missing) + u" of "_s + QString::number(total) +
+                               u" tabs couldn\u2019t be restored"_s;
+        notices << (restored == 1 ? u"The other tab came back."_s
+                                  : u"The other "_s + QString::number(restored) + u" tabs came back."_s);
+    } else if (missing == 0) {
+        m_sessionNoticeTitle = u"Some tabs\u2019 saved text couldn\u2019t be read"_s;
+    }
     if (partial) notices << *partial;
     if (!unopened.isEmpty())
         notices << u"These files couldn\u2019t be opened again, so their tabs were left out: "_s +

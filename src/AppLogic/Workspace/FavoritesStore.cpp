@@ -13,10 +13,6 @@
 #include <QJsonParseError>
 #include <QSet>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace orvek {
@@ -202,20 +198,9 @@ std::expected<std::vector<Snippet>, QString> SnippetStore::all() const {
 }
 
 std::expected<QString, QString> FavoritesStore::moveAside(const QDateTime& now) const {
-    const QString stamp = now.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const QString directory = QFileInfo(m_url).absolutePath();
-    const QByteArray from = QFile::encodeName(m_url);
-    for (int n = 1;; ++n) {
-        const QString name = n == 1 ? QStringLiteral("favorites.corrupt-%1.json").arg(stamp)
-                                    : QStringLiteral("favorites.corrupt-%1-%2.json").arg(stamp).arg(n);
-        const QString target = joined(directory, name);
-        const QByteArray to = QFile::encodeName(target);
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-            ::chmod(to.constData(), 0600); // it holds the favourites' SQL
-            return target;
-        }
-        if (errno != EEXIST) return std::unexpected(QString::fromLocal8Bit(std::strerror(errno)));
-    }
+    auto target = JsonFileIO::moveAside(m_url, now);
+    if (target) ::chmod(QFile::encodeName(*target).constData(), 0600); // it holds the favourites' SQL
+    return target;
 }
 
 } // namespace orvek

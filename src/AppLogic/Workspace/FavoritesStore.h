@@ -59,7 +59,7 @@ public:
     explicit SnippetStore(const QString& directory);
     const QString& url() const { return m_url; }
     // The file's snippets that can be read; none without a file. A damaged file is set aside as
-    // "snippets.unreadable-<time>.json", as favorites.json is (see FavoritesStore::load).
+    // "snippets.corrupt-<time>.json", as favorites.json is (see FavoritesStore::load).
     std::expected<std::vector<Snippet>, QString> user() const;
     // Writes them all as the user's own (isBuiltIn false); never over a file that can't be read
     // and couldn't be set aside.

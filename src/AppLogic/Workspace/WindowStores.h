@@ -87,6 +87,9 @@ public:
     virtual bool sessionSaveBlocked() const = 0;
     virtual const std::optional<QString>& sessionNotice() const = 0;
     virtual void setSessionNotice(std::optional<QString> notice) = 0;
+    // The notice's title: what became of the session, whole ("Editor session not restored") or in
+    // part ("1 of 7 tabs couldn’t be restored").
+    virtual const QString& sessionNoticeTitle() const = 0;
 
 Q_SIGNALS:
     void sessionNoticeChanged();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QMetaObject>
+#include <QObject>
 #include <QWidget>
 
 namespace orvek::EditCommands {
@@ -24,9 +25,23 @@ const char* slotName(EditCommand command) {
     return "";
 }
 
+namespace {
+
+// A view given its commands by a helper (a list that copies its rows) holds the taker as one of
+// its objects, not as the widget itself.
+EditCommandTarget* attachedTarget(QWidget* widget) {
+    for (QObject* child : widget->children())
+        if (!child->isWidgetType())
+            if (auto* target = dynamic_cast<EditCommandTarget*>(child)) return target;
+    return nullptr;
+}
+
+} // namespace
+
 bool perform(EditCommand command, QWidget* focus) {
     if (!focus) return false;
     if (auto* target = dynamic_cast<EditCommandTarget*>(focus)) return target->performEdit(command);
+    if (auto* attached = attachedTarget(focus); attached && attached->performEdit(command)) return true;
     const char* slot = slotName(command);
     const QByteArray signature = QByteArray(slot) + "()";
     if (focus->metaObject()->indexOfMethod(signature.constData()) >= 0)

@@ -1,10 +1,10 @@
 #pragma once
 // Where an Edit command goes: to the focused widget when it takes it itself (an EditCommandTarget),
-// else to the focused widget's own slot of the command's name (line edits, text edits, the code
-// editor, and Select All of the item views), else to the nearest parent that is an
-// EditCommandTarget; a command none of them has does nothing. The command is never sent back as its
-// key: a key event sent to a widget passes the window's shortcuts first, which would run the same
-// item again.
+// else to a taker attached to it as one of its objects (RowsCopy), else to the focused widget's own
+// slot of the command's name (line edits, text edits, the code editor, and Select All of the item
+// views), else to the nearest parent that is an EditCommandTarget; a command none of them has does
+// nothing. The command is never sent back as its key: a key event sent to a widget passes the
+// window's shortcuts first, which would run the same item again.
 
 #include "OrvekUI/Commands/EditCommand.h"
 

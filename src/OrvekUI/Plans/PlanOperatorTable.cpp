@@ -1,6 +1,7 @@
 #include "OrvekUI/Plans/PlanOperatorTable.h"
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Advisor/PlanIndexAdvice.h"
@@ -320,6 +321,7 @@ PlanOperatorTable::PlanOperatorTable(PlanView& pane, QWidget* parent)
     setModel(m_model);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    RowsCopy::enable(*this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     setWordWrap(false);

@@ -1,6 +1,7 @@
 #include "OrvekUI/Plans/PlanTreeView.h"
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Plans/IndexSuggestionsSection.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanLabels.h"
@@ -236,6 +237,25 @@ PlanOutline::PlanOutline(PlanView& pane, qint64 document, qint64 statement, cons
     setItemDelegate(new RowDelegate(pane, *this));
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::NoSelection);
+    // Its selected row is the pane's operator, and a row shows more than its name.
+    RowsCopy::enable(*this, {.selectedRows =
+                                 [this] {
+                                     const auto& selected = m_pane.selected();
+                                     const int row = selected && selected->document == m_document &&
+                                                             selected->statement == m_statement
+                                                         ? rowOf(selected->node)
+                                                         : -1;
+                                     return row < 0 ? std::vector<QModelIndex>()
+                                                    : std::vector<QModelIndex>{m_model->index(row)};
+                                 },
+                             .cells =
+                                 [this](const QModelIndex& index) {
+                                     const PlanNode& node = *m_model->rows[size_t(index.row())].node;
+                                     return QStringList{operatorName(node),
+                                                        PlanLabels::object(node).value_or(QString()),
+                                                        PlanLabels::percent(node.operatorCostPercent),
+                                                        PlanLabels::groupedRows(node)};
+                                 }});
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

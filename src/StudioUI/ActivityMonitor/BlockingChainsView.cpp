@@ -1,5 +1,6 @@
 #include "StudioUI/ActivityMonitor/BlockingChainsView.h"
 
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "SQLKit/Text/NumberText.h"
@@ -144,6 +145,10 @@ BlockingChainsView::BlockingChainsView(QWidget* parent)
     m_tree->setColumnCount(1);
     m_tree->setRootIsDecorated(true);
     m_tree->setSelectionMode(QAbstractItemView::NoSelection);
+    // Its rows are drawn from their roles: Copy takes the text they show, every chain.
+    RowsCopy::enable(*m_tree, {.cells = [this](const QModelIndex& row) {
+        return QStringList{rowText(m_tree->itemFromIndex(row))};
+    }});
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setUniformRowHeights(true);
     m_tree->setItemDelegate(new ChainRowDelegate(m_tree));

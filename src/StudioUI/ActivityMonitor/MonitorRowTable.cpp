@@ -1,5 +1,6 @@
 #include "StudioUI/ActivityMonitor/MonitorRowTable.h"
 
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 
 #include <QContextMenuEvent>
@@ -23,6 +24,7 @@ MonitorRowTable::MonitorRowTable(std::vector<MonitorRowColumn> columns, int heig
     setFixedHeight(height);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(selectable ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    RowsCopy::enable(*this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     setWordWrap(false);

@@ -1,5 +1,6 @@
 #include "StudioUI/ActivityMonitor/ProcessTable.h"
 
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
 #include "StudioUI/ActivityMonitor/ProcessRows.h"
@@ -108,6 +109,7 @@ ProcessTable::ProcessTable(QWidget* parent)
     setItemDelegate(new ProcessCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    RowsCopy::enable(*this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     setShowGrid(false);

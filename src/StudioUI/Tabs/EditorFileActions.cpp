@@ -16,6 +16,7 @@
 #include "StudioUI/Results/PlanTxActions.h"
 #include "StudioUI/Shell/StudioWindows.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTimer>
@@ -227,7 +228,10 @@ void chooseFolder(EditorHub& hub) {
     ModalFileRequest request;
     request.kind = ModalFileRequest::Kind::openFolder;
     request.title = u"Open Folder"_s;
-    request.directory = hub.fileTabs().folderRoot().value_or(QString());
+    // Where a user looks from: the folder the Files pane shows, else their home (an empty directory
+    // would leave the chooser in whatever folder the program was started from).
+    const std::optional<QString> root = hub.fileTabs().folderRoot();
+    request.directory = root && QFileInfo(*root).isDir() ? *root : QDir::homePath();
     const QStringList paths = Modal::choose(request, hub.window());
     if (paths.isEmpty()) return;
     // The folder shows where it opens: the Files pane, brought up at once.

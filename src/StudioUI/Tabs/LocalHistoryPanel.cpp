@@ -3,6 +3,7 @@
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/WindowStores.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Editor/CompareEditors.h"
 #include "OrvekUI/Style/Divider.h"
 
@@ -92,6 +93,12 @@ LocalHistoryPanel::LocalHistoryPanel(WindowStores& model, EditorTabModel& tab, Q
     m_empty->setContentsMargins(16, 16, 16, 16);
     m_list = new QListWidget(m_listArea);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Its rows are drawn by widgets of their own: Copy takes the two lines each shows.
+    RowsCopy::enable(*m_list, {.cells = [this](const QModelIndex& row) {
+        if (row.row() >= qsizetype(m_versions.size())) return QStringList();
+        const LocalHistoryVersion& v = m_versions[size_t(row.row())];
+        return QStringList{dateLine(v.date), detailLine(v)};
+    }});
     m_list->setFrameShape(QFrame::NoFrame);
     m_listArea->addWidget(m_empty);
     m_listArea->addWidget(m_list);

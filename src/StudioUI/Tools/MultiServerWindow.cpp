@@ -5,6 +5,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Editor/EditableText.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/SymbolLabel.h"
@@ -176,6 +177,14 @@ MultiServerWindow::MultiServerWindow(std::unique_ptr<MultiServerQueryModel> mode
     outcomesColumn->setContentsMargins(0, 0, 0, 0);
     m_outcomes = new QListWidget(outcomesArea);
     m_outcomes->setFrameShape(QFrame::NoFrame);
+    // Its rows are drawn by widgets of their own: Copy takes what each says, the server and the outcome.
+    RowsCopy::enable(*m_outcomes, {.cells = [this](const QModelIndex& row) {
+        const std::vector<MultiServerOutcome>& outcomes = m_model->outcomes();
+        if (row.row() >= qsizetype(outcomes.size())) return QStringList();
+        const MultiServerOutcome& o = outcomes[size_t(row.row())];
+        return QStringList{o.server + (o.database ? u" \u00B7 "_s + *o.database : QString()),
+                           outcomeDetail(o)};
+    }});
     outcomesColumn->addWidget(m_outcomes);
     m_hint = new QLabel(u"Pick servers, write a query, and Run (Ctrl+Return)."_s, outcomesArea);
     m_hint->setAlignment(Qt::AlignCenter);

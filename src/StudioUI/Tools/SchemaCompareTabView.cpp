@@ -2,6 +2,7 @@
 
 #include "AppLogic/Tools/SchemaCompareModel.h"
 #include "AppLogic/Workspace/ToolTabs.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Editor/CompareEditors.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/ExplorerIcons.h"
@@ -264,6 +265,7 @@ QTreeView* SchemaCompareTabView::buildTree(QWidget* treePane, SchemaCompareModel
     m_tree->setRootIsDecorated(false);
     m_tree->setItemsExpandable(false);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    RowsCopy::enable(*m_tree);
     m_tree->setTextElideMode(Qt::ElideMiddle);
     m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Trace/HighlightRules.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Trace/EventTableModel.h"
 
@@ -54,6 +55,7 @@ EventTableView::EventTableView(TraceViewModel& model, HighlightRulesNotifier& ru
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    RowsCopy::enable(*this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false); // rows keep the store's order
     setAlternatingRowColors(true);

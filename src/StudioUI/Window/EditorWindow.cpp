@@ -404,7 +404,7 @@ void EditorWindow::showSessionNotice() {
     const auto notice = model().sessionNotice();
     if (!notice) return;
     ModalAlert alert;
-    alert.text = u"Editor session not restored"_s;
+    alert.text = model().sessionNoticeTitle();
     alert.informativeText = *notice;
     alert.buttons = {u"OK"_s};
     // Cleared first, so it doesn't come back by itself.

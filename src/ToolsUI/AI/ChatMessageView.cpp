@@ -30,7 +30,7 @@ public:
     void present(const QString& text) {
         if (text == m_text) return;
         m_text = text;
-        ChatProse::fill(*document(), text);
+        refill([this] { ChatProse::fill(*document(), m_text); });
     }
 
 private:
@@ -84,7 +84,7 @@ public:
     void present(const QString& code) {
         if (code == m_code && !m_text->document()->isEmpty()) return;
         m_code = code;
-        m_text->setPlainText(code);
+        m_text->refill([this] { m_text->setPlainText(m_code); });
     }
     const QString& code() const { return m_code; }
 

@@ -1,7 +1,10 @@
 #include "ToolsUI/AI/ChatTextBlock.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvek {
@@ -30,6 +33,20 @@ QSize ChatTextBlock::sizeHint() const {
 
 QSize ChatTextBlock::minimumSizeHint() const {
     return {40, height()};
+}
+
+void ChatTextBlock::refill(const std::function<void()>& fill) {
+    const QTextCursor before = textCursor();
+    const bool kept = before.hasSelection() || hasFocus();
+    const int anchor = before.anchor();
+    const int position = before.position();
+    fill();
+    if (!kept) return;
+    const int last = std::max(0, document()->characterCount() - 1);
+    QTextCursor after(document());
+    after.setPosition(std::min(anchor, last));
+    after.setPosition(std::min(position, last), QTextCursor::KeepAnchor);
+    setTextCursor(after);
 }
 
 void ChatTextBlock::fitHeight() {

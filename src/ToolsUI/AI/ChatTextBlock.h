@@ -4,6 +4,8 @@
 
 #include <QTextEdit>
 
+#include <functional>
+
 namespace orvek {
 
 class ChatTextBlock : public QTextEdit {
@@ -13,6 +15,9 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Replaces the text through `fill`, keeping what the user selected (or where the caret stood)
+    // where it was: an answer streams in while it is read, and every piece refills its part.
+    void refill(const std::function<void()>& fill);
 
 private:
     void fitHeight();

@@ -1,6 +1,7 @@
 #include "ToolsUI/DataCompare/DataCompareView.h"
 
 #include "AppLogic/DataTools/DataCompareModel.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Commands/ViewChord.h"
 #include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
@@ -161,6 +162,7 @@ DataCompareView::DataCompareView(std::shared_ptr<DataCompareModel> model, ToolHo
     m_grid->horizontalHeader()->setStretchLastSection(false);
     m_grid->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     m_grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    RowsCopy::enable(*m_grid);
     m_grid->setWordWrap(false);
     m_grid->setTextElideMode(Qt::ElideRight);
     m_grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -1,6 +1,7 @@
 #include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
 
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Commands/ViewChord.h"
 #include "OrvekUI/Style/Divider.h"
 #include "ToolsUI/IndexMaintenance/IndexFragmentTableModel.h"
@@ -149,6 +150,15 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     m_table->setModel(m_rows);
     m_table->setFrameShape(QFrame::NoFrame);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Its rows are chosen by their ticks, as Script Selected takes them: Copy takes the same.
+    RowsCopy::enable(*m_table, {.selectedRows = [rows = m_rows] {
+        std::vector<QModelIndex> ticked;
+        for (int r = 0; r < rows->rowCount(); ++r)
+            if (const QModelIndex tick = rows->index(r, IndexFragmentTableModel::tickColumn);
+                tick.data(Qt::CheckStateRole) == Qt::Checked)
+                ticked.push_back(tick);
+        return ticked;
+    }});
     m_table->setSortingEnabled(false);
     m_table->verticalHeader()->hide();
     m_table->setShowGrid(false);

@@ -1,6 +1,7 @@
 #include "ToolsUI/QueryStore/QueryStoreView.h"
 
 #include "AppLogic/Tools/QueryStoreModel.h"
+#include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Style/Divider.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
 #include "ToolsUI/QueryStore/QueryStoreListModel.h"
@@ -104,6 +105,7 @@ QueryStoreView::QueryStoreView(std::shared_ptr<QueryStoreModel> model, ToolHost&
     m_list->setMinimumWidth(420);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    RowsCopy::enable(*m_list);
     m_list->setSortingEnabled(false);
     m_list->verticalHeader()->hide();
     m_list->setShowGrid(false);

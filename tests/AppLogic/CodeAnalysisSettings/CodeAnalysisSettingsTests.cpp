@@ -63,7 +63,7 @@ TEST(CodeAnalysisSettingsStore, LoadsDefaultsSavesSortedAndSetsADamagedFileAside
     writeFile(store.path(), R"({"enabled": true, "rules": [1]})");
     EXPECT_EQ(store.load(), CodeAnalysisSettings{});
     EXPECT_FALSE(QFile::exists(store.path()));
-    const QStringList aside = QDir(dir.path()).entryList({u"code-analysis.unreadable-*"_s});
+    const QStringList aside = QDir(dir.path()).entryList({u"code-analysis.corrupt-*"_s});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFile(dir.path() + u'/' + aside[0]), R"({"enabled": true, "rules": [1]})");
 }

@@ -47,8 +47,8 @@ TEST(AppDefaultsInFreshProcess, EveryHolderSharesOneOpeningAndItsReport) {
 
     const std::optional<StoreError>& problem = AppDefaults::shared().problem();
     ASSERT_TRUE(problem.has_value());
-    const QStringList aside = QDir(QFileInfo(path).absolutePath())
-                                  .entryList({QStringLiteral("defaults.unreadable-*")}, QDir::Files);
+    const QStringList aside =
+        QDir(QFileInfo(path).absolutePath()).entryList({QStringLiteral("defaults.corrupt-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1) << aside.join(u' ').toStdString();
     EXPECT_EQ(QFileInfo(problem->setAsideAs).fileName(), aside.front());
     EXPECT_TRUE(problem->text.contains(aside.front()));

@@ -334,6 +334,8 @@ TEST(EditorSessionSave, AnUnreadableTextFileLosesOnlyThatTextAndTheUserIsTold) {
         EXPECT_EQ(window->tabs()[0]->queryBaseline(), u"SELECT 0"_s) << c.what;
         EXPECT_EQ(window->tabs()[1]->text(), u"SELECT 'kept'"_s) << c.what;
         ASSERT_TRUE(window->sessionNotice().has_value()) << c.what;
+        EXPECT_EQ(window->sessionNoticeTitle(), u"Some tabs\u2019 saved text couldn\u2019t be read"_s)
+            << c.what;
         EXPECT_TRUE(window->sessionNotice()->startsWith(
             u"The saved text of these tabs couldn\u2019t be read, so they came back with what the session "
             "held: \u201CQuery 1\u201D ("_s))

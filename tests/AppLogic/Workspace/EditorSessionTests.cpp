@@ -370,9 +370,11 @@ TEST(EditorSession, ATabThatCannotBeReadIsLeftOutAndTheOthersComeBack) {
                   QJsonDocument::fromJson("[" + first + "," + last + "]"));
         EXPECT_EQ(mode(session), 0600u);
         ASSERT_TRUE(window->sessionNotice().has_value());
+        // Told in part: the tabs that came back did.
+        EXPECT_EQ(window->sessionNoticeTitle(), QStringLiteral("1 of 3 tabs couldn\u2019t be restored"));
         EXPECT_TRUE(window->sessionNotice()->startsWith(
-            QStringLiteral("1 entry of \u201Ceditor-session.json\u201D could not be read and was left out "
-                           "(entry 2: ")))
+            QStringLiteral("The other 2 tabs came back.\n\n1 entry of \u201Ceditor-session.json\u201D could "
+                           "not be read and was left out (entry 2: ")))
             << window->sessionNotice()->toStdString();
         EXPECT_TRUE(window->sessionNotice()->contains(
             QStringLiteral("editor-session.corrupt-20260304-050607.json\u201D in ")))

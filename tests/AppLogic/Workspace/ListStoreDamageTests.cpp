@@ -69,7 +69,7 @@ struct Stores {
                      .save({Favorite{QUuid::createUuid(), entry, u"SELECT 0"_s, std::nullopt}})
                      .has_value();
              }},
-            {"snippets", u"snippets.json"_s, u"snippets.unreadable-*.json"_s,
+            {"snippets", u"snippets.json"_s, u"snippets.corrupt-*.json"_s,
              R"({"id":"tot","body":"SELECT 1","description":"Totals","isBuiltIn":false})",
              R"({"id":"stk","body":"SELECT 2","description":"Stock","isBuiltIn":false})",
              R"({"id":"lat","body":"SELECT 3","description":"Later"})",

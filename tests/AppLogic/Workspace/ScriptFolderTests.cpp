@@ -193,7 +193,7 @@ TEST(SnippetStore, UserSnippetsReplaceBuiltInsAndFollowThem) {
     EXPECT_TRUE(store.add({QStringLiteral("q"), {}, {}, false}));
     ASSERT_EQ(store.user()->size(), 1u);
     EXPECT_EQ(store.user()->front().id, QStringLiteral("q"));
-    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("snippets.unreadable-*.json")});
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("snippets.corrupt-*.json")});
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(fileContents(dir.path() + u'/' + aside.front()),
               QByteArray(R"([{"id":"a","body":"b","description":"c"}])"));

@@ -8,6 +8,7 @@
 #include "StudioUI/Panes/PaneIconButton.h"
 #include "StudioUI/Panes/PaneOptionsMenu.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -19,6 +20,15 @@ namespace orvek::testing {
 namespace {
 
 using FilesPaneView = FilesPaneTest;
+
+// Where the last folder chooser asked started; empty when none was asked.
+QString folderChooserStart() {
+    for (auto it = Modal::shown().rbegin(); it != Modal::shown().rend(); ++it)
+        if (const auto* asked = std::get_if<ModalFileRequest>(&*it);
+            asked && asked->kind == ModalFileRequest::Kind::openFolder)
+            return asked->directory;
+    return {};
+}
 
 TEST_F(FilesPaneView, HeaderNamesTheFolderAndOffersItsButtonsAndOptions) {
     const QString name = QFileInfo(scripts.path()).fileName();
@@ -51,6 +61,14 @@ TEST_F(FilesPaneView, HeaderNamesTheFolderAndOffersItsButtonsAndOptions) {
     action(pane->optionsMenu()->rebuilt(), u"Open in Terminal"_s)->trigger();
     EXPECT_EQ(Modal::beeps(), beeps + 1);
 
+    // Another folder is chosen from the one the pane shows, in the header and the options alike.
+    Modal::clearShown();
+    QTest::mouseClick(pane->folderButton(), Qt::LeftButton);
+    EXPECT_EQ(folderChooserStart(), scripts.path());
+    Modal::clearShown();
+    action(pane->optionsMenu()->rebuilt(), u"Open Folder\u2026"_s)->trigger();
+    EXPECT_EQ(folderChooserStart(), scripts.path());
+
     // The folder's name is cut in the middle when the pane is narrow.
     host->resize(90, 400);
     settle();
@@ -80,11 +98,14 @@ TEST_F(FilesPaneView, WithoutAFolderItSaysSoAndOffersToOpenOne) {
     ASSERT_EQ(labels.size(), 1);
     EXPECT_EQ(labels[0]->text(), u"Open a folder of scripts to browse it here."_s);
 
-    // "Open Folder…" asks for a folder; the chosen one shows as the tree.
+    // "Open Folder…" asks for a folder, starting in the user's home rather than wherever the
+    // program was started from; the chosen one shows as the tree.
+    Modal::clearShown();
     Modal::setChosenPaths({scripts.path()});
     Modal::queueAnswer(ModalAnswer::ok);
     QTest::mouseClick(empty.openFolderButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return empty.tree()->isVisible() && empty.tree()->rows()->rowCount() > 0; }));
+    EXPECT_EQ(folderChooserStart(), QDir::homePath());
     EXPECT_EQ(empty.folderButton()->accessibleName(), QFileInfo(scripts.path()).fileName());
     Modal::setChosenPaths({});
 }

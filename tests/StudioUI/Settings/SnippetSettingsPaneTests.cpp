@@ -120,7 +120,7 @@ TEST_F(SnippetSettingsPaneTests, AnUnreadableFileOrEntryIsSetAsideWhenReadNeverW
         EXPECT_EQ(pane.snippets().size(), Snippets::builtIn().size() + size_t(c.yours.size()));
         for (const QString& id : c.yours)
             EXPECT_EQ(badge(pane, id), u"yours"_s);
-        const QStringList aside = QDir(dir.path()).entryList({u"snippets.unreadable-*"_s}, QDir::Files);
+        const QStringList aside = QDir(dir.path()).entryList({u"snippets.corrupt-*"_s}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
         QFile kept(dir.filePath(aside.front()));
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -134,7 +134,7 @@ TEST_F(SnippetSettingsPaneTests, AnUnreadableFileOrEntryIsSetAsideWhenReadNeverW
         for (const QString& id : c.yours)
             EXPECT_TRUE(fileBytes().contains(id.toUtf8()));
         pane.addButton()->click(); // later saves write as usual, nothing more is set aside
-        EXPECT_EQ(QDir(dir.path()).entryList({u"snippets.unreadable-*"_s}, QDir::Files).size(), 1);
+        EXPECT_EQ(QDir(dir.path()).entryList({u"snippets.corrupt-*"_s}, QDir::Files).size(), 1);
     }
 }
 

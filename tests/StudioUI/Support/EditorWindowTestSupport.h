@@ -19,6 +19,12 @@ class EditorWindowTest : public EditorServerTest {
 protected:
     void SetUp() override {
         EditorServerTest::SetUp();
+        remakeWindowModel();
+    }
+    // A window model anew over the stores in the test's folder, as at the next start; the window,
+    // when shown, is closed first.
+    void remakeWindowModel() {
+        main.reset();
         hub.reset();
         model.reset();
         EditorWindowServices s = services();

@@ -30,6 +30,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -175,6 +176,21 @@ TEST_F(MultiServerWindowTest, RunsOnEveryTickedServerAfterAskingForProductionAnd
     EXPECT_EQ(failed, 1);
     EXPECT_TRUE(lines.join(u'\n').contains(u"1 row \u00B7"_s)) << lines.join(u'\n').toStdString();
     EXPECT_FALSE(w.outcomesHint()->isVisible());
+
+    // An outcome line picked by a click copies as its server and what came of the run there.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w, 2000));
+    QListWidget& list = *w.outcomesList();
+    const QRect first = list.visualItemRect(list.item(0));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(first.left() + 3, first.center().y()));
+    ASSERT_EQ(list.currentRow(), 0);
+    list.setFocus();
+    const MultiServerOutcome& picked = w.model().outcomes().front();
+    QApplication::clipboard()->setText(u"before"_s);
+    QTest::keyClick(&list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              picked.server + (picked.database ? u" \u00B7 "_s + *picked.database : QString()) + u'\t' +
+                  MultiServerWindow::outcomeDetail(picked));
 
     // Answered Cancel: nothing runs and the last results stay.
     const int before = sessions(0) + sessions(1);

@@ -10,6 +10,8 @@
 #include "StudioUI/Trace/EventTableModel.h"
 #include "StudioUI/Trace/EventTableView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -115,6 +117,43 @@ protected:
     std::unique_ptr<TraceViewModel> model;
     EventTableView* table = nullptr;
 };
+
+// Ctrl+C copies the selected event's row as the grid shows it: its shown columns' texts, tab-separated,
+// the columns in their shown order; a column moved or hidden moves or leaves the copy too.
+TEST_F(EventTableTest, CtrlCCopiesTheSelectedRowAsShown) {
+    open(100, 5);
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get(), 2000));
+    const QString statement = eventTableStatement(3).text.value_or(QString());
+    const int row = rowOf(statement);
+    ASSERT_GE(row, 0);
+    clickRow(row);
+    table->setFocus();
+    const auto copied = [&] {
+        QApplication::clipboard()->setText(u"before"_s);
+        QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    };
+    const auto shown = [&] {
+        QStringList cells;
+        const QHeaderView* header = table->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual)
+            if (const int logical = header->logicalIndex(visual); !header->isSectionHidden(logical))
+                cells << table->rows()->index(row, logical).data().toString();
+        return cells;
+    };
+    const QStringList before = shown();
+    ASSERT_TRUE(before.contains(statement)) << before.join(u'|').toStdString();
+    EXPECT_EQ(copied(), before.join(u'\t'));
+    QHeaderView* header = table->horizontalHeader();
+    for (int logical = 0; logical < header->count(); ++logical)
+        if (table->rows()->index(row, logical).data().toString() == statement)
+            header->moveSection(header->visualIndex(logical), 0);
+    header->hideSection(header->logicalIndex(header->count() - 1));
+    const QStringList after = shown();
+    ASSERT_EQ(after.front(), statement);
+    EXPECT_EQ(copied(), after.join(u'\t'));
+}
 
 TEST_F(EventTableTest, ArrivingRowsAreAddedAtTheEndAndDroppedAtTheFrontWithoutAReset) {
     open(120, 100);

@@ -17,8 +17,14 @@
 #include "ToolsUI/AI/PaneStrip.h"
 #include "support/FakeChatServer.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 
 namespace orvek::testing {
@@ -131,6 +137,71 @@ TEST_F(AssistantInTheWindow, AnAskAIAnswersInsertLandsInItsOriginTabFromThePanel
     tabInsert->click();
     EXPECT_EQ(inTab.notice(), u"That query tab is closed; use Open in New Tab."_s);
     EXPECT_EQ(model->selectedTabID().value_or(QUuid()), selected);
+}
+
+// The answer in the window's panel is text to take away: a drag over it selects, the keyboard
+// selects in it once it is clicked into, and the window's Copy and Select All act on it.
+TEST_F(AssistantInTheWindow, ThePanelsAnswerIsSelectedByMouseAndKeyboardAndCopied) {
+    chat.handler = [](const test::FakeRequest&) {
+        return test::FakeReply::chatAnswer(
+            u"Add an index on CustomerID.\n```sql\nSELECT 42 AS answer;\n```"_s);
+    };
+    EditorWindow& w = open();
+    w.panes().ai().setPinned(true);
+    w.panes().ai().setVisible(true);
+    settle();
+    AssistantPanel* panel = w.assistantPanel();
+    ASSERT_TRUE(panel);
+    this->editor(*model->tabs().front()).setText(u"SELECT id FROM t;"_s);
+    settle();
+    panel->actionButton(AIAction::explain)->click();
+    std::shared_ptr<AIChatModel> asked = ai->panel().chat();
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(waitUntil([&] { return !asked->isStreaming(); }));
+    ASSERT_TRUE(panel->chatView());
+    const ChatMessageView* answer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const ChatMessageView* m : panel->chatView()->findChildren<ChatMessageView*>())
+            if (m->parts().size() == 2) answer = m;
+        return answer != nullptr;
+    }));
+    settle(2);
+    auto* prose = qobject_cast<QTextEdit*>(answer->partWidgets()[0]);
+    ASSERT_TRUE(prose);
+    const QString text = u"Add an index on CustomerID."_s;
+    ASSERT_EQ(prose->toPlainText(), text);
+
+    QWidget* area = prose->viewport();
+    const QPoint from = prose->cursorRect(QTextCursor(prose->document())).center() + QPoint(1, 0);
+    QTextCursor end(prose->document());
+    end.movePosition(QTextCursor::End);
+    const QPoint to = prose->cursorRect(end).center() + QPoint(4, 0);
+    QTest::mousePress(area, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), area->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+    EXPECT_EQ(prose->textCursor().selectedText(), text);
+    ASSERT_EQ(QApplication::focusWidget(), prose);
+    QApplication::clipboard()->setText(u"before"_s);
+    QTest::keyClick(prose, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+
+    // The keyboard: a word with Shift and Ctrl from the start, then the window's Select All and Copy.
+    QTest::keyClick(prose, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(prose, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(prose->textCursor().selectedText().trimmed(), u"Add"_s);
+    QTest::keyClick(prose, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(prose->textCursor().selectedText(), text);
+    QApplication::clipboard()->setText(u"before"_s);
+    QAction* copy = nullptr;
+    for (QAction* a : w.menuBar()->actions())
+        if (a->menu() && a->text().remove(u'&') == u"Edit"_s)
+            for (QAction* item : a->menu()->actions())
+                if (item->text() == u"Copy"_s) copy = item;
+    ASSERT_TRUE(copy);
+    copy->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
 }
 
 TEST_F(AssistantInTheWindow, TheStripCarriesTheSymbolAndHelp) {

@@ -118,17 +118,56 @@ TEST_F(EditorWindowShell, TheSidePanesFollowTheirModes) {
     EXPECT_GT(w.assistantOverlay()->x(), w.width() / 2);
 }
 
-TEST_F(EditorWindowShell, ASessionThatCannotBeReadIsSetAsideAndTheUserTold) {
-    QFile damaged(dir.path() + u"/editor-session.json"_s);
-    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
-    damaged.write("{ not json");
-    damaged.close();
-    open();
-    ASSERT_TRUE(waitUntil([&] { return !Modal::shown().empty(); }));
-    const auto& alert = std::get<ModalAlert>(Modal::shown().front());
-    EXPECT_EQ(alert.text, u"Editor session not restored"_s);
-    EXPECT_TRUE(alert.informativeText.startsWith(u"The saved editor session couldn't be read"_s));
-    EXPECT_FALSE(model->sessionNotice().has_value()); // cleared: it doesn't come back by itself
+// A session that can't be read at all is set aside and the window starts afresh; one that comes
+// back in part says so: its title how many of the saved tabs did not come back, its text that the
+// others did and what became of those that didn't.
+TEST_F(EditorWindowShell, ASessionNotReadWholeSaysWhatCameBack) {
+    const auto record = [](int n, const char* extra) {
+        return QStringLiteral(
+                   R"({"id":"%1B9619FF-8B86-D011-B42D-00CF4FC964FF","title":"Q%1","text":"SELECT %1","cursor":0%2})")
+            .arg(n)
+            .arg(QString::fromUtf8(extra));
+    };
+    const QString gone = QUrl::fromLocalFile(dir.path() + u"/gone.sql"_s).toString();
+    struct Case {
+        const char* name;
+        QString file;
+        QString title;
+        QString textStart;
+        size_t tabs;
+    };
+    QStringList sevenOneBad;
+    for (int n = 1; n <= 7; ++n)
+        sevenOneBad << record(n, n == 4 ? R"(,"language":"cobol")" : "");
+    const Case cases[] = {
+        {"not JSON", u"{ not json"_s, u"Editor session not restored"_s,
+         u"The saved editor session couldn't be read"_s, 1},
+        {"one record of seven unreadable", u'[' + sevenOneBad.join(u',') + u']',
+         u"1 of 7 tabs couldn\u2019t be restored"_s,
+         u"The other 6 tabs came back.\n\n1 entry of \u201Ceditor-session.json\u201D could not be read"_s, 6},
+        {"a file tab whose file is gone",
+         u'[' + record(1, "") + u',' +
+             record(2, "").replace(u"\"text\":\"SELECT 2\","_s, u"\"fileURL\":\""_s + gone + u"\","_s) + u']',
+         u"1 of 2 tabs couldn\u2019t be restored"_s,
+         u"The other tab came back.\n\nThese files couldn\u2019t be opened again, so their tabs were left out: \u201Cgone.sql\u201D"_s,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        remakeWindowModel();
+        Modal::clearShown();
+        QFile saved(dir.path() + u"/editor-session.json"_s);
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        saved.write(c.file.toUtf8());
+        saved.close();
+        open();
+        ASSERT_TRUE(waitUntil([&] { return !Modal::shown().empty(); }));
+        const auto& alert = std::get<ModalAlert>(Modal::shown().front());
+        EXPECT_EQ(alert.text, c.title);
+        EXPECT_TRUE(alert.informativeText.startsWith(c.textStart)) << alert.informativeText.toStdString();
+        EXPECT_EQ(model->tabs().size(), c.tabs);
+        EXPECT_FALSE(model->sessionNotice().has_value()); // cleared: it doesn't come back by itself
+    }
 }
 
 class EditorControllerRegistry : public EditorWindowTest {};

@@ -2,12 +2,14 @@
 #include "ToolsUI/AI/ChatMessageView.h"
 
 #include "AppLogic/AI/ScriptedTransport.h"
+#include "OrvekUI/Commands/EditCommands.h"
 #include "StudioUI/GrabPalette.h"
 #include "support/EventLoopWait.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -111,6 +113,112 @@ TEST_F(ChatViewFixture, AnAnswerStreamsInWithItsCodeShownBeforeTheFenceCloses) {
     EXPECT_FALSE(view.streamingIndicator()->isVisible());
     EXPECT_FALSE(view.stopButton()->isVisible());
     EXPECT_EQ(c->visible().back().content, u"Use this:\n```sql\nSELECT id FROM t\n```\nDone."_s);
+}
+
+// An answer's prose and code are text to take away: dragged over with the mouse, or selected
+// from the keyboard once clicked into, and copied with Ctrl+C or the Edit menu's Copy.
+TEST_F(ChatViewFixture, AnAnswerIsSelectedByMouseAndKeyboardAndCopied) {
+    const auto c = chat();
+    AIChatView view(c, log.host(), true);
+    view.resize(420, 500);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 2000));
+    (void)c->respond();
+    streamer.last().push(u"Add an index on CustomerID.\n```sql\nSELECT 1\n```\nThen run it again."_s);
+    streamer.last().finish();
+    ASSERT_TRUE(waitUntil([&] { return !c->isStreaming() && messageViews(view)[1]->parts().size() == 3; }));
+    settleLayouts();
+    const std::vector<QWidget*>& parts = messageViews(view)[1]->partWidgets();
+    auto* prose = qobject_cast<QTextEdit*>(parts[0]);
+    auto* code = parts[1]->findChild<QTextEdit*>(u"chatCodeText"_s);
+    ASSERT_TRUE(prose && code);
+    struct Case {
+        const char* name;
+        QTextEdit* text;
+        QString all;
+    };
+    const Case cases[] = {{"prose", prose, u"Add an index on CustomerID."_s}, {"code", code, u"SELECT 1"_s}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QWidget* area = k.text->viewport();
+        const QRect first = k.text->cursorRect(QTextCursor(k.text->document()));
+        QTextCursor end(k.text->document());
+        end.movePosition(QTextCursor::End);
+        const QRect last = k.text->cursorRect(end);
+        // A drag from the first character to past the last.
+        QTest::mousePress(area, Qt::LeftButton, {}, first.center() + QPoint(1, 0));
+        QMouseEvent move(QEvent::MouseMove, QPointF(last.center() + QPoint(4, 0)),
+                         area->mapToGlobal(QPointF(last.center() + QPoint(4, 0))), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(area, &move);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, last.center() + QPoint(4, 0));
+        EXPECT_EQ(k.text->textCursor().selectedText(), k.all);
+        EXPECT_EQ(QApplication::focusWidget(), k.text);
+        QApplication::clipboard()->setText(u"before"_s);
+        QTest::keyClick(k.text, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), k.all);
+
+        // From the keyboard: the caret home, then a word with Shift; Select All takes the whole part.
+        QTest::keyClick(k.text, Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClick(k.text, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+        EXPECT_FALSE(k.text->textCursor().selectedText().isEmpty());
+        EXPECT_TRUE(k.all.startsWith(k.text->textCursor().selectedText().trimmed()));
+        QTest::keyClick(k.text, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(k.text->textCursor().selectedText(), k.all);
+        QApplication::clipboard()->setText(u"before"_s);
+        EXPECT_TRUE(EditCommands::perform(EditCommand::copy, QApplication::focusWidget()));
+        EXPECT_EQ(QApplication::clipboard()->text(), k.all);
+    }
+}
+
+// An answer is read while it streams: what the user selected in a part stays selected as the next
+// pieces grow that part.
+TEST_F(ChatViewFixture, ASelectionInAStreamingAnswerStaysAsItGrows) {
+    const auto c = chat();
+    AIChatView view(c, log.host(), true);
+    view.resize(420, 500);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view, 2000));
+    (void)c->respond();
+    streamer.last().push(u"Add an index"_s);
+    ASSERT_TRUE(waitUntil([&] { return messageViews(view)[1]->parts().size() == 1; }));
+    settleLayouts();
+    auto* prose = qobject_cast<QTextEdit*>(messageViews(view)[1]->partWidgets()[0]);
+    ASSERT_TRUE(prose);
+    QTest::mouseClick(prose->viewport(), Qt::LeftButton, {}, QPoint(2, 4));
+    QTest::keyClick(prose, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(prose, Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier);
+    const QString word = prose->textCursor().selectedText();
+    ASSERT_EQ(word.trimmed(), u"Add"_s);
+
+    streamer.last().push(u" on CustomerID.\n```sql\nSELECT 1"_s);
+    ASSERT_TRUE(waitUntil([&] { return messageViews(view)[1]->parts().size() == 2; }));
+    EXPECT_EQ(prose->toPlainText(), u"Add an index on CustomerID."_s);
+    EXPECT_EQ(prose->textCursor().selectedText(), word);
+
+    auto* code = messageViews(view)[1]->partWidgets()[1]->findChild<QTextEdit*>(u"chatCodeText"_s);
+    ASSERT_TRUE(code);
+    QTest::mouseClick(code->viewport(), Qt::LeftButton, {}, QPoint(2, 4));
+    QTest::keyClick(code, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(code->textCursor().selectedText(), u"SELECT 1"_s);
+    streamer.last().push(u" FROM t\n```"_s);
+    ASSERT_TRUE(waitUntil([&] { return code->toPlainText() == u"SELECT 1 FROM t"_s; }));
+    EXPECT_EQ(code->textCursor().selectedText(), u"SELECT 1"_s);
+    // The kept selection as it is drawn, in both palettes.
+    if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
+        const QPalette before = QApplication::palette();
+        for (const auto& [name, palette] :
+             {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+            QApplication::setPalette(palette);
+            QApplication::processEvents();
+            EXPECT_TRUE(view.grab().save(out + u"/aichat-streaming-selection-"_s + name + u".png"_s));
+        }
+        QApplication::setPalette(before);
+    }
+    streamer.last().finish();
+    ASSERT_TRUE(waitUntil([&] { return !c->isStreaming(); }));
 }
 
 TEST_F(ChatViewFixture, InsertCopyAndOpenSetTheirNotices) {
