@@ -192,7 +192,11 @@ private:
         close("Identifier");
         close("ScalarOperator");
         open("ScalarOperator", {});
-        empty("Const", {{"ConstValue", "(" + num(below(100)) + ")"}});
+        // Built in place: g++ 12 misreads a literal added in front of a temporary string.
+        std::string value = num(below(100));
+        value.insert(value.begin(), '(');
+        value += ')';
+        empty("Const", {{"ConstValue", value}});
         close("ScalarOperator");
         close("Compare");
         close("ScalarOperator");

@@ -259,8 +259,10 @@ function(orvek_source_checks)
     # The libraries' usage requirements too, so their headers come in as system headers (whose
     # warnings are theirs, as in the target's own build).
     target_link_libraries(${target}SourceCheck PRIVATE $<TARGET_PROPERTY:${target},LINK_LIBRARIES>)
-    target_compile_options(${target}SourceCheck PRIVATE -O3 -g0 -fno-sanitize=all)
+    # The target's own options first (a folder's warning switches, -Werror), then the Release
+    # optimisation in place of the tree's own build type and sanitizers.
+    target_compile_options(${target}SourceCheck PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>
+                           -O3 -g0 -fno-sanitize=all)
     target_compile_definitions(${target}SourceCheck PRIVATE NDEBUG QT_NO_DEBUG)
-    orvek_strict(${target}SourceCheck)
   endforeach()
 endfunction()

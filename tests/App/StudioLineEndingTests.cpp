@@ -4,6 +4,7 @@
 // (paste, snippets, completion, quick fixes, the assistant) write the script's own ending; the
 // lines an edit leaves alone keep theirs, also in a script of mixed endings, whose ending is the
 // one most of its lines have.
+#include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompletionPopup.h"

@@ -33,6 +33,7 @@
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Sidebar/ExplorerRowModel.h"
 #include "StudioUI/Sidebar/ExplorerTreeView.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
@@ -46,6 +47,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>

@@ -18,6 +18,7 @@
 #include "ToolsUI/Statistics/StatisticsView.h"
 
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
