@@ -100,7 +100,8 @@ protected:
 };
 
 // The Restore sheet's Script hands this text to a tab; Run there asks exactly as the sheet's own
-// Restore does, and goes ahead only with the database name typed.
+// Restore does, and goes ahead only with the name of the database it overwrites typed: not the
+// tab's own database (master, where a restore runs from).
 TEST_F(StudioRunRoads, ARestoreScriptWithReplaceAsksBeforeItRunsOnProduction) {
     RestoreOptions options = RestoreOptions::make(u"/var/opt/mssql/backup/Shop.bak"_s, 1, u"Shop"_s,
                                                   {{u"Shop"_s, u"/var/opt/mssql/data/Shop.mdf"_s}});
@@ -115,9 +116,10 @@ TEST_F(StudioRunRoads, ARestoreScriptWithReplaceAsksBeforeItRunsOnProduction) {
     };
     const int runButton = ModalAnswer::firstButton;
     const Case cases[] = {
-        {ModalAnswer{runButton + 1, false, u"master"_s}, false}, // Cancel
-        {ModalAnswer{runButton, false, u"mast"_s}, false},       // not the name
-        {ModalAnswer{runButton, false, u"master"_s}, true},
+        {ModalAnswer{runButton + 1, false, u"Shop"_s}, false}, // Cancel
+        {ModalAnswer{runButton, false, u"Sho"_s}, false},      // not the name
+        {ModalAnswer{runButton, false, u"master"_s}, false},   // the tab's database, not the one restored
+        {ModalAnswer{runButton, false, u"[shop]"_s}, true},
     };
     for (const Case& c : cases) {
         Modal::clearShown();
@@ -133,7 +135,12 @@ TEST_F(StudioRunRoads, ARestoreScriptWithReplaceAsksBeforeItRunsOnProduction) {
         EXPECT_EQ(asked->text, u"Run destructive statements on Prod / master (Production)?"_s);
         EXPECT_TRUE(asked->informativeText.startsWith(u"\u2022 RESTORE DATABASE [Shop] WITH REPLACE\n"_s))
             << asked->informativeText.toStdString();
-        EXPECT_EQ(asked->textFieldPlaceholder, u"master"_s);
+        EXPECT_EQ(asked->textFieldPlaceholder, u"Shop"_s);
+        EXPECT_TRUE(asked->informativeText.endsWith(u"Type Shop to run it."_s))
+            << asked->informativeText.toStdString();
+        ASSERT_TRUE(asked->textAccepted.accepts);
+        EXPECT_TRUE(asked->textAccepted.accepts(u"Shop"_s));
+        EXPECT_FALSE(asked->textAccepted.accepts(u"master"_s));
         EXPECT_EQ(said(run, restoredText), c.runs) << c.answer.text.toStdString();
     }
 }
