@@ -494,6 +494,7 @@ ExportSheet ResultsPane::exportSheet(std::int64_t index) const {
             return i < std::int64_t(rows.size()) ? &rows[size_t(i)] : nullptr;
         });
     sheet.markCut(count, r.totalRows);
+    sheet.endedEarly = r.cutByCancel;
     return sheet;
 }
 
