@@ -41,6 +41,10 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     , m_run(m_in.run)
     , m_dataBars(m_in.dataBars ? m_in.dataBars : &PersistedToggle::dataBars()) {
     exportContext.window = this;
+    // A click on a part of the pane that takes no focus of its own (the header, the plan's toolbar)
+    // takes it from the editor all the same: the Edit commands pressed next must not act on a
+    // script the user is not looking at.
+    setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
