@@ -494,7 +494,10 @@ TEST_F(StudioEditCommands, AClickInTheResultsTakesTheFocusFromTheEditor) {
              StatisticsView* statistics = shown<StatisticsView>();
              if (!statistics || !statistics->tables()) return nullptr;
              QAbstractItemView* table = statistics->tables();
-             clickIn(table->viewport(), table->visualRect(table->model()->index(0, 2)).center());
+             const QModelIndex cell = table->model()->index(0, 2);
+             if (!test::waitUntil([&] { return table->isVisible() && table->visualRect(cell).isValid(); }))
+                 return nullptr;
+             clickIn(table->viewport(), table->visualRect(cell).center());
              return table;
          }},
         {"the Statistics view's margin",
@@ -510,7 +513,12 @@ TEST_F(StudioEditCommands, AClickInTheResultsTakesTheFocusFromTheEditor) {
              clickTab(ResultsPane::messagesTag);
              MessagesList* list = pane->messagesList();
              if (!list || list->model()->rowCount() == 0) return nullptr;
-             clickIn(list->viewport(), list->visualRect(list->model()->index(0, 0)).center());
+             // The rows are laid out once the list shows.
+             const QModelIndex first = list->model()->index(0, 0);
+             if (!test::waitUntil([&] { return list->isVisible() && list->visualRect(first).isValid(); }))
+                 return nullptr;
+             // On its text: a row is as wide as the widest message, wider than the list.
+             clickIn(list->viewport(), list->visualRect(first).topLeft() + QPoint(60, 8));
              return list;
          }},
         {"a plan mode",
