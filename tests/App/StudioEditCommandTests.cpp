@@ -5,6 +5,7 @@
 // their text, the history an entry's SQL, the grids their cells, the rows view and the text fields
 // their selection, the plan its selected operator, the statistics its table.
 
+#include "../StudioUI/GrabPalette.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
@@ -46,6 +47,7 @@
 #include "support/TdsTestServer.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -59,6 +61,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace orvek::apptest {
 namespace {
@@ -550,6 +553,19 @@ TEST_F(StudioEditCommands, AClickInTheResultsTakesTheFocusFromTheEditor) {
             QWidget* focus = QApplication::focusWidget();
             EXPECT_EQ(focus, expected) << (focus ? focus->metaObject()->className() : "no focus");
             if (!focus) continue;
+            if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
+                !out.isEmpty() && route == EditRoute::keys && std::string_view(c.what) == "the Statistics table") {
+                QDir().mkpath(out);
+                const QPalette before = QApplication::palette();
+                for (const auto& [look, palette] : {std::pair{u"light"_s, before},
+                                                    std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
+                    QApplication::setPalette(palette);
+                    QCoreApplication::processEvents();
+                    pane->grab().save(out + u"/results-statistics-focused-"_s + look + u".png"_s);
+                }
+                QApplication::setPalette(before);
+                QCoreApplication::processEvents();
+            }
             for (const EditCommandItem& command : {commandsAfterCopy[0], commandsAfterCopy[3]}) // Select All, Cut
                 perform(route, focus, command);
             EXPECT_EQ(editor.text(), joinQuery);
