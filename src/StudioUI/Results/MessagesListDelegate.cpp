@@ -5,12 +5,10 @@
 
 #include <QFontDatabase>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStringList>
-#include <QTextDocument>
 
 #include <algorithm>
 
@@ -238,19 +236,6 @@ QWidget* MessagesListDelegate::createEditor(QWidget* parent, const QStyleOptionV
                                             const QModelIndex& index) const {
     const RunMessage* m = m_list->messagesModel()->message(index.row());
     if (!m) return nullptr;
-    if (lineCount(m->text) > 1) {
-        // A field of one line would run the message's lines together.
-        auto* area = new QPlainTextEdit(parent);
-        area->setReadOnly(true);
-        area->setFrameShape(QFrame::NoFrame);
-        area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        area->setLineWrapMode(QPlainTextEdit::NoWrap);
-        area->document()->setDocumentMargin(0);
-        area->setFont(textFont(option.font));
-        area->setPlainText(messageLines(m->text).join(u'\n'));
-        return area;
-    }
     auto* field = new QLineEdit(parent);
     field->setReadOnly(true);
     field->setFrame(false);

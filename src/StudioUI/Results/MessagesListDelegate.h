@@ -1,6 +1,6 @@
 #pragma once
 // Lays out and draws one message of the messages list: kind mark, text, links; handles the links'
-// clicks; opens a read-only field to select text inside it. A message of several lines (the server
+// clicks; opens a read-only field to select text inside a line. A message of several lines (the server
 // breaks some, as SET STATISTICS TIME does) is drawn with every line, its row as tall as they need.
 
 #include <QStyledItemDelegate>
