@@ -6,6 +6,7 @@
 // their selection, the plan its selected operator (the tree and Top Operators its row), the
 // statistics its table.
 
+#include "../StudioUI/GrabPalette.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
@@ -34,6 +35,7 @@
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Results/ResultsTabStrip.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ExplorerRowModel.h"
 #include "StudioUI/Sidebar/ExplorerTreeView.h"
@@ -48,11 +50,13 @@
 #include "support/TdsTestServer.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -60,6 +64,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 
 namespace orvek::apptest {
 namespace {
@@ -76,6 +81,9 @@ test::TdsRule joinRule() {
     set.rows = {{qlonglong(1), qlonglong(5)}, {qlonglong(2), qlonglong(7)}};
     test::TdsRule rule{joinQuery, false, {set}};
     rule.tableReads = {{u"Customers"_s, 2}, {u"Orders"_s, 9}};
+    // Its actual plan, when the run asks for one.
+    QFile plan(QStringLiteral(ORVEK_FIXTURES_DIR) + u"/plans/estimated_scan.sqlplan"_s);
+    if (plan.open(QIODevice::ReadOnly)) rule.plan = QString::fromUtf8(plan.readAll());
     return rule;
 }
 
@@ -150,6 +158,7 @@ protected:
         if (app.studio) {
             app.studio->sidebarContext().pane->setValue(u"explorer"_s);
             app.model().statistics()->setIsOn(false);
+            app.model().actualPlan()->setIsOn(false);
             if (window) window->panes().ai().setVisible(false);
         }
         app.stop();
@@ -476,6 +485,121 @@ TEST_F(StudioEditCommands, EveryPaneTakesEveryCommandThroughItsChordAndTheMenu) 
     for (const EditPane& pane : panes)
         for (EditRoute route : {EditRoute::keys, EditRoute::menu})
             check(pane, route);
+}
+
+// A click in the results gives the focus to what was clicked: a result tab, the Statistics table, a
+// message, a plan mode, the pane's header. Select All then Cut, by keys and by the Edit menu, act
+// there and leave the script in the editor as it was.
+TEST_F(StudioEditCommands, AClickInTheResultsTakesTheFocusFromTheEditor) {
+    app.model().statistics()->setIsOn(true);
+    app.model().actualPlan()->setIsOn(true);
+    EditorTabModel* joined = run(joinQuery);
+    ASSERT_FALSE(HasFatalFailure());
+    ResultsPane* pane = results();
+    ASSERT_NE(pane, nullptr);
+    ResultsTabStrip* strip = pane->findChild<ResultsTabStrip*>();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return strip->contains(ResultsPane::planTag); }));
+    ASSERT_TRUE(strip->contains(ResultsPane::statisticsTag));
+    const auto clickTab = [&](int tag) -> QWidget* {
+        const std::optional<QRect> at = strip->tabRect(tag);
+        if (!at) return nullptr;
+        QTest::mouseClick(strip, Qt::LeftButton, {}, at->center());
+        QCoreApplication::processEvents();
+        return strip;
+    };
+    const auto clickIn = [](QWidget* widget, QPoint at) {
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    };
+    struct Click {
+        const char* what;
+        // Clicks as the user does; gives the widget that should have the focus after.
+        std::function<QWidget*()> click;
+    };
+    const Click clicks[] = {
+        {"a result tab", [&] { return clickTab(0); }},
+        {"the Statistics tab", [&] { return clickTab(ResultsPane::statisticsTag); }},
+        {"the Statistics table",
+         [&]() -> QWidget* {
+             clickTab(ResultsPane::statisticsTag);
+             StatisticsView* statistics = shown<StatisticsView>();
+             if (!statistics || !statistics->tables()) return nullptr;
+             QAbstractItemView* table = statistics->tables();
+             const QModelIndex cell = table->model()->index(0, 2);
+             if (!test::waitUntil([&] { return table->isVisible() && table->visualRect(cell).isValid(); }))
+                 return nullptr;
+             clickIn(table->viewport(), table->visualRect(cell).center());
+             return table;
+         }},
+        {"the Statistics view's margin",
+         [&]() -> QWidget* {
+             clickTab(ResultsPane::statisticsTag);
+             StatisticsView* statistics = shown<StatisticsView>();
+             if (!statistics) return nullptr;
+             clickIn(statistics, QPoint(3, statistics->height() - 3));
+             return statistics->tables();
+         }},
+        {"a message",
+         [&]() -> QWidget* {
+             clickTab(ResultsPane::messagesTag);
+             MessagesList* list = pane->messagesList();
+             if (!list || list->model()->rowCount() == 0) return nullptr;
+             // The rows are laid out once the list shows.
+             const QModelIndex first = list->model()->index(0, 0);
+             if (!test::waitUntil([&] { return list->isVisible() && list->visualRect(first).isValid(); }))
+                 return nullptr;
+             // On its text: a row is as wide as the widest message, wider than the list.
+             clickIn(list->viewport(), list->visualRect(first).topLeft() + QPoint(60, 8));
+             return list;
+         }},
+        {"a plan mode",
+         [&]() -> QWidget* {
+             clickTab(ResultsPane::planTag);
+             PlanView* plan = shown<PlanView>();
+             if (!plan) return nullptr;
+             QToolButton* tree = plan->modeButton(PlanView::Mode::tree);
+             clickIn(tree, tree->rect().center());
+             return tree;
+         }},
+        {"the pane's header",
+         [&]() -> QWidget* {
+             QLabel* status = pane->statusLabel();
+             clickIn(status, status->rect().center());
+             return pane;
+         }},
+    };
+    SQLEditorController& editor = tabView()->controller();
+    for (const Click& c : clicks)
+        for (EditRoute route : {EditRoute::keys, EditRoute::menu}) {
+            SCOPED_TRACE(std::string(c.what) + (route == EditRoute::keys ? " (keys)" : " (menu)"));
+            editor.textView()->setFocus();
+            editor.setSelection({0, 6});
+            QCoreApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), editor.textView());
+            QWidget* expected = c.click();
+            ASSERT_NE(expected, nullptr);
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_EQ(focus, expected) << (focus ? focus->metaObject()->className() : "no focus");
+            if (!focus) continue;
+            if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
+                !out.isEmpty() && route == EditRoute::keys && std::string_view(c.what) == "the Statistics table") {
+                QDir().mkpath(out);
+                const QPalette before = QApplication::palette();
+                for (const auto& [look, palette] : {std::pair{u"light"_s, before},
+                                                    std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
+                    QApplication::setPalette(palette);
+                    QCoreApplication::processEvents();
+                    pane->grab().save(out + u"/results-statistics-focused-"_s + look + u".png"_s);
+                }
+                QApplication::setPalette(before);
+                QCoreApplication::processEvents();
+            }
+            for (const EditCommandItem& command : {commandsAfterCopy[0], commandsAfterCopy[3]}) // Select All, Cut
+                perform(route, focus, command);
+            EXPECT_EQ(editor.text(), joinQuery);
+            EXPECT_EQ(joined->text(), joinQuery);
+        }
 }
 
 // Format without a selection keeps the caret where it stood in the script, so the next key typed

@@ -4,6 +4,7 @@
 
 #include "../StudioUI/GrabPalette.h"
 #include "App/Studio.h"
+#include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -14,6 +15,7 @@
 #include "StudioTestHarness.h"
 #include "StudioUI/Results/ResultGridHost.h"
 #include "StudioUI/Results/ResultGridView.h"
+#include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Results/ResultsTabList.h"
 #include "StudioUI/Results/ResultsTabStrip.h"
@@ -21,6 +23,7 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 
 #include <QAbstractItemModel>
+#include <QImage>
 #include <QDir>
 #include <QLineEdit>
 #include <QTimer>
@@ -32,6 +35,26 @@
 
 namespace orvek::apptest {
 namespace {
+
+// The bands of rows holding any pixel far from `background` in the part of the image `area` covers:
+// each line of text drawn there is one band.
+int inkBands(const QImage& image, QRect area, QColor background) {
+    area = area.intersected(image.rect());
+    int bands = 0;
+    bool inBand = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool ink = false;
+        for (int x = area.left(); x <= area.right() && !ink; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            ink = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                      std::abs(c.blue() - background.blue()) >
+                  150;
+        }
+        if (ink && !inBand) ++bands;
+        inBand = ink;
+    }
+    return bands;
+}
 
 // One rule answering the text with `count` result sets of one text row each.
 QJsonObject manySetsRule(const QString& text, int count) {
@@ -134,6 +157,73 @@ TEST_F(StudioResultTabs, TheFocusedRowsKeysAndListReachEverySetWhileTheEditorKee
     editor->setFocus();
     app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp));
     EXPECT_EQ(app.model().selectedTab(), other);
+}
+
+// With Statistics on, the server's time messages come broken into lines ("\n SQL Server Execution
+// Times:\n   CPU time = ..."): Messages draws every line of each, in a row as tall as they need,
+// and a one-line message keeps a row of one line.
+TEST_F(StudioResultTabs, MessagesShowEveryLineOfAMessageTheServerBrokeIntoLines) {
+    server.rules.append(textResultRule(u"SELECT n FROM timed"_s, {u"n"_s}, {{u"1"_s}}));
+    start();
+    ASSERT_FALSE(HasFatalFailure());
+    PersistedToggle& statistics = *app.model().statistics();
+    struct Off {
+        PersistedToggle& toggle;
+        ~Off() { toggle.setIsOn(false); }
+    } off{statistics};
+    statistics.setIsOn(true);
+    EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, u"SELECT n FROM timed"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }));
+    const auto chord = app.window()->hub().keys().chord(KeyCommand::runScript);
+    ASSERT_TRUE(chord && chord->qtKeyCombination());
+    SQLTextView* editor = view()->controller().textView();
+    editor->setFocus();
+    app.press(editor, *chord->qtKeyCombination());
+    QueryRunModel& run = *tab->runModel();
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); }))
+        << server.errors().toStdString();
+    ResultsPane* results = pane();
+    ASSERT_NE(results, nullptr);
+    const std::optional<QRect> messagesTab = results->tabStrip()->tabRect(ResultsPane::messagesTag);
+    ASSERT_TRUE(messagesTab);
+    QTest::mouseClick(results->tabStrip(), Qt::LeftButton, {}, messagesTab->center());
+    QCoreApplication::processEvents();
+    MessagesList* list = results->messagesList();
+    ASSERT_TRUE(list->isVisible());
+
+    const QPalette before = QApplication::palette();
+    for (const auto& [look, palette] :
+         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
+        SCOPED_TRACE(look.toStdString());
+        QApplication::setPalette(palette);
+        QCoreApplication::processEvents();
+        const QImage drawn = list->viewport()->grab().toImage();
+        const QColor background = list->viewport()->palette().color(QPalette::Base);
+        const int lineHeight = QFontMetrics(list->font()).height();
+        int broken = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QString text = run.messages()[size_t(row)].text;
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            // Right of the kind's mark, across the row.
+            const QRect textArea(rect.left() + 30, rect.top(), rect.width() - 30, rect.height());
+            int lines = 0;
+            for (const QString& line : text.split(u'\n'))
+                if (!line.trimmed().isEmpty()) ++lines;
+            if (text.contains(u'\n')) ++broken;
+            EXPECT_EQ(inkBands(drawn, textArea, background), lines) << text.toStdString();
+            EXPECT_GE(rect.height(), int(text.count(u'\n') + 1) * lineHeight) << text.toStdString();
+            if (!text.contains(u'\n')) {
+                EXPECT_LT(rect.height(), 2 * lineHeight) << text.toStdString();
+            }
+        }
+        EXPECT_GE(broken, 2) << "parse and compile time, execution times";
+        if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty()) {
+            QDir().mkpath(out);
+            results->grab().save(out + u"/messages-lines-"_s + look + u".png"_s);
+        }
+    }
+    QApplication::setPalette(before);
+    QCoreApplication::processEvents();
 }
 
 TEST_F(StudioResultTabs, ManySetsArriveInSlicesAndOnlyTheShownSetHasAGrid) {

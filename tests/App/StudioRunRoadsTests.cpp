@@ -5,6 +5,8 @@
 
 #include "App/Studio.h"
 #include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Settings/AppDefaults.h"
+#include "AppLogic/Settings/LastFolder.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -19,7 +21,10 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -100,7 +105,8 @@ protected:
 };
 
 // The Restore sheet's Script hands this text to a tab; Run there asks exactly as the sheet's own
-// Restore does, and goes ahead only with the database name typed.
+// Restore does, and goes ahead only with the name of the database it overwrites typed: not the
+// tab's own database (master, where a restore runs from).
 TEST_F(StudioRunRoads, ARestoreScriptWithReplaceAsksBeforeItRunsOnProduction) {
     RestoreOptions options = RestoreOptions::make(u"/var/opt/mssql/backup/Shop.bak"_s, 1, u"Shop"_s,
                                                   {{u"Shop"_s, u"/var/opt/mssql/data/Shop.mdf"_s}});
@@ -115,9 +121,10 @@ TEST_F(StudioRunRoads, ARestoreScriptWithReplaceAsksBeforeItRunsOnProduction) {
     };
     const int runButton = ModalAnswer::firstButton;
     const Case cases[] = {
-        {ModalAnswer{runButton + 1, false, u"master"_s}, false}, // Cancel
-        {ModalAnswer{runButton, false, u"mast"_s}, false},       // not the name
-        {ModalAnswer{runButton, false, u"master"_s}, true},
+        {ModalAnswer{runButton + 1, false, u"Shop"_s}, false}, // Cancel
+        {ModalAnswer{runButton, false, u"Sho"_s}, false},      // not the name
+        {ModalAnswer{runButton, false, u"master"_s}, false},   // the tab's database, not the one restored
+        {ModalAnswer{runButton, false, u"[shop]"_s}, true},
     };
     for (const Case& c : cases) {
         Modal::clearShown();
@@ -133,7 +140,12 @@ TEST_F(StudioRunRoads, ARestoreScriptWithReplaceAsksBeforeItRunsOnProduction) {
         EXPECT_EQ(asked->text, u"Run destructive statements on Prod / master (Production)?"_s);
         EXPECT_TRUE(asked->informativeText.startsWith(u"\u2022 RESTORE DATABASE [Shop] WITH REPLACE\n"_s))
             << asked->informativeText.toStdString();
-        EXPECT_EQ(asked->textFieldPlaceholder, u"master"_s);
+        EXPECT_EQ(asked->textFieldPlaceholder, u"Shop"_s);
+        EXPECT_TRUE(asked->informativeText.endsWith(u"Type Shop to run it."_s))
+            << asked->informativeText.toStdString();
+        ASSERT_TRUE(asked->textAccepted.accepts);
+        EXPECT_TRUE(asked->textAccepted.accepts(u"Shop"_s));
+        EXPECT_FALSE(asked->textAccepted.accepts(u"master"_s));
         EXPECT_EQ(said(run, restoredText), c.runs) << c.answer.text.toStdString();
     }
 }
@@ -171,6 +183,59 @@ TEST_F(StudioRunRoads, AResultStoppedByCancelSaysSoInItsHeader) {
         EXPECT_TRUE(header.startsWith(c.header)) << header.toStdString();
         EXPECT_TRUE(pane()->statusLabel()->isVisible());
     }
+}
+
+// A result stopped by Cancel is part of a result, as one cut at the grid's cap is: Export as CSV
+// says so before the chooser and in the notice after, never "Export complete", and the file holds
+// the rows that came.
+TEST_F(StudioRunRoads, ExportingACancelledResultSaysTheFileHoldsOnlyThePartThatCame) {
+    struct Restore {
+        ~Restore() { AppDefaults::shared().remove(LastFolder::key()); }
+    } restore;
+    EditorTabModel* tab = openTab(u"SELECT n FROM stalled"_s);
+    ASSERT_FALSE(HasFatalFailure());
+    QueryRunModel& run = *tab->runModel();
+    press(KeyCommand::runScript);
+    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 32; }))
+        << server.errors().toStdString();
+    press(KeyCommand::cancelQuery);
+    ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
+    QCoreApplication::processEvents();
+
+    const auto alerts = [] {
+        std::vector<ModalAlert> out;
+        for (const auto& shown : Modal::shown())
+            if (const auto* a = std::get_if<ModalAlert>(&shown)) out.push_back(*a);
+        return out;
+    };
+    const QString path = app.folder() + u"/cancelled.csv"_s;
+    Modal::clearShown();
+    Modal::clearAnswers();
+    Modal::queueAnswer(ModalAnswer::firstButton); // Export, at the question
+    Modal::setChosenPaths({path});
+    Modal::queueAnswer(ModalAnswer::ok);
+    Modal::queueAnswer(ModalAnswer::firstButton + 2); // Done
+    QMenu* menu = pane()->exportButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    QAction* csv = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == u"Export as CSV…"_s) csv = a;
+    ASSERT_NE(csv, nullptr);
+    csv->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return alerts().size() == 2u; }));
+    QCoreApplication::processEvents();
+    Modal::setChosenPaths({});
+    const auto shown = alerts();
+    EXPECT_EQ(shown[0].text, u"The file will hold the first 32 rows (the query was cancelled)."_s);
+    EXPECT_TRUE(shown[0].informativeText.contains(u"The query was cancelled before it sent the rest"_s))
+        << shown[0].informativeText.toStdString();
+    EXPECT_EQ(shown[0].buttons, (QStringList{u"Export"_s, u"Cancel"_s}));
+    EXPECT_EQ(shown[1].text, u"Export finished: the first 32 rows (the query was cancelled)"_s);
+    EXPECT_EQ(shown[1].style, ModalAlert::Style::warning);
+    EXPECT_TRUE(shown[1].checkBoxText.isEmpty()) << "a part is always told";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().split('\n').size(), 1 + 32 + 1) << "the header, the rows that came, the last line's end";
 }
 
 } // namespace

@@ -251,7 +251,9 @@ struct LocalHistoryStore::Core {
         const auto bytes = readFile(blobPath(hash));
         if (!bytes) return std::nullopt;
         const auto raw = Lzfse::decode(*bytes);
-        if (!raw) return std::nullopt;
+        // A damaged object may still decode, to some other text: only the text its name is the
+        // hash of is the version's.
+        if (!raw || sha256(*raw) != hash) return std::nullopt;
         return decodeText(*raw);
     }
 

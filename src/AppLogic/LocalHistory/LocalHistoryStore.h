@@ -5,7 +5,8 @@
 // still referenced. Writes run on the process's history queue; reads are answered after the writes
 // queued before them, awaited on the main thread (the read*() readers) or waited for elsewhere.
 // Nothing is reported: a file failure leaves an empty history or an unrecorded version,
-// and a version that can't be read is left out while the others of its document are listed.
+// and a version that can't be read is left out while the others of its document are listed. A
+// version whose text is missing, damaged or not the text its hash names reads as none.
 
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "AppLogic/LocalHistory/LocalHistoryVersion.h"

@@ -169,10 +169,15 @@ DestructiveGuard::check(const QStringList& pieces, const QString& server,
                         DMLGuard dmlGuard, const DestructiveGuardLevels& levels) {
     const GuardLevel level = levels.level(environment);
     QStringList statements;
+    // A restore over a database, or its drop, destroys that database whichever one the tab is in:
+    // its name is the one to type.
+    std::optional<QString> destroyedDatabase;
     if (level != GuardLevel::off)
         for (const QString& piece : pieces)
-            for (const DestructiveStatement& statement : DestructiveStatements::find(piece))
+            for (const DestructiveStatement& statement : DestructiveStatements::find(piece)) {
                 statements.append(statement.description());
+                if (!destroyedDatabase) destroyedDatabase = statement.database();
+            }
 
     QStringList unfilteredWrites;
     const bool guardWrites =
@@ -186,7 +191,7 @@ DestructiveGuard::check(const QStringList& pieces, const QString& server,
     if (statements.isEmpty() && unfilteredWrites.isEmpty()) return std::nullopt;
 
     std::optional<QString> requiredText;
-    if (level == GuardLevel::typeName) requiredText = database ? *database : server;
+    if (level == GuardLevel::typeName) requiredText = destroyedDatabase.value_or(database.value_or(server));
     return DestructiveConfirmation{server, database, environment, statements, unfilteredWrites, requiredText};
 }
 

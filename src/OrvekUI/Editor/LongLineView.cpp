@@ -59,6 +59,13 @@ LongLineView::LongLineView(QWidget* parent)
     layout->addWidget(m_note, 1);
     layout->addWidget(m_editAnyway, 0, Qt::AlignVCenter);
     connect(m_editAnyway, &QPushButton::clicked, this, [this] { Q_EMIT editAnywayRequested(); });
+    // The rows' scroll bar runs the view's full height and lies over whatever is under it: the note
+    // ends where the bar begins, so the bar never covers the button, and the bar itself starts below
+    // a piece of the note's background.
+    m_noteSpace = new QWidget(this);
+    m_noteSpace->setAutoFillBackground(true);
+    m_noteSpace->installEventFilter(this);
+    addScrollBarWidget(m_noteSpace, Qt::AlignTop);
     verticalScrollBar()->setSingleStep(1);
 }
 
@@ -189,13 +196,35 @@ void LongLineView::updateNote() {
     resizeEvent(nullptr);
 }
 
+int LongLineView::noteWidth(int width) const {
+    // The bar's column, while it shows.
+    const QWidget* column = m_noteSpace->parentWidget();
+    const bool bar = m_noteSpace->isVisibleTo(this) && column;
+    return std::max(0, width - (bar ? column->sizeHint().width() : 0));
+}
+
+int LongLineView::noteHeight(int width) const {
+    const int wrapped = m_banner->heightForWidth(noteWidth(width));
+    return wrapped > 0 ? wrapped : m_banner->sizeHint().height();
+}
+
 void LongLineView::resizeEvent(QResizeEvent* event) {
-    const int bannerHeight = m_banner->heightForWidth(width()) > 0 ? m_banner->heightForWidth(width())
-                                                                   : m_banner->sizeHint().height();
-    m_banner->setGeometry(0, 0, width(), bannerHeight);
+    const int bannerHeight = noteHeight(width());
+    m_noteSpace->setFixedHeight(bannerHeight);
+    m_banner->setGeometry(0, 0, noteWidth(width()), bannerHeight);
     setViewportMargins(0, bannerHeight, 0, 0);
     if (event) QAbstractScrollArea::resizeEvent(event);
     relayout();
+}
+
+bool LongLineView::eventFilter(QObject* watched, QEvent* event) {
+    // The bar comes and goes with the rows: the note takes the width it leaves.
+    if (watched == m_noteSpace && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const int before = m_banner->height();
+        resizeEvent(nullptr);
+        if (m_banner->height() != before) Q_EMIT noteResized();
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 void LongLineView::changeEvent(QEvent* event) {

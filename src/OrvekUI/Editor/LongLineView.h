@@ -51,6 +51,9 @@ public:
 
     QLabel* note() const { return m_note; }
     QPushButton* editAnywayButton() const { return m_editAnyway; }
+    // The height of the note above the rows in a view `width` wide: the editor's problem counter and
+    // marks stand below it, where they cover none of its text or its button.
+    int noteHeight(int width) const;
 
 Q_SIGNALS:
     // A selection the user made, by mouse or keys.
@@ -59,10 +62,13 @@ Q_SIGNALS:
     void focused();
     // "Edit Anyway" was pressed.
     void editAnywayRequested();
+    // The note's height changed without the view's size changing.
+    void noteResized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -73,6 +79,8 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // The note's width in a view `width` wide: all of it but the scroll bar's column.
+    int noteWidth(int width) const;
     void relayout();
     void updateScrollRange();
     void updateNote();
@@ -90,6 +98,7 @@ private:
     qsizetype m_anchor = 0;
     qsizetype m_caret = 0;
     QWidget* m_banner = nullptr;
+    QWidget* m_noteSpace = nullptr; // above the scroll bar, beside the note
     QLabel* m_note = nullptr;
     QPushButton* m_editAnyway = nullptr;
 };

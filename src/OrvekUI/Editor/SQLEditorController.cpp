@@ -696,9 +696,11 @@ void SQLEditorController::coverLongLines(const QString& shown) {
         });
         connect(cover, &LongLineView::focused, this, &SQLEditorController::focused);
         connect(cover, &LongLineView::editAnywayRequested, this, &SQLEditorController::editLongLinesAnyway);
+        connect(cover, &LongLineView::noteResized, this, &SQLEditorController::layoutDiagnosticViews);
         m_view->setCover(cover);
     }
     m_longLines->setText(shown);
+    layoutDiagnosticViews(); // below the note, whose height follows its text
 }
 
 void SQLEditorController::uncoverLongLines() {
@@ -709,6 +711,7 @@ void SQLEditorController::uncoverLongLines() {
     cover->hide();
     // Its own button may have asked for this.
     cover->deleteLater();
+    layoutDiagnosticViews(); // back up to the top of the text
     applyWrap();
     highlightVisible();
     scheduleStatementHighlight();

@@ -4,6 +4,7 @@
 #include "OrvekUI/Editor/EditorKeyChord.h"
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/GutterLayout.h"
+#include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/ProblemCounterView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
@@ -344,16 +345,19 @@ void SQLEditorController::layoutDiagnosticViews() {
     const int barWidth = bar && bar->isVisible() ? bar->width() : 0;
     const int w = qMax(barWidth, int(DiagnosticsStrip::minimumWidth));
     const int right = m_view->width() - (barWidth ? 0 : m_view->frameWidth());
-    m_diagnostics.marks->setGeometry(right - w, area.top(), w, area.height());
+    // The long-line note spans the top of the text with its Edit Anyway button at its right end:
+    // the marks and the counter stand below it.
+    const int below = longLineView() ? longLineView()->noteHeight(area.width()) : 0;
+    m_diagnostics.marks->setGeometry(right - w, area.top() + below, w, std::max(0, area.height() - below));
     m_diagnostics.marks->raise();
     if (ProblemCounterView* counter = m_diagnostics.counter) {
         const QSize fit = counter->sizeHint();
         // The find bar floats in the same corner: while it is open the counter stands below it, so
         // neither covers the other's buttons.
-        int top = area.top() + 4;
+        int top = area.top() + below + 4;
         if (const auto* bar = m_view->findChild<FindBar*>(QString(), Qt::FindDirectChildrenOnly);
             bar && !bar->isHidden())
-            top = bar->geometry().bottom() + 1 + 4;
+            top = std::max(top, bar->geometry().bottom() + 1 + 4);
         counter->setGeometry(right - w - fit.width() - 6, top, fit.width(), fit.height());
         counter->raise();
     }

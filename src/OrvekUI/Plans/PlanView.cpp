@@ -190,6 +190,8 @@ void PlanView::buildToolbar() {
     for (Mode m : {Mode::diagram, Mode::tree, Mode::operators}) {
         auto* b = toolButton(bar, label(m), modeTip);
         b->setCheckable(true);
+        // The modes are the plan's tabs: a click on one takes the focus, as a click on a tab does.
+        b->setFocusPolicy(Qt::StrongFocus);
         group->addButton(b);
         row->addWidget(b);
         m_modeButtons[size_t(m)] = b;

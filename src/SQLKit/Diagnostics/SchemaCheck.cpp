@@ -230,6 +230,12 @@ private:
         };
         for (qsizetype i = 0; i < n; ++i) {
             const Token& t = s[size_t(i)];
+            // A backup or a restore names databases, files and devices, never tables: its FROM and
+            // the commas of its options (FROM DISK = ..., MOVE ... TO ...) list none. RESTORE is
+            // read as a plain word, BACKUP as a keyword; both are reserved, so neither names a table.
+            if ((t.kind == TokenKind::keyword || t.kind == TokenKind::identifier) &&
+                (t.is(m_text, u"RESTORE") || t.is(m_text, u"BACKUP")))
+                break;
             if (t.kind == TokenKind::keyword) {
                 const QString w = upper(t);
                 const QString before = keywordAt(i - 1);

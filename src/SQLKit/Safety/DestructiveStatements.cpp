@@ -202,6 +202,18 @@ QString DestructiveStatement::description() const {
     return {};
 }
 
+std::optional<QString> DestructiveStatement::database() const {
+    const bool names = kind.kind == Kind::Case::restoreOver || (kind.kind == Kind::Case::drop && kind.type == u"DATABASE");
+    if (!names || objects.isEmpty()) return std::nullopt;
+    const QString& written = objects.front();
+    if (written.startsWith(u'@')) return std::nullopt;
+    if (written.size() >= 2 && written.startsWith(u'[') && written.endsWith(u']'))
+        return written.mid(1, written.size() - 2).replace(u"]]"_s, u"]"_s);
+    if (written.size() >= 2 && written.startsWith(u'"') && written.endsWith(u'"'))
+        return written.mid(1, written.size() - 2).replace(u"\"\""_s, u"\""_s);
+    return written;
+}
+
 const QSet<QString>& DestructiveStatements::droppedTypes() {
     static const QSet<QString> types =
         wordSet({"TABLE", "VIEW",     "PROCEDURE",   "PROC",       "FUNCTION",  "DATABASE", "SCHEMA",

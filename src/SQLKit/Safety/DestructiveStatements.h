@@ -2,6 +2,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace orvek {
@@ -27,6 +28,9 @@ struct DestructiveStatement {
     // "DROP TABLE a, b", "TRUNCATE TABLE a", "ALTER TABLE a DROP COLUMN",
     // "RESTORE DATABASE a WITH REPLACE".
     QString description() const;
+    // The database the statement overwrites or drops (RESTORE ... WITH REPLACE, DROP DATABASE), its
+    // first one when it names several, unquoted; none for other statements and for a variable.
+    std::optional<QString> database() const;
     bool operator==(const DestructiveStatement&) const = default;
 };
 

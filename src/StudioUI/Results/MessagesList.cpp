@@ -73,7 +73,15 @@ MessagesList::MessagesList(QWidget* parent)
     , m_model(new MessagesModel(this)) {
     setModel(m_model);
     setItemDelegate(new MessagesListDelegate(this));
+    // Rows of one line share one height, which a run of a hundred thousand lines needs; a message of
+    // several lines makes its row taller, and the rows are measured one by one while one is listed.
     setUniformItemSizes(true);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int) { noteLineCounts(first); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_severalLines = false;
+        noteLineCounts(0);
+    });
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setEditTriggers(QAbstractItemView::DoubleClicked);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -83,6 +91,16 @@ MessagesList::MessagesList(QWidget* parent)
     setViewportMargins(0, MessagesListDelegate::inset - 4, 0, 0);
     // Every tab switch repaints the list's bars whole, mostly with the look they had last time.
     ScrollBarStyle::keepBarsOf(this);
+}
+
+void MessagesList::noteLineCounts(int first) {
+    bool several = m_severalLines;
+    for (int row = first; !several && row < m_model->rowCount(); ++row)
+        if (const RunMessage* m = m_model->message(row)) several = m->text.contains(u'\n');
+    m_severalLines = several;
+    if (uniformItemSizes() == !several) return;
+    setUniformItemSizes(!several);
+    scheduleDelayedItemsLayout();
 }
 
 void MessagesList::setMessages(std::vector<RunMessage> messages) {

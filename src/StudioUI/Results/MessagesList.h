@@ -1,5 +1,6 @@
 #pragma once
-// The Messages tab of a results pane: one line per message of the run, marked by its kind, errors
+// The Messages tab of a results pane: one row per message of the run (as many lines tall as the
+// message has), marked by its kind, errors
 // in red; a server error that names an editor line links to it ("Go to line N"), an error about an
 // undeclared variable offers "Declare @name". Lines are drawn only as they scroll into view, so a
 // run of a hundred thousand lines shows at once. A double click selects text inside a line; Copy
@@ -82,8 +83,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Whether a message from `first` on has several lines, which ends the rows' shared height.
+    void noteLineCounts(int first);
+
     MessagesModel* m_model = nullptr;
     bool m_offersDeclare = false;
+    bool m_severalLines = false;
 };
 
 } // namespace orvek

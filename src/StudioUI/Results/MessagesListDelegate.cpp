@@ -8,6 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -74,7 +77,27 @@ void drawMark(QPainter& p, const QRectF& r, RunMessage::Kind kind, const QColor&
     }
 }
 
+// A message's lines as the server broke them (SET STATISTICS TIME writes three), without the CR of
+// a CR LF.
+QStringList messageLines(const QString& text) {
+    QStringList lines = text.split(u'\n');
+    for (QString& line : lines)
+        if (line.endsWith(u'\r')) line.chop(1);
+    return lines;
+}
+
 } // namespace
+
+int MessagesListDelegate::lineCount(const QString& text) {
+    return int(text.count(u'\n')) + 1;
+}
+
+int MessagesListDelegate::heightOf(const RunMessage& message, const QFont& font) {
+    const int lines = lineCount(message.text);
+    if (lines == 1) return rowHeight;
+    // The first line where a one-line row has it, the others below at the text's own spacing.
+    return rowHeight + (lines - 1) * QFontMetrics(textFont(font)).lineSpacing();
+}
 
 MessagesListDelegate::MessagesListDelegate(MessagesList* list)
     : QStyledItemDelegate(list)
@@ -97,13 +120,22 @@ MessagesListDelegate::Layout MessagesListDelegate::layout(const QRect& rect, con
                                                           const QFont& font) const {
     Layout out;
     const int x = rect.left() + inset;
-    const int h = rect.height();
+    // The mark and the links stand on the first line; a message of several lines goes on below.
+    const int h = std::min(rect.height(), int(rowHeight));
     out.mark = QRect(x, rect.top() + (h - 14) / 2, 14, 14);
     const QFontMetrics text(textFont(font));
     const QFontMetrics link(linkFont(font));
     int right = x + 14 + 6;
-    const int textWidth = text.horizontalAdvance(message.text);
-    out.text = QRect(right, rect.top(), textWidth, h);
+    int textWidth = 0;
+    if (lineCount(message.text) == 1) {
+        textWidth = text.horizontalAdvance(message.text);
+        out.text = QRect(right, rect.top(), textWidth, h);
+    } else {
+        for (const QString& line : messageLines(message.text))
+            textWidth = std::max(textWidth, text.horizontalAdvance(line));
+        const int top = rect.top() + (h - text.height()) / 2;
+        out.text = QRect(right, top, textWidth, rect.bottom() + 1 - top);
+    }
     right += textWidth;
     if (message.editorLine) {
         const int w = link.horizontalAdvance(MessagesList::goToLineText(message));
@@ -120,9 +152,10 @@ MessagesListDelegate::Layout MessagesListDelegate::layout(const QRect& rect, con
 QSize MessagesListDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const RunMessage* m = m_list->messagesModel()->message(index.row());
     if (!m) return {0, rowHeight};
-    const Layout l = layout(QRect(0, 0, 0, rowHeight), *m, option.font);
+    const int height = heightOf(*m, option.font);
+    const Layout l = layout(QRect(0, 0, 0, height), *m, option.font);
     const int right = std::max({l.text.right(), l.goToLine.right(), l.declare.right()});
-    return {right + inset, rowHeight};
+    return {right + inset, height};
 }
 
 void MessagesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -143,7 +176,16 @@ void MessagesListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(textFont(option.font));
     painter->setPen(m->kind == RunMessage::Kind::error ? ExplorerColors::errorText(palette)
                                                        : palette.color(QPalette::Text));
-    painter->drawText(l.text, Qt::AlignLeft | Qt::AlignVCenter, m->text);
+    if (lineCount(m->text) == 1) {
+        painter->drawText(l.text, Qt::AlignLeft | Qt::AlignVCenter, m->text);
+    } else {
+        const QFontMetrics metrics(painter->font());
+        int baseline = l.text.top() + metrics.ascent();
+        for (const QString& line : messageLines(m->text)) {
+            painter->drawText(QPoint(l.text.left(), baseline), line);
+            baseline += metrics.lineSpacing();
+        }
+    }
     painter->setFont(linkFont(option.font));
     painter->setPen(palette.color(QPalette::Link));
     if (!l.goToLine.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
-// Lays out and draws one line of the messages list: kind mark, text, links; handles the links'
-// clicks; opens a read-only field to select text inside a line.
+// Lays out and draws one message of the messages list: kind mark, text, links; handles the links'
+// clicks; opens a read-only field to select text inside a line. A message of several lines (the server
+// breaks some, as SET STATISTICS TIME does) is drawn with every line, its row as tall as they need.
 
 #include <QStyledItemDelegate>
 
@@ -24,6 +25,9 @@ public:
         QRect declare;
     };
     Layout layout(const QRect& rect, const RunMessage& message, const QFont& font) const;
+    // The lines of a message's text, and the height of its row.
+    static int lineCount(const QString& text);
+    static int heightOf(const RunMessage& message, const QFont& font);
     static QFont textFont(const QFont& base);
     static QFont linkFont(const QFont& base);
 

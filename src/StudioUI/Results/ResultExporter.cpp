@@ -48,6 +48,15 @@ QString firstRows(std::int64_t kept, std::optional<std::int64_t> returned) {
                     : first + u" rows (the result was cut)"_s;
 }
 
+// A result that stopped early has no count of all its rows: only those that came are known.
+QString endedEarlyRows(std::int64_t kept) {
+    return u"the first "_s + NumberText::grouped(kept) + u" rows (the query was cancelled)"_s;
+}
+
+QString sheetRows(const ExportSheet& sheet) {
+    return sheet.endedEarly ? endedEarlyRows(sheet.rowCount) : firstRows(sheet.rowCount, sheet.returnedRows);
+}
+
 struct Outcome {
     std::expected<void, XLSXFailure> result;
 };
@@ -176,30 +185,32 @@ std::optional<ResultExporter::Part> ResultExporter::part(ResultExport::Format fo
         format == ResultExport::Format::xlsx ? sheets.size() : std::min<size_t>(sheets.size(), 1);
     std::int64_t kept = 0;
     std::int64_t returned = 0;
-    bool cut = false;
+    bool capped = false;
+    bool endedEarly = false;
     bool known = true;
     QStringList cuts;
     for (size_t i = 0; i < written; ++i) {
         const ExportSheet& sheet = sheets[i];
         kept += sheet.rowCount;
-        if (!sheet.cut) {
+        if (!sheet.cut && !sheet.endedEarly) {
             returned += sheet.rowCount;
             continue;
         }
-        cut = true;
-        if (sheet.returnedRows)
+        capped = capped || sheet.cut;
+        endedEarly = endedEarly || sheet.endedEarly;
+        if (sheet.returnedRows && !sheet.endedEarly)
             returned += *sheet.returnedRows;
         else
             known = false;
-        cuts << u"“"_s + sheet.name + u"”: "_s + firstRows(sheet.rowCount, sheet.returnedRows);
+        cuts << u"“"_s + sheet.name + u"”: "_s + sheetRows(sheet);
     }
-    if (!cut) return std::nullopt;
-    if (written == 1) return Part{firstRows(kept, known ? std::optional(returned) : std::nullopt), {}};
+    if (!capped && !endedEarly) return std::nullopt;
+    if (written == 1) return Part{sheetRows(sheets[0]), {}, capped, endedEarly};
     // Several sheets, some whole: "first" would not be true of the file as a whole.
     const QString rows =
         known ? NumberText::grouped(kept) + u" of "_s + NumberText::grouped(returned) + u" rows"_s
               : NumberText::grouped(kept) + u" rows (a result was cut)"_s;
-    return Part{rows, cuts};
+    return Part{rows, cuts, capped, endedEarly};
 }
 
 ModalAlert ResultExporter::partPrompt(const Part& part) {
@@ -209,8 +220,13 @@ ModalAlert ResultExporter::partPrompt(const Part& part) {
     for (const QString& cut : part.cuts)
         informative += cut + u".\n"_s;
     if (!informative.isEmpty()) informative += u"\n"_s;
-    informative += u"The grid keeps only the first rows of a result (“Rows kept per result” in the Editor "
-                   u"settings). To export every row, raise that number and run the query again."_s;
+    if (part.capped)
+        informative += u"The grid keeps only the first rows of a result (“Rows kept per result” in the Editor "
+                       u"settings). To export every row, raise that number and run the query again."_s;
+    if (part.capped && part.endedEarly) informative += u"\n\n"_s;
+    if (part.endedEarly)
+        informative += u"The query was cancelled before it sent the rest of its rows. To export every row, "
+                       u"run the query again and let it finish."_s;
     alert.informativeText = informative;
     alert.buttons = {u"Export"_s, u"Cancel"_s};
     alert.style = ModalAlert::Style::warning;

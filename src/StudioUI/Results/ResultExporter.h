@@ -41,6 +41,9 @@ struct ExportSheet {
     // (not while the rows are still coming).
     bool cut = false;
     std::optional<std::int64_t> returnedRows;
+    // The result stopped before its end (a cancel): the sheet holds only the rows that came before,
+    // which is part of the result as a cut sheet is, and the export says so before and after.
+    bool endedEarly = false;
 
     // A sheet over rows of its own.
     static ExportSheet owning(QString name, std::vector<ResultColumn> columns, ResultRows rows);
@@ -97,14 +100,17 @@ QCoro::Task<bool> run(ResultExport::Format format, std::vector<ExportSheet> shee
 QString failureTitle(const QString& path);
 // Why an export stopped when its rows went away while the file was written.
 QString rowsGoneText();
-// How much of the results the file holds when a sheet it writes is cut ("the first 100,000 of
-// 3,000,000 rows"); none when it holds every row. CSV and JSON write the first sheet only.
+// How much of the results the file holds when a sheet it writes is cut or ended early ("the first
+// 100,000 of 3,000,000 rows", "the first 35 rows (the query was cancelled)"); none when it holds
+// every row. CSV and JSON write the first sheet only.
 struct Part {
     QString rows;     // "the first 100 of 250 rows", "350 of 500 rows"
     QStringList cuts; // several sheets: "“Result 2”: the first 100 of 250 rows", one a cut sheet
+    bool capped = false;     // a sheet holds only the rows the grid kept
+    bool endedEarly = false; // a sheet holds only the rows that came before its result stopped
 };
 std::optional<Part> part(ResultExport::Format format, const std::vector<ExportSheet>& sheets);
-// The question asked before a cut export; "Export" goes on, anything else stops it.
+// The question asked before an export of part of the results; "Export" goes on, anything else stops it.
 ModalAlert partPrompt(const Part& part);
 } // namespace ResultExporter
 

@@ -361,8 +361,10 @@ void ResultGridView::exportRows(ResultExport::Format format) {
         });
     // All the rows the grid keeps, in any order: as cut as the result is. Rows the user narrowed
     // down to are the ones asked for.
-    if (std::int64_t(order->size()) == std::int64_t(r->rows.size()))
+    if (std::int64_t(order->size()) == std::int64_t(r->rows.size())) {
         sheet.markCut(sheet.rowCount, r->totalRows);
+        sheet.endedEarly = r->cutByCancel;
+    }
     std::vector<ExportSheet> sheets;
     sheets.push_back(std::move(sheet));
     Q_EMIT exportRequested(format, std::move(sheets));

@@ -41,6 +41,10 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     , m_run(m_in.run)
     , m_dataBars(m_in.dataBars ? m_in.dataBars : &PersistedToggle::dataBars()) {
     exportContext.window = this;
+    // A click on a part of the pane that takes no focus of its own (the header, the plan's toolbar)
+    // takes it from the editor all the same: the Edit commands pressed next must not act on a
+    // script the user is not looking at.
+    setFocusPolicy(Qt::ClickFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -508,6 +512,7 @@ ExportSheet ResultsPane::exportSheet(std::int64_t index) const {
             return i < std::int64_t(rows.size()) ? &rows[size_t(i)] : nullptr;
         });
     sheet.markCut(count, r.totalRows);
+    sheet.endedEarly = r.cutByCancel;
     return sheet;
 }
 

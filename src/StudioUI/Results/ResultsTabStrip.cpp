@@ -147,9 +147,10 @@ ResultsTabStrip::ResultsTabStrip(QWidget* parent)
     }();
     Q_UNUSED(accessible);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    // Tab reaches the row for its keys; a click selects a tab and leaves the focus where it was (the
-    // grid keeps it for copying and its own keys).
-    setFocusPolicy(Qt::TabFocus);
+    // Tab reaches the row for its keys, and a click on a tab gives it the focus as well: the keys
+    // the user presses next (an Edit command among them) act on what was clicked, never on the editor
+    // the focus was in before.
+    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(u"Result tabs"_s);
 }
 

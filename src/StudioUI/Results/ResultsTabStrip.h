@@ -2,8 +2,8 @@
 // The results pane's row of tabs: one per result set, then the pane's own tabs ("Messages",
 // "Execution plan", "Statistics"). One widget draws them all, as wide as the pane leaves it and
 // scrolled sideways by the wheel when they do not fit (the row never widens the window). When they do
-// not fit, a "▾" button at the row's end lists every tab to jump to. With keyboard focus (Tab reaches
-// it) the arrows, Home and End, and Ctrl+PgUp/PgDn select the neighbouring, first and last tabs, and
+// not fit, a "▾" button at the row's end lists every tab to jump to. With keyboard focus (Tab or a
+// click reaches it) the arrows, Home and End, and Ctrl+PgUp/PgDn select the neighbouring, first and last tabs, and
 // Alt+Down opens the list.
 //
 // A run can bring thousands of result sets, so a tab is a title and a width, never a widget: adding

@@ -121,8 +121,15 @@ LocalHistoryPanel::LocalHistoryPanel(WindowStores& model, EditorTabModel& tab, Q
     captions->addWidget(rightCaption, 1);
     right->addLayout(captions);
     right->addWidget(Divider::sunken(compare, QFrame::HLine));
-    m_editors->view()->setParent(compare);
-    right->addWidget(m_editors->view(), 1);
+    m_compareArea = new QStackedWidget(compare);
+    m_editors->view()->setParent(m_compareArea);
+    m_compareArea->addWidget(m_editors->view());
+    m_unreadable = new QLabel(QString::fromUtf16(unreadableText), m_compareArea);
+    m_unreadable->setWordWrap(true);
+    m_unreadable->setAlignment(Qt::AlignCenter);
+    m_unreadable->setMargin(48);
+    m_compareArea->addWidget(m_unreadable);
+    right->addWidget(m_compareArea, 1);
     split->addWidget(m_listArea);
     split->addWidget(compare);
     split->setStretchFactor(1, 1);
@@ -234,8 +241,9 @@ std::optional<LocalHistoryVersion> LocalHistoryPanel::version() const {
 
 void LocalHistoryPanel::showComparison() {
     const std::optional<LocalHistoryVersion> v = version();
+    // Offered once the text is read: a version that can't be read has nothing to put back.
     for (QPushButton* b : {m_revert, m_copy, m_openTab})
-        b->setEnabled(v.has_value());
+        b->setEnabled(false);
     m_leftCaption->setText(v ? LocalHistoryReasons::label(v->reason) + u" version"_s : u"Version"_s);
     compare(++m_generation);
 }
@@ -246,12 +254,23 @@ QCoro::Task<> LocalHistoryPanel::compare(quint64 generation) {
     ++m_comparing;
     const std::optional<LocalHistoryVersion> v = version();
     QString left;
+    bool readable = v.has_value();
     if (v && m_model->localHistory()) {
         auto read = m_model->localHistory()->readText(*v);
         const std::optional<QString> text = co_await read;
+        readable = text.has_value();
         left = text.value_or(QString());
     }
-    if (self && self->m_tab && generation == self->m_generation) {
+    if (self && generation == self->m_generation) {
+        const bool unreadable = v && !readable;
+        for (QPushButton* b : {self->m_revert, self->m_copy, self->m_openTab})
+            b->setEnabled(v && readable);
+        self->m_compareArea->setCurrentWidget(unreadable ? static_cast<QWidget*>(self->m_unreadable)
+                                                         : self->m_editors->view());
+        if (unreadable) self->m_leftCaption->setText(LocalHistoryReasons::label(v->reason) +
+                                                     u" version (can\u2019t be read)"_s);
+    }
+    if (self && self->m_tab && generation == self->m_generation && (!v || readable)) {
         // The line comparison of two long texts is left to a worker.
         const QString right = self->m_tab->text();
         auto job = offMainThread([left, right] { return TextDiff(left, right, TextDiff::Options{}); });

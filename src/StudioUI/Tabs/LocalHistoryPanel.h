@@ -5,7 +5,8 @@
 // copied, or opened in a new tab. The list is read once, when the sheet opens. Window-modal;
 // Escape closes it like Close. The versions and their texts come from the history queue, which may
 // be busy recording a long text: the sheet opens at once and fills in when they are read, and the
-// buttons act when the text is read.
+// buttons are offered once the selected version's text is read. A version whose stored text can't
+// be read (damaged or gone) says so in place of the comparison and offers nothing to act on.
 
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 
@@ -36,6 +37,9 @@ public:
     LocalHistoryPanel(WindowStores& model, EditorTabModel& tab, QWidget* parent = nullptr);
     ~LocalHistoryPanel() override;
 
+    static constexpr char16_t unreadableText[] =
+        u"This version can\u2019t be read: its stored text is damaged or missing. It can\u2019t be "
+        u"compared, copied, opened or reverted to.";
     static constexpr char16_t emptyText[] =
         u"No earlier versions yet. Versions are kept when you save, before each run, on a reload from "
         u"disk, and every 5 minutes while you edit.";
@@ -50,6 +54,8 @@ public:
     QListWidget* list() const { return m_list; }
     QLabel* emptyLabel() const { return m_empty; }
     QLabel* leftCaption() const { return m_leftCaption; }
+    // Shown in place of the comparison while the selected version can't be read.
+    QLabel* unreadableLabel() const { return m_unreadable; }
     QPushButton* revertButton() const { return m_revert; }
     QPushButton* copyButton() const { return m_copy; }
     QPushButton* openButton() const { return m_openTab; }
@@ -81,6 +87,8 @@ private:
     QListWidget* m_list = nullptr;
     QLabel* m_empty = nullptr;
     QLabel* m_leftCaption = nullptr;
+    QStackedWidget* m_compareArea = nullptr;
+    QLabel* m_unreadable = nullptr;
     QPushButton* m_revert = nullptr;
     QPushButton* m_copy = nullptr;
     QPushButton* m_openTab = nullptr;

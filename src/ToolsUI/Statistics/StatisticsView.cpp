@@ -98,6 +98,9 @@ StatisticsView::StatisticsView(const StatisticsReport& report, bool showStatemen
         return;
     }
     buildTable(report);
+    // A click anywhere else in the view (its figures, its headings) gives the table the focus too.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(m_tables);
     column->addWidget(m_tables, 3);
     buildTimes(report);
     column->addWidget(m_times);
@@ -127,7 +130,8 @@ void StatisticsView::buildTable(const StatisticsReport& report) {
     m_tables->setModel(m_rows);
     m_tables->setItemDelegateForColumn(2, new StatisticsShareDelegate(m_tables));
     m_tables->setSelectionMode(QAbstractItemView::NoSelection);
-    m_tables->setFocusPolicy(Qt::NoFocus);
+    // A click in the table gives it the focus, so Copy and the other Edit commands act here.
+    m_tables->setFocusPolicy(Qt::StrongFocus);
     m_tables->setSortingEnabled(false);
     m_tables->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tables->verticalHeader()->hide();

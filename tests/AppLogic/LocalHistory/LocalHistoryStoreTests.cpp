@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <atomic>
+#include <functional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -256,6 +257,41 @@ TEST_F(LocalHistory, AVersionThatCannotBeReadCostsOnlyItself) {
         EXPECT_EQ(kept.readAll(), json);
         EXPECT_NE(json, original);
         EXPECT_EQ(store->text(*middle), u"two"_s); // its text stays while the set-aside file lies there
+    }
+}
+
+// A version whose stored text is gone, unreadable, or readable as some other text reads as none,
+// never as an empty or a wrong text; the other versions of the document still read.
+TEST_F(LocalHistory, AVersionWhoseStoredTextIsDamagedReadsAsNone) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> damage;
+    };
+    const auto overwrite = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    const Case cases[] = {
+        {"missing", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+        {"not a compressed stream", [&](const QString& path) { overwrite(path, "not lzfse at all"); }},
+        {"empty", [&](const QString& path) { overwrite(path, {}); }},
+        {"another text", [&](const QString& path) { overwrite(path, Lzfse::encode("SELECT 99;\n")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seconds += 10;
+        const QString key = u"file:/tmp/damaged-"_s + QString::fromUtf8(c.name) + u".sql"_s;
+        auto store = make();
+        const auto kept = store->record(u"SELECT 1;\n"_s + QString::fromUtf8(c.name), key, LocalHistoryReason::saved);
+        ++seconds;
+        const auto damaged = store->record(u"SELECT 2;\n"_s + QString::fromUtf8(c.name), key, LocalHistoryReason::auto_);
+        ASSERT_TRUE(kept && damaged);
+        c.damage(root() + u"/objects/"_s + damaged->hash + u".lzfse"_s);
+        EXPECT_EQ(store->text(*damaged), std::nullopt);
+        EXPECT_EQ(QCoro::waitFor(store->readText(*damaged)), std::nullopt);
+        EXPECT_EQ(store->text(*kept), u"SELECT 1;\n"_s + QString::fromUtf8(c.name));
+        EXPECT_EQ(store->versions(key), (std::vector<LocalHistoryVersion>{*damaged, *kept}));
     }
 }
 

@@ -6,6 +6,7 @@
 
 using namespace orvek;
 using orvek::testing::TempDefaults;
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -191,4 +192,30 @@ TEST(DestructiveGuard, RestoreOverAnExistingDatabaseAsksAtEveryLevel) {
     EXPECT_FALSE(
         DestructiveGuard::restoreOver(salesServer, QStringLiteral("Shop"), ConnectionColorTag::test, {})
             .requiredText);
+}
+
+// A script that restores over a database or drops one asks for that database's name, not the one
+// the tab is in (a restore runs from master); other statements ask for the tab's database.
+TEST(DestructiveGuard, TheNameToTypeIsTheDatabaseTheScriptDestroys) {
+    struct Case {
+        QStringList pieces;
+        QString required;
+    };
+    const Case cases[] = {
+        {{u"RESTORE DATABASE [Shop] FROM DISK = N'/b/s.bak' WITH REPLACE"_s}, u"Shop"_s},
+        {{u"DROP TABLE t"_s, u"DROP DATABASE Archive"_s}, u"Archive"_s},
+        {{u"RESTORE DATABASE @db FROM DISK = @path WITH REPLACE"_s}, u"master"_s},
+        {{u"DROP TABLE t"_s}, u"master"_s},
+    };
+    for (const Case& c : cases) {
+        const auto confirmation = check(c.pieces, ConnectionColorTag::production, DMLGuard::everyConnection,
+                                        {}, u"master"_s);
+        ASSERT_TRUE(confirmation) << c.pieces.join(u"; "_s).toStdString();
+        EXPECT_EQ(confirmation->requiredText, c.required) << c.pieces.join(u"; "_s).toStdString();
+        EXPECT_TRUE(confirmation->accepts(c.required));
+        EXPECT_TRUE(confirmation->message().endsWith(u"Type "_s + c.required + u" to run it."_s));
+        if (c.required != u"master"_s) {
+            EXPECT_FALSE(confirmation->accepts(u"master"_s));
+        }
+    }
 }

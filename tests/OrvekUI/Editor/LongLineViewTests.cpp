@@ -3,9 +3,11 @@
 #include "Keymaps/Keymap.h"
 #include "Keymaps/KeymapPreset.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
+#include "OrvekUI/Editor/DiagnosticsStrip.h"
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/LongLineRows.h"
 #include "OrvekUI/Editor/LongLineView.h"
+#include "OrvekUI/Editor/ProblemCounterView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Format/FormatOptions.h"
@@ -287,6 +289,67 @@ TEST_F(EditorTest, ALineTooLongToLayOutIsShownInRowsThatReadSelectAndCopy) {
             editor->textView()->grab().save(out +
                                             (dark ? u"/long-line-dark.png"_s : u"/long-line-light.png"_s));
         }
+    }
+}
+
+// Once the text has marks, the problem counter and the marks' strip stand in the editor's top-right
+// corner, where the long-line note has its Edit Anyway button: they go below the note, so the
+// button is seen and takes its click, whatever width the note wraps to.
+TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks) {
+    const QString text = oneLineInsert(SQLEditorController::longLineLimit * 2);
+    for (const int width : {600, 900, 1400}) {
+        SCOPED_TRACE(width);
+        editor->textView()->resize(width, 360);
+        // A new text each time: the one Edit Anyway took to the editor stays there.
+        editor->setText(text + u" -- "_s + QString::number(width));
+        settle();
+        LongLineView* view = editor->longLineView();
+        ASSERT_NE(view, nullptr);
+        SQLDiagnostic error;
+        error.range = {0, 6};
+        error.message = u"problem"_s;
+        SQLDiagnostic warning = error;
+        warning.range = {7, 11};
+        warning.severity = SQLDiagnostic::Severity::warning;
+        editor->setDiagnostics({error, warning}, SQLDiagnostic::Source::server);
+        settle();
+        QWidget* counter = editor->problemCounter();
+        ASSERT_NE(counter, nullptr);
+        ASSERT_TRUE(counter->isVisible());
+        QWidget* marks = editor->scrollerMarks();
+        ASSERT_NE(marks, nullptr);
+
+        QPushButton* button = view->editAnywayButton();
+        ASSERT_TRUE(button->isVisible());
+        QWidget* textView = editor->textView();
+        const QRect shown(button->mapTo(textView, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(textView->rect().contains(shown));
+        EXPECT_FALSE(shown.intersects(counter->geometry()));
+        EXPECT_FALSE(shown.intersects(marks->geometry()));
+        // What the pointer meets over the button is the button.
+        for (const QPoint at : {shown.center(), shown.topRight() + QPoint(-2, 2), shown.bottomRight() - QPoint(2, 2)})
+            EXPECT_EQ(textView->childAt(at), button)
+                << at.x() << "," << at.y() << " "
+                << (textView->childAt(at) ? textView->childAt(at)->metaObject()->className() : "nothing");
+
+        if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty() && width == 900) {
+            for (const bool dark : {false, true}) {
+                textView->setPalette(dark ? styleTestDarkPalette() : QApplication::palette());
+                settle();
+                textView->grab().save(out + (dark ? u"/long-line-marks-dark.png"_s : u"/long-line-marks-light.png"_s));
+            }
+            textView->setPalette(QApplication::palette());
+        }
+
+        // The click, where the pointer meets the button, edits the text in the editor.
+        QWidget* hit = textView->childAt(shown.center());
+        ASSERT_NE(hit, nullptr);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(textView, shown.center()));
+        settle();
+        EXPECT_EQ(editor->longLineView(), nullptr);
+        // The counter goes back to the top of the text.
+        EXPECT_LT(counter->geometry().top(), shown.bottom());
+        editor->setDiagnostics({}, SQLDiagnostic::Source::server);
     }
 }
 

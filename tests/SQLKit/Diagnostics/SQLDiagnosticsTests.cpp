@@ -124,6 +124,17 @@ TEST(SQLDiagnostics, SchemaChecks) {
         {"SELECT * FROM dbo.Orders o CROSS APPLY dbo.Nodez(o.Id)",
          {u"Unknown table 'dbo.Nodez'@dbo.Nodez"_s}},
         {"SELECT * FROM dbo.Orders FOR SYSTEM_TIME ALL AS o, Ordrs", {u"Unknown table 'Ordrs'@Ordrs"_s}},
+        // A backup or a restore names devices, files and options after FROM and its commas.
+        {"RESTORE DATABASE [Shop] FROM DISK = N'/b/Shop.bak' WITH FILE = 1, MOVE N'Shop' TO N'/d/Shop.mdf', "
+         "MOVE N'Shop_log' TO N'/d/Shop_log.ldf', REPLACE, RECOVERY, NOUNLOAD, STATS = 5",
+         {}},
+        {"restore log Shop from disk = 'l.trn', disk = 'm.trn' with norecovery, replace", {}},
+        {"RESTORE FILELISTONLY FROM DISK = N'/b/Shop.bak' WITH FILE = 1", {}},
+        {"BACKUP DATABASE Shop TO DISK = N'/b/Shop.bak', URL = N'https://x/b' WITH COPY_ONLY, COMPRESSION, "
+         "STATS = 10",
+         {}},
+        {"IF DB_ID(N'Shop') IS NOT NULL RESTORE DATABASE Shop FROM DISK = N'/b/s.bak' WITH REPLACE", {}},
+        {"BACKUP LOG Shop TO DISK = N'l.trn'; SELECT * FROM Ordrs", {u"Unknown table 'Ordrs'@Ordrs"_s}},
     };
     const SchemaSnapshot s = diagnosticsSnapshot();
     for (const Case& c : cases) {

@@ -137,10 +137,13 @@ TEST(RestoreScript, PassesTheCodeAnalysis) {
         {true, true, false, std::nullopt},
         {false, true, true, 100},
     };
-    // A tab on a connection analyses with the server's schema at hand, which turns more rules on.
+    // A tab on a connection analyses with the server's schema at hand, which turns more rules on;
+    // the script's USE [master] keeps the name checks on where the tab is in master, with its tables.
     SchemaSnapshot schema;
     schema.defaultSchema = u"dbo"_s;
     schema.schemas = {u"dbo"_s};
+    schema.database = u"master"_s;
+    schema.objects = {{u"dbo"_s, u"spt_values"_s, SchemaObjectKind::table, {}}};
     JavaScriptRuleSession session;
     for (const Case& c : cases) {
         auto o = RestoreOptions::make(u"/var/opt/mssql/backup/Shop.bak"_s, 2, u"Shop"_s,

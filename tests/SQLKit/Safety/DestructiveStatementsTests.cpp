@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace orvek;
 using namespace Qt::Literals::StringLiterals;
 
@@ -135,4 +137,29 @@ TEST(DestructiveStatements, RestoreWithReplace) {
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0],
               (DestructiveStatement{DestructiveStatement::Kind::restoreOver(u"LOG"_s), {u"[Sales]"_s}}));
+}
+
+// The database a statement destroys, as the user knows it: unquoted, and only where the statement
+// names one (a variable's value is not known before the run).
+TEST(DestructiveStatements, TheDatabaseARestoreOrADropDestroys) {
+    struct Case {
+        const char* text;
+        std::optional<QString> database;
+    };
+    const Case cases[] = {
+        {"RESTORE DATABASE [Shop] FROM DISK = N'/b/s.bak' WITH REPLACE", u"Shop"_s},
+        {"RESTORE LOG Sales FROM DISK = N'l.trn' WITH NORECOVERY, REPLACE", u"Sales"_s},
+        {"RESTORE DATABASE [Sh]]op] FROM DISK = N'/b/s.bak' WITH REPLACE", u"Sh]op"_s},
+        {"RESTORE DATABASE \"Shop\" FROM DISK = N'/b/s.bak' WITH REPLACE", u"Shop"_s},
+        {"RESTORE DATABASE @db FROM DISK = @path WITH REPLACE", std::nullopt},
+        {"DROP DATABASE IF EXISTS [Old], Older", u"Old"_s},
+        {"DROP TABLE [Shop]", std::nullopt},
+        {"TRUNCATE TABLE Shop", std::nullopt},
+        {"ALTER TABLE Shop DROP COLUMN c", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto found = DestructiveStatements::find(QString::fromUtf8(c.text));
+        ASSERT_EQ(found.size(), 1u) << c.text;
+        EXPECT_EQ(found[0].database(), c.database) << c.text;
+    }
 }

@@ -100,6 +100,26 @@ TEST_F(MessagesListView, ErrorsAreRedAndAnEmptyListShowsNothing) {
     EXPECT_EQ(list.model()->rowCount(), 0);
 }
 
+// A message of several lines makes its row as tall as they need; the rows after it, of one line
+// each, keep a row's height, and a list of one-line messages shares one height again.
+TEST_F(MessagesListView, AMessageOfSeveralLinesMakesOnlyItsOwnRowTaller) {
+    EXPECT_TRUE(list.uniformItemSizes());
+    const QString timed = u"\n SQL Server Execution Times:\n   CPU time = 0 ms,  elapsed time = 1 ms."_s;
+    std::vector<RunMessage> messages = lines();
+    messages.push_back({6, RunMessage::Kind::info, timed, std::nullopt});
+    messages.push_back({7, RunMessage::Kind::rowsAffected, u"(2 rows affected)"_s, std::nullopt});
+    list.setMessages(messages);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list.uniformItemSizes());
+    const QRect one = list.visualRect(list.model()->index(4, 0));
+    const QRect three = list.visualRect(list.model()->index(5, 0));
+    EXPECT_EQ(list.visualRect(list.model()->index(6, 0)).height(), one.height());
+    EXPECT_EQ(list.visualRect(list.model()->index(6, 0)).top(), three.bottom() + 1);
+    EXPECT_GT(three.height(), 2 * one.height());
+    list.setMessages(lines());
+    EXPECT_TRUE(list.uniformItemSizes());
+}
+
 class MessagesListRun : public PaneServerTest {};
 
 TEST_F(MessagesListRun, AServerErrorLinksToItsEditorLine) {

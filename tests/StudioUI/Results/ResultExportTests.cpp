@@ -14,6 +14,8 @@
 #include <QProgressDialog>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -284,14 +286,16 @@ TEST_F(ResultExportRun, TooManyRowsForExcelFailsWithTheWritersText) {
         << shown[0].informativeText.toStdString();
 }
 
-// What a file holds when the grid kept only the first rows of a result: said before the chooser and
-// in the notice after, never "complete". CSV and JSON write the first sheet only.
+// What a file holds when the grid kept only the first rows of a result, or the result stopped at a
+// cancel: said before the chooser and in the notice after, never "complete". CSV and JSON write the
+// first sheet only.
 TEST(ResultExportPart, SaysHowManyRowsTheFileHoldsOfHowManyTheQueryReturned) {
     struct Sheet {
         const char* name;
         std::int64_t rows;
         bool cut;
         std::optional<std::int64_t> returned;
+        bool endedEarly = false;
     };
     struct Case {
         ResultExport::Format format;
@@ -320,6 +324,18 @@ TEST(ResultExportPart, SaysHowManyRowsTheFileHoldsOfHowManyTheQueryReturned) {
          {whole, {"B", 100, true, std::nullopt}, {"C", 1'000, true, 5'000}},
          "1,103 rows (a result was cut)",
          {u"“B”: the first 100 rows (the result was cut)"_s, u"“C”: the first 1,000 of 5,000 rows"_s}},
+        {ResultExport::Format::csv,
+         {{"A", 35, false, std::nullopt, true}},
+         "the first 35 rows (the query was cancelled)",
+         {}},
+        {ResultExport::Format::json,
+         {{"A", 100, true, 250, true}},
+         "the first 100 rows (the query was cancelled)",
+         {}},
+        {ResultExport::Format::xlsx,
+         {whole, {"B", 35, false, std::nullopt, true}},
+         "38 rows (a result was cut)",
+         {u"“B”: the first 35 rows (the query was cancelled)"_s}},
     };
     for (const Case& c : cases) {
         std::vector<ExportSheet> sheets;
@@ -329,6 +345,7 @@ TEST(ResultExportPart, SaysHowManyRowsTheFileHoldsOfHowManyTheQueryReturned) {
             sheet.rowCount = s.rows;
             sheet.cut = s.cut;
             sheet.returnedRows = s.returned;
+            sheet.endedEarly = s.endedEarly;
             sheets.push_back(std::move(sheet));
         }
         const auto part = ResultExporter::part(c.format, sheets);
@@ -347,6 +364,12 @@ TEST(ResultExportPart, SaysHowManyRowsTheFileHoldsOfHowManyTheQueryReturned) {
             EXPECT_TRUE(prompt.informativeText.contains(cut + u"."_s)) << what;
         EXPECT_EQ(prompt.buttons, (QStringList{u"Export"_s, u"Cancel"_s}));
         EXPECT_EQ(ExportDoneDialog::title(part), u"Export finished: "_s + QString::fromUtf8(c.rows));
+        // The reason given is the reason the rows are missing.
+        const bool capped = std::any_of(c.sheets.begin(), c.sheets.end(), [](const Sheet& s) { return s.cut; });
+        const bool ended =
+            std::any_of(c.sheets.begin(), c.sheets.end(), [](const Sheet& s) { return s.endedEarly; });
+        EXPECT_EQ(prompt.informativeText.contains(u"“Rows kept per result”"_s), capped) << what;
+        EXPECT_EQ(prompt.informativeText.contains(u"The query was cancelled before"_s), ended) << what;
     }
 }
 

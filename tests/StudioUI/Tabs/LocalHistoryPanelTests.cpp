@@ -15,6 +15,7 @@
 #include "OrvekUI/Editor/CompareEditors.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "Persistence/Lzfse.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
@@ -170,6 +171,78 @@ TEST_F(LocalHistoryPanelTest, AVersionThatCannotBeReadIsLeftOutAndTheOthersListe
     p.select(p.versions().back().id);
     settle();
     EXPECT_EQ(p.editors().left().text(), u"SELECT 1;\n"_s);
+}
+
+// A version whose stored text is damaged or gone says it can't be read in place of the comparison
+// and offers nothing to act on (Revert used to close the sheet and change nothing); the versions
+// that read are compared and offered as before.
+TEST_F(LocalHistoryPanelTest, AVersionWhoseTextCannotBeReadSaysSoAndOffersNoRevert) {
+    struct Case {
+        const char* name;
+        QByteArray bytes; // what the stored text becomes; none: it is gone
+        bool removed;
+    };
+    const Case cases[] = {
+        {"gone", {}, true},
+        {"not a compressed text", "garbage", false},
+        {"another text", Lzfse::encode("SELECT 666;\n"), false},
+    };
+    const QString current = tab->text();
+    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        keep(u"SELECT 1;\n-- "_s + QString::fromUtf8(c.name), LocalHistoryReason::saved);
+        keep(u"SELECT 2;\n-- "_s + QString::fromUtf8(c.name), LocalHistoryReason::auto_);
+        const auto versions = versionsOf(*tab);
+        ASSERT_GE(versions.size(), 2u);
+        const QString object = dir.path() + u"/history-local/objects/"_s + versions.front().hash + u".lzfse"_s;
+        if (c.removed) {
+            ASSERT_TRUE(QFile::remove(object));
+        } else {
+            QFile file(object);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+
+        LocalHistoryPanel& p = open();
+        ASSERT_EQ(p.selected(), versions.front().id); // the newest, damaged
+        EXPECT_TRUE(p.unreadableLabel()->isVisible());
+        EXPECT_FALSE(p.editors().view()->isVisible());
+        EXPECT_EQ(p.unreadableLabel()->text(), QString::fromUtf16(LocalHistoryPanel::unreadableText));
+        EXPECT_EQ(p.leftCaption()->text(), u"Auto version (can\u2019t be read)"_s);
+        EXPECT_FALSE(p.revertButton()->isEnabled());
+        EXPECT_FALSE(p.copyButton()->isEnabled());
+        EXPECT_FALSE(p.openButton()->isEnabled());
+        QTest::mouseClick(p.revertButton(), Qt::LeftButton);
+        EXPECT_TRUE(p.isVisible());
+        EXPECT_EQ(tab->text(), current);
+        if (!folder.isEmpty() && c.removed) {
+            QDir().mkpath(folder);
+            for (const auto& [look, palette] :
+                 {std::pair{u"light"_s, QApplication::palette()}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+                const QPalette before = p.palette();
+                p.setPalette(palette);
+                QApplication::processEvents();
+                p.grab().save(folder + u"/local-history-unreadable-"_s + look + u".png"_s);
+                p.setPalette(before);
+            }
+        }
+
+        // The older version reads: compared, and offered.
+        p.select(versions[1].id);
+        settle();
+        EXPECT_FALSE(p.unreadableLabel()->isVisible());
+        EXPECT_TRUE(p.editors().view()->isVisible());
+        EXPECT_EQ(p.leftCaption()->text(), u"Saved version"_s);
+        EXPECT_EQ(p.editors().left().text(), u"SELECT 1;\n-- "_s + QString::fromUtf8(c.name));
+        EXPECT_TRUE(p.revertButton()->isEnabled());
+        // And back to the damaged one.
+        p.select(versions.front().id);
+        settle();
+        EXPECT_TRUE(p.unreadableLabel()->isVisible());
+        EXPECT_FALSE(p.revertButton()->isEnabled());
+        delete panel.data();
+    }
 }
 
 TEST_F(LocalHistoryPanelTest, RowsSayTheReasonAndHowManyLinesChanged) {
