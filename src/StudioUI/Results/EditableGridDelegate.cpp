@@ -68,7 +68,12 @@ void EditableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const EditableGridView::Hit hit = m_grid->hit(index.row(), column);
 
     if (edit && edit->family().kind == EditTypeFamily::Kind::bit && !edit->readOnlyReason()) {
-        if (changed) painter->fillRect(rect, yellowCell);
+        if (hit == EditableGridView::Hit::current)
+            painter->fillRect(rect, ResultGridDelegate::orange(0.55));
+        else if (hit == EditableGridView::Hit::match)
+            painter->fillRect(rect, ResultGridDelegate::yellow(0.35));
+        else if (changed)
+            painter->fillRect(rect, yellowCell);
         QStyleOptionButton box;
         box.rect = checkRect(rect);
         box.state = QStyle::State_None;
@@ -84,7 +89,7 @@ void EditableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
     } else {
-        // Find hits as the read-only grid draws them; a changed cell keeps its corner mark.
+        // Find hits as the read-only grid draws them.
         if (selected)
             painter->fillRect(rect, hit == EditableGridView::Hit::current
                                         ? ResultGridDelegate::orange(0.8)
@@ -97,6 +102,12 @@ void EditableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
             painter->fillRect(rect, yellowCell);
         GridCellText::draw(*painter, option, value,
                            GridCellText::Look{selected, state == GridRowState::deleted});
+    }
+    if (hit != EditableGridView::Hit::none && !selected) {
+        // A changed cell's yellow is near a hit's: a hit is framed as well.
+        painter->setPen(ResultGridDelegate::orange(0.9));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
     }
     if (changed) {
         // Not by colour alone: a changed cell carries a mark in its top right corner.
