@@ -55,7 +55,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTest>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -497,10 +496,24 @@ TEST_F(StudioViewChords, FindInAQueryTabsEditableResults) {
         EXPECT_FALSE(pane->findBar()->isVisible());
         pane->findButton()->click();
         EXPECT_TRUE(pane->findBar()->isVisible());
+        // A run again shows the read-only grid while it runs, then the editable one: the find
+        // follows, and counts in the grid shown.
+        app.press(focused(queryView()->controller().textView()), *runChord->qtKeyCombination());
+        // The host may be built afresh for the new result.
+        const auto shownEditable = [&]() -> EditableGridView* {
+            ResultGridHost* host = pane->gridHost();
+            return host && host->editableGrid()->isVisible() ? host->editableGrid() : nullptr;
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return !run->isRunning() && shownEditable(); }));
+        EXPECT_TRUE(pane->findBar()->isVisible());
+        EXPECT_TRUE(
+            test::waitUntil([&] { return shownEditable() && shownEditable()->matches().size() == 3; }));
+        EXPECT_EQ(pane->findBar()->countText(), u"3 in 3 rows"_s);
         QTest::keyClick(field, Qt::Key_Escape);
         EXPECT_FALSE(pane->findBar()->isVisible());
         EXPECT_FALSE(pane->showFind());
-        EXPECT_TRUE(grid->matches().empty()) << "a closed find leaves no hits";
+        ASSERT_NE(shownEditable(), nullptr);
+        EXPECT_TRUE(shownEditable()->matches().empty()) << "a closed find leaves no hits";
         EXPECT_TRUE(!editorFind || !editorFind->isVisible());
         EXPECT_EQ(AmbiguityWatch::takeSeen(), QStringList());
     }
