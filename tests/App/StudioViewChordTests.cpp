@@ -28,6 +28,8 @@
 #include "StudioUI/DataTools/BrowseFilterRows.h"
 #include "StudioUI/DataTools/DataBrowserView.h"
 #include "StudioUI/Hubs/AIHub.h"
+#include "StudioUI/Results/EditableGridTable.h"
+#include "StudioUI/Results/EditableGridView.h"
 #include "StudioUI/Results/FindInResultsBar.h"
 #include "StudioUI/Results/ResultGridHost.h"
 #include "StudioUI/Results/ResultGridView.h"
@@ -43,6 +45,7 @@
 #include "ToolsUI/DataCompare/DataCompareView.h"
 #include "ToolsUI/DataGenerator/DataGeneratorView.h"
 #include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
+#include "support/TdsCatalog.h"
 #include "support/TdsTestServer.h"
 
 #include <QLabel>
@@ -425,6 +428,93 @@ TEST_F(StudioViewChords, FindInAQueryTabsResultsAndRefreshInTheExplorer) {
         app.press(focused(explorer->tree()), QKeyCombination(Qt::ControlModifier, Qt::Key_R));
         EXPECT_TRUE(test::waitUntil([&] { return sent(probeText) > probes; }));
         EXPECT_TRUE(pane->isVisible()) << "Show/Hide Results stays out of the explorer";
+        EXPECT_EQ(AmbiguityWatch::takeSeen(), QStringList());
+    }
+}
+
+// A result that is one table with a key shows in the editable grid: Ctrl+F in its cells opens the
+// results' find, never the editor's, and the find steps the grid's cursor through its hits.
+TEST_F(StudioViewChords, FindInAQueryTabsEditableResults) {
+    const QString sql = u"SELECT Id, Name, Email, Phone, Created FROM dbo.Customers"_s;
+    server.addRule(test::TdsCatalog::sample().rule());
+    test::TdsResultSet customers;
+    customers.columns = {{u"Id"_s, test::TdsType::Int, 0, 0, 0, false},
+                         {u"Name"_s, test::TdsType::NVarChar, 200},
+                         {u"Email"_s, test::TdsType::VarChar, 200},
+                         {u"Phone"_s, test::TdsType::VarChar, 20},
+                         {u"Created"_s, test::TdsType::DateTime2}};
+    for (qlonglong i = 1; i <= 3; ++i)
+        customers.rows.push_back({i, u"Name %1"_s.arg(i), QVariant(), QVariant(), QVariant()});
+    server.addRule(everyTime(sql, false, customers));
+    EditorTabModel* query = app.model().newTab(local->id, u"Shop"_s, sql);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return queryView() && queryView()->tab() == query && query->runModel(); }));
+    QueryRunModel* run = query->runModel();
+
+    for (const KeymapPreset preset : allKeymapPresets) {
+        SCOPED_TRACE(rawValue(preset).toStdString());
+        keys->use(preset);
+        const auto runChord = keys->chord(KeyCommand::runStatement);
+        ASSERT_TRUE(runChord && runChord->qtKeyCombination());
+        app.press(focused(queryView()->controller().textView()), *runChord->qtKeyCombination());
+        ASSERT_TRUE(test::waitUntil([&] { return !run->isRunning() && !run->results().empty(); }));
+        auto* pane = qobject_cast<ResultsPane*>(queryView()->results());
+        ASSERT_NE(pane, nullptr);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return pane->gridHost() && pane->gridHost()->editableGrid()->isVisible(); }));
+        EditableGridView* grid = pane->gridHost()->editableGrid();
+        pane->setShowFind(false);
+        ASSERT_FALSE(pane->findBar()->isVisible());
+
+        EditableGridTable* cells = grid->table();
+        QTest::mouseClick(cells->viewport(), Qt::LeftButton, {},
+                          cells->visualRect(cells->model()->index(2, 0)).center());
+        ASSERT_EQ(grid->currentRow(), 2);
+        app.press(focused(cells), QKeyCombination(Qt::ControlModifier, Qt::Key_F));
+        EXPECT_TRUE(pane->showFind());
+        EXPECT_TRUE(pane->findBar()->isVisible());
+        FindBar* editorFind = FindBar::of(queryView()->controller());
+        EXPECT_TRUE(!editorFind || !editorFind->isVisible()) << "the editor's find bar stays shut";
+
+        QLineEdit* field = pane->findBar()->field();
+        // Typed over the term the pane kept from the last round.
+        field->selectAll();
+        QTest::keyClicks(field, u"name"_s);
+        EXPECT_TRUE(test::waitUntil([&] { return pane->findBar()->countText() == u"3 in 3 rows"_s; }))
+            << pane->findBar()->countText().toStdString();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(test::waitUntil([&] { return pane->findBar()->countText() == u"2 of 3 in 3 rows"_s; }))
+            << pane->findBar()->countText().toStdString();
+        EXPECT_EQ(grid->currentRow(), 1);
+        EXPECT_EQ(grid->focusedColumn(), 1);
+        EXPECT_EQ(grid->hit(1, 1), EditableGridView::Hit::current);
+        EXPECT_EQ(grid->hit(0, 1), EditableGridView::Hit::match);
+
+        // The magnifier hides and shows it; Escape in the bar closes it.
+        pane->findButton()->click();
+        EXPECT_FALSE(pane->findBar()->isVisible());
+        pane->findButton()->click();
+        EXPECT_TRUE(pane->findBar()->isVisible());
+        // A run again shows the read-only grid while it runs, then the editable one: the find
+        // follows, and counts in the grid shown.
+        app.press(focused(queryView()->controller().textView()), *runChord->qtKeyCombination());
+        // The host may be built afresh for the new result.
+        const auto shownEditable = [&]() -> EditableGridView* {
+            ResultGridHost* host = pane->gridHost();
+            return host && host->editableGrid()->isVisible() ? host->editableGrid() : nullptr;
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return !run->isRunning() && shownEditable(); }));
+        EXPECT_TRUE(pane->findBar()->isVisible());
+        EXPECT_TRUE(
+            test::waitUntil([&] { return shownEditable() && shownEditable()->matches().size() == 3; }));
+        EXPECT_EQ(pane->findBar()->countText(), u"3 in 3 rows"_s);
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(pane->findBar()->isVisible());
+        EXPECT_FALSE(pane->showFind());
+        ASSERT_NE(shownEditable(), nullptr);
+        EXPECT_TRUE(shownEditable()->matches().empty()) << "a closed find leaves no hits";
+        EXPECT_TRUE(!editorFind || !editorFind->isVisible());
         EXPECT_EQ(AmbiguityWatch::takeSeen(), QStringList());
     }
 }

@@ -6,17 +6,24 @@
 
 namespace orvek {
 
+ResultSearch::Needle::Needle(const QString& term, bool matchCase)
+    : m_text(
+          Unicode::trimmedWhitespaceAndLineBreaks(term).toString().normalized(QString::NormalizationForm_C))
+    , m_case(matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) {}
+
+bool ResultSearch::Needle::matches(const SQLValue& value) const {
+    if (m_text.isEmpty()) return false;
+    return ResultCopy::text(value).normalized(QString::NormalizationForm_C).contains(m_text, m_case);
+}
+
 std::vector<ResultCellMatch> ResultSearch::matches(const ResultRows& rows, const QString& term,
                                                    bool matchCase) {
     std::vector<ResultCellMatch> out;
-    const QString needle =
-        Unicode::trimmedWhitespaceAndLineBreaks(term).toString().normalized(QString::NormalizationForm_C);
+    const Needle needle(term, matchCase);
     if (needle.isEmpty()) return out;
-    const Qt::CaseSensitivity cs = matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t c = 0; c < rows[r].size(); ++c) {
-            const QString text = ResultCopy::text(rows[r][c]).normalized(QString::NormalizationForm_C);
-            if (text.contains(needle, cs)) out.push_back({std::int64_t(r), std::int64_t(c)});
+            if (needle.matches(rows[r][c])) out.push_back({std::int64_t(r), std::int64_t(c)});
         }
     }
     return out;

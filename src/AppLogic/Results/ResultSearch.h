@@ -22,6 +22,19 @@ inline size_t qHash(const ResultCellMatch& m, size_t seed = 0) {
 }
 
 namespace ResultSearch {
+// A term as cells are held against it: trimmed of spaces and line breaks, canonically composed; a
+// blank term matches no cell. The one test of a cell for every grid's find.
+class Needle {
+public:
+    Needle(const QString& term, bool matchCase);
+    bool isEmpty() const { return m_text.isEmpty(); }
+    bool matches(const SQLValue& value) const;
+
+private:
+    QString m_text;
+    Qt::CaseSensitivity m_case;
+};
+
 // Row-major; canonically equivalent texts match; no locale.
 std::vector<ResultCellMatch> matches(const ResultRows& rows, const QString& term, bool matchCase);
 // Each row once, in order of first appearance.

@@ -4,6 +4,7 @@
 #include "StudioUI/Results/EditableGridModel.h"
 #include "StudioUI/Results/EditableGridView.h"
 #include "StudioUI/Results/GridCellText.h"
+#include "StudioUI/Results/ResultGridDelegate.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -64,9 +65,15 @@ void EditableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     const bool editingThis =
         m_grid->editing() && m_grid->editing()->row == *id && m_grid->editing()->column == column;
     const bool selected = !editingThis && m_grid->selected(index.row(), column);
+    const EditableGridView::Hit hit = m_grid->hit(index.row(), column);
 
     if (edit && edit->family().kind == EditTypeFamily::Kind::bit && !edit->readOnlyReason()) {
-        if (changed) painter->fillRect(rect, yellowCell);
+        if (hit == EditableGridView::Hit::current)
+            painter->fillRect(rect, ResultGridDelegate::orange(0.55));
+        else if (hit == EditableGridView::Hit::match)
+            painter->fillRect(rect, ResultGridDelegate::yellow(0.35));
+        else if (changed)
+            painter->fillRect(rect, yellowCell);
         QStyleOptionButton box;
         box.rect = checkRect(rect);
         box.state = QStyle::State_None;
@@ -82,12 +89,25 @@ void EditableGridDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
     } else {
+        // Find hits as the read-only grid draws them.
         if (selected)
-            painter->fillRect(rect, palette.color(QPalette::Highlight));
+            painter->fillRect(rect, hit == EditableGridView::Hit::current
+                                        ? ResultGridDelegate::orange(0.8)
+                                        : palette.color(QPalette::Highlight));
+        else if (hit == EditableGridView::Hit::current)
+            painter->fillRect(rect, ResultGridDelegate::orange(0.55));
+        else if (hit == EditableGridView::Hit::match)
+            painter->fillRect(rect, ResultGridDelegate::yellow(0.35));
         else if (changed)
             painter->fillRect(rect, yellowCell);
         GridCellText::draw(*painter, option, value,
                            GridCellText::Look{selected, state == GridRowState::deleted});
+    }
+    if (hit != EditableGridView::Hit::none && !selected) {
+        // A changed cell's yellow is near a hit's: a hit is framed as well.
+        painter->setPen(ResultGridDelegate::orange(0.9));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(rect.adjusted(0, 0, -1, -1));
     }
     if (changed) {
         // Not by colour alone: a changed cell carries a mark in its top right corner.

@@ -39,6 +39,7 @@ bool EditableGridTable::isGridKey(const QKeyEvent& event) const {
     if (key == Qt::Key_Space)
         return mods == Qt::NoModifier && !caps && isBit(*m_grid, m_grid->focusedColumn());
     if (key == Qt::Key_Backspace || key == Qt::Key_Delete) return mods == Qt::ControlModifier;
+    if (key == Qt::Key_F) return mods == Qt::ControlModifier && !caps && m_grid->offersFind();
     const bool ctrl = mods == Qt::ControlModifier;
     const bool ctrlShift = mods == (Qt::ControlModifier | Qt::ShiftModifier);
     switch (key) {
@@ -84,6 +85,9 @@ void EditableGridTable::gridKey(const QKeyEvent& event) {
         break;
     case Qt::Key_V:
         m_grid->paste();
+        break;
+    case Qt::Key_F:
+        Q_EMIT m_grid->findRequested();
         break;
     }
 }

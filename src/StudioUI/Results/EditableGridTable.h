@@ -2,9 +2,10 @@
 // The table of the editable grid: the cells, row numbers, cell keys and Ctrl+A of every cell grid
 // (CellGridTable). Its own keys: Return or Enter edits the current cell, Space toggles a bit cell,
 // Ctrl+Backspace or Ctrl+Delete marks the selected rows deleted, and the chords Ctrl+S (apply),
-// Ctrl+0 (NULL), Ctrl+Z, Ctrl+Shift+Z, Ctrl+C, Ctrl+Shift+C and Ctrl+V; none while the in-place
-// editor is open. The Edit menu's Undo, Redo, Copy and Paste do what their chords do. Double
-// clicks edit, a click on a check box toggles it, a right click opens the grid's menu.
+// Ctrl+0 (NULL), Ctrl+Z, Ctrl+Shift+Z, Ctrl+C, Ctrl+Shift+C and Ctrl+V, and Ctrl+F when the grid
+// offers find; none while the in-place editor is open. The Edit menu's Undo, Redo, Copy and Paste
+// do what their chords do. Double clicks edit, a click on a check box toggles it, a right click
+// opens the grid's menu.
 
 #include "StudioUI/Results/CellGridTable.h"
 

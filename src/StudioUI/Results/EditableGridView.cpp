@@ -94,6 +94,7 @@ void EditableGridView::update() {
             m_shownVersion = -1;
             m_model->resetColumns(0, 0);
             m_selector.reset(0, 0);
+            applySearch(false);
         }
         return;
     }
@@ -112,6 +113,8 @@ void EditableGridView::update() {
         m_shownColumns = std::move(columns);
         rebuildColumns();
     }
+    // Edits change what the cells hold, and so what the find matches.
+    applySearch(false);
     m_table->viewport()->update();
     m_table->verticalHeader()->viewport()->update();
     if (const auto& failed = m_editor->errorRow())
@@ -468,7 +471,83 @@ void EditableGridView::sortBy(int column) {
     rebuildOrder();
     m_model->announce(before, int(m_order.size()));
     m_selector.reset(std::int64_t(m_order.size()), std::int64_t(m_editor->columns().size()));
+    applySearch(false);
     m_table->viewport()->update();
+}
+
+void EditableGridView::setSearch(std::optional<FindInResults> search) {
+    if (search == m_search) return;
+    m_search = std::move(search);
+    applySearch(true);
+    m_table->viewport()->update();
+}
+
+void EditableGridView::applySearch(bool goToCurrent) {
+    const bool hadMatches = !m_matchList.empty();
+    m_matchList.clear();
+    m_matched.clear();
+    m_currentMatch.reset();
+    const int rows = m_model->rowCount();
+    const bool searching = m_editor && m_search && !m_search->isBlank();
+    std::int64_t matchingRows = 0;
+    std::vector<bool> matching;
+    if (searching) {
+        const ResultSearch::Needle needle(m_search->term, m_search->matchCase);
+        const int columns = int(m_editor->columns().size());
+        matching.assign(size_t(rows), false);
+        // Row-major in the order the table shows, as the read-only grid counts.
+        for (int r = 0; r < rows; ++r) {
+            const auto row = id(r);
+            if (!row) continue;
+            for (int c = 0; c < columns; ++c)
+                if (needle.matches(m_editor->value(*row, c))) m_matchList.push_back({r, c});
+            if (!m_matchList.empty() && m_matchList.back().row == r) {
+                matching[size_t(r)] = true;
+                ++matchingRows;
+            }
+        }
+        m_matched = QSet<ResultCellMatch>(m_matchList.begin(), m_matchList.end());
+        if (m_search->current && *m_search->current >= 0 &&
+            *m_search->current < std::int64_t(m_matchList.size()))
+            m_currentMatch = m_matchList[size_t(*m_search->current)];
+    }
+    // "Only matching rows" hides the others; the rows keep their places, so edits and the
+    // selection still name the same rows.
+    const bool hide = searching && m_search->onlyMatchingRows;
+    if (hide || m_rowsHidden) {
+        for (int r = 0; r < rows; ++r)
+            m_table->setRowHidden(r, hide && !matching[size_t(r)]);
+        m_rowsHidden = hide;
+    }
+    if (goToCurrent && m_currentMatch) {
+        const ResultCellMatch match = *m_currentMatch;
+        if (const auto position = m_selector.dataPosition(match.column))
+            m_selector.clickQuietly({match.row, *position});
+        else
+            m_selector.selectRowQuietly(match.row);
+        m_selector.changed();
+        m_table->scrollTo(m_model->index(int(match.row), int(match.column)));
+    }
+    if (!searching) {
+        if (hadMatches || m_search) Q_EMIT searchCounted(0, 0);
+        return;
+    }
+    // Told after this update, so the host does not change its state in the middle of it.
+    const std::int64_t cells = std::int64_t(m_matchList.size());
+    QPointer<EditableGridView> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, cells, matchingRows] {
+            if (self) Q_EMIT self->searchCounted(cells, matchingRows);
+        },
+        Qt::QueuedConnection);
+}
+
+EditableGridView::Hit EditableGridView::hit(int tableRow, int modelColumn) const {
+    if (m_matched.isEmpty()) return Hit::none;
+    const ResultCellMatch cell{tableRow, modelColumn};
+    if (!m_matched.contains(cell)) return Hit::none;
+    return m_currentMatch == cell ? Hit::current : Hit::match;
 }
 
 void EditableGridView::selectionChanged() {

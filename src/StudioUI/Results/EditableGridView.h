@@ -6,16 +6,21 @@
 // editor or by toggling a check box, sets NULL, copies and pastes tab-separated text, adds, deletes
 // and restores rows, and applies, undoes and redoes. It follows the model's version: a new version
 // updates cells and adds or removes rows at the end, so an open in-place editor survives; new
-// columns rebuild the grid. Failures beep and are told through `messageChanged`. Main thread only.
+// columns rebuild the grid. It applies the pane's find state to the values it shows, pending edits
+// included, as the read-only grid does. Failures beep and are told through `messageChanged`. Main
+// thread only.
 
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Results/GridRowID.h"
+#include "AppLogic/Results/ResultSearch.h"
 #include "SQLClient/SQLValue.h"
 #include "SQLKit/Language/EditorLanguage.h"
 #include "StudioUI/Results/CellEditorWindow.h"
+#include "StudioUI/Results/FindInResults.h"
 #include "StudioUI/Results/GridCellSelector.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QWidget>
 
 #include <optional>
@@ -35,6 +40,8 @@ struct DataEditValueError;
 class EditableGridView : public QWidget {
     Q_OBJECT
 public:
+    enum class Hit { none, match, current };
+
     struct Editing {
         GridRowID row;
         int column = 0;
@@ -52,6 +59,17 @@ public:
     // offers none.
     void setOffersOpenInTab(bool on) { m_offersOpenInTab = on; }
     bool offersOpenInTab() const { return m_offersOpenInTab; }
+    // On: Ctrl+F in the grid asks the host for its find bar (`findRequested`); off (the default),
+    // the key is not the grid's.
+    void setOffersFind(bool on) { m_offersFind = on; }
+    bool offersFind() const { return m_offersFind; }
+    // The find state while the host's find bar is open, none otherwise. A new state finds afresh
+    // and puts the cursor on its current match; a new version of the model only counts again.
+    void setSearch(std::optional<FindInResults> search);
+    const std::optional<FindInResults>& search() const { return m_search; }
+    // The matches in table order (table row, model column).
+    const std::vector<ResultCellMatch>& matches() const { return m_matchList; }
+    Hit hit(int tableRow, int modelColumn) const;
 
     // The model shown (held weakly); the grid follows its version from then on.
     void setEditor(GridEditModel* editor);
@@ -133,8 +151,14 @@ Q_SIGNALS:
     void selectedRowsChanged(const std::vector<orvek::GridRowID>& rows);
     // "Open in Tab" of the large-value editor: a new editor tab with the text, its language and title.
     void openInTabRequested(const QString& text, orvek::EditorLanguage language, const QString& title);
+    void findRequested();
+    // What the find state matched: told after the update that found it.
+    void searchCounted(std::int64_t cells, std::int64_t rows);
 
 private:
+    // Finds the search's matches over the table's rows; `goToCurrent` moves the cursor to the
+    // current one.
+    void applySearch(bool goToCurrent);
     void rebuildColumns();
     void rebuildOrder();
     void fullSort();
@@ -173,6 +197,13 @@ private:
     int m_lastSortMoves = -1;
     bool m_hostSorts = false;
     bool m_offersOpenInTab = false;
+    bool m_offersFind = false;
+    std::optional<FindInResults> m_search;
+    std::vector<ResultCellMatch> m_matchList;
+    QSet<ResultCellMatch> m_matched;
+    std::optional<ResultCellMatch> m_currentMatch;
+    // Rows "Only matching rows" hid.
+    bool m_rowsHidden = false;
 };
 
 } // namespace orvek

@@ -87,6 +87,16 @@ ResultGridHost::ResultGridHost(TabConnections* model, EditorTabModel* tab, Query
         if (!m_model || !m_tab || !editor) return;
         m_model->openScript(script, u"Edit "_s + editor->target().table, *m_tab, editor->database());
     });
+    // Find goes to the grid shown; the hidden one's counts are not the pane's.
+    connect(m_grid, &ResultGridView::findRequested, this, &ResultGridHost::findRequested);
+    connect(m_editable, &EditableGridView::findRequested, this, &ResultGridHost::findRequested);
+    connect(m_grid, &ResultGridView::searchCounted, this, [this](std::int64_t cells, std::int64_t rows) {
+        if (m_readOnlyShown) Q_EMIT searchCounted(cells, rows);
+    });
+    connect(m_editable, &EditableGridView::searchCounted, this,
+            [this](std::int64_t cells, std::int64_t rows) {
+                if (m_editableShown) Q_EMIT searchCounted(cells, rows);
+            });
     if (run) {
         connect(run, &QueryRunModel::isRunningChanged, this, &ResultGridHost::refresh);
         // A streamed slice is taken in once it is applied, not at each set or block it brings.
@@ -107,10 +117,16 @@ void ResultGridHost::setDataBars(bool on) {
     m_grid->setDataBars(on);
 }
 
+void ResultGridHost::setOffersFind(bool on) {
+    m_grid->setOffersFind(on);
+    m_editable->setOffersFind(on);
+}
+
 void ResultGridHost::setSearch(std::optional<FindInResults> search) {
     if (search == m_search) return;
     m_search = std::move(search);
-    if (showsReadOnlyGrid()) m_grid->refresh(m_search);
+    if (m_readOnlyShown) m_grid->refresh(m_search);
+    if (m_editableShown) m_editable->setSearch(m_search);
 }
 
 std::optional<ResultGridHost::Key> ResultGridHost::key() const {
@@ -160,6 +176,9 @@ void ResultGridHost::showState() {
     m_editable->setEditor(editor);
     m_bar->setEditor(editor);
     const bool wasReadOnly = std::exchange(m_readOnlyShown, present && !editor);
+    const bool wasEditable = std::exchange(m_editableShown, editor != nullptr);
+    // The search goes with the grid shown; the other holds none.
+    m_editable->setSearch(m_editableShown ? m_search : std::nullopt);
     m_editable->setVisible(editor);
     m_divider->setVisible(editor);
     m_bar->setVisible(editor);
@@ -172,7 +191,7 @@ void ResultGridHost::showState() {
         reason.remove(u"Read-only: "_s);
         m_reason->setFullText(reason);
     }
-    if (wasReadOnly != m_readOnlyShown) Q_EMIT gridSwapped();
+    if (wasReadOnly != m_readOnlyShown || wasEditable != m_editableShown) Q_EMIT gridSwapped();
 }
 
 } // namespace orvek

@@ -4,7 +4,7 @@
 // does, else the read-only grid with a strip that says why. A run in progress always shows the
 // read-only grid. The check is keyed by (index, the result's source SQL, running): it runs again
 // whenever the key changes, and an answer for an older key is dropped. The results pane's find
-// searches the read-only grid (the editable one has no find).
+// searches whichever grid is shown, and follows when the host swaps them.
 
 #include "AppLogic/Query/ResultEditorState.h"
 #include "AppLogic/Results/GridRowID.h"
@@ -51,10 +51,14 @@ public:
     const std::vector<GridRowID>& selection() const { return m_selection; }
     const std::optional<QString>& message() const { return m_message; }
     void setDataBars(bool on);
-    // The pane's search while its find bar is open, none otherwise; the read-only grid shows it.
+    // On: Ctrl+F in either grid asks for the pane's find bar (`findRequested`).
+    void setOffersFind(bool on);
+    // The pane's search while its find bar is open, none otherwise; the grid shown applies it.
     void setSearch(std::optional<FindInResults> search);
-    // Whether the read-only grid is the one shown (the only one find reaches).
+    // Whether the read-only grid is the one shown.
     bool showsReadOnlyGrid() const { return m_readOnlyShown; }
+    // Whether either grid is shown (none while the edit check has not answered yet).
+    bool showsGrid() const { return m_readOnlyShown || m_editableShown; }
     // The run's results or running state changed: shows what they call for and checks again when
     // the key changed.
     void refresh();
@@ -66,6 +70,9 @@ Q_SIGNALS:
     void selectionReported(const orvek::GridSelection& selection);
     // The grid shown changed (an edit check's answer swaps the read-only grid for the editable one).
     void gridSwapped();
+    // Ctrl+F in the grid shown, and what the search matched in it.
+    void findRequested();
+    void searchCounted(std::int64_t cells, std::int64_t rows);
 
 private:
     void check(Key key);
@@ -92,6 +99,7 @@ private:
     std::optional<QString> m_message;
     std::optional<FindInResults> m_search;
     bool m_readOnlyShown = false;
+    bool m_editableShown = false;
 };
 
 } // namespace orvek

@@ -227,9 +227,8 @@ void ResultsPane::setTab(int tag) {
 }
 
 void ResultsPane::updateFindBar() {
-    const bool readOnlyGrid =
-        namesResult(m_tab) && (!m_in.editing || (m_host && m_host->showsReadOnlyGrid()));
-    const bool findShown = readOnlyGrid && m_showFind;
+    const bool gridShown = namesResult(m_tab) && (!m_in.editing || (m_host && m_host->showsGrid()));
+    const bool findShown = gridShown && m_showFind;
     m_findBar->setVisible(findShown);
     m_findDivider->setVisible(findShown);
     if (findShown) m_findBar->show(m_find, m_findCount.first, m_findCount.second);
@@ -439,10 +438,10 @@ void ResultsPane::updateContent() {
             connect(m_host, &ResultGridHost::selectionReported, this, &ResultsPane::showSelection);
             // The host's grid menu exports the way the pane's own grid does.
             connect(m_host->grid(), &ResultGridView::exportRequested, this, &ResultsPane::exportSheets);
-            // Find reaches the host's read-only grid as it reaches the pane's own.
-            m_host->grid()->setOffersFind(true);
-            connect(m_host->grid(), &ResultGridView::findRequested, this, [this] { setShowFind(true); });
-            connect(m_host->grid(), &ResultGridView::searchCounted, this, &ResultsPane::findCounted);
+            // Find reaches the grid the host shows, read-only or editable, as it reaches the pane's own.
+            m_host->setOffersFind(true);
+            connect(m_host, &ResultGridHost::findRequested, this, [this] { setShowFind(true); });
+            connect(m_host, &ResultGridHost::searchCounted, this, &ResultsPane::findCounted);
             connect(m_host, &ResultGridHost::gridSwapped, this, &ResultsPane::updateFindBar);
             m_hostTab = m_tab;
             m_body->addWidget(m_host);

@@ -47,7 +47,7 @@ struct ResultsPaneInputs {
     std::function<void(int line)> onJumpToLine;
     PaneLayout* panes = nullptr;
     std::function<void()> onHide;
-    // Given: result sets show through the editable grid host (find searches its read-only grid).
+    // Given: result sets show through the editable grid host (find searches the grid it shows).
     std::optional<ResultsPaneEditing> editing;
     std::function<void(QString name, std::optional<int> line)> onDeclare;
     // The data-bars setting; none: the shared "resultsDataBars".
@@ -126,7 +126,7 @@ private:
     void readNewMessages();
     void syncResultButtons();
     void updateContent();
-    // The find bar over a read-only grid while find is on: the pane's own, or a query tab's host's.
+    // The find bar over a result grid while find is on: the pane's own, or the one a query tab's host shows.
     void updateFindBar();
     void findCounted(std::int64_t cells, std::int64_t rows);
     void updateStatus();

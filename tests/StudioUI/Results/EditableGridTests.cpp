@@ -11,6 +11,7 @@
 #include "StudioUI/Results/EditableGridModel.h"
 #include "StudioUI/Results/EditableGridTable.h"
 #include "StudioUI/Results/EditableGridView.h"
+#include "StudioUI/Results/FindInResultsBar.h"
 #include "StudioUI/Results/PendingChangesBar.h"
 
 #include <QAction>
@@ -542,6 +543,69 @@ TEST_F(EditableGridTest, GridChordsWinOverTheWindowsShortcuts) {
     EXPECT_EQ(saves, 1);
 }
 
+// Find over the values the grid shows, pending edits included: hits in table order, the cursor on
+// the current one, counts told after each update, "Only matching rows" hiding the others.
+TEST_F(EditableGridTest, FindMatchesTheShownValuesAndMovesTheCursorToTheCurrentHit) {
+    using Hit = EditableGridView::Hit;
+    int requested = 0;
+    std::optional<std::pair<std::int64_t, std::int64_t>> counted;
+    QObject::connect(grid, &EditableGridView::findRequested, host.get(), [&] { ++requested; });
+    QObject::connect(grid, &EditableGridView::searchCounted, host.get(),
+                     [&](std::int64_t cells, std::int64_t rows) {
+                         counted = {cells, rows};
+                     });
+    click(0, 1);
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(requested, 0) << "Ctrl+F is not the grid's until it offers find";
+    grid->setOffersFind(true);
+    key(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(requested, 1);
+
+    // "o": every row's Notes ("short"), then Bob's Name and Label.
+    FindInResults find;
+    find.term = u"o"_s;
+    find.current = 3;
+    grid->setSearch(find);
+    ASSERT_TRUE(waitUntil([&] { return counted.has_value(); }));
+    EXPECT_EQ(*counted, (std::pair<std::int64_t, std::int64_t>{5, 3}));
+    const std::vector<ResultCellMatch> expected{{0, 5}, {1, 5}, {2, 1}, {2, 5}, {2, 6}};
+    EXPECT_EQ(grid->matches(), expected);
+    EXPECT_EQ(grid->currentRow(), 2);
+    EXPECT_EQ(grid->focusedColumn(), 5);
+    EXPECT_EQ(grid->hit(2, 5), Hit::current);
+    EXPECT_EQ(grid->hit(0, 5), Hit::match);
+    EXPECT_EQ(grid->hit(0, 1), Hit::none);
+    EXPECT_NE(pixel(0, 5), pixel(0, 4)) << "a hit is drawn";
+    EXPECT_NE(pixel(2, 5), pixel(0, 5)) << "the current hit is drawn apart";
+
+    // A pending value is what the grid shows, and what the find matches; the cursor stays.
+    counted.reset();
+    ASSERT_TRUE(editor->setText(u"Zoe"_s, row(0), 1));
+    ASSERT_TRUE(waitUntil([&] { return counted.has_value(); }));
+    EXPECT_EQ(*counted, (std::pair<std::int64_t, std::int64_t>{6, 3}));
+    EXPECT_EQ(grid->currentRow(), 2);
+
+    find.term = u"ADA"_s;
+    find.current.reset();
+    find.onlyMatchingRows = true;
+    grid->setSearch(find);
+    EXPECT_TRUE(table().isRowHidden(0));
+    EXPECT_FALSE(table().isRowHidden(1));
+    EXPECT_TRUE(table().isRowHidden(2));
+    find.matchCase = true;
+    counted.reset();
+    grid->setSearch(find);
+    ASSERT_TRUE(waitUntil([&] { return counted.has_value(); }));
+    EXPECT_EQ(*counted, (std::pair<std::int64_t, std::int64_t>{0, 0}));
+    EXPECT_TRUE(table().isRowHidden(1)) << "no row matches";
+
+    grid->setSearch(std::nullopt);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_FALSE(table().isRowHidden(r)) << r;
+    EXPECT_TRUE(grid->matches().empty());
+    EXPECT_EQ(grid->hit(2, 5), Hit::none);
+}
+
 TEST_F(EditableGridTest, GrabLightAndDark) {
     const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
@@ -564,6 +628,26 @@ TEST_F(EditableGridTest, GrabLightAndDark) {
             w->grab().save(folder + u"/cell-editor-"_s + name + u".png"_s);
             w->close();
         }
+    }
+    // A find in progress: the bar above the grid, the hits and the current one.
+    auto* findBar = new FindInResultsBar(host.get());
+    static_cast<QVBoxLayout*>(host->layout())->insertWidget(0, findBar);
+    FindInResults find;
+    find.term = u"o"_s;
+    find.current = 1;
+    std::pair<std::int64_t, std::int64_t> counted{0, 0};
+    QObject::connect(grid, &EditableGridView::searchCounted, host.get(),
+                     [&](std::int64_t cells, std::int64_t rows) {
+                         counted = {cells, rows};
+                     });
+    grid->setSearch(find);
+    ASSERT_TRUE(waitUntil([&] { return counted.first > 0; }));
+    findBar->show(find, counted.first, counted.second);
+    for (const auto& [name, palette] :
+         {std::pair{u"light"_s, light}, std::pair{u"dark"_s, grabDarkPalette()}}) {
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+        host->grab().save(folder + u"/editable-grid-find-"_s + name + u".png"_s);
     }
     QApplication::setPalette(light);
 }
