@@ -10,6 +10,7 @@
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
@@ -355,7 +356,7 @@ TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
 // The line commands through their chords, and indent through Tab, in a CR LF and a lone-CR script
 // without a final break: the lines they move, copy and join break as the script does, with no CR
 // left behind past the last line; what they give is what they give in an LF script, in the
-// script's ending. Go to line counts the script's own breaks.
+// script's ending. Go to line and a run's error lines count the script's own breaks.
 TEST(StudioLineEndings, LineCommandsAndIndentWorkOnTheScriptsLines) {
     LineEndingWindow w;
     const QStringList lines{u"select 1;"_s, u"select 2;"_s, u"select 3;"_s};
@@ -391,6 +392,12 @@ TEST(StudioLineEndings, LineCommandsAndIndentWorkOnTheScriptsLines) {
         editor->jump(2);
         const TextRange jumped = editor->selection();
         EXPECT_EQ(editor->text().mid(jumped.start, jumped.length()), lines[2]) << spelled(ending.toUtf8());
+        // A run's error on the third line has its gutter icon on the third line.
+        editor->setDiagnostics(SQLDiagnostics::lineErrors(editor->text(), {{2, u"Invalid object name"_s}},
+                                                          SQLDiagnostic::Source::run),
+                               SQLDiagnostic::Source::run);
+        EXPECT_EQ(editor->runErrorLines(), std::vector<qsizetype>{2}) << spelled(ending.toUtf8());
+        editor->setDiagnostics({}, SQLDiagnostic::Source::run);
         run(*editor);
         EXPECT_EQ(spelled(w.save()), spelled(QString(lfResult).replace(u"\n"_s, ending).toUtf8()))
             << spelled(ending.toUtf8());
