@@ -10,6 +10,7 @@
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "SQLKit/Diagnostics/SQLDiagnostics.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
@@ -349,6 +350,57 @@ TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
             EXPECT_EQ(spelled(w.save()), spelled(QString(lfResult).replace(u"\n"_s, ending).toUtf8()))
                 << road.name << ", " << spelled(ending.toUtf8());
         }
+    }
+}
+
+// The line commands through their chords, and indent through Tab, in a CR LF and a lone-CR script
+// without a final break: the lines they move, copy and join break as the script does, with no CR
+// left behind past the last line; what they give is what they give in an LF script, in the
+// script's ending. Go to line and a run's error lines count the script's own breaks.
+TEST(StudioLineEndings, LineCommandsAndIndentWorkOnTheScriptsLines) {
+    LineEndingWindow w;
+    const QStringList lines{u"select 1;"_s, u"select 2;"_s, u"select 3;"_s};
+    const auto caretAt = [](SQLEditorController& editor, const QString& lineText) {
+        const qsizetype at = editor.text().indexOf(lineText);
+        ASSERT_GE(at, 0) << lineText.toStdString();
+        editor.setSelection({at, at});
+    };
+    const auto run = [&](SQLEditorController& editor) {
+        // The middle line down past the last, which has no break.
+        caretAt(editor, lines[1]);
+        w.press(KeyCommand::moveLineDown);
+        // The last line again, now "select 2;", copied after a break of its own.
+        w.press(KeyCommand::duplicateLine);
+        caretAt(editor, lines[0]);
+        w.press(KeyCommand::joinLines);
+        editor.setSelection({0, editor.text().size()});
+        w.press(QKeyCombination(Qt::Key_Tab));
+    };
+    SQLEditorController* twin = w.open(lines.join(u'\n'));
+    ASSERT_NE(twin, nullptr);
+    run(*twin);
+    const QString lfResult = QString::fromUtf8(w.save());
+    const QString joined = lines[0] + u' ' + lines[2];
+    EXPECT_TRUE(lfResult.contains(joined + u'\n')) << spelled(lfResult.toUtf8());
+    EXPECT_EQ(lfResult.count(lines[1]), 2) << spelled(lfResult.toUtf8());
+    EXPECT_EQ(lfResult.count(u'\n'), 2) << spelled(lfResult.toUtf8());
+    EXPECT_FALSE(lfResult.startsWith(joined)) << "indented: " << spelled(lfResult.toUtf8());
+
+    for (const QString& ending : {u"\r\n"_s, u"\r"_s}) {
+        SQLEditorController* editor = w.open(lines.join(ending));
+        ASSERT_NE(editor, nullptr);
+        editor->jump(2);
+        const TextRange jumped = editor->selection();
+        EXPECT_EQ(editor->text().mid(jumped.start, jumped.length()), lines[2]) << spelled(ending.toUtf8());
+        // A run's error on the third line has its gutter icon on the third line.
+        editor->setDiagnostics(SQLDiagnostics::lineErrors(editor->text(), {{2, u"Invalid object name"_s}},
+                                                          SQLDiagnostic::Source::run),
+                               SQLDiagnostic::Source::run);
+        EXPECT_EQ(editor->runErrorLines(), std::vector<qsizetype>{2}) << spelled(ending.toUtf8());
+        editor->setDiagnostics({}, SQLDiagnostic::Source::run);
+        run(*editor);
+        EXPECT_EQ(spelled(w.save()), spelled(QString(lfResult).replace(u"\n"_s, ending).toUtf8()))
+            << spelled(ending.toUtf8());
     }
 }
 

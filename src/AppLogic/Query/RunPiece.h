@@ -28,7 +28,7 @@ std::vector<RunPiece> pieces(const QString& text, std::optional<TextRange> selec
 // Names the pieces use without declaring them, first spelling of each (caseless) name kept.
 QStringList undeclaredParameters(const QString& text, std::optional<TextRange> selection, qsizetype cursor,
                                  RunMode mode);
-// 0-based line of an offset: line feeds count, a CR LF pair counts once, a lone CR not at all.
+// 0-based line of an offset: a CR LF pair counts once, a lone CR or LF once each.
 int lineOf(QStringView text, qsizetype offset);
 } // namespace RunPieces
 

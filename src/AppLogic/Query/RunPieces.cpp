@@ -1,5 +1,6 @@
 #include "AppLogic/Query/RunPiece.h"
 
+#include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Parameters/QueryParameters.h"
 #include "SQLKit/Structure/StatementSplitter.h"
@@ -9,11 +10,8 @@
 namespace orvek::RunPieces {
 
 int lineOf(QStringView text, qsizetype offset) {
-    const qsizetype end = std::clamp<qsizetype>(offset, 0, text.size());
-    int line = 0;
-    for (qsizetype i = 0; i < end; ++i)
-        if (text[i] == u'\n') ++line; // a CR LF pair holds exactly one LF
-    return line;
+    // As the editor and the batch splitter number lines, so that a server's line lands on its line.
+    return int(EditorText::line(std::clamp<qsizetype>(offset, 0, text.size()), text));
 }
 
 namespace {

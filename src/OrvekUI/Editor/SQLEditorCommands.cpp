@@ -162,8 +162,7 @@ std::optional<MarkupIssue> SQLEditorController::validateMarkup() {
     if (!issue) return std::nullopt;
     const QString& t = text();
     const qsizetype lineStart = qMin(EditorText::offset(qMax<qint64>(0, issue->line - 1), t), t.size());
-    qsizetype lineEnd = t.indexOf(u'\n', lineStart);
-    if (lineEnd < 0) lineEnd = t.size();
+    const qsizetype lineEnd = EditorText::nextBreak(t, lineStart);
     const qsizetype caret = qMin(lineStart + qMax<qint64>(0, issue->column - 1), lineEnd);
     setSelection({caret, caret});
     m_view->setFocus();
@@ -242,7 +241,7 @@ bool SQLEditorController::perform(KeyCommand command) {
         return true;
     }
     case K::duplicateLine:
-        applyEdit(LineEdits::duplicate(t, sel));
+        applyEdit(LineEdits::duplicate(t, sel, lineEnding()));
         return true;
     case K::deleteLine:
         applyEdit(LineEdits::deleteLines(t, sel));

@@ -857,9 +857,7 @@ void SQLEditorController::jump(qsizetype line) {
     finishLoading();
     const QString& t = text();
     const qsizetype start = EditorText::offset(qMax<qsizetype>(0, line), t);
-    qsizetype end = t.indexOf(u'\n', start);
-    if (end < 0) end = t.size();
-    setSelection({start, end});
+    setSelection({start, EditorText::nextBreak(t, start)});
     m_view->setFocus();
 }
 

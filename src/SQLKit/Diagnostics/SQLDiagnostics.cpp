@@ -1,5 +1,6 @@
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
 
+#include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "TextKit/Unicode.h"
 
@@ -176,9 +177,12 @@ std::vector<SQLDiagnostic> SQLDiagnostics::lineErrors(QStringView text,
                                                       SQLDiagnostic::Source source) {
     std::vector<SQLDiagnostic> out;
     if (errors.empty()) return out;
+    // The server numbers lines as the editor does: a CR LF, a lone CR or an LF ends one.
     std::vector<qsizetype> starts{0};
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] == u'\n') starts.push_back(i + 1);
+    for (qsizetype i = EditorText::nextBreak(text, 0); i < text.size(); i = EditorText::nextBreak(text, i)) {
+        i = EditorText::breakEnd(text, i);
+        starts.push_back(i);
+    }
     const qsizetype length = text.size();
     auto isBlank = [](QChar q) {
         const char16_t c = q.unicode();

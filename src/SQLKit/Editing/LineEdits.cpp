@@ -3,6 +3,7 @@
 #include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
+#include "SQLKit/Text/LineEnding.h"
 #include "TextKit/Unicode.h"
 
 #include <QStringList>
@@ -12,18 +13,16 @@ namespace orvek {
 
 namespace {
 
-// The whole lines the selection touches; a selection ending right after a line break does not
-// touch the next line.
+// The whole lines the selection touches, broken as the editor breaks them (CR LF, CR or LF); a
+// selection ending right after a line break does not touch the next line.
 TextRange touched(const QString& text, TextRange selection) {
-    const qsizetype length = text.size();
-    const qsizetype lo = std::min(selection.start, length);
-    qsizetype last = (!selection.isEmpty() && lo < selection.end) ? selection.end - 1 : lo;
-    last = std::min(last, length);
-    return EditorText::lineRange({lo, lo + std::max<qsizetype>(0, last - lo)}, text);
+    // `lines` takes the unit before the range's end as its last: a selection into a line's text
+    // touches that line, one that ends after a break does not.
+    return EditorText::lines(selection, text);
 }
 
 TextRange lineAt(const QString& text, qsizetype at) {
-    return EditorText::lineRange({at, at}, text);
+    return EditorText::lines({at, at}, text);
 }
 
 bool isWordUnit(QChar c) {
@@ -33,47 +32,55 @@ bool isWordUnit(QChar c) {
 
 } // namespace
 
-TextEdit LineEdits::duplicate(const QString& text, TextRange sel) {
+TextEdit LineEdits::duplicate(const QString& text, TextRange sel, LineEnding ending) {
     if (!sel.isEmpty()) {
         const QString copy = text.mid(sel.start, sel.length());
         return {{sel.end, sel.end}, copy, {sel.end, sel.end + sel.length()}};
     }
     const TextRange lines = touched(text, sel);
     const QString t = text.mid(lines.start, lines.length());
-    if (t.endsWith(u'\n'))
+    if (EditorText::breakLength(t) > 0)
         return {{lines.end, lines.end}, t, {sel.start + lines.length(), sel.start + lines.length()}};
-    const qsizetype caret = sel.start + lines.length() + 1;
-    return {{lines.end, lines.end}, u'\n' + t, {caret, caret}};
+    // The last line has no break: the copy goes after one in the script's ending.
+    const QStringView brk = LineEndings::text(ending);
+    const qsizetype caret = sel.start + lines.length() + brk.size();
+    return {{lines.end, lines.end}, brk.toString() + t, {caret, caret}};
 }
 
 TextEdit LineEdits::deleteLines(const QString& text, TextRange sel) {
     const TextRange lines = touched(text, sel);
     TextRange range = lines;
-    const QString t = text.mid(lines.start, lines.length());
-    if (lines.start > 0 && lines.end == text.size() && !t.endsWith(u'\n')) range.start -= 1;
+    // The last line goes with the break before it, two units where that is CR LF.
+    if (lines.start > 0 && lines.end == text.size() &&
+        EditorText::breakLength(QStringView(text).sliced(lines.start, lines.length())) == 0)
+        range.start -= EditorText::breakLength(QStringView(text).first(lines.start));
     return {range, QString(), {range.start, range.start}};
 }
 
 std::optional<TextEdit> LineEdits::moveLines(const QString& text, TextRange sel, bool up) {
     const TextRange lines = touched(text, sel);
     QString t = text.mid(lines.start, lines.length());
+    // Past the last line, which has no break, the break between the two lines moves with the line
+    // that had it, whatever ending it is, so that no CR is left behind.
     if (up) {
         if (lines.start < 1) return std::nullopt;
         const TextRange previous = lineAt(text, lines.start - 1);
         QString pt = text.mid(previous.start, previous.length());
         const qsizetype q = previous.length();
-        if (!t.endsWith(u'\n')) {
-            t += u'\n';
-            pt.chop(1);
+        if (EditorText::breakLength(t) == 0) {
+            const qsizetype b = EditorText::breakLength(pt);
+            t += QStringView(pt).last(b);
+            pt.chop(b);
         }
         return TextEdit{{previous.start, lines.end}, t + pt, {sel.start - q, sel.end - q}};
     }
     if (lines.end >= text.size()) return std::nullopt;
     const TextRange next = lineAt(text, lines.end);
     QString nt = text.mid(next.start, next.length());
-    if (!nt.endsWith(u'\n')) {
-        nt += u'\n';
-        t.chop(1);
+    if (EditorText::breakLength(nt) == 0) {
+        const qsizetype b = EditorText::breakLength(t);
+        nt += QStringView(t).last(b);
+        t.chop(b);
     }
     const qsizetype shift = nt.size();
     return TextEdit{{lines.start, next.end}, nt + t, {sel.start + shift, sel.end + shift}};
@@ -81,27 +88,30 @@ std::optional<TextEdit> LineEdits::moveLines(const QString& text, TextRange sel,
 
 std::optional<TextEdit> LineEdits::joinLines(const QString& text, TextRange sel) {
     TextRange lines = touched(text, sel);
-    const QString t = text.mid(lines.start, lines.length());
-    if (sel.isEmpty() || t.count(u'\n') < 2) {
+    const QStringView t = QStringView(text).sliced(lines.start, lines.length());
+    if (sel.isEmpty() || EditorText::line(t.size(), t) < 2) {
         if (lines.end >= text.size()) return std::nullopt;
         lines.end = lineAt(text, lines.end).end;
     }
-    const QString j = text.mid(lines.start, lines.length());
-    const bool endsWithLF = j.endsWith(u'\n');
-    QStringList parts = j.split(u'\n');
-    if (endsWithLF) parts.removeLast();
+    const QStringView j = QStringView(text).sliced(lines.start, lines.length());
+    const qsizetype finalBreak = EditorText::breakLength(j);
+    const QStringView body = j.chopped(finalBreak);
     QStringList kept;
-    for (const QString& p : parts) {
-        const QString trimmed = Unicode::trimmedWhitespace(p).toString();
-        if (!trimmed.isEmpty()) kept << trimmed;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = EditorText::nextBreak(body, from);
+        const QStringView trimmed = Unicode::trimmedWhitespace(body.sliced(from, at - from));
+        if (!trimmed.isEmpty()) kept << trimmed.toString();
+        if (at >= body.size()) break;
+        from = EditorText::breakEnd(body, at);
     }
     QString indent;
     for (QChar c : j) {
         if (c != u' ' && c != u'\t') break;
         indent += c;
     }
-    const QString result = indent + kept.join(u' ') + (endsWithLF ? QStringLiteral("\n") : QString());
-    const qsizetype caret = lines.start + result.size() - (endsWithLF ? 1 : 0);
+    // The joined line keeps the break the last one had.
+    const QString result = indent + kept.join(u' ') + j.last(finalBreak).toString();
+    const qsizetype caret = lines.start + result.size() - finalBreak;
     return TextEdit{lines, result, {caret, caret}};
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "SQLKit/Text/LineEnding.h"
 #include "SQLKit/Text/TextRange.h"
 
 #include <QString>
@@ -19,10 +20,13 @@ struct TextEdit {
     bool operator==(const TextEdit&) const = default;
 };
 
-// The editor's line commands and expand-selection, over the text and the selection.
+// The editor's line commands and expand-selection, over the text and the selection. Lines break at
+// CR LF, a lone CR or LF, as the editor shows them; a command that moves lines moves each one's
+// break with it.
 namespace LineEdits {
 
-TextEdit duplicate(const QString& text, TextRange selection);
+// A line break it writes is `ending`, the script's.
+TextEdit duplicate(const QString& text, TextRange selection, LineEnding ending);
 TextEdit deleteLines(const QString& text, TextRange selection);
 std::optional<TextEdit> moveLines(const QString& text, TextRange selection, bool up);
 std::optional<TextEdit> joinLines(const QString& text, TextRange selection);

@@ -1,5 +1,6 @@
 #include "SQLKit/Lexing/EditorText.h"
 
+#include "SQLKit/Text/UnitScan.h"
 #include "TextKit/Unicode.h"
 
 #include <algorithm>
@@ -27,20 +28,53 @@ qsizetype lineEndOf(QStringView s, qsizetype pos) {
 
 } // namespace
 
+qsizetype EditorText::nextBreak(QStringView text, qsizetype from) {
+    return UnitScan::findEither(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), from, u'\n',
+                                u'\r');
+}
+
+qsizetype EditorText::breakEnd(QStringView text, qsizetype at) {
+    return (text[at] == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') ? at + 2 : at + 1;
+}
+
+qsizetype EditorText::breakLength(QStringView text) {
+    if (text.endsWith(u"\r\n")) return 2;
+    return (text.endsWith(u'\n') || text.endsWith(u'\r')) ? 1 : 0;
+}
+
 qsizetype EditorText::line(qsizetype offset, QStringView text) {
     const qsizetype end = std::min(offset, text.size());
     qsizetype count = 0;
-    for (qsizetype i = 0; i < end; ++i)
-        if (text[i] == u'\n') ++count;
+    // A CR LF whose LF is at `end` has not ended yet: the offset is on the CR's line.
+    for (qsizetype i = nextBreak(text, 0); i < end; i = nextBreak(text, i)) {
+        i = breakEnd(text, i);
+        if (i > end) break;
+        ++count;
+    }
     return count;
 }
 
 qsizetype EditorText::offset(qsizetype line, QStringView text) {
     if (line <= 0) return 0;
     qsizetype passed = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] == u'\n' && ++passed == line) return i + 1;
+    for (qsizetype i = nextBreak(text, 0); i < text.size(); i = nextBreak(text, i)) {
+        i = breakEnd(text, i);
+        if (++passed == line) return i;
+    }
     return text.size();
+}
+
+TextRange EditorText::lines(TextRange range, QStringView text) {
+    const qsizetype lo = std::clamp<qsizetype>(range.start, 0, text.size());
+    const qsizetype length = std::clamp<qsizetype>(range.end - range.start, 0, text.size() - lo);
+    // The LF of a CR LF belongs to the CR's line.
+    qsizetype start = lo;
+    if (start > 0 && start < text.size() && text[start] == u'\n' && text[start - 1] == u'\r') --start;
+    while (start > 0 && text[start - 1] != u'\n' && text[start - 1] != u'\r')
+        --start;
+    qsizetype end = nextBreak(text, length == 0 ? lo : lo + length - 1);
+    if (end < text.size()) end = breakEnd(text, end);
+    return {start, end};
 }
 
 TextRange EditorText::lineRange(TextRange range, QStringView text) {

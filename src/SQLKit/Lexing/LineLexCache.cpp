@@ -1,5 +1,6 @@
 #include "SQLKit/Lexing/LineLexCache.h"
 
+#include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/Lexer.h"
 
 #include <algorithm>
@@ -7,21 +8,15 @@
 namespace orvek {
 namespace {
 
-// Appends the start of every line that begins after an LF in [from, to); the caller has already
-// put `from` itself in.
+// Appends the start of every line that begins after a break (CR LF, a lone CR or LF) starting in
+// [from, to); the caller has already put `from` itself in.
 void appendLineStarts(QStringView text, qsizetype from, qsizetype to, std::vector<qsizetype>& starts) {
-    // Qt's search runs many units a step, which counts on the lines of a large script.
-    const QStringView part = text.first(std::min(to, text.size()));
-    for (qsizetype i = part.indexOf(u'\n', from); i >= 0; i = part.indexOf(u'\n', i + 1))
-        starts.push_back(i + 1);
-}
-
-qsizetype indexOfLineFeed(QStringView text, qsizetype from) {
-    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype n = text.size();
-    for (qsizetype i = from; i < n; ++i)
-        if (s[i] == u'\n') return i;
-    return -1;
+    // The search runs eight units a step, which counts on the lines of a large script.
+    const qsizetype end = std::min(to, text.size());
+    for (qsizetype i = EditorText::nextBreak(text, from); i < end; i = EditorText::nextBreak(text, i)) {
+        i = EditorText::breakEnd(text, i);
+        starts.push_back(i);
+    }
 }
 
 } // namespace
@@ -89,16 +84,21 @@ TextRange LineLexCache::update(QStringView text, TextRange edited, qsizetype del
         return {0, length};
     }
 
-    const qsizetype firstLine = lineContaining(edited.start);
+    // A CR just before the edit may have become, or stopped being, the first half of a CR LF: its
+    // line is edited too.
+    const bool afterCR = edited.start > 0 && edited.start <= length && text[edited.start - 1] == u'\r';
+    const qsizetype firstLine = lineContaining(afterCR ? edited.start - 1 : edited.start);
     const qsizetype lastOldLine = lineContaining(edited.end - delta);
     const qsizetype stretchStart = m_lineStarts[size_t(firstLine)];
 
-    // The edited stretch runs from the start of the first edited line through the first LF at or
-    // after the edit's end.
-    const qsizetype lf = indexOfLineFeed(text, edited.end);
-    qsizetype stretchEnd = lf >= 0 ? lf + 1 : length;
+    // The edited stretch runs from the start of the first edited line through the first line
+    // break at or after the edit's end; an LF there whose CR the edit ends with is one break with it.
+    qsizetype breakAt = EditorText::nextBreak(text, edited.end);
+    if (breakAt < length && text[breakAt] == u'\n' && breakAt > stretchStart && text[breakAt - 1] == u'\r')
+        --breakAt;
+    qsizetype stretchEnd = breakAt < length ? EditorText::breakEnd(text, breakAt) : length;
     std::vector<qsizetype> newStarts{stretchStart};
-    appendLineStarts(text, stretchStart, lf >= 0 ? lf : length, newStarts);
+    appendLineStarts(text, stretchStart, breakAt, newStarts);
 
     LexState s = startState(firstLine);
     std::vector<LexState> newStates;

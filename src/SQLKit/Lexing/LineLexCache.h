@@ -8,8 +8,8 @@
 namespace orvek {
 
 // Per-line lexer states of one text, so that an edit re-lexes only the lines it affects and any
-// line can be lexed on its own. Only LF separates lines (a line includes its LF); a CR belongs to
-// the line it stands in. The cache keeps no copy of the text: every call is given the text the
+// line can be lexed on its own. Lines break as the editor's do, at CR LF, a lone CR or LF (a line
+// includes its break). The cache keeps no copy of the text: every call is given the text the
 // cache currently describes.
 class LineLexCache {
 public:

@@ -2,21 +2,46 @@
 
 #include "SQLKit/Lexing/EditorText.h"
 
+#include <QStringView>
+
+#include <vector>
+
 namespace orvek {
 
 TextWithSelection SelectedLines::apply(const QString& text, TextRange selection,
                                        const std::function<void(QStringList&)>& transform) {
-    const TextRange lines = EditorText::lineRange(selection, text);
-    const QString block = text.mid(lines.start, lines.length());
-    QStringList parts = block.split(u'\n');
-    const bool endedWithBreak = block.endsWith(u'\n');
-    if (endedWithBreak) parts.removeLast();
+    const TextRange lines = EditorText::lines(selection, text);
+    const QStringView block = QStringView(text).sliced(lines.start, lines.length());
+    // Each line and the break after it, as the text has them: a script of mixed endings keeps
+    // every line's own.
+    QStringList parts;
+    std::vector<QStringView> breaks;
+    for (qsizetype from = 0;;) {
+        const qsizetype at = EditorText::nextBreak(block, from);
+        parts << block.sliced(from, at - from).toString();
+        if (at >= block.size()) {
+            breaks.emplace_back();
+            break;
+        }
+        const qsizetype end = EditorText::breakEnd(block, at);
+        breaks.push_back(block.sliced(at, end - at));
+        from = end;
+        if (from == block.size()) break;
+    }
     transform(parts);
-    QString replaced = parts.join(u'\n');
-    if (endedWithBreak) replaced += u'\n';
+    const QStringView between = breaks.size() > 1 ? breaks.front() : QStringView(u"\n");
+    QString replaced;
+    replaced.reserve(block.size() + parts.size() * 4);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        replaced += parts[i];
+        if (i + 1 == parts.size())
+            replaced += breaks.back();
+        else
+            replaced += size_t(i) + 1 < breaks.size() ? breaks[size_t(i)] : between;
+    }
     QString result = text;
     result.replace(lines.start, lines.length(), replaced);
-    const qsizetype end = lines.start + replaced.size() - (endedWithBreak ? 1 : 0);
+    const qsizetype end = lines.start + replaced.size() - breaks.back().size();
     return {std::move(result), {lines.start, end}};
 }
 

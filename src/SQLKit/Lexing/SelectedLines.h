@@ -6,9 +6,9 @@
 
 namespace orvek::SelectedLines {
 
-// Runs `transform` over the whole lines the selection touches (split at LF, without a final
-// empty line after a closing LF), puts the result in their place, and selects the new lines
-// without their final line break.
+// Runs `transform` over the whole lines the selection touches (split at CR LF, CR or LF, without a
+// final empty line after a closing break), puts the result in their place with each line's break
+// as it was, and selects the new lines without their final line break.
 TextWithSelection apply(const QString& text, TextRange selection,
                         const std::function<void(QStringList&)>& transform);
 

@@ -82,14 +82,15 @@ TEST(RunPieces, ChoosesPiecesByModeSelectionAndCaret) {
     }
 }
 
-TEST(RunPieces, LineOfOffsetCountsLineFeedsOnly) {
+TEST(RunPieces, LineOfOffsetCountsEveryLineBreakOnce) {
     struct Case {
         const char* text;
         qsizetype offset;
         int line;
     };
     const Case cases[] = {
-        {"a\nb\nc", 4, 2}, {"a\r\nb\r\nc", 6, 2}, {"a\rb\rc", 4, 0}, {"a\nb", 99, 1}, {"a\nb", 1, 0},
+        {"a\nb\nc", 4, 2}, {"a\r\nb\r\nc", 6, 2}, {"a\rb\rc", 4, 2},
+        {"a\nb", 99, 1},   {"a\nb", 1, 0},        {"a\r\nb", 2, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunPieces::lineOf(q(c.text), c.offset), c.line) << c.text;

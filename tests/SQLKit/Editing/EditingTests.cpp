@@ -184,9 +184,9 @@ TEST(ObjectNameAtCaret, Resolve) {
 
 TEST(LineEdits, Commands) {
     const QString abc = u"a\nb\nc"_s;
-    EXPECT_EQ(LineEdits::duplicate(abc, {2, 2}), (TextEdit{{4, 4}, u"b\n"_s, {4, 4}}));
-    EXPECT_EQ(LineEdits::duplicate(abc, {4, 4}), (TextEdit{{5, 5}, u"\nc"_s, {6, 6}}));
-    EXPECT_EQ(LineEdits::duplicate(u"xaby"_s, {1, 3}), (TextEdit{{3, 3}, u"ab"_s, {3, 5}}));
+    EXPECT_EQ(LineEdits::duplicate(abc, {2, 2}, LineEnding::lf), (TextEdit{{4, 4}, u"b\n"_s, {4, 4}}));
+    EXPECT_EQ(LineEdits::duplicate(abc, {4, 4}, LineEnding::lf), (TextEdit{{5, 5}, u"\nc"_s, {6, 6}}));
+    EXPECT_EQ(LineEdits::duplicate(u"xaby"_s, {1, 3}, LineEnding::lf), (TextEdit{{3, 3}, u"ab"_s, {3, 5}}));
 
     EXPECT_EQ(LineEdits::deleteLines(u"a\nb"_s, {2, 2}).applied(u"a\nb"_s), u"a"_s);
     EXPECT_EQ(LineEdits::deleteLines(u"a\nb"_s, {0, 0}).applied(u"a\nb"_s), u"b"_s);

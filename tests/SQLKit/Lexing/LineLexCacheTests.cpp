@@ -52,9 +52,9 @@ TEST(LineLexCache, BuildsLinesAndStates) {
     EXPECT_EQ(middle[0].range, (TextRange{5, 7}));
     EXPECT_EQ(middle[0].text(text), QStringLiteral("b\n"));
 
-    // A lone CR is no line of the cache, though the lexer makes it a line break.
+    // A lone CR ends a line, as in the editor and the lexer; CR LF is one break.
     const LineLexCache cr{QStringLiteral("a\rb\r\nc")};
-    EXPECT_EQ(cr.lineStarts(), (std::vector<qsizetype>{0, 5}));
+    EXPECT_EQ(cr.lineStarts(), (std::vector<qsizetype>{0, 2, 5}));
 }
 
 TEST(LineLexCache, LineLookupAndRanges) {
@@ -144,6 +144,11 @@ TEST(LineLexCache, EditsThatChangeStatesAcrossLines) {
         {"a\n[b\nc\n", 5, 5, "]"},            // close a name
         {"/* /* a\nb */\nc */\nd", 3, 5, ""}, // drop a nested opener
         {"x\r\ny\rz\n", 2, 3, "\n"},          // CR to LF
+        {"a\r\nb", 2, 3, ""},                 // split a CR LF: the CR ends its line alone
+        {"a\rX\nb", 2, 3, ""},                // make a CR LF of a CR and an LF
+        {"a\rb\nc", 2, 2, "\n"},              // an LF after a lone CR
+        {"a\nb", 1, 1, "\r"},                 // a CR before an LF
+        {"a\r\r\nb\r", 1, 2, "x\r"},          // lone CRs around a CR LF
         {"a\n\n\n", 1, 3, ""},                // remove empty lines at the end
         {"abc", 0, 3, "/*\n\n*/\n"},          // replace everything
         {"", 0, 0, "'\n'\n"},
