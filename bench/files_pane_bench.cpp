@@ -14,6 +14,7 @@
 #include "StudioUI/Files/FilesPane.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/FilesHub.h"
+#include "hand_time_source.h"
 #include "quiet_desktop.h"
 
 #include "files_pane_history.h"
@@ -81,7 +82,10 @@ int main(int argc, char** argv) {
     auto defaults = std::make_shared<UserDefaults>(support.path() + u"/defaults.json"_s);
     PersistedToggle actualPlan(u"editorIncludeActualPlan"_s, nullptr, false);
     PersistedToggle statistics(u"editorStatisticsIOTime"_s, nullptr, false);
+    // The window's clock, which type-select reads: the benchmark moves it between keys.
+    auto time = std::make_shared<bench::HandTimeSource>(QDateTime::currentDateTime());
     EditorWindowServices s;
+    s.env.time = time;
     s.defaults = defaults;
     s.actualPlan = &actualPlan;
     s.statistics = &statistics;
@@ -94,10 +98,8 @@ int main(int argc, char** argv) {
     bench::QuietSidebar sidebar;
     EditorHub hub(model, desktop, windows, analyses, navigation, sidebar, defaults, &keys);
     QCoro::waitFor(model.openFolder(scripts.path()));
-    // A Files pane state of its own, whose type-select clock the benchmark moves.
-    double typedAt = 0;
-    FilesHub files(hub, nullptr, nullptr,
-                   FilesHub::Seams{.execDrag = {}, .typingClock = [&typedAt] { return typedAt; }});
+    // A Files pane state of its own.
+    FilesHub files(hub);
     FileTreeModel& tree = files.tree();
 
     FilesPane pane(files);
@@ -128,13 +130,13 @@ int main(int argc, char** argv) {
         // Type-select in the open folder: "script_4" steps to the first match from the selection.
         view->setFocus();
         for (const QString& text : {u"s"_s, u"c"_s, u"r"_s}) {
-            typedAt += 0.1;
+            time->advance(0.1);
             timer.restart();
             QTest::keyClicks(view, text);
             view->viewport()->repaint();
             keys5000.push_back(double(timer.nsecsElapsed()) / 1e6);
         }
-        typedAt += 5;
+        time->advance(5);
 
         // Refresh with nothing changed: no row inserted or removed.
         QSignalSpy inserted(view->rows(), &QAbstractItemModel::rowsInserted);

@@ -11,6 +11,7 @@
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Tabs/LocalHistoryPanel.h"
+#include "hand_time_source.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -41,8 +42,7 @@ inline void localHistoryOpenedAndStepped(benchmark::State& state) {
     constexpr int lines = 10'000;
     constexpr int versions = 500;
     QTemporaryDir dir;
-    QDateTime clock = QDateTime::currentDateTimeUtc().addDays(-1);
-    auto now = [&clock] { return clock = clock.addSecs(5); };
+    auto time = std::make_shared<HandTimeSource>(QDateTime::currentDateTimeUtc().addDays(-1));
     auto defaults = std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"));
     PersistedToggle plan(QStringLiteral("editorIncludeActualPlan"), nullptr, false);
     PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
@@ -50,12 +50,15 @@ inline void localHistoryOpenedAndStepped(benchmark::State& state) {
     services.defaults = defaults;
     services.actualPlan = &plan;
     services.statistics = &statistics;
+    services.env.time = time;
     services.localHistory = std::make_shared<LocalHistoryStore>(dir.path() + QStringLiteral("/history-local"),
-                                                                30 * 86400, qint64(4) << 30, now);
+                                                                30 * 86400, qint64(4) << 30, time);
     EditorWindowModel model(std::move(services));
     EditorTabModel* tab = model.newTab(std::nullopt, std::nullopt, localHistoryScript(lines, versions));
-    for (int v = 0; v < versions; ++v)
+    for (int v = 0; v < versions; ++v) {
+        time->advance(5);
         model.recordLocalHistory(*tab, localHistoryScript(lines, v), LocalHistoryReason::auto_);
+    }
 
     // The records are queued; reading the list waits for them, outside the measure.
     if (QCoro::waitFor(model.localVersions(*tab)).size() != std::size_t(versions))

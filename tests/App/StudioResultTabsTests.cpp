@@ -21,6 +21,7 @@
 #include "StudioUI/Results/ResultsTabStrip.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QAbstractItemModel>
 #include <QImage>
@@ -228,19 +229,20 @@ TEST_F(StudioResultTabs, MessagesShowEveryLineOfAMessageTheServerBrokeIntoLines)
 
 TEST_F(StudioResultTabs, ManySetsArriveInSlicesAndOnlyTheShownSetHasAGrid) {
     server.rules.append(manySetsRule(u"EXEC dbo.Many"_s, 120));
+    auto time = std::make_shared<testing::ManualTimeSource>(app.clock);
+    app.time = time;
     start();
     ASSERT_FALSE(HasFatalFailure());
     EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, u"EXEC dbo.Many"_s);
     ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }));
     QueryRunModel& run = *tab->runModel();
-    // Every reading moves the slice clock 3 ms on: a slice of 8 ms applies three events.
-    auto now = std::make_shared<std::chrono::nanoseconds>(0);
-    run.setSliceClock([now] { return *now += std::chrono::milliseconds(3); });
     // A zero-timer armed at each slice's end must fire before the next slice applies anything.
     int slices = 0;
     int unturned = 0;
     bool armed = false;
     QObject context;
+    // Every change of the results takes the window's clock 3 ms on: a slice of 8 ms applies three.
+    QObject::connect(&run, &QueryRunModel::resultsChanged, &context, [time] { time->advance(0.003); });
     QObject::connect(&run, &QueryRunModel::streamSliceApplied, &context, [&] {
         ++slices;
         armed = true;

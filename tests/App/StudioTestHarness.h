@@ -62,7 +62,7 @@ public:
         env.passwords = passwords;
         env.connectionStore = connections;
         env.setupStore = std::make_shared<SetupStore>(m_folder);
-        env.time = std::make_shared<testing::WallClockSource>([this] { return clock; });
+        env.time = time ? time : std::make_shared<testing::WallClockSource>([this] { return clock; });
         o.env = env;
         o.tick = std::chrono::hours(24);
         o.serverCheck = std::chrono::hours(24); // a test asks the explorer's servers itself
@@ -132,6 +132,9 @@ public:
     }
 
     QDateTime clock;
+    // When set before start, the clocks and timers of the whole application in place of `clock` over
+    // the live monotonic clock and timers (a test that moves the monotonic clock too).
+    std::shared_ptr<TimeSource> time;
     // When set before start, the connect function in place of the real connection layer's own (a
     // test that sets up the FreeTDS connections it opens).
     ConnectFunction connect;

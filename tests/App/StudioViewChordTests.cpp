@@ -228,7 +228,7 @@ TEST_F(StudioViewChords, EveryViewTakesItsOwnChordUnderEveryKeymap) {
     EditorTabModel* generator =
         editor.openTool(DataGeneratorModel::tabContent(std::make_shared<DataGeneratorModel>(
             DataTableRef{{local->id, u"Local"_s, u"Shop"_s}, u"dbo"_s, u"Lines"_s}, 7, generatorDetail,
-            noRows)));
+            noRows, editor.env().timeSource())));
     toSecondGroup(generator);
     const auto fragments = [](QString) -> QCoro::Task<RowsResult> {
         const QStringList columns{u"schema"_s, u"table"_s, u"index"_s, u"kind"_s,     u"part"_s,

@@ -16,12 +16,13 @@ namespace orvek {
 using namespace Qt::Literals::StringLiterals;
 
 DataGeneratorModel::DataGeneratorModel(DataTableRef table, std::uint64_t seed, Detail detail, Query query,
-                                       QObject* parent)
+                                       const std::shared_ptr<TimeSource>& time, QObject* parent)
     : ToolModel(parent)
     , m_table(std::move(table))
     , m_seed(seed)
     , m_detail(std::move(detail))
-    , m_query(std::move(query)) {}
+    , m_query(std::move(query))
+    , m_reference((time ? time : TimeSource::live())->now()) {}
 
 void DataGeneratorModel::setPlans(std::vector<ColumnPlan> plans) {
     if (plans == m_plans) return;
@@ -45,10 +46,6 @@ void DataGeneratorModel::setSeed(std::uint64_t seed) {
     if (seed == m_seed) return;
     m_seed = seed;
     Q_EMIT seedChanged();
-}
-
-void DataGeneratorModel::setTime(const std::shared_ptr<TimeSource>& time) {
-    m_reference = time->now();
 }
 
 void DataGeneratorModel::newSeed() {

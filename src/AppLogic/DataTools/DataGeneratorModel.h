@@ -38,8 +38,9 @@ public:
     static constexpr qint64 maxRows = 100000;
     static constexpr int parentSample = 500;
 
+    // The reference time is the time source's now; `time` none: the live clock.
     DataGeneratorModel(DataTableRef table, std::uint64_t seed, Detail detail, Query query,
-                       QObject* parent = nullptr);
+                       const std::shared_ptr<TimeSource>& time, QObject* parent = nullptr);
 
     const DataTableRef& table() const { return m_table; }
     std::optional<DatabaseEndpoint> workingDatabase() const override { return m_table.endpoint; }
@@ -52,8 +53,6 @@ public:
     void setSeed(std::uint64_t seed);
     // A seed drawn from 1...999999.
     void newSeed();
-    // Takes the reference time from the time source at once.
-    void setTime(const std::shared_ptr<TimeSource>& time);
     // The time generated dates count back from, the same for every seed of this model.
     const QDateTime& referenceTime() const { return m_reference; }
 
@@ -99,7 +98,7 @@ private:
     QStringList m_notes;
     const Detail m_detail;
     const Query m_query;
-    QDateTime m_reference = TimeSource::live()->now();
+    const QDateTime m_reference;
 };
 
 } // namespace orvek

@@ -211,10 +211,8 @@ struct LocalHistoryStore::Core {
     QString directory;
     qint64 maxAge = 0;
     qint64 maxBytes = 0;
-    Clock now;
     mutable std::recursive_mutex lock;
 
-    QDateTime currentDate() const { return now ? now() : QDateTime::currentDateTimeUtc(); }
     QString docsFolder() const { return directory + u"/docs"_s; }
     QString objectsFolder() const { return directory + u"/objects"_s; }
     QString docPath(const QString& key) const {
@@ -258,7 +256,7 @@ struct LocalHistoryStore::Core {
     }
 
     std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
-                                              LocalHistoryReason reason) {
+                                              LocalHistoryReason reason, const QDateTime& now) {
         std::lock_guard guard(lock);
         const QByteArray utf8 = text.toUtf8();
         const QString hash = sha256(utf8);
@@ -282,11 +280,10 @@ struct LocalHistoryStore::Core {
         }
         const QString previous =
             document.versions.empty() ? QString() : textOf(document.versions.back().hash).value_or(QString());
-        LocalHistoryVersion version{QUuid::createUuid(), currentDate(), reason, hash,
-                                    changedLines(previous, text)};
+        LocalHistoryVersion version{QUuid::createUuid(), now, reason, hash, changedLines(previous, text)};
         document.versions.push_back(version);
         store(document);
-        prune();
+        prune(now);
         return version;
     }
 
@@ -322,7 +319,7 @@ struct LocalHistoryStore::Core {
         return textOf(hash);
     }
 
-    void prune() {
+    void prune(const QDateTime& now) {
         std::lock_guard guard(lock);
         std::vector<Document> documents;
         bool allLoaded = true;
@@ -338,7 +335,7 @@ struct LocalHistoryStore::Core {
         }
         std::vector<bool> changed(documents.size(), false);
 
-        const QDateTime cutoff = currentDate().addSecs(-maxAge);
+        const QDateTime cutoff = now.addSecs(-maxAge);
         for (std::size_t d = 0; d < documents.size(); ++d) {
             auto& versions = documents[d].versions;
             const auto before = versions.size();
@@ -400,12 +397,13 @@ struct LocalHistoryStore::Core {
     }
 };
 
-LocalHistoryStore::LocalHistoryStore(QString directory, qint64 maxAgeSeconds, qint64 maxBytes, Clock now)
-    : m_core(std::make_shared<Core>()) {
+LocalHistoryStore::LocalHistoryStore(QString directory, qint64 maxAgeSeconds, qint64 maxBytes,
+                                     std::shared_ptr<TimeSource> time)
+    : m_core(std::make_shared<Core>())
+    , m_time(time ? std::move(time) : TimeSource::live()) {
     m_core->directory = std::move(directory);
     m_core->maxAge = maxAgeSeconds;
     m_core->maxBytes = maxBytes;
-    m_core->now = std::move(now);
 }
 
 const QString& LocalHistoryStore::directory() const {
@@ -418,18 +416,18 @@ qint64 LocalHistoryStore::maxBytes() const {
     return m_core->maxBytes;
 }
 QDateTime LocalHistoryStore::now() const {
-    return m_core->currentDate();
+    return m_time->now().toUTC();
 }
 
 void LocalHistoryStore::recordInBackground(const QString& text, const QString& key,
                                            LocalHistoryReason reason) {
     LocalHistoryQueue::shared().async(
-        [core = m_core, text, key, reason] { (void)core->record(text, key, reason); });
+        [core = m_core, text, key, reason, date = now()] { (void)core->record(text, key, reason, date); });
 }
 
 std::optional<LocalHistoryVersion> LocalHistoryStore::record(const QString& text, const QString& key,
                                                              LocalHistoryReason reason) {
-    return m_core->record(text, key, reason);
+    return m_core->record(text, key, reason, now());
 }
 
 LocalHistoryRead<std::vector<LocalHistoryVersion>>
@@ -480,7 +478,7 @@ qint64 LocalHistoryStore::totalBytes() const {
 }
 
 void LocalHistoryStore::prune() {
-    m_core->prune();
+    m_core->prune(now());
 }
 
 QString LocalHistoryStore::sha256(const QByteArray& bytes) {

@@ -7,9 +7,12 @@
 // Nothing is reported: a file failure leaves an empty history or an unrecorded version,
 // and a version that can't be read is left out while the others of its document are listed. A
 // version whose text is missing, damaged or not the text its hash names reads as none.
+// The clock is read on the thread that asks for a record or a prune, and the date carried to the
+// queue with the work, so the queue never reads a clock that expects to be read from one thread.
 
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "AppLogic/LocalHistory/LocalHistoryVersion.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -18,7 +21,6 @@
 #include <QStringView>
 #include <QUuid>
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,14 +30,14 @@ namespace orvek {
 
 class LocalHistoryStore {
 public:
-    using Clock = std::function<QDateTime()>; // callable from any thread
-
-    // Keeps the values; touches no file.
-    LocalHistoryStore(QString directory, qint64 maxAgeSeconds, qint64 maxBytes, Clock now);
+    // Keeps the values; touches no file. `time` none: the live clock.
+    LocalHistoryStore(QString directory, qint64 maxAgeSeconds, qint64 maxBytes,
+                      std::shared_ptr<TimeSource> time);
 
     const QString& directory() const;
     qint64 maxAgeSeconds() const;
     qint64 maxBytes() const;
+    // The time source's wall clock, in UTC.
     QDateTime now() const;
 
     // Queues a record and returns at once; what the store needs outlives it until the record ran.
@@ -76,6 +78,7 @@ public:
 
 private:
     std::shared_ptr<Core> m_core;
+    std::shared_ptr<TimeSource> m_time;
 };
 
 } // namespace orvek

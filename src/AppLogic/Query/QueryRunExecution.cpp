@@ -296,11 +296,7 @@ QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQ
     RunWaker waker;
     channel->waker = &waker;
     m_channel = channel;
-    QElapsedTimer running;
-    running.start();
-    const SliceClock clock =
-        m_sliceClock ? m_sliceClock
-                     : SliceClock([running] { return std::chrono::nanoseconds(running.nsecsElapsed()); });
+    const std::shared_ptr<TimeSource> clock = m_time;
     QCoro::Task<> pumping =
         pumpStream(connection, piece.sql, channel, channelHandler(channel, m_rowCap), m_stop.get_token());
     // Every event is applied, in order, before the stream's outcome is read; a slice that has used
@@ -308,16 +304,16 @@ QCoro::Task<StreamResult> QueryRunModel::streamPiece(std::shared_ptr<StreamingSQ
     // thousand result sets), and the views catch up once per slice.
     for (;;) {
         RunChannel::Taken taken = channel->take();
-        auto sliceStart = clock();
+        auto sliceStart = clock->monotonic();
         for (std::size_t i = 0; i < taken.events.size(); ++i) {
             if (!self) break;
             self->m_applyingStream = true;
             self->apply(taken.events[i].event, piece, *totals, taken.events[i].uncopiedRows);
             if (!self) break;
-            if (i + 1 < taken.events.size() && clock() - sliceStart >= streamSlice) {
+            if (i + 1 < taken.events.size() && clock->monotonic() - sliceStart >= streamSlice) {
                 self->endSlice();
                 co_await turnOfTheEventLoop();
-                sliceStart = clock();
+                sliceStart = clock->monotonic();
             }
         }
         if (self) self->endSlice();
@@ -339,10 +335,6 @@ void QueryRunModel::endSlice() {
     if (!m_applyingStream) return;
     m_applyingStream = false;
     Q_EMIT streamSliceApplied();
-}
-
-void QueryRunModel::setSliceClock(SliceClock clock) {
-    m_sliceClock = std::move(clock);
 }
 
 void QueryRunModel::apply(StreamEvent& event, const Piece& piece, RunTotals& totals,

@@ -38,7 +38,8 @@ QueryRunModel::QueryRunModel(QueryRunServices services, QObject* parent)
     , m_confirm(std::move(services.confirm))
     , m_confirmDestructive(std::move(services.confirmDestructive))
     , m_actualPlan(services.actualPlan)
-    , m_statistics(services.statistics) {}
+    , m_statistics(services.statistics)
+    , m_time(services.time ? std::move(services.time) : TimeSource::live()) {}
 
 QueryRunModel::~QueryRunModel() = default;
 

@@ -19,6 +19,7 @@
 #include "SQLKit/Parameters/QueryParameter.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Statistics/StatisticsReport.h"
+#include "TextKit/TimeSource.h"
 
 #include <QMap>
 #include <QObject>
@@ -68,6 +69,9 @@ struct QueryRunServices {
     // The window's toggles; they outlive the model. none: never on.
     PersistedToggle* actualPlan = nullptr;
     PersistedToggle* statistics = nullptr;
+    // The window's clocks: streamed events are applied in slices measured on its monotonic clock.
+    // none: the live one.
+    std::shared_ptr<TimeSource> time;
 };
 
 class QueryRunModel : public QObject {
@@ -82,8 +86,6 @@ public:
     // Streamed events are applied in slices of at most this long, the event loop turning between
     // them, so a server sending result sets faster than the window takes them never holds it.
     static constexpr std::chrono::milliseconds streamSlice{8};
-    // The clock the slices are measured with; tests hand in one of their own to force slicing.
-    using SliceClock = std::function<std::chrono::nanoseconds()>;
 
     explicit QueryRunModel(QueryRunServices services, QObject* parent = nullptr);
     ~QueryRunModel() override;
@@ -103,7 +105,6 @@ public:
     // True while a slice of streamed events is being applied: the results and messages announced
     // meanwhile are all in place when `streamSliceApplied` follows, which is when views catch up.
     bool isApplyingStream() const { return m_applyingStream; }
-    void setSliceClock(SliceClock clock);
     std::optional<std::chrono::milliseconds> elapsed() const { return m_elapsed; }
     const std::optional<QString>& database() const { return m_database; }
     const QString& connectionName() const { return m_connectionName; }
@@ -278,7 +279,7 @@ private:
     bool m_cancelRequested = false;
     std::stop_source m_stop;
     std::shared_ptr<RunChannel> m_channel;
-    SliceClock m_sliceClock;
+    const std::shared_ptr<TimeSource> m_time;
     bool m_applyingStream = false;
 };
 

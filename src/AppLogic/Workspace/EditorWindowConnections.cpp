@@ -119,6 +119,7 @@ std::unique_ptr<QueryRunModel> EditorWindowModel::makeRunModel(const SavedConnec
         .guardLevels = [settings] { return AppSettings::destructiveGuard(*settings); },
         .actualPlan = m_actualPlan,
         .statistics = m_statistics,
+        .time = m_env->timeSource(),
     });
     connect(model.get(), &QueryRunModel::willRun, this, [self, guardedTab] {
         if (!self || !guardedTab) return;

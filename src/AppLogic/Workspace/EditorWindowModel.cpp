@@ -54,7 +54,7 @@ EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* par
     if (!m_localHistory && m_sessionStore) {
         const QString folder = m_sessionStore->directory() + QStringLiteral("/history-local");
         m_localHistory = std::make_shared<LocalHistoryStore>(folder, localHistoryMaxAge, localHistoryMaxBytes,
-                                                             [] { return QDateTime::currentDateTimeUtc(); });
+                                                             m_env->timeSource());
     }
 }
 

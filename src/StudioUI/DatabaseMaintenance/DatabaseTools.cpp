@@ -3,6 +3,7 @@
 #include "AppLogic/DataTools/DataCompareModel.h"
 #include "AppLogic/DataTools/DataGeneratorModel.h"
 #include "AppLogic/DataTools/DataTableDetails.h"
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Explorer/ExplorerSession.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Workspace/SelectedDatabase.h"
@@ -82,7 +83,8 @@ void openDataGenerator(const DatabaseToolsContext& context, const DataTableRef& 
     if (!context.editor) return;
     const auto seed = std::uint64_t(QRandomGenerator::system()->bounded(1, 1000000));
     context.editor->openTool(DataGeneratorModel::tabContent(std::make_shared<DataGeneratorModel>(
-        table, seed, tableDetail(context.explorer), query(context.explorer, table.endpoint.serverID))));
+        table, seed, tableDetail(context.explorer), query(context.explorer, table.endpoint.serverID),
+        context.editor->env().timeSource())));
 }
 
 void openDataCompare(const DatabaseToolsContext& context, const DataTableRef& source,

@@ -1,7 +1,9 @@
 #include "StudioUI/Hubs/EditorDialect.h"
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
@@ -22,6 +24,11 @@ EditorDialect::EditorDialect(EditorHub& hub, DialectSniffing* sniffing)
     , m_verdicts(std::make_unique<QObject>()) {}
 
 EditorDialect::~EditorDialect() = default;
+
+EditorDialect::Clock::time_point EditorDialect::now() const {
+    return Clock::time_point(
+        std::chrono::duration_cast<Clock::duration>(m_hub.model().env().timeSource()->monotonic()));
+}
 
 void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
     // Whatever comes of this call, a verdict on the text before it is stale.

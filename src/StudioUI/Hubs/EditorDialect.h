@@ -39,8 +39,8 @@ public:
     EditorDialect(EditorHub& hub, DialectSniffing* sniffing);
     ~EditorDialect();
 
-    // The clock judgements are timed with, and the real wait for a put-off judgement; tests set both.
-    std::function<Clock::time_point()> now = [] { return Clock::now(); };
+    // Judgements are timed with the window's monotonic clock. The real wait for a put-off
+    // judgement; tests set it.
     std::function<std::chrono::milliseconds(double seconds)> delay = [](double seconds) {
         return std::chrono::milliseconds(qint64(seconds * 1000.0 + 0.5));
     };
@@ -59,6 +59,7 @@ private:
     PooledDialectSniffing m_pooled;
     // Sniffs the judged part of a long text away from the main thread, with the hub's check pool.
     DialectSniffing& m_sniffing;
+    Clock::time_point now() const;
     void judgeLatest(const QUuid& id);
     void stopWaiting(const QUuid& id);
     void verdict(const QUuid& id, std::uint64_t ticket, const DialectGuess& guess);

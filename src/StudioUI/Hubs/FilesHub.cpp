@@ -5,7 +5,6 @@
 #include "StudioUI/Hubs/EditorHub.h"
 
 #include <QDrag>
-#include <QElapsedTimer>
 
 namespace orvek {
 
@@ -20,12 +19,6 @@ FilesHub::FilesHub(EditorHub& hub, FileTreeModel* tree, CodeAnalysisService* ana
         m_seams.execDrag = [](QDrag& drag) {
             return drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
         };
-    if (!m_seams.typingClock)
-        m_seams.typingClock = [] {
-            QElapsedTimer timer;
-            timer.start();
-            return double(timer.msecsSinceReference()) / 1000.0;
-        };
 }
 
 FilesHub::~FilesHub() = default;
@@ -38,6 +31,10 @@ FileTreeModel& FilesHub::tree() const {
         m_tree = m_ownTree.get();
     }
     return *m_tree;
+}
+
+double FilesHub::typingTime() const {
+    return m_hub->model().env().timeSource()->monotonicSeconds();
 }
 
 void FilesHub::beginDrag(QSet<QString> paths, const QMimeData* data) {

@@ -26,13 +26,10 @@ class EditorHub;
 class FilesHub : public QObject {
     Q_OBJECT
 public:
-    // Where a drag out of the tree runs and the clock type-select reads: tests answer in their place.
+    // Where a drag out of the tree runs: tests answer in its place.
     struct Seams {
         // Runs a drag to its end; none: the window system's drag, copying or moving.
         std::function<Qt::DropAction(QDrag& drag)> execDrag;
-        // Seconds on a monotonic clock: the gap between typed keys of type-select; none: the
-        // elapsed-time clock.
-        std::function<double()> typingClock;
     };
 
     // `tree` none: one made for the hub's window model with the freedesktop Trash, the hub's
@@ -55,8 +52,9 @@ public:
 
     // Runs a drag out of the tree to its end.
     Qt::DropAction execDrag(QDrag& drag) const { return m_seams.execDrag(drag); }
-    // Now, in seconds on the type-select clock.
-    double typingTime() const { return m_seams.typingClock(); }
+    // Now, in seconds on the window's monotonic clock: what type-select measures the gap between
+    // typed keys with.
+    double typingTime() const;
     // What analyzes the scripts of a folder; none: "Analyze Folder" is not offered.
     CodeAnalysisService* analyses() const { return m_analyses; }
 

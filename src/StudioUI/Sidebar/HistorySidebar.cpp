@@ -1,5 +1,6 @@
 #include "StudioUI/Sidebar/HistorySidebar.h"
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "AppLogic/Workspace/WindowStores.h"
@@ -112,6 +113,7 @@ HistorySidebar::HistorySidebar(WindowStores& model, std::function<void(const QSt
                                std::chrono::milliseconds pollInterval, QWidget* parent)
     : QWidget(parent)
     , m_model(&model)
+    , m_time(model.env().timeSource())
     , m_onOpen(std::move(onOpen)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -224,7 +226,7 @@ void HistorySidebar::rebuild() {
     m_historySection = new QTreeWidgetItem(m_list, {u"History"_s});
     m_historySection->setFont(0, header);
     m_historySection->setFlags(Qt::ItemIsEnabled);
-    const QDateTime current = now();
+    const QDateTime current = m_time->now();
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         auto* item = new QTreeWidgetItem(m_historySection);
         item->setData(0, kindRole, int(historyRow));

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,7 @@ class QTreeWidgetItem;
 
 namespace orvek {
 
+class TimeSource;
 class WindowStores;
 
 class HistorySidebar : public QWidget, public EditCommandTarget {
@@ -62,14 +64,14 @@ public:
     // Copy of the list: the SQL of its current row. The search field takes its own commands.
     bool performEdit(EditCommand command) override;
 
-    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
-
 private:
     void rebuild();
     // The stored list to change, after setting an unreadable file aside; none: don't write.
     std::optional<std::vector<Favorite>> writableFavorites();
 
     QPointer<WindowStores> m_model;
+    // The window's clock, which the rows' "how long ago" counts from.
+    std::shared_ptr<TimeSource> m_time;
     std::function<void(const QString&)> m_onOpen;
     QLineEdit* m_search = nullptr;
     QTreeWidget* m_list = nullptr;

@@ -108,11 +108,8 @@ protected:
             return CatalogReader::table(*c, r.endpoint.database, r.schema, r.table);
         };
         auto query = [c](QString sql) { return c->query(std::move(sql)); };
-        auto m = std::make_unique<DataGeneratorModel>(
-            DataTableRef{{serverID, u"Prod"_s, u"Shop"_s}, u"dbo"_s, name}, 42, detail, query);
-        m->setTime(std::make_shared<orvek::testing::WallClockSource>(
-            [] { return QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC); }));
-        return m;
+        return std::make_unique<DataGeneratorModel>(
+            DataTableRef{{serverID, u"Prod"_s, u"Shop"_s}, u"dbo"_s, name}, 42, detail, query, time);
     }
 
     static const ColumnPlan& plan(const DataGeneratorModel& m, const QString& column) {
@@ -122,6 +119,9 @@ protected:
     }
 
     std::shared_ptr<FreeTDSConnection> connection;
+    std::shared_ptr<orvek::testing::ManualTimeSource> time =
+        std::make_shared<orvek::testing::ManualTimeSource>(
+            QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC));
 };
 
 } // namespace
@@ -257,14 +257,13 @@ TEST_F(DataGeneratorModelTest, SettingsStayInBoundsAndThePreviewFollowsThem) {
 TEST_F(DataGeneratorModelTest, OneSeedGivesOneDataSetWhileTheClockMovesOn) {
     auto m = model(u"Lines"_s);
     QCoro::waitFor(m->load());
-    // A clock a minute later at every look, as between showing the preview and making the script.
-    auto looks = std::make_shared<int>(0);
-    m->setTime(std::make_shared<orvek::testing::WallClockSource>([looks] {
-        return QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC).addSecs(60 * qint64((*looks)++));
-    }));
+    // The clock a minute later at every step, as between showing the preview and making the script.
+    time->advance(60);
     m->setKind(GeneratorKind::datetime, u"Email"_s);
     m->setRowCount(5);
+    time->advance(60);
     const auto preview = m->preview(5);
+    time->advance(60);
     const qsizetype column = m->previewColumns().indexOf(u"Email"_s);
     ASSERT_GE(column, 0);
     const auto script = m->script(QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC));
@@ -274,10 +273,13 @@ TEST_F(DataGeneratorModelTest, OneSeedGivesOneDataSetWhileTheClockMovesOn) {
         ASSERT_NE(moment, nullptr);
         EXPECT_TRUE(script->contains(u'\'' + *moment + u'\'')) << moment->toStdString();
     }
+    time->advance(60);
     EXPECT_EQ(m->preview(5), preview);
 
     // Another seed is another data set, and going back to the first gives the first one again.
+    // The time it was opened, however far the clock moved since.
     const QDateTime reference = m->referenceTime();
+    EXPECT_EQ(reference, QDateTime(QDate(2026, 12, 14), QTime(9, 30), Qt::UTC));
     m->setSeed(7);
     EXPECT_NE(m->preview(5), preview);
     m->setSeed(42);
@@ -299,7 +301,7 @@ TEST_F(DataGeneratorModelTest, AFailedReadKeepsThePlansAndATableWithoutColumnsLo
             if (++calls > 1) r.table = u"Gone"_s;
             return CatalogReader::table(*c, r.endpoint.database, r.schema, r.table);
         },
-        [c = connection](QString sql) { return c->query(std::move(sql)); });
+        [c = connection](QString sql) { return c->query(std::move(sql)); }, time);
     QCoro::waitFor(flaky.load());
     ASSERT_EQ(flaky.phase(), ToolPhase::loaded());
     EXPECT_EQ(flaky.plans(), plans);

@@ -1,7 +1,7 @@
 #pragma once
 // What the Files pane tests share: a real script folder in a temporary directory, the Trash under a
 // throw-away XDG_DATA_HOME, an editor window on that folder, and a scheduler whose clock the test
-// moves by hand.
+// moves by hand: the window's and the tree's.
 
 #include "AppLogic/FileTreeModel/FileTreeModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -33,7 +33,12 @@ struct FilePane : ::testing::Test {
     QTemporaryDir data; // the Trash lives under XDG_DATA_HOME
     QByteArray savedData = qgetenv("XDG_DATA_HOME");
     ManualSchedule clock;
-    std::unique_ptr<EditorWindowModel> window = ws.window();
+    // The window reads the same clock as its tree.
+    std::unique_ptr<EditorWindowModel> window = [this] {
+        EditorWindowServices services = ws.services();
+        services.env.time = clock.time();
+        return std::make_unique<EditorWindowModel>(std::move(services));
+    }();
     std::shared_ptr<FileOperations> operations;
     std::unique_ptr<FileTreeModel> model;
 

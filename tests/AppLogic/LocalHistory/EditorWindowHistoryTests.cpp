@@ -1,5 +1,6 @@
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Workspace/WorkspaceTestSupport.h"
+#include "TextKit/ManualTimeSource.h"
 #include "support/BusyPool.h"
 #include "support/EventLoopWait.h"
 
@@ -19,10 +20,13 @@ using testing::Workspace;
 
 struct WindowHistory : ::testing::Test {
     Workspace ws;
-    std::shared_ptr<LocalHistoryStore> store = std::make_shared<LocalHistoryStore>(
-        ws.dir.path() + u"/history-local"_s, 2592000, 52428800, [this] { return ws.clock; });
+    // The window's clock, which its history reads too.
+    std::shared_ptr<testing::ManualTimeSource> time = std::make_shared<testing::ManualTimeSource>(ws.clock);
+    std::shared_ptr<LocalHistoryStore> store =
+        std::make_shared<LocalHistoryStore>(ws.dir.path() + u"/history-local"_s, 2592000, 52428800, time);
     std::unique_ptr<EditorWindowModel> window = [this] {
         auto services = ws.services();
+        services.env.time = time;
         services.localHistory = store;
         return std::make_unique<EditorWindowModel>(std::move(services));
     }();
@@ -351,7 +355,7 @@ TEST_F(WindowHistory, AVersionThatCannotBeReadLeavesTheOthersListed) {
     window->recordLocalHistory(*tab, LocalHistoryReason::auto_);
     tab->setFileURL(ws.file(u"kept.sql"_s));
     for (const QString& text : {u"saved once"_s, u"saved twice"_s, u"saved thrice"_s}) {
-        ws.clock = ws.clock.addSecs(60);
+        time->advance(60);
         tab->setText(text);
         window->recordLocalHistory(*tab, LocalHistoryReason::saved);
     }

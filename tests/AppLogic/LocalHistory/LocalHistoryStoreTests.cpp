@@ -1,5 +1,6 @@
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "Persistence/Lzfse.h"
+#include "TextKit/ManualTimeSource.h"
 #include "support/BusyHistoryQueue.h"
 #include "support/EventLoopWait.h"
 
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include <atomic>
 #include <functional>
 #include <sys/stat.h>
 #include <thread>
@@ -26,12 +26,12 @@ namespace {
 
 struct LocalHistory : ::testing::Test {
     QTemporaryDir dir;
-    std::atomic<qint64> seconds{1'800'000'000};
+    std::shared_ptr<orvek::testing::ManualTimeSource> time =
+        std::make_shared<orvek::testing::ManualTimeSource>(
+            QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC));
     QString root() const { return dir.path() + u"/history-local"_s; }
     std::shared_ptr<LocalHistoryStore> make(qint64 maxAge = 2592000, qint64 maxBytes = 52428800) {
-        return std::make_shared<LocalHistoryStore>(root(), maxAge, maxBytes, [this] {
-            return QDateTime::fromSecsSinceEpoch(seconds.load(), Qt::UTC);
-        });
+        return std::make_shared<LocalHistoryStore>(root(), maxAge, maxBytes, time);
     }
     QStringList objects() const { return QDir(root() + u"/objects"_s).entryList(QDir::Files, QDir::Name); }
     QStringList docs() const { return QDir(root() + u"/docs"_s).entryList(QDir::Files, QDir::Name); }
@@ -208,13 +208,13 @@ TEST_F(LocalHistory, AVersionThatCannotBeReadCostsOnlyItself) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        seconds += 10;
+        time->advance(10);
         const QString key = u"file:/tmp/"_s + QString::fromUtf8(c.name) + u".sql"_s;
         auto store = make();
         const auto first = store->record(u"one"_s, key, LocalHistoryReason::saved);
-        ++seconds;
+        time->advance(1);
         const auto middle = store->record(u"two"_s, key, LocalHistoryReason::beforeRun);
-        ++seconds;
+        time->advance(1);
         const auto last = store->record(u"three"_s, key, LocalHistoryReason::auto_);
         ASSERT_TRUE(first && middle && last);
         QFile doc(docPath(key));
@@ -243,7 +243,7 @@ TEST_F(LocalHistory, AVersionThatCannotBeReadCostsOnlyItself) {
         EXPECT_EQ(store->text(*middle), u"two"_s);
 
         // The next record keeps the readable versions, and the file as it was is set aside.
-        ++seconds;
+        time->advance(1);
         const auto next = store->record(u"four"_s, key, LocalHistoryReason::saved);
         ASSERT_TRUE(next);
         EXPECT_EQ(store->versions(key), (std::vector<LocalHistoryVersion>{*next, *last, *first}));
@@ -280,11 +280,11 @@ TEST_F(LocalHistory, AVersionWhoseStoredTextIsDamagedReadsAsNone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        seconds += 10;
+        time->advance(10);
         const QString key = u"file:/tmp/damaged-"_s + QString::fromUtf8(c.name) + u".sql"_s;
         auto store = make();
         const auto kept = store->record(u"SELECT 1;\n"_s + QString::fromUtf8(c.name), key, LocalHistoryReason::saved);
-        ++seconds;
+        time->advance(1);
         const auto damaged = store->record(u"SELECT 2;\n"_s + QString::fromUtf8(c.name), key, LocalHistoryReason::auto_);
         ASSERT_TRUE(kept && damaged);
         c.damage(root() + u"/objects/"_s + damaged->hash + u".lzfse"_s);
@@ -302,11 +302,11 @@ TEST_F(LocalHistory, AgeLimitDropsOldVersionsDocumentsAndObjects) {
     QFile stray(root() + u"/objects/stray.txt"_s);
     ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
     stray.close();
-    seconds += 100; // exactly at the cutoff: stays
+    time->advance(100); // exactly at the cutoff: stays
     ASSERT_TRUE(store->record(u"new A"_s, u"tab:A"_s, LocalHistoryReason::saved));
     EXPECT_EQ(store->versions(u"tab:B"_s).size(), 1u);
     EXPECT_FALSE(QFile::exists(stray.fileName()));
-    seconds += 1;
+    time->advance(1);
     ASSERT_TRUE(store->record(u"newer A"_s, u"tab:A"_s, LocalHistoryReason::saved));
     EXPECT_TRUE(store->versions(u"tab:B"_s).empty());
     EXPECT_FALSE(QFile::exists(docPath(u"tab:B"_s)));
@@ -337,7 +337,7 @@ TEST_F(LocalHistory, SizeLimitRemovesOldestFirstAndLeavesNothingWhenTooSmall) {
         std::swap(first, second);
     ASSERT_TRUE(store->record(u"a"_s, second, LocalHistoryReason::saved));
     ASSERT_TRUE(store->record(u"b"_s, first, LocalHistoryReason::saved)); // same date as "a"
-    seconds += 10;
+    time->advance(10);
     ASSERT_TRUE(store->record(u"c"_s, second, LocalHistoryReason::saved));
     EXPECT_TRUE(store->versions(first).empty());
     const auto left = store->versions(second);
@@ -360,6 +360,22 @@ TEST_F(LocalHistory, BackgroundRecordsAreSeenByTheNextRead) {
     const auto v = store->versions(u"tab:A"_s)[0];
     QFile::remove(root() + u"/objects/"_s + v.hash + u".lzfse"_s);
     EXPECT_FALSE(store->text(v));
+}
+
+// The clock is read when the record is asked for, on the asking thread: a record that waits behind
+// others on the queue keeps that date, and the queue never reads the clock itself.
+TEST_F(LocalHistory, ARecordWaitingOnTheQueueIsDatedWhenItWasAskedFor) {
+    auto store = make();
+    const QDateTime asked = time->now();
+    test::BusyHistoryQueue busy;
+    ASSERT_TRUE(busy.hold());
+    store->recordInBackground(u"SELECT 1;"_s, u"tab:A"_s, LocalHistoryReason::saved);
+    time->advance(3600);
+    busy.release();
+    const auto versions = store->versions(u"tab:A"_s);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(versions[0].date, asked);
+    EXPECT_EQ(store->now(), asked.addSecs(3600));
 }
 
 // Versions of a line of two megabytes written with combining accents are kept and read back whole,

@@ -287,12 +287,12 @@ TEST_F(QueryRun, ManySetsAreAppliedInSlicesWithTheEventLoopTurningBetween) {
     }
     addRule(QStringLiteral("EXEC dbo.Many"), std::move(sets));
     auto model = makeModel();
-    // Every reading moves the clock 3 ms on: a slice of 8 ms applies three events.
-    model->setSliceClock(steppingSliceClock(std::chrono::milliseconds(3)));
     // In order: a change of the results announced inside a slice (R) or outside one (r), a slice
     // applied (S), a zero-timer armed at the slice's end fired (T).
     QString order;
     QObject context;
+    // Every change takes 3 ms: a slice of 8 ms applies three.
+    stepOnEveryResultsChange(*model, *time, std::chrono::milliseconds(3), context);
     QObject::connect(model.get(), &QueryRunModel::resultsChanged, &context,
                      [&] { order += model->isApplyingStream() ? u'R' : u'r'; });
     QObject::connect(model.get(), &QueryRunModel::streamSliceApplied, &context, [&] {

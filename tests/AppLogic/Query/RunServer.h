@@ -7,6 +7,7 @@
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/ManualTimeSource.h"
 #include "support/EventLoopWait.h"
 #include "support/SentBatches.h"
 #include "support/TdsTestServer.h"
@@ -30,11 +31,13 @@ struct RecordedHistory : QueryHistoryRecording {
     void record(const QueryHistoryEntry& entry) override { entries.push_back(entry); }
 };
 
-// A clock for `QueryRunModel::setSliceClock` that moves on by `step` at every reading, so the
-// streamed events are applied in slices of a known number of events.
-inline QueryRunModel::SliceClock steppingSliceClock(std::chrono::milliseconds step) {
-    auto now = std::make_shared<std::chrono::nanoseconds>(0);
-    return [now, step] { return *now += step; };
+// Moves `time` on by `step` at every change of the model's results, as a window that takes that
+// long to follow each one would see it, so the streamed events are applied in slices of a known
+// number of changes. Until `context` goes.
+inline void stepOnEveryResultsChange(QueryRunModel& model, ManualTimeSource& time,
+                                     std::chrono::milliseconds step, QObject& context) {
+    QObject::connect(&model, &QueryRunModel::resultsChanged, &context,
+                     [&time, step] { time.advance(std::chrono::duration<double>(step).count()); });
 }
 
 class RunServerTest : public ::testing::Test {
@@ -74,7 +77,8 @@ protected:
                              .confirm = confirm,
                              .dmlGuard = [] { return DMLGuard::everyConnection; },
                              .actualPlan = &actualPlan,
-                             .statistics = &statistics});
+                             .statistics = &statistics,
+                             .time = time});
     }
 
     void addRule(const QString& text, std::vector<TdsAction> actions, bool regex = false) {
@@ -110,6 +114,8 @@ protected:
     PersistedToggle statistics{QStringLiteral("editorStatisticsIOTime"), nullptr, false};
     QStringList questions;
     bool confirmAnswer = true;
+    // The run models' clock: a slice of streamed events ends only when a test moves it.
+    std::shared_ptr<ManualTimeSource> time = ManualTimeSource::make();
 };
 
 } // namespace orvek::testing

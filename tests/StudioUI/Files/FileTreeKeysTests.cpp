@@ -148,13 +148,13 @@ TEST_F(FileTreeKeys, TypingSelectsByNameAndSpaceOrTabAreNotTaken) {
     selectOnly({});
     QTest::keyClicks(view(), u"s"_s);
     EXPECT_EQ(selection(), QStringList{u"sales.sql"_s});
-    typedAt += 2; // after a pause, the same letter steps on
+    clock.advance(2); // after a pause, the same letter steps on
     QTest::keyClicks(view(), u"s"_s);
     EXPECT_EQ(selection(), QStringList{u"setup.sql"_s});
-    typedAt += 2;
+    clock.advance(2);
     QTest::keyClicks(view(), u"ss"_s); // quickly: the letters together
     EXPECT_EQ(selection(), QStringList{u"ssis.sql"_s});
-    typedAt += 2;
+    clock.advance(2);
     QTest::keyClicks(view(), u"T"_s);
     EXPECT_EQ(selection(), QStringList{u"top.sql"_s});
     for (const int k : {int(Qt::Key_Space), int(Qt::Key_Tab)}) {

@@ -42,7 +42,6 @@ struct FilesPaneTest : FilePane {
     RecordingAnalyses analyses;
     RecordingNavigation objectNavigation;
     RecordingSidebars sidebars;
-    double typedAt = 100;
     // What a drag out of the tree does while it runs; none: the window system's drag.
     std::function<Qt::DropAction(QDrag&)> dragging;
 
@@ -59,14 +58,9 @@ struct FilesPaneTest : FilePane {
     void showPane(CodeAnalysisService* offered) {
         host.reset();
         files = std::make_unique<FilesHub>(
-            *hub, model.get(), offered,
-            FilesHub::Seams{.execDrag =
-                                [this](QDrag& drag) {
-                                    return dragging
-                                               ? dragging(drag)
-                                               : drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
-                                },
-                            .typingClock = [this] { return typedAt; }});
+            *hub, model.get(), offered, FilesHub::Seams{.execDrag = [this](QDrag& drag) {
+                return dragging ? dragging(drag) : drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+            }});
         host = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);

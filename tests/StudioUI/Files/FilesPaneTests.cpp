@@ -206,7 +206,11 @@ TEST_F(FilesPaneView, AFolderChangedByAnotherProcessShowsTheChangeWithSelectionA
     QProcess touch;
     touch.start(u"touch"_s, {p(u"0-first.sql"_s), p(u"zz-last.sql"_s)});
     ASSERT_TRUE(touch.waitForFinished());
-    ASSERT_TRUE(waitUntil([&] { return watching.tree()->rows()->indexOf(p(u"zz-last.sql"_s)) >= 0; }));
+    // The window's clock is the test's: each look moves it past the refresh a change puts off.
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(FileTreeModel::watchDebounce);
+        return watching.tree()->rows()->indexOf(p(u"zz-last.sql"_s)) >= 0;
+    }));
     EXPECT_EQ(resets.count(), 0);
     // Still the same item selected, one row further down.
     const int after = watching.tree()->rows()->indexOf(p(u"top.sql"_s));

@@ -167,13 +167,13 @@ TEST_F(ResultsPaneRun, StreamedSetsReachTheRowOncePerSliceNotOncePerSet) {
     for (int i = 0; i < 60; ++i)
         sets.push_back(intRows(1));
     addRule(u"SELECT many"_s, std::move(sets));
-    // Every reading moves the clock 3 ms on: a slice of 8 ms applies three events.
-    model->setSliceClock(steppingSliceClock(std::chrono::milliseconds(3)));
     auto& p = makePane();
     int behind = 0;
     int slices = 0;
     int caughtUp = 0;
     QObject context;
+    // Every change takes 3 ms: a slice of 8 ms applies three.
+    stepOnEveryResultsChange(*model, *time, std::chrono::milliseconds(3), context);
     QObject::connect(model.get(), &QueryRunModel::resultsChanged, &context, [&] {
         if (p.tabStrip()->resultCount() < int(model->results().size())) ++behind;
     });
@@ -297,13 +297,13 @@ TEST_F(ResultsPaneRun, TheRowMeasuresOnlyTheTabsInSightWhileThousandsOfSetsStrea
     for (int i = 0; i < 2000; ++i)
         sets.push_back(intRows(1));
     addRule(u"SELECT many"_s, std::move(sets));
-    model->setSliceClock(steppingSliceClock(std::chrono::milliseconds(1)));
     auto& p = makePane();
     ResultsTabStrip* strip = p.tabStrip();
     // The row is drawn, hit-tested and asked its size after every slice, as the window would.
     int slices = 0;
     int mostMeasured = 0;
     QObject context;
+    stepOnEveryResultsChange(*model, *time, std::chrono::milliseconds(1), context);
     QObject::connect(model.get(), &QueryRunModel::streamSliceApplied, &context, [&] {
         ++slices;
         strip->repaint();

@@ -24,6 +24,7 @@
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorValidation.h"
+#include "TextKit/ManualTimeSource.h"
 #include "support/EventLoopWait.h"
 #include "support/SentBatches.h"
 #include "support/TdsTestServer.h"
@@ -97,6 +98,7 @@ protected:
         s.env.installID = u"INSTALL"_s;
         s.env.passwords = passwords;
         s.env.connectionStore = store;
+        s.env.time = time;
         s.defaults = defaults;
         s.actualPlan = &actualPlan;
         s.statistics = &statistics;
@@ -168,6 +170,8 @@ protected:
     }
 
     std::unique_ptr<TdsTestServer> server;
+    // The window's clocks and timers, set before SetUp; none: the live ones.
+    std::shared_ptr<TimeSource> time;
     QTemporaryDir dir;
     std::shared_ptr<ConnectionStore> store = std::make_shared<ConnectionStore>(dir.path());
     std::shared_ptr<StoredPassword> passwords = std::make_shared<StoredPassword>();

@@ -2,6 +2,7 @@
 // The editor window over the test server's models, with the history, favourites and session kept
 // in the test's folder.
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -55,7 +56,7 @@ protected:
                 int secondsAgo = 60) {
         QueryHistoryEntry e;
         e.id = QUuid::createUuid();
-        e.date = QDateTime::currentDateTimeUtc().addSecs(-secondsAgo);
+        e.date = model->env().timeSource()->now().toUTC().addSecs(-secondsAgo);
         e.connectionName = connection;
         e.database = std::move(database);
         e.sql = sql;

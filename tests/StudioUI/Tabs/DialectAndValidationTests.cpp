@@ -57,6 +57,7 @@ public:
 class DialectHook : public EditorServerTest {
 protected:
     void SetUp() override {
+        time = manual;
         EditorServerTest::SetUp();
         timeJudgements();
     }
@@ -66,7 +67,6 @@ protected:
         timeJudgements();
     }
     void timeJudgements() {
-        hub->dialect().now = [this] { return clock; };
         hub->dialect().delay = [this](double seconds) {
             waits.push_back(seconds);
             return std::chrono::milliseconds(0);
@@ -75,7 +75,16 @@ protected:
     // Types the text into the tab's own editor as one edit.
     void paste(SQLEditorController& c, const QString& text) { c.replace({0, c.text().size()}, text); }
 
-    DialectTracker::Clock::time_point clock = DialectTracker::Clock::time_point() + 100s;
+    // The window's clock, which judgements are timed with.
+    std::shared_ptr<ManualTimeSource> manual =
+        std::make_shared<ManualTimeSource>(QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), 100);
+    DialectTracker::Clock::time_point now() const {
+        return DialectTracker::Clock::time_point(
+            std::chrono::duration_cast<DialectTracker::Clock::duration>(manual->monotonic()));
+    }
+    void later(std::chrono::milliseconds wait) {
+        manual->advance(std::chrono::duration<double>(wait).count());
+    }
     std::vector<double> waits;
     HeldSniffing held; // outlives the hub, which TearDown ends
 };
@@ -84,7 +93,7 @@ TEST_F(DialectHook, AForeignScriptTurnsTheChecksOffAndShowsTheBanner) {
     auto* tab = newTab(u"SELECT 1"_s);
     SQLEditorController& c = editor(*tab);
     EXPECT_TRUE(hub->analysis().analysisOn(tab->id()));
-    clock += 3s;
+    later(3s);
     paste(c, postgres);
     EXPECT_EQ(tab->dialect().foreign(), SQLDialect::postgres);
     EXPECT_FALSE(c.localDiagnosticsEnabled());
@@ -104,17 +113,17 @@ TEST_F(DialectHook, AForeignScriptTurnsTheChecksOffAndShowsTheBanner) {
     EXPECT_FALSE(c.localDiagnosticsEnabled());
 
     // "Check as T-SQL anyway" brings them back at once, for good.
-    tab->dialect().textChanged(postgres, clock + 10s, EditorLanguage::sql);
+    tab->dialect().textChanged(postgres, now() + 10s, EditorLanguage::sql);
     auto* other = newTab(u"SELECT 2"_s);
     EditorTabView second(*hub, *other, hub->controllers().controller(*other), window.get());
-    clock += 3s;
+    later(3s);
     paste(editor(*other), postgres);
     ASSERT_FALSE(second.dialectBanner()->isHidden());
     QTest::mouseClick(second.dialectBanner()->checkAnyway(), Qt::LeftButton);
     EXPECT_TRUE(second.dialectBanner()->isHidden());
     EXPECT_TRUE(editor(*other).localDiagnosticsEnabled());
     EXPECT_TRUE(hub->analysis().analysisOn(other->id()));
-    clock += 3s;
+    later(3s);
     paste(editor(*other), postgres + u" -- again"_s);
     EXPECT_TRUE(editor(*other).localDiagnosticsEnabled());
 }
@@ -122,23 +131,23 @@ TEST_F(DialectHook, AForeignScriptTurnsTheChecksOffAndShowsTheBanner) {
 TEST_F(DialectHook, ChangesWithinTheIntervalAreJudgedOnceOnTheLatestText) {
     auto* tab = newTab(u"SELECT 1"_s); // judged when its editor is made
     SQLEditorController& c = editor(*tab);
-    clock += 500ms;
+    later(500ms);
     paste(c, u"SELECT 2"_s);
     EXPECT_TRUE(hub->dialect().isPending(tab->id()));
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_NEAR(waits[0], 1.5, 1e-9);
-    clock += 500ms;
+    later(500ms);
     paste(c, postgres); // replaces the pending judgement
     ASSERT_EQ(waits.size(), 2u);
     EXPECT_NEAR(waits[1], 1.0, 1e-9);
     EXPECT_FALSE(tab->dialect().foreign().has_value());
-    clock += 1s;
+    later(1s);
     ASSERT_TRUE(waitUntil([&] { return !hub->dialect().isPending(tab->id()); }));
     EXPECT_EQ(tab->dialect().foreign(), SQLDialect::postgres); // the latest text, judged once
     EXPECT_FALSE(c.localDiagnosticsEnabled());
 
     // Closing the tab's editor drops its pending judgement.
-    clock += 100ms;
+    later(100ms);
     paste(c, u"SELECT 3"_s);
     ASSERT_TRUE(hub->dialect().isPending(tab->id()));
     hub->controllers().remove(tab->id());
@@ -206,10 +215,10 @@ TEST_F(DialectHook, ALongScriptShowsAsTSQLUntilItsVerdictArrivesAndStaleVerdicts
 
     // A verdict on a text edited since is dropped; the edit's own judgement, put off, decides.
     QSignalSpy judged(&tab->dialect(), &TabDialect::trackerChanged);
-    clock += 3s;
+    later(3s);
     paste(c, longProcedure);
     ASSERT_EQ(asked.size(), 2u);
-    clock += 500ms;
+    later(500ms);
     paste(c, longProcedure + u"SELECT 1"_s);
     EXPECT_EQ(asked.size(), 2u);
     hand(1);
@@ -219,7 +228,7 @@ TEST_F(DialectHook, ALongScriptShowsAsTSQLUntilItsVerdictArrivesAndStaleVerdicts
     EXPECT_FALSE(c.localDiagnosticsEnabled());
     EXPECT_TRUE(hub->dialect().isPending(tab->id()));
 
-    clock += 2s;
+    later(2s);
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 3u; }));
     EXPECT_EQ(asked[2].first, longProcedure + u"SELECT 1"_s);
     hand(2);
@@ -230,7 +239,7 @@ TEST_F(DialectHook, ALongScriptShowsAsTSQLUntilItsVerdictArrivesAndStaleVerdicts
     EXPECT_TRUE(view.dialectBanner()->isHidden());
 
     // Checked as T-SQL while a verdict is on its way: the verdict changes nothing.
-    clock += 3s;
+    later(3s);
     paste(c, longPlpgsql);
     ASSERT_EQ(asked.size(), 4u);
     tab->dialect().checkAsTSQL();
@@ -254,7 +263,7 @@ TEST_F(DialectHook, OtherLanguagesNeverShowTheBanner) {
     for (EditorLanguage language : {EditorLanguage::xml, EditorLanguage::json, EditorLanguage::text}) {
         auto* tab = newTab(postgres);
         tab->setLanguage(language);
-        clock += 3s;
+        later(3s);
         hub->dialect().textChanged(*tab, postgres);
         EXPECT_FALSE(DialectBanner::wanted(*tab));
         EditorTabView view(*hub, *tab, hub->controllers().controller(*tab), window.get());

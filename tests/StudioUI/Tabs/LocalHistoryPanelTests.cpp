@@ -50,14 +50,14 @@ class LocalHistoryPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
-        auto clock = [this] { return start.addSecs(60 * ticks++); };
+        time = std::make_shared<ManualTimeSource>(start);
         EditorWindowServices s;
         s.defaults = defaults;
         s.actualPlan = &actualPlan;
         s.statistics = &statistics;
-        s.env.time = std::make_shared<WallClockSource>(clock);
+        s.env.time = time;
         s.localHistory =
-            std::make_shared<LocalHistoryStore>(dir.path() + u"/history-local"_s, 2592000, 52428800, clock);
+            std::make_shared<LocalHistoryStore>(dir.path() + u"/history-local"_s, 2592000, 52428800, time);
         model = std::make_unique<EditorWindowModel>(std::move(s));
         hub = std::make_unique<EditorHub>(*model, desktop, windows, analyses, objectNavigation, sidebars,
                                           defaults, &keys);
@@ -68,8 +68,10 @@ protected:
     }
     void TearDown() override { delete panel.data(); }
 
+    // A version, and a minute on to the next.
     void keep(const QString& text, LocalHistoryReason reason) {
         model->recordLocalHistory(*tab, text, reason);
+        time->advance(60);
     }
     LocalHistoryPanel& open() {
         panel = new LocalHistoryPanel(*model, *tab, &window);
@@ -89,7 +91,7 @@ protected:
 
     QTemporaryDir dir;
     QDateTime start = QDateTime(QDate(2026, 12, 1), QTime(9, 30, 5), Qt::UTC);
-    int ticks = 0;
+    std::shared_ptr<ManualTimeSource> time;
     std::shared_ptr<UserDefaults> defaults;
     PersistedToggle actualPlan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};

@@ -6,6 +6,7 @@
 #include "StudioUI/Window/ConnectionPickers.h"
 #include "StudioUI/Window/EditorToolbar.h"
 #include "StudioUI/Window/TabHistoryPopover.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,6 +64,27 @@ TEST_F(HistorySidebarTest, SectionsMetaAndSearch) {
     view->searchField()->setText(u"SALES"_s);
     ASSERT_EQ(view->entries().size(), 1u);
     EXPECT_EQ(view->entries().front().connectionName, u"Prod"_s);
+}
+
+// A row tells how long ago it ran by the window's clock, as it reads at each reload.
+TEST_F(HistorySidebarTest, ARowsAgeCountsFromTheWindowsClock) {
+    auto clock = std::make_shared<ManualTimeSource>(QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC));
+    time = clock;
+    remakeWindowModel();
+    record(u"SELECT 1"_s, u"Dev"_s, {}, 2 * 3600);
+    auto view = sidebar();
+    const auto shown = [&] {
+        QStringList texts;
+        if (QWidget* row = view->list()->itemWidget(view->historySection()->child(0), 0))
+            for (const QLabel* label : row->findChildren<QLabel*>())
+                texts << label->text();
+        return texts;
+    };
+    ASSERT_EQ(view->historySection()->childCount(), 1);
+    EXPECT_TRUE(shown().contains(u"2 hr. ago"_s)) << shown().join(u" | "_s).toStdString();
+    clock->advance(86400);
+    view->reload();
+    EXPECT_TRUE(shown().contains(u"yesterday"_s)) << shown().join(u" | "_s).toStdString();
 }
 
 TEST_F(HistorySidebarTest, SavingAFavouriteAsksForANameAndStoresIt) {

@@ -253,15 +253,15 @@ protected:
 
     RowsView localHistory() {
         QDateTime at(QDate(2026, 12, 1), QTime(9, 30, 5), Qt::UTC);
-        int ticks = 0;
-        auto clock = [at, ticks]() mutable { return at.addSecs(60 * ticks++); };
+        auto time = std::make_shared<ManualTimeSource>(at);
         EditorWindowServices s = services();
-        s.env.time = std::make_shared<WallClockSource>(clock);
+        s.env.time = time;
         s.localHistory =
-            std::make_shared<LocalHistoryStore>(dir.path() + u"/history-local"_s, 2592000, 52428800, clock);
+            std::make_shared<LocalHistoryStore>(dir.path() + u"/history-local"_s, 2592000, 52428800, time);
         historyModel = std::make_unique<EditorWindowModel>(std::move(s));
         EditorTabModel* tab = historyModel->newTab(std::nullopt, std::nullopt, u"SELECT 3;\n"_s);
         historyModel->recordLocalHistory(*tab, u"SELECT 1;\n"_s, LocalHistoryReason::saved);
+        time->advance(60);
         historyModel->recordLocalHistory(*tab, u"SELECT 2;\n"_s, LocalHistoryReason::saved);
         auto* host = shownAlone(new QWidget, {1000, 700});
         panel.reset(new LocalHistoryPanel(*historyModel, *tab, host));

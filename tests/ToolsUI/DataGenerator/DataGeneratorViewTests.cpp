@@ -70,9 +70,8 @@ protected:
             DataTableRef{{QUuid(u"{5a1f0c3e-9b2d-4e47-8c61-2d0f7e3b9a14}"_s), u"Prod"_s, u"Shop"_s},
                          u"dbo"_s,
                          u"Lines"_s},
-            4242, detail, query);
-        model->setTime(std::make_shared<orvek::testing::WallClockSource>(
-            [] { return QDateTime(QDate(2026, 12, 14), QTime(9, 0)); }));
+            4242, detail, query,
+            std::make_shared<orvek::testing::ManualTimeSource>(QDateTime(QDate(2026, 12, 14), QTime(9, 0))));
         view = std::make_unique<DataGeneratorView>(model, host);
         view->resize(1000, 640);
         view->show();
