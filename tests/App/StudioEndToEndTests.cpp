@@ -215,7 +215,8 @@ protected:
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0) QTest::keyClick(editor(), Qt::Key_Return);
             QTest::keyClicks(editor(), lines[i]);
-            if (SQLEditorControllerPrivate::of(view()->controller()).popup()->isVisible()) QTest::keyClick(editor(), Qt::Key_Escape);
+            if (SQLEditorControllerPrivate::of(view()->controller()).popup()->isVisible())
+                QTest::keyClick(editor(), Qt::Key_Escape);
         }
     }
 
@@ -235,7 +236,8 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     ASSERT_FALSE(HasFatalFailure());
     editor()->setFocus();
     QTest::keyClicks(editor(), u"SELEC"_s);
-    ASSERT_TRUE(test::waitUntil([&] { return SQLEditorControllerPrivate::of(view()->controller()).popup()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return SQLEditorControllerPrivate::of(view()->controller()).popup()->isVisible(); }));
     QTest::keyClick(editor(), Qt::Key_Return);
     EXPECT_EQ(query.text(), u"SELECT"_s);
     typeText(u" id, name FROM items"_s);

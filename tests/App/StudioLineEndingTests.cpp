@@ -234,7 +234,8 @@ TEST(StudioLineEndings, OpenTypeFormatAndSaveKeepEachScriptsBytesButForTheEdit) 
             const QString script = scriptWith(e.breaks);
             SQLEditorController* editor = w.open(script);
             ASSERT_NE(editor, nullptr) << e.name;
-            EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).lineEnding(), LineEndings::dominant(e.written)) << e.name;
+            EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).lineEnding(), LineEndings::dominant(e.written))
+                << e.name;
             edit.run(w, *editor);
             const QString expected = edit.expected(script, lfResult, e);
             EXPECT_EQ(spelled(w.save()), spelled(expected.toUtf8())) << edit.name << ", " << e.name;
@@ -398,7 +399,8 @@ TEST(StudioLineEndings, LineCommandsAndIndentWorkOnTheScriptsLines) {
         editor->setDiagnostics(SQLDiagnostics::lineErrors(editor->text(), {{2, u"Invalid object name"_s}},
                                                           SQLDiagnostic::Source::run),
                                SQLDiagnostic::Source::run);
-        EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).runErrorLines(), std::vector<qsizetype>{2}) << spelled(ending.toUtf8());
+        EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).runErrorLines(), std::vector<qsizetype>{2})
+            << spelled(ending.toUtf8());
         editor->setDiagnostics({}, SQLDiagnostic::Source::run);
         run(*editor);
         EXPECT_EQ(spelled(w.save()), spelled(QString(lfResult).replace(u"\n"_s, ending).toUtf8()))

@@ -105,7 +105,8 @@ protected:
         editor->setFocus();
         tabView()->controller().setSelection({0, tab->text().size()});
         QTest::keyClicks(editor, text);
-        if (SQLEditorControllerPrivate::of(tabView()->controller()).popup()->isVisible()) QTest::keyClick(editor, Qt::Key_Escape);
+        if (SQLEditorControllerPrivate::of(tabView()->controller()).popup()->isVisible())
+            QTest::keyClick(editor, Qt::Key_Escape);
         [&] { ASSERT_EQ(tab->text(), text); }();
     }
 

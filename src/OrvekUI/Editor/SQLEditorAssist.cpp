@@ -173,7 +173,8 @@ void SQLEditorControllerPrivate::updateAssists() {
     });
 }
 
-void SQLEditorControllerPrivate::showAssists(Assists found, quint64 generation, TextRange asked, quint64 pass) {
+void SQLEditorControllerPrivate::showAssists(Assists found, quint64 generation, TextRange asked,
+                                             quint64 pass) {
     if (pass != m_assistPass || generation != m_textGeneration || selection() != asked) return;
     // A name used once gets no marks.
     showOccurrences(found.occurrences.size() >= 2 ? std::move(found.occurrences) : std::vector<TextRange>{});

@@ -187,7 +187,8 @@ void SQLEditorControllerPrivate::construct() {
 QList<SQLEditorControllerPrivate*> SQLEditorControllerPrivate::panes() const {
     QList<SQLEditorControllerPrivate*> found;
     for (EditorPane* pane : m_document->panes())
-        if (auto* controller = qobject_cast<SQLEditorControllerPrivate*>(pane->lifetime())) found.append(controller);
+        if (auto* controller = qobject_cast<SQLEditorControllerPrivate*>(pane->lifetime()))
+            found.append(controller);
     return found;
 }
 
@@ -196,7 +197,8 @@ std::shared_ptr<EditorDocument> SQLEditorControllerPrivate::beginInput() {
     return m_document;
 }
 
-bool SQLEditorControllerPrivate::hasCommand(const KeyChord& chord, std::optional<KeyCommandScope> scope) const {
+bool SQLEditorControllerPrivate::hasCommand(const KeyChord& chord,
+                                            std::optional<KeyCommandScope> scope) const {
     return keymap().command(chord, scope).has_value();
 }
 
@@ -206,9 +208,10 @@ FindBar& SQLEditorControllerPrivate::findBar() {
 
 std::function<const QString&()> SQLEditorControllerPrivate::wholeTextReader() const {
     // Through the pane while it lives, which knows all of a text it is still taking in.
-    return [document = m_document, pane = QPointer<const SQLEditorControllerPrivate>(this)]() -> const QString& {
-        return pane ? pane->wholeText() : document->text();
-    };
+    return
+        [document = m_document, pane = QPointer<const SQLEditorControllerPrivate>(this)]() -> const QString& {
+            return pane ? pane->wholeText() : document->text();
+        };
 }
 
 qsizetype SQLEditorControllerPrivate::lineCount() const {
@@ -250,7 +253,8 @@ QList<SQLEditorControllerPrivate*> SQLEditorControllerPrivate::peers() const {
     return others;
 }
 
-void SQLEditorControllerPrivate::scintillaModified(qint64 position, int type, const char* bytes, qint64 length) {
+void SQLEditorControllerPrivate::scintillaModified(qint64 position, int type, const char* bytes,
+                                                   qint64 length) {
     if (type & Sci::SC_MOD_BEFOREINSERT) holdWrapForInsert(length);
     m_document->modified(this, position, type, bytes, length);
 }
@@ -810,7 +814,8 @@ void SQLEditorControllerPrivate::coverLongLines(const QString& shown) {
             selectionDidChange();
         });
         connect(cover, &LongLineView::focused, this, &SQLEditorControllerPrivate::focused);
-        connect(cover, &LongLineView::editAnywayRequested, this, &SQLEditorControllerPrivate::editLongLinesAnyway);
+        connect(cover, &LongLineView::editAnywayRequested, this,
+                &SQLEditorControllerPrivate::editLongLinesAnyway);
         connect(cover, &LongLineView::noteResized, this, &SQLEditorControllerPrivate::layoutDiagnosticViews);
         m_view->setCover(cover);
     }
@@ -934,7 +939,8 @@ std::optional<LineEndedText> SQLEditorControllerPrivate::editLines(TextRange ran
     return put;
 }
 
-bool SQLEditorControllerPrivate::replace(TextRange range, const QString& with, std::optional<TextRange> select) {
+bool SQLEditorControllerPrivate::replace(TextRange range, const QString& with,
+                                         std::optional<TextRange> select) {
     const auto put = editLines(range, with);
     if (!put) return false;
     if (select) setSelection({put->offset(select->start), put->offset(select->end)});

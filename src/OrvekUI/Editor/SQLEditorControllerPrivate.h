@@ -15,10 +15,10 @@
 #include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/EditorNavigation.h"
 #include "OrvekUI/Editor/EditorPane.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/EditorStatementTiming.h"
 #include "OrvekUI/Editor/FindTarget.h"
 #include "OrvekUI/Editor/LineLabel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
@@ -59,9 +59,9 @@ class SQLTextView;
 struct Statement;
 struct TextEdit;
 
-// The controller is its view's client, a pane of its document, its find bar's target, the text the
-// window's commands edit and the listener of its own problems: each of those knows it only through
-// that interface.
+// Besides its face (the text the window's commands edit), the controller is its view's client, a
+// pane of its document, its find bar's target and the listener of its own problems: each of those
+// knows it only through that interface.
 class SQLEditorControllerPrivate : public SQLEditorController,
                                    public SQLTextViewClient,
                                    public EditorPane,
@@ -117,8 +117,8 @@ public:
     // A text with a line longer than longLineLimit is shown by a LongLineView in front of
     // Scintilla's, read-only: Scintilla measures a whole line (about half a microsecond a character)
     // before it can place the caret on it or draw it, so past this every paint and keystroke on the
-    // line would hold the window.
-    // The view in front while the text has such a line, and until the user chooses to edit it anyway.
+    // line would hold the window. The view in front while the text has such a line, and until the
+    // user chooses to edit it anyway.
     LongLineView* longLineView() const;
     // Shows the text in Scintilla after all, in every pane: "Edit Anyway".
     void editLongLinesAnyway();

@@ -35,7 +35,8 @@ const std::vector<SQLDiagnostic> noDiagnostics;
 
 } // namespace
 
-void SQLEditorControllerPrivate::setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) {
+void SQLEditorControllerPrivate::setDiagnostics(std::vector<SQLDiagnostic> list,
+                                                SQLDiagnostic::Source source) {
     m_diagnostics.set(std::move(list), source);
 }
 

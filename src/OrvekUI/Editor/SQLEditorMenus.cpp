@@ -96,7 +96,7 @@ QMenu* SQLEditorControllerPrivate::contextMenu(qsizetype at) {
 }
 
 QMenu* SQLEditorControllerPrivate::quickFixMenu(const std::vector<QuickFix>& fixes,
-                                         std::function<void(const QuickFix&)> apply) {
+                                                std::function<void(const QuickFix&)> apply) {
     auto* menu = new QMenu;
     menu->setToolTipsVisible(true);
     bool addedBulbs = false;

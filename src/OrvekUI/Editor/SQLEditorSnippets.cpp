@@ -19,7 +19,7 @@ bool SQLEditorControllerPrivate::expandSnippetBeforeCursor() {
 }
 
 void SQLEditorControllerPrivate::insertSnippet(const Snippet& snippet, TextRange replacing,
-                                        const QString& selectedText) {
+                                               const QString& selectedText) {
     const QString& t = text();
     qsizetype lineStart = replacing.start;
     while (lineStart > 0 && t.at(lineStart - 1) != u'\n' && t.at(lineStart - 1) != u'\r')

@@ -92,7 +92,8 @@ protected:
     void type(const QString& keys, SQLEditorControllerPrivate* c = nullptr) {
         QTest::keyClicks((c ? c : editor.get())->textView(), keys);
     }
-    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier, SQLEditorControllerPrivate* c = nullptr) {
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier,
+             SQLEditorControllerPrivate* c = nullptr) {
         QTest::keyClick((c ? c : editor.get())->textView(), k, mods);
     }
     void caret(qsizetype at) { editor->setSelection({at, at}); }

@@ -27,7 +27,8 @@ TEST_F(EditorTest, TypingKeepsTheUtf16CopyAndCallsOnTextChangeOncePerChange) {
 
 TEST_F(EditorTest, TheTextSetterMakesNoUndoStepAndNoTextChange) {
     int calls = 0;
-    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor, [&](const QString&) { ++calls; });
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor,
+                     [&](const QString&) { ++calls; });
     editor->setText(QStringLiteral("SELECT 1;\nSELECT 2;"));
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(editor->textView()->isUndoAvailable());
@@ -72,7 +73,8 @@ TEST_F(EditorTest, EveryProgrammaticEditIsOneUndoStep) {
 TEST_F(EditorTest, ReplaceAllReplacesOnlyTheDifferingMiddleAndNeverCutsASurrogatePair) {
     editor->setText(QStringLiteral("x𝄞y"));
     int calls = 0;
-    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor, [&](const QString&) { ++calls; });
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor,
+                     [&](const QString&) { ++calls; });
     // The two texts share the high surrogate; the middle must still take the whole pair.
     editor->replaceAll(QStringLiteral("x𝄢y"), {0, 0});
     EXPECT_EQ(editor->text(), QStringLiteral("x𝄢y"));

@@ -216,6 +216,24 @@ TEST_F(EditorTest, ALoadingTextTakesNoEditsAndTheEditorIsEditableOnceWhole) {
     EXPECT_EQ(editor->text(), text);
 }
 
+// What a tab that follows its editor reads: all of a text still being taken in, the edits, and the
+// shared text once the pane is gone.
+TEST_F(EditorTest, TheWholeTextReaderReadsALoadingTextWholeAndOutlivesThePane) {
+    const QString text = insertLines(100, QStringLiteral("\n"));
+    editor->loadSlice = 500;
+    editor->setText(text);
+    ASSERT_TRUE(editor->isLoading());
+    const std::function<const QString&()> read = editor->wholeTextReader();
+    EXPECT_LT(editor->text().size(), text.size());
+    EXPECT_EQ(read(), text);
+
+    ASSERT_TRUE(loadWhole(*editor));
+    ASSERT_TRUE(editor->replace({0, 0}, QStringLiteral("-- edited\n")));
+    EXPECT_EQ(read(), QStringLiteral("-- edited\n") + text);
+    editor.reset();
+    EXPECT_EQ(read(), QStringLiteral("-- edited\n") + text);
+}
+
 TEST_F(EditorTest, AGeneratedOneLineScriptStaysWholeAndTakesEditsAtItsEnd) {
     // A generated INSERT on one line, with non-ASCII text and a pair in every row.
     QString text = u"INSERT INTO dbo.Events (ID, Note) VALUES "_s;
