@@ -6,7 +6,7 @@
 //   severity filter toggled and painted (goal under 100 ms).
 // Last line: "problems 50k paint ms: X" (median).
 
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "analysis_script.h"
 #include "quiet_desktop.h"
 
@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     auto controller = hub.controllers().controller(*tab);
     QCoreApplication::processEvents();
-    const auto installed = controller->codeAnalysis();
+    const auto installed = SQLEditorControllerPrivate::of(*controller).codeAnalysis();
     if (!installed) {
         std::printf("no analysis function installed\n");
         return 1;

@@ -2,7 +2,7 @@
 // over a snapshot of 500 tables with 15,000 columns. Goal < 50 ms. The last line is
 // "completion popup ms: X" (the median of 20 requests).
 #include "OrvekUI/Editor/CompletionPopup.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const SchemaSnapshot schema = catalog();
-    SQLEditorController editor;
+    SQLEditorControllerPrivate editor;
     editor.setServices(std::make_shared<CatalogServices>(schema));
     editor.textView()->resize(900, 600);
     editor.textView()->show();

@@ -7,7 +7,7 @@
 // this machine. Goals: open < 300 ms, keystroke median < 8 ms and p99 < 16 ms, longest stall
 // < 200 ms. The last line is "editor keystroke median ms: X".
 #include "OrvekUI/Editor/Qsci.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 
 #include <QApplication>
@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
 
     std::vector<double> opens;
     for (int run = 0; run < 3; ++run) {
-        SQLEditorController editor;
+        SQLEditorControllerPrivate editor;
         editor.textView()->resize(900, 700);
         editor.textView()->show();
         QCoreApplication::processEvents();
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     std::printf("open 100,000-line script to the first screen coloured: median %.1f ms (goal < 300)\n",
                 opens[1]);
 
-    SQLEditorController editor;
+    SQLEditorControllerPrivate editor;
     editor.delays = EditorDelays{120, 150};
     editor.textView()->resize(900, 700);
     editor.textView()->show();
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
 
     if (!qEnvironmentVariableIsSet("EB_SKIP_LARGE")) {
         const QString inserts = insertScript(50 * 1000 * 1000);
-        SQLEditorController large;
+        SQLEditorControllerPrivate large;
         // EB_WRAP=1: with word wrap on, the window's default.
         large.setWordWrap(qEnvironmentVariableIsSet("EB_WRAP"));
         large.textView()->resize(900, 700);

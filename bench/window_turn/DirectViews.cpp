@@ -13,7 +13,7 @@
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "OrvekUI/Editor/LongLineView.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanView.h"
@@ -164,7 +164,7 @@ namespace {
 double oneLineScript(TurnWatch& watch, bool accented) {
     QString text = QString::fromStdString(LargeInputs::oneLineScript(180000));
     if (accented) text.replace(u"a note about"_s, u"une note \u00e0 propos de l'\u00e9v\u00e9nement"_s);
-    SQLEditorController editor;
+    SQLEditorControllerPrivate editor;
     editor.setWordWrap(true);
     editor.textView()->resize(900, 700);
     editor.textView()->show();

@@ -74,8 +74,7 @@ double composedPasteLarge(TurnWatch& watch) {
     const double after = PeakMemory::resetMB() - before;
     std::printf("30 MB pasted through Ctrl+V into the composed window: %s in %.0f ms, %lld lines; resident "
                 "after %.0f MB above the moment before; longest turn ms: %.1f, peak MB above input: %.0f\n",
-                done ? "whole" : "NOT whole", pasteMs, qlonglong(editor.document()->lexCache().lineCount()),
-                after, longest, peak);
+                done ? "whole" : "NOT whole", pasteMs, qlonglong(editor.lineCount()), after, longest, peak);
     return done ? longest : -1;
 }
 

@@ -16,6 +16,7 @@
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Plans/PlanDiagramArea.h"
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"

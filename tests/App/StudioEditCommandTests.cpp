@@ -313,7 +313,7 @@ TEST_F(StudioEditCommands, EveryPaneTakesEveryCommandThroughItsChordAndTheMenu) 
              SQLEditorController& editor = tabView()->controller();
              editor.textView()->setFocus();
              app.menuItem(u"Edit"_s, u"Find\u2026"_s)->trigger();
-             FindBar* bar = FindBar::of(editor);
+             FindBar* bar = &editor.findBar();
              return bar ? filled(bar->field(), u"Total"_s) : nullptr;
          },
          copiesText(u"Total"_s)},

@@ -18,7 +18,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
@@ -215,7 +215,8 @@ protected:
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0) QTest::keyClick(editor(), Qt::Key_Return);
             QTest::keyClicks(editor(), lines[i]);
-            if (view()->controller().popup()->isVisible()) QTest::keyClick(editor(), Qt::Key_Escape);
+            if (SQLEditorControllerPrivate::of(view()->controller()).popup()->isVisible())
+                QTest::keyClick(editor(), Qt::Key_Escape);
         }
     }
 
@@ -235,7 +236,8 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     ASSERT_FALSE(HasFatalFailure());
     editor()->setFocus();
     QTest::keyClicks(editor(), u"SELEC"_s);
-    ASSERT_TRUE(test::waitUntil([&] { return view()->controller().popup()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return SQLEditorControllerPrivate::of(view()->controller()).popup()->isVisible(); }));
     QTest::keyClick(editor(), Qt::Key_Return);
     EXPECT_EQ(query.text(), u"SELECT"_s);
     typeText(u" id, name FROM items"_s);
@@ -385,7 +387,7 @@ TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamLongBefo
     ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
     // The failing line (the second) is marked in the editor itself. The server's own check of the
     // text may mark the same line first, depending on when it answers.
-    const auto marks = view()->controller().diagnosticLines();
+    const auto marks = SQLEditorControllerPrivate::of(view()->controller()).diagnosticLines();
     const auto runMark = std::find_if(marks.begin(), marks.end(), [](const auto& mark) {
         return mark.first.source == SQLDiagnostic::Source::run;
     });
@@ -561,7 +563,7 @@ TEST_F(StudioEndToEnd, AServerErrorMarksTheLineTheServerNamed) {
     press(KeyCommand::runScript);
     QueryRunModel& run = *tab.runModel();
     ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
-    const auto marks = view()->controller().diagnosticLines();
+    const auto marks = SQLEditorControllerPrivate::of(view()->controller()).diagnosticLines();
     const auto runMark = std::find_if(marks.begin(), marks.end(), [](const auto& mark) {
         return mark.first.source == SQLDiagnostic::Source::run;
     });
@@ -731,7 +733,7 @@ TEST_F(StudioEndToEnd, ExportingACutResultSaysHowManyRowsTheFileHolds) {
 // take a snippet into the script. The delay is the editor's own interval, set to nothing here.
 TEST_F(StudioEndToEnd, ACompletionListAskedForBeforeTheUserMovedOnNeverOpens) {
     app.start();
-    SQLEditorController& controller = view()->controller();
+    SQLEditorControllerPrivate& controller = SQLEditorControllerPrivate::of(view()->controller());
     controller.delays.completionMs = 0;
     CompletionPopup* popup = controller.popup();
     editor()->setFocus();

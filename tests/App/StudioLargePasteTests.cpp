@@ -4,7 +4,7 @@
 // tab has the text, a save writes it, and the Undo chord takes the whole paste away.
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
@@ -51,7 +51,7 @@ TEST(StudioLargePaste, APasteThroughTheMenuChordGoesInBySlicesAsOneUndoStepWithT
                view->controller().text() == script;
     }));
     Modal::setChosenPaths({});
-    SQLEditorController& editor = pastedTabView(window)->controller();
+    SQLEditorControllerPrivate& editor = SQLEditorControllerPrivate::of(pastedTabView(window)->controller());
     editor.pasteSlice = 1000; // many slices of a small clipboard
     editor.textView()->setFocus();
     const qsizetype at = script.indexOf(u"select 2"_s);

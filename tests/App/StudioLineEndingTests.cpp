@@ -8,9 +8,10 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
+#include "SQLKit/Text/LineEnding.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
@@ -233,7 +234,8 @@ TEST(StudioLineEndings, OpenTypeFormatAndSaveKeepEachScriptsBytesButForTheEdit) 
             const QString script = scriptWith(e.breaks);
             SQLEditorController* editor = w.open(script);
             ASSERT_NE(editor, nullptr) << e.name;
-            EXPECT_EQ(editor->lineEnding(), LineEndings::dominant(e.written)) << e.name;
+            EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).lineEnding(), LineEndings::dominant(e.written))
+                << e.name;
             edit.run(w, *editor);
             const QString expected = edit.expected(script, lfResult, e);
             EXPECT_EQ(spelled(w.save()), spelled(expected.toUtf8())) << edit.name << ", " << e.name;
@@ -304,12 +306,13 @@ TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
              editor.autoCompletion = false;
              QTest::keyClicks(editor.textView(), u"ii"_s);
              w.press(KeyCommand::complete);
-             ASSERT_TRUE(test::waitUntil([&] { return editor.popup()->isVisible(); }));
-             const auto& items = editor.popup()->items();
+             CompletionPopup* popup = SQLEditorControllerPrivate::of(editor).popup();
+             ASSERT_TRUE(test::waitUntil([&] { return popup->isVisible(); }));
+             const auto& items = popup->items();
              const auto snippet = std::ranges::find_if(
                  items, [](const CompletionItem& item) { return item.isSnippet && item.label == u"ii"_s; });
              ASSERT_NE(snippet, items.end());
-             for (int row = editor.popup()->selectedRow(); row < snippet - items.begin(); ++row)
+             for (int row = popup->selectedRow(); row < snippet - items.begin(); ++row)
                  w.press(QKeyCombination(Qt::Key_Down));
              w.press(QKeyCombination(Qt::Key_Return));
              fillInsertSnippet(w, editor);
@@ -396,7 +399,8 @@ TEST(StudioLineEndings, LineCommandsAndIndentWorkOnTheScriptsLines) {
         editor->setDiagnostics(SQLDiagnostics::lineErrors(editor->text(), {{2, u"Invalid object name"_s}},
                                                           SQLDiagnostic::Source::run),
                                SQLDiagnostic::Source::run);
-        EXPECT_EQ(editor->runErrorLines(), std::vector<qsizetype>{2}) << spelled(ending.toUtf8());
+        EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).runErrorLines(), std::vector<qsizetype>{2})
+            << spelled(ending.toUtf8());
         editor->setDiagnostics({}, SQLDiagnostic::Source::run);
         run(*editor);
         EXPECT_EQ(spelled(w.save()), spelled(QString(lfResult).replace(u"\n"_s, ending).toUtf8()))

@@ -12,7 +12,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
@@ -105,7 +105,8 @@ protected:
         editor->setFocus();
         tabView()->controller().setSelection({0, tab->text().size()});
         QTest::keyClicks(editor, text);
-        if (tabView()->controller().popup()->isVisible()) QTest::keyClick(editor, Qt::Key_Escape);
+        if (SQLEditorControllerPrivate::of(tabView()->controller()).popup()->isVisible())
+            QTest::keyClick(editor, Qt::Key_Escape);
         [&] { ASSERT_EQ(tab->text(), text); }();
     }
 

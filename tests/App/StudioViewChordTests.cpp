@@ -410,7 +410,7 @@ TEST_F(StudioViewChords, FindInAQueryTabsResultsAndRefreshInTheExplorer) {
         app.press(focused(cells), QKeyCombination(Qt::ControlModifier, Qt::Key_F));
         EXPECT_TRUE(pane->showFind());
         EXPECT_TRUE(pane->findBar()->isVisible());
-        FindBar* editorFind = FindBar::of(queryView()->controller());
+        FindBar* editorFind = &queryView()->controller().findBar();
         EXPECT_TRUE(!editorFind || !editorFind->isVisible()) << "the editor's find bar stays shut";
         pane->findButton()->click();
         EXPECT_FALSE(pane->findBar()->isVisible());
@@ -473,7 +473,7 @@ TEST_F(StudioViewChords, FindInAQueryTabsEditableResults) {
         app.press(focused(cells), QKeyCombination(Qt::ControlModifier, Qt::Key_F));
         EXPECT_TRUE(pane->showFind());
         EXPECT_TRUE(pane->findBar()->isVisible());
-        FindBar* editorFind = FindBar::of(queryView()->controller());
+        FindBar* editorFind = &queryView()->controller().findBar();
         EXPECT_TRUE(!editorFind || !editorFind->isVisible()) << "the editor's find bar stays shut";
 
         QLineEdit* field = pane->findBar()->field();

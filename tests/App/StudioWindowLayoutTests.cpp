@@ -12,7 +12,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/ProblemCounterView.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
@@ -297,7 +297,7 @@ TEST_F(StudioWindowLayout, TheProblemCounterStandsClearOfTheFindBar) {
     // An unterminated string: a problem the editor finds by itself.
     queryTab(u"SELECT 'unfinished\nFROM items"_s);
     ASSERT_FALSE(HasFatalFailure());
-    SQLEditorController& controller = view()->controller();
+    SQLEditorControllerPrivate& controller = SQLEditorControllerPrivate::of(view()->controller());
     ASSERT_TRUE(test::waitUntil([&] {
         ProblemCounterView* counter = controller.problemCounter();
         return counter && counter->isVisible() && counter->counts().first + counter->counts().second > 0;
@@ -307,7 +307,7 @@ TEST_F(StudioWindowLayout, TheProblemCounterStandsClearOfTheFindBar) {
 
     editor()->setFocus();
     app.press(editor(), QKeyCombination(Qt::ControlModifier, Qt::Key_F));
-    FindBar* bar = FindBar::of(controller);
+    FindBar* bar = &controller.findBar();
     ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
     QCoreApplication::processEvents();
     grab(u"window-find-and-problems"_s);

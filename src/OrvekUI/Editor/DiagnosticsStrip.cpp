@@ -1,5 +1,5 @@
 #include "OrvekUI/Editor/DiagnosticsStrip.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 
 #include <QPainter>
@@ -8,7 +8,7 @@
 
 namespace orvek {
 
-DiagnosticsStrip::DiagnosticsStrip(SQLEditorController* controller, QWidget* parent)
+DiagnosticsStrip::DiagnosticsStrip(SQLEditorControllerPrivate* controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,6 +1,6 @@
 // The editor's passive aids: the caret-line band, indent guides, occurrence boxes, insert-hint
 // chips, statement timings and the wrap indent; and the quick fixes found at the caret.
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
@@ -52,7 +52,7 @@ int chipWidth(const QString& name) {
 
 } // namespace
 
-QString SQLEditorController::timingLabel(qint64 ms) {
+QString SQLEditorControllerPrivate::timingLabel(qint64 ms) {
     char buffer[48];
     if (ms > 999) {
         const auto r =
@@ -63,7 +63,7 @@ QString SQLEditorController::timingLabel(qint64 ms) {
     return QString::fromLatin1(buffer, r.ptr - buffer) + u" ms"_s;
 }
 
-std::optional<qsizetype> SQLEditorController::caretLine() const {
+std::optional<qsizetype> SQLEditorControllerPrivate::caretLine() const {
     const TextRange sel = selection();
     if (!sel.isEmpty()) return std::nullopt;
     if (runsSQL()) return m_document->lexCache().lineContaining(sel.start);
@@ -100,7 +100,7 @@ std::vector<SQLDiagnostic> diagnosticsIn(const std::vector<SQLDiagnostic>& all, 
 
 } // namespace
 
-SQLEditorController::Assists SQLEditorController::assists(const AssistRequest& r) {
+SQLEditorControllerPrivate::Assists SQLEditorControllerPrivate::assists(const AssistRequest& r) {
     Assists result;
     // A long text is looked at around the caret only: every fix is about the caret's statement,
     // its batch or the problems there, and the whole of a script of tens of megabytes lexed and
@@ -136,7 +136,7 @@ SQLEditorController::Assists SQLEditorController::assists(const AssistRequest& r
     return result;
 }
 
-SQLEditorController::AssistRequest SQLEditorController::assistRequest() const {
+SQLEditorControllerPrivate::AssistRequest SQLEditorControllerPrivate::assistRequest() const {
     const QString& whole = text();
     const TextRange selection = this->selection();
     AssistRequest request{whole, 0, true, selection, schemaContext(), m_diagnostics.sharedAll()};
@@ -151,7 +151,7 @@ SQLEditorController::AssistRequest SQLEditorController::assistRequest() const {
     return request;
 }
 
-void SQLEditorController::updateAssists() {
+void SQLEditorControllerPrivate::updateAssists() {
     if (!runsSQL()) return;
     const quint64 pass = ++m_assistPass;
     // The text and the caret are read when the run starts: a request that waited for the run before
@@ -173,7 +173,8 @@ void SQLEditorController::updateAssists() {
     });
 }
 
-void SQLEditorController::showAssists(Assists found, quint64 generation, TextRange asked, quint64 pass) {
+void SQLEditorControllerPrivate::showAssists(Assists found, quint64 generation, TextRange asked,
+                                             quint64 pass) {
     if (pass != m_assistPass || generation != m_textGeneration || selection() != asked) return;
     // A name used once gets no marks.
     showOccurrences(found.occurrences.size() >= 2 ? std::move(found.occurrences) : std::vector<TextRange>{});
@@ -181,7 +182,7 @@ void SQLEditorController::showAssists(Assists found, quint64 generation, TextRan
     m_view->viewport()->update();
 }
 
-void SQLEditorController::showOccurrences(std::vector<TextRange> ranges) {
+void SQLEditorControllerPrivate::showOccurrences(std::vector<TextRange> ranges) {
     // The old marks go in one stretch: cleared one by one, each costs Scintilla a pass over the
     // marks after it, so a name used thousands of times in a large script held the keystroke that
     // clears them for seconds. The indicator is this pane's and holds nothing else.
@@ -194,7 +195,7 @@ void SQLEditorController::showOccurrences(std::vector<TextRange> ranges) {
         fillIndicator(occurrenceIndicator(), r, true);
 }
 
-void SQLEditorController::clearAssists() {
+void SQLEditorControllerPrivate::clearAssists() {
     showOccurrences({});
     m_quickFixes.clear();
     m_timings.clear();
@@ -204,7 +205,7 @@ void SQLEditorController::clearAssists() {
 
 // ---- Timings ----
 
-void SQLEditorController::setStatementTimings(std::vector<EditorStatementTiming> timings) {
+void SQLEditorControllerPrivate::setStatementTimings(std::vector<EditorStatementTiming> timings) {
     std::stable_sort(
         timings.begin(), timings.end(),
         [](const EditorStatementTiming& a, const EditorStatementTiming& b) { return a.line < b.line; });
@@ -212,7 +213,7 @@ void SQLEditorController::setStatementTimings(std::vector<EditorStatementTiming>
     m_view->viewport()->update();
 }
 
-void SQLEditorController::adjustTimings(qsizetype first, qsizetype last, qsizetype delta) {
+void SQLEditorControllerPrivate::adjustTimings(qsizetype first, qsizetype last, qsizetype delta) {
     if (m_timings.empty()) return;
     const LineLexCache& cache = m_document->lexCache();
     const QString& t = text();
@@ -247,15 +248,15 @@ void SQLEditorController::adjustTimings(qsizetype first, qsizetype last, qsizety
 
 // ---- Insert hints ----
 
-void SQLEditorController::scheduleInsertHints() {
+void SQLEditorControllerPrivate::scheduleInsertHints() {
     const quint64 request = ++m_hintRequest;
-    QPointer<SQLEditorController> self(this);
+    QPointer<SQLEditorControllerPrivate> self(this);
     QTimer::singleShot(delays.hintMs, this, [self, request] {
         if (self && self->m_hintRequest == request) self->refreshInsertHints();
     });
 }
 
-void SQLEditorController::refreshInsertHints() {
+void SQLEditorControllerPrivate::refreshInsertHints() {
     if (!runsSQL()) {
         applyInsertHints({});
         return;
@@ -292,7 +293,7 @@ void SQLEditorController::refreshInsertHints() {
     });
 }
 
-void SQLEditorController::applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints) {
+void SQLEditorControllerPrivate::applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints) {
     const QString& t = text();
     std::map<qsizetype, QString> wanted;
     const size_t count = qMin(hints.size(), size_t(maxHints));
@@ -310,7 +311,7 @@ void SQLEditorController::applyInsertHints(const std::vector<std::pair<qsizetype
 
 // ---- Drawing ----
 
-void SQLEditorController::paintAssists(QPainter& painter, const QRect& dirty) {
+void SQLEditorControllerPrivate::paintAssists(QPainter& painter, const QRect& dirty) {
     const QString& t = text();
     if (t.isEmpty()) return;
     const QPalette& palette = m_view->palette();

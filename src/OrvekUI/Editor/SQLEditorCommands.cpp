@@ -2,7 +2,7 @@
 // pipeline as typing.
 #include "OrvekUI/Editor/EditorKeyChord.h"
 #include "OrvekUI/Editor/LongLineView.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -61,7 +61,7 @@ bool endsWithLineBreak(QStringView text) {
 
 } // namespace
 
-void SQLEditorController::replaceAll(const QString& newText, TextRange select) {
+void SQLEditorControllerPrivate::replaceAll(const QString& newText, TextRange select) {
     const QString& old = text();
     const qsizetype shorter = qMin(old.size(), newText.size());
     qsizetype prefix = 0;
@@ -85,12 +85,12 @@ void SQLEditorController::replaceAll(const QString& newText, TextRange select) {
     setSelection(select);
 }
 
-void SQLEditorController::toggleComment() {
+void SQLEditorControllerPrivate::toggleComment() {
     const auto result = CommentToggler::toggle(text(), selection());
     replaceAll(result.text, result.selection);
 }
 
-std::expected<void, FormatError> SQLEditorController::format(const FormatOptions& options) {
+std::expected<void, FormatError> SQLEditorControllerPrivate::format(const FormatOptions& options) {
     const QString& t = text();
     const TextRange chosen = selection();
     TextRange range = chosen;
@@ -125,7 +125,7 @@ std::expected<void, FormatError> SQLEditorController::format(const FormatOptions
     return {};
 }
 
-void SQLEditorController::formatUnderRows(TextRange range, const QString& out, TextRange select) {
+void SQLEditorControllerPrivate::formatUnderRows(TextRange range, const QString& out, TextRange select) {
     // Formatting is how a script written on one line is made readable, so it passes the rows'
     // read-only guard (not one the owner set); the rows go once no line is too long.
     if (m_view->isReadOnlyAsSet() || isLoading()) return;
@@ -134,7 +134,7 @@ void SQLEditorController::formatUnderRows(TextRange range, const QString& out, T
     sci(m_view, QsciScintillaBase::SCI_SETREADONLY, 1);
     if (!edited) return;
     const bool stillLong = LongLineRows::longestLine(text()) > longLineLimit;
-    for (SQLEditorController* pane : panes()) {
+    for (SQLEditorControllerPrivate* pane : panes()) {
         if (!pane->m_longLines) continue;
         if (stillLong)
             pane->m_longLines->setText(text());
@@ -144,7 +144,7 @@ void SQLEditorController::formatUnderRows(TextRange range, const QString& out, T
     setSelection(select);
 }
 
-std::expected<void, MarkupIssue> SQLEditorController::formatMarkup() {
+std::expected<void, MarkupIssue> SQLEditorControllerPrivate::formatMarkup() {
     if (language() != EditorLanguage::xml && language() != EditorLanguage::json) return {};
     auto pretty = language() == EditorLanguage::xml ? MarkupFormat::prettyXML(text())
                                                     : MarkupFormat::prettyJSON(text());
@@ -157,7 +157,7 @@ std::expected<void, MarkupIssue> SQLEditorController::formatMarkup() {
     return {};
 }
 
-std::optional<MarkupIssue> SQLEditorController::validateMarkup() {
+std::optional<MarkupIssue> SQLEditorControllerPrivate::validateMarkup() {
     const auto issue = MarkupFormat::validate(text(), language());
     if (!issue) return std::nullopt;
     const QString& t = text();
@@ -169,7 +169,7 @@ std::optional<MarkupIssue> SQLEditorController::validateMarkup() {
     return issue;
 }
 
-void SQLEditorController::replaceExternally(const QString& newText) {
+void SQLEditorControllerPrivate::replaceExternally(const QString& newText) {
     if (isLoading() || m_longLines) {
         // No edit is possible (loading, or a long line covered), and none is needed: the new text
         // is taken in instead.
@@ -183,21 +183,21 @@ void SQLEditorController::replaceExternally(const QString& newText) {
     replaceAll(newText, {caret, caret});
 }
 
-QString SQLEditorController::selectionOrWord() const {
+QString SQLEditorControllerPrivate::selectionOrWord() const {
     const TextRange sel = selection();
     if (!sel.isEmpty()) return text().mid(sel.start, sel.length());
     const TextRange word = CaseChange::word(sel.start, text());
     return text().mid(word.start, word.length());
 }
 
-void SQLEditorController::changeCase(bool upper) {
+void SQLEditorControllerPrivate::changeCase(bool upper) {
     const auto result =
         upper ? CaseChange::upper(text(), selection()) : CaseChange::lower(text(), selection());
     if (result.text == text()) return;
     replaceAll(result.text, result.selection);
 }
 
-void SQLEditorController::applyEdit(const std::optional<TextEdit>& edit) {
+void SQLEditorControllerPrivate::applyEdit(const std::optional<TextEdit>& edit) {
     if (!edit) {
         Modal::beep();
         return;
@@ -206,7 +206,7 @@ void SQLEditorController::applyEdit(const std::optional<TextEdit>& edit) {
     setSelection(edit->selection);
 }
 
-bool SQLEditorController::handleKeymap(const QKeyEvent& event) {
+bool SQLEditorControllerPrivate::handleKeymap(const QKeyEvent& event) {
     const auto chord = EditorKeyChord::fromEvent(event);
     if (!chord) return false;
     const auto command = keymap().command(*chord, KeyCommandScope::editor);
@@ -216,7 +216,7 @@ bool SQLEditorController::handleKeymap(const QKeyEvent& event) {
     return perform(*command);
 }
 
-bool SQLEditorController::perform(KeyCommand command) {
+bool SQLEditorControllerPrivate::perform(KeyCommand command) {
     const TextRange sel = selection();
     const QString& t = text();
     using K = KeyCommand;

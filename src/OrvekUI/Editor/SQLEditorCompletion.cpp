@@ -1,7 +1,7 @@
 // Completion: when to ask, what to show, what accepting inserts.
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/CompletionScope.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/WhenReady.h"
@@ -35,7 +35,7 @@ std::vector<CompletionItem> keptForTrigger(const CompletionList& items, bool aut
 
 // A window of the text: read afresh on each request.
 std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
-                                         const SQLEditorController::CompletionContext& context,
+                                         const SQLEditorControllerPrivate::CompletionContext& context,
                                          bool automatic, std::optional<QChar> trigger) {
     return keptForTrigger(
         CompletionEngine::list(text, caret, context.schema, context.snippets, TableAliasing::current()),
@@ -44,7 +44,7 @@ std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
 
 // The whole text, through what the editor keeps of it.
 std::vector<CompletionItem> computeKeptItems(CompletionScope::Request request, qsizetype caret,
-                                             const SQLEditorController::CompletionContext& context,
+                                             const SQLEditorControllerPrivate::CompletionContext& context,
                                              bool automatic, std::optional<QChar> trigger) {
     return keptForTrigger(CompletionScope::items(std::move(request), caret, context.schema, context.snippets,
                                                  TableAliasing::current()),
@@ -53,7 +53,7 @@ std::vector<CompletionItem> computeKeptItems(CompletionScope::Request request, q
 
 } // namespace
 
-void SQLEditorController::maybeAutoComplete(QChar typed) {
+void SQLEditorControllerPrivate::maybeAutoComplete(QChar typed) {
     if ((typed.isLetterOrNumber() || typed == u'_' || typed == u'.' || typed == u'@' || typed == u' ' ||
          typed == u'*') &&
         autoCompletionWanted()) {
@@ -65,7 +65,7 @@ void SQLEditorController::maybeAutoComplete(QChar typed) {
     hidePopup();
 }
 
-bool SQLEditorController::autoCompletionWanted() const {
+bool SQLEditorControllerPrivate::autoCompletionWanted() const {
     const QString& t = text();
     const qsizetype caret = qMin(selection().start, t.size());
     // Inside a number ("1", "12.5", "0x1F", "1e3") nothing is to be completed: identifiers never
@@ -84,12 +84,12 @@ bool SQLEditorController::autoCompletionWanted() const {
     return before == 0 || t.at(before - 1) != u';';
 }
 
-void SQLEditorController::dropPendingCompletion() {
+void SQLEditorControllerPrivate::dropPendingCompletion() {
     ++m_completionRequest;
     m_completionTimer.stop();
 }
 
-void SQLEditorController::noteKey(const QKeyEvent& event) {
+void SQLEditorControllerPrivate::noteKey(const QKeyEvent& event) {
     // A printable character typed without a command modifier edits the text, and the edit asks
     // again by itself; every other key means the user went on to something else.
     const QString typed = event.text();
@@ -101,7 +101,7 @@ void SQLEditorController::noteKey(const QKeyEvent& event) {
     dropPendingCompletion();
 }
 
-void SQLEditorController::requestCompletion(bool automatic, std::optional<QChar> trigger) {
+void SQLEditorControllerPrivate::requestCompletion(bool automatic, std::optional<QChar> trigger) {
     const quint64 request = ++m_completionRequest;
     m_completionTimer.stop();
     m_completionTimer.disconnect();
@@ -145,7 +145,7 @@ void SQLEditorController::requestCompletion(bool automatic, std::optional<QChar>
     }
 }
 
-QString SQLEditorController::wordBeforeCursor() const {
+QString SQLEditorControllerPrivate::wordBeforeCursor() const {
     const QString& t = text();
     const qsizetype caret = qMin(selection().start, t.size());
     qsizetype i = caret;
@@ -157,7 +157,7 @@ QString SQLEditorController::wordBeforeCursor() const {
     return t.mid(i, caret - i);
 }
 
-void SQLEditorController::showPopup(std::vector<CompletionItem> items) {
+void SQLEditorControllerPrivate::showPopup(std::vector<CompletionItem> items) {
     if (!m_view->isVisible()) return;
     m_completionAnchor = items.front().replaces;
     const qint64 position = m_positions.position(selection().start);
@@ -168,18 +168,18 @@ void SQLEditorController::showPopup(std::vector<CompletionItem> items) {
     m_popup->show(std::move(items), global);
 }
 
-void SQLEditorController::hidePopup() {
+void SQLEditorControllerPrivate::hidePopup() {
     m_popup->dismiss();
 }
 
-bool SQLEditorController::dismissCompletion() {
+bool SQLEditorControllerPrivate::dismissCompletion() {
     dropPendingCompletion();
     const bool visible = m_popup->isVisible();
     if (visible) m_popup->dismiss();
     return visible;
 }
 
-bool SQLEditorController::acceptCompletion() {
+bool SQLEditorControllerPrivate::acceptCompletion() {
     if (!m_popup->isVisible()) return false;
     const auto item = m_popup->selected();
     if (!item) return false;
@@ -193,7 +193,7 @@ bool SQLEditorController::acceptCompletion() {
     return true;
 }
 
-void SQLEditorController::insert(const CompletionItem& item, TextRange replacing) {
+void SQLEditorControllerPrivate::insert(const CompletionItem& item, TextRange replacing) {
     hidePopup();
     if (item.isSnippet) {
         insertSnippet(Snippet{QString(), item.insertText, QString(), false}, replacing, QString());

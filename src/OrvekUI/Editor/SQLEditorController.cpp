@@ -1,4 +1,4 @@
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/WhenReady.h"
 
 #include "OrvekUI/Editor/CompletionPopup.h"
@@ -63,7 +63,17 @@ StatementFound findStatement(const StatementSearch& search) {
 
 } // namespace
 
-SQLEditorController::SQLEditorController()
+std::unique_ptr<SQLEditorController> SQLEditorController::create() {
+    return std::make_unique<SQLEditorControllerPrivate>();
+}
+
+SQLEditorController::~SQLEditorController() = default;
+
+std::unique_ptr<SQLEditorController> SQLEditorControllerPrivate::split() {
+    return std::make_unique<SQLEditorControllerPrivate>(*this);
+}
+
+SQLEditorControllerPrivate::SQLEditorControllerPrivate()
     : m_document(std::make_shared<EditorDocument>())
     , m_view(new SQLTextView)
     , m_positions(m_view) {
@@ -71,8 +81,8 @@ SQLEditorController::SQLEditorController()
     sci(m_view, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
 }
 
-SQLEditorController::SQLEditorController(SQLEditorController& other)
-    : QObject()
+SQLEditorControllerPrivate::SQLEditorControllerPrivate(SQLEditorControllerPrivate& other)
+    : SQLEditorController()
     , m_document(other.m_document)
     , m_view(new SQLTextView)
     , m_positions(m_view) {
@@ -93,7 +103,7 @@ SQLEditorController::SQLEditorController(SQLEditorController& other)
     highlight({0, text().size()});
 }
 
-SQLEditorController::~SQLEditorController() {
+SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
     if (m_pasting) {
         // A paste cut short by the pane's end leaves what went in, as its own undo step; the other
         // panes take the change with their next one.
@@ -107,7 +117,7 @@ SQLEditorController::~SQLEditorController() {
     delete m_view;
 }
 
-void SQLEditorController::construct() {
+void SQLEditorControllerPrivate::construct() {
     m_services = std::make_shared<const SQLEditorServices>();
     userName = qEnvironmentVariable("USER");
     // The document may already hold text: the view's own index must be allocated after joining it.
@@ -144,11 +154,11 @@ void SQLEditorController::construct() {
     connect(m_popup, &CompletionPopup::accepted, this, [this](const CompletionItem&) { acceptCompletion(); });
 
     m_loadTimer.setSingleShot(true);
-    connect(&m_loadTimer, &QTimer::timeout, this, &SQLEditorController::loadNextSlice);
+    connect(&m_loadTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::loadNextSlice);
     m_pasteTimer.setSingleShot(true);
-    connect(&m_pasteTimer, &QTimer::timeout, this, &SQLEditorController::pasteNextSlice);
+    connect(&m_pasteTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::pasteNextSlice);
     m_statementTimer.setSingleShot(true);
-    connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorController::updateCurrentStatement);
+    connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::updateCurrentStatement);
     m_completionTimer.setSingleShot(true);
 
     // Edits are taken from Scintilla's notices given just before each change, which carry all an
@@ -174,83 +184,102 @@ void SQLEditorController::construct() {
     });
 }
 
-QList<SQLEditorController*> SQLEditorController::panes() const {
-    QList<SQLEditorController*> found;
+QList<SQLEditorControllerPrivate*> SQLEditorControllerPrivate::panes() const {
+    QList<SQLEditorControllerPrivate*> found;
     for (EditorPane* pane : m_document->panes())
-        if (auto* controller = qobject_cast<SQLEditorController*>(pane->lifetime())) found.append(controller);
+        if (auto* controller = qobject_cast<SQLEditorControllerPrivate*>(pane->lifetime()))
+            found.append(controller);
     return found;
 }
 
-std::shared_ptr<EditorDocument> SQLEditorController::beginInput() {
+std::shared_ptr<EditorDocument> SQLEditorControllerPrivate::beginInput() {
     m_document->beginInput(this);
     return m_document;
 }
 
-bool SQLEditorController::hasCommand(const KeyChord& chord, std::optional<KeyCommandScope> scope) const {
+bool SQLEditorControllerPrivate::hasCommand(const KeyChord& chord,
+                                            std::optional<KeyCommandScope> scope) const {
     return keymap().command(chord, scope).has_value();
 }
 
-void SQLEditorController::setServices(std::shared_ptr<const SQLEditorServices> services) {
+FindBar& SQLEditorControllerPrivate::findBar() {
+    return *FindBar::of(*this);
+}
+
+std::function<const QString&()> SQLEditorControllerPrivate::wholeTextReader() const {
+    // Through the pane while it lives, which knows all of a text it is still taking in.
+    return
+        [document = m_document, pane = QPointer<const SQLEditorControllerPrivate>(this)]() -> const QString& {
+            return pane ? pane->wholeText() : document->text();
+        };
+}
+
+qsizetype SQLEditorControllerPrivate::lineCount() const {
+    return m_document->lexCache().lineCount();
+}
+
+void SQLEditorControllerPrivate::setServices(std::shared_ptr<const SQLEditorServices> services) {
     m_services = services ? std::move(services) : std::make_shared<const SQLEditorServices>();
 }
 
-bool SQLEditorController::navigates() const {
-    return isSignalConnected(QMetaMethod::fromSignal(&SQLEditorController::navigationRequested));
+bool SQLEditorControllerPrivate::navigates() const {
+    return isSignalConnected(QMetaMethod::fromSignal(&SQLEditorControllerPrivate::navigationRequested));
 }
 
-bool SQLEditorController::clickNavigates() const {
+bool SQLEditorControllerPrivate::clickNavigates() const {
     return runsSQL() && navigates();
 }
 
-void SQLEditorController::navigateFromClick(qsizetype at) {
+void SQLEditorControllerPrivate::navigateFromClick(qsizetype at) {
     setSelection({at, at});
     Q_EMIT navigationRequested(EditorNavigation::goToDefinition, at);
 }
 
-void SQLEditorController::viewFocused() {
+void SQLEditorControllerPrivate::viewFocused() {
     Q_EMIT focused();
 }
 
-QsciScintillaBase* SQLEditorController::paneView() const {
+QsciScintillaBase* SQLEditorControllerPrivate::paneView() const {
     return m_view;
 }
 
-void SQLEditorController::alert() {
+void SQLEditorControllerPrivate::alert() {
     Modal::beep();
 }
 
-QList<SQLEditorController*> SQLEditorController::peers() const {
-    QList<SQLEditorController*> others = panes();
-    others.removeAll(const_cast<SQLEditorController*>(this));
+QList<SQLEditorControllerPrivate*> SQLEditorControllerPrivate::peers() const {
+    QList<SQLEditorControllerPrivate*> others = panes();
+    others.removeAll(const_cast<SQLEditorControllerPrivate*>(this));
     return others;
 }
 
-void SQLEditorController::scintillaModified(qint64 position, int type, const char* bytes, qint64 length) {
+void SQLEditorControllerPrivate::scintillaModified(qint64 position, int type, const char* bytes,
+                                                   qint64 length) {
     if (type & Sci::SC_MOD_BEFOREINSERT) holdWrapForInsert(length);
     m_document->modified(this, position, type, bytes, length);
 }
 
-int SQLEditorController::statementIndicator() const {
+int SQLEditorControllerPrivate::statementIndicator() const {
     return Sci::INDIC_CONTAINER + 2 * m_slot;
 }
-int SQLEditorController::bracketIndicator() const {
+int SQLEditorControllerPrivate::bracketIndicator() const {
     return Sci::INDIC_CONTAINER + 2 * m_slot + 1;
 }
-int SQLEditorController::runIndicator() const {
+int SQLEditorControllerPrivate::runIndicator() const {
     return Sci::INDIC_CONTAINER + 2 * EditorDocument::maxPanes + 2 * m_slot;
 }
-int SQLEditorController::occurrenceIndicator() const {
+int SQLEditorControllerPrivate::occurrenceIndicator() const {
     return runIndicator() + 1;
 }
 
-void SQLEditorController::fillRunIndicators() {
+void SQLEditorControllerPrivate::fillRunIndicators() {
     sci(m_view, Sci::SCI_SETINDICATORCURRENT, runIndicator());
     sci(m_view, Sci::SCI_INDICATORCLEARRANGE, 0, m_positions.byteLength());
     for (const SQLDiagnostic& d : diagnostics())
         if (d.source == SQLDiagnostic::Source::run) fillIndicator(runIndicator(), d.range, true);
 }
 
-void SQLEditorController::applyTheme() {
+void SQLEditorControllerPrivate::applyTheme() {
     const EditorColors colors = SQLTheme::colors(m_view->palette());
     const QFont font = SQLTheme::font();
     m_view->setFont(font);
@@ -346,7 +375,7 @@ private:
 
 } // namespace
 
-void SQLEditorController::setText(const QString& newText) {
+void SQLEditorControllerPrivate::setText(const QString& newText) {
     finishPaste();
     if (m_loading ? newText == m_loading->text : newText == text()) return;
     // A text taken in on a worker has its ending counted there (a pass over all of it, a quarter
@@ -366,12 +395,12 @@ void SQLEditorController::setText(const QString& newText) {
     // the cover at once; a covered text that no longer has one is uncovered once it is in.
     const bool longLines = LongLineRows::hasLineLongerThan(newText, longLineLimit);
     if (longLines) {
-        for (SQLEditorController* pane : panes())
+        for (SQLEditorControllerPrivate* pane : panes())
             pane->coverLongLines(newText);
     }
     const auto uncover = qScopeGuard([this, longLines] {
         if (longLines || !m_longLines) return;
-        for (SQLEditorController* pane : panes())
+        for (SQLEditorControllerPrivate* pane : panes())
             pane->uncoverLongLines();
     });
     // A read-only view keeps its text, as a whole-text set into it always did.
@@ -418,7 +447,7 @@ void SQLEditorController::setText(const QString& newText) {
     m_loadTimer.start(0);
 }
 
-void SQLEditorController::replaceWholeText(const QString& newText, bool more, qint64 wholeBytes) {
+void SQLEditorControllerPrivate::replaceWholeText(const QString& newText, bool more, qint64 wholeBytes) {
     m_document->beginInput(this);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
     const QByteArray bytes = newText.toUtf8();
@@ -453,7 +482,7 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
     m_diagnostics.settleEdits();
     scheduleInsertHints();
     if (!m_longLines) highlightVisible();
-    for (SQLEditorController* peer : peers()) {
+    for (SQLEditorControllerPrivate* peer : peers()) {
         peer->m_diagnostics.settleEdits();
         if (peer->m_pendingRecolour && !peer->m_longLines) peer->highlight(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
@@ -461,7 +490,7 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
     }
 }
 
-void SQLEditorController::loadNextSlice() {
+void SQLEditorControllerPrivate::loadNextSlice() {
     if (!m_loading) return;
     const qsizetype from = m_loading->next;
     const qsizetype end = loadSliceEnd(m_loading->text, from, loadSlice);
@@ -473,7 +502,7 @@ void SQLEditorController::loadNextSlice() {
         loadingFinished();
 }
 
-void SQLEditorController::finishLoading() {
+void SQLEditorControllerPrivate::finishLoading() {
     if (!m_loading) return;
     if (m_loading->background) {
         m_loading->filled.waitForFinished();
@@ -487,7 +516,7 @@ void SQLEditorController::finishLoading() {
     loadingFinished();
 }
 
-void SQLEditorController::appendSlice(const QString& slice) {
+void SQLEditorControllerPrivate::appendSlice(const QString& slice) {
     if (slice.isEmpty()) return;
     const QByteArray bytes = slice.toUtf8();
     m_document->beginInput(this);
@@ -505,13 +534,13 @@ void SQLEditorController::appendSlice(const QString& slice) {
     m_document->discardChange();
     m_document->endInput();
     // The slice is coloured as it comes into view, like the rest of a large text.
-    for (SQLEditorController* c : panes()) {
+    for (SQLEditorControllerPrivate* c : panes()) {
         c->m_pendingRecolour.reset();
         c->m_lineCount = c->m_document->lexCache().lineCount();
     }
 }
 
-bool SQLEditorController::pasteText(const QString& pasted) {
+bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
     if (pasted.size() <= pasteSlice || m_pasting || m_loading || m_longLines || m_view->isReadOnly() ||
         sci(m_view, Sci::SCI_GETSELECTIONS) != 1 || sci(m_view, Sci::SCI_SELECTIONISRECTANGLE))
         return false;
@@ -541,7 +570,7 @@ bool SQLEditorController::pasteText(const QString& pasted) {
     return true;
 }
 
-void SQLEditorController::pasteNextSlice() {
+void SQLEditorControllerPrivate::pasteNextSlice() {
     if (!m_pasting) return;
     Pasting& p = *m_pasting;
     const qsizetype end = loadSliceEnd(p.text, p.next, pasteSlice);
@@ -561,14 +590,14 @@ void SQLEditorController::pasteNextSlice() {
         pasteFinished();
 }
 
-void SQLEditorController::finishPaste() {
+void SQLEditorControllerPrivate::finishPaste() {
     while (m_pasting) {
         m_pasteTimer.stop();
         pasteNextSlice();
     }
 }
 
-void SQLEditorController::pasteFinished() {
+void SQLEditorControllerPrivate::pasteFinished() {
     const qint64 caret = m_pasting->position;
     m_pasting.reset();
     m_pasteTimer.stop();
@@ -614,7 +643,7 @@ std::vector<IndicatorRun> indicatorRuns(QsciScintillaBase* view) {
 
 } // namespace
 
-void SQLEditorController::takeLoadedDocument() {
+void SQLEditorControllerPrivate::takeLoadedDocument() {
     std::shared_ptr<DocumentLoad> load = std::exchange(m_loading->background, nullptr);
     // Into the document the panes show from here on.
     const auto takeEnding = qScopeGuard([this, ending = load->lineEnding] { setLineEnding(ending); });
@@ -623,14 +652,14 @@ void SQLEditorController::takeLoadedDocument() {
         m_loadTimer.start(0);
         return;
     }
-    const QList<SQLEditorController*> joined = panes();
+    const QList<SQLEditorControllerPrivate*> joined = panes();
     // The document already shows the start of the text: the shading, marks and hits on it, the
     // carets and the scrolling carry over, at the same byte positions in the new one.
     const std::vector<IndicatorRun> runs = indicatorRuns(m_view);
     const qint64 currentIndicator = sci(m_view, Sci::SCI_GETINDICATORCURRENT);
     const qint64 currentValue = sci(m_view, Sci::SCI_GETINDICATORVALUE);
     std::vector<PaneState> states;
-    for (SQLEditorController* pane : joined) {
+    for (SQLEditorControllerPrivate* pane : joined) {
         QsciScintillaBase* v = pane->m_view;
         states.push_back({sci(v, Sci::SCI_GETANCHOR), sci(v, Sci::SCI_GETCURRENTPOS),
                           sci(v, Sci::SCI_GETFIRSTVISIBLELINE), sci(v, Sci::SCI_GETXOFFSET)});
@@ -658,7 +687,7 @@ void SQLEditorController::takeLoadedDocument() {
     m_view->setLoading(true);
     m_document->takeLoadedText(std::move(load->text), std::move(load->lexCache), std::move(load->markupCache),
                                load->language);
-    for (SQLEditorController* c : joined) {
+    for (SQLEditorControllerPrivate* c : joined) {
         c->m_pendingRecolour.reset();
         c->m_lineCount = c->m_document->lexCache().lineCount();
     }
@@ -667,7 +696,7 @@ void SQLEditorController::takeLoadedDocument() {
     loadingFinished();
 }
 
-void SQLEditorController::loadingFinished() {
+void SQLEditorControllerPrivate::loadingFinished() {
     const std::optional<TextRange> selection = m_loading ? m_loading->selection : std::nullopt;
     m_loading.reset();
     m_loadTimer.stop();
@@ -679,13 +708,13 @@ void SQLEditorController::loadingFinished() {
     scheduleInsertHints();
     if (m_longLines) {
         // What was selected in the cover while the text came in.
-        for (SQLEditorController* pane : panes())
+        for (SQLEditorControllerPrivate* pane : panes())
             if (pane->m_longLines)
                 pane->selectQuietly(pane->m_longLines->anchor(), pane->m_longLines->caret());
     } else {
         highlightVisible();
     }
-    for (SQLEditorController* peer : peers()) {
+    for (SQLEditorControllerPrivate* peer : peers()) {
         peer->m_diagnostics.settleEdits();
         peer->m_view->viewport()->update();
     }
@@ -693,7 +722,7 @@ void SQLEditorController::loadingFinished() {
     Q_EMIT loadingDidFinish();
 }
 
-void SQLEditorController::highlightVisible() {
+void SQLEditorControllerPrivate::highlightVisible() {
     // The whole text is coloured as Scintilla asks for it; the first screen at once.
     const qint64 firstLine = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
     const qint64 lines = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
@@ -704,7 +733,7 @@ void SQLEditorController::highlightVisible() {
     m_view->viewport()->update();
 }
 
-TextRange SQLEditorController::selection() const {
+TextRange SQLEditorControllerPrivate::selection() const {
     if (m_longLines) {
         // The rows hold the selection Scintilla was given; read back, it would be counted along
         // the long line.
@@ -717,7 +746,7 @@ TextRange SQLEditorController::selection() const {
     return {m_positions.offset(a), m_positions.offset(b)};
 }
 
-void SQLEditorController::setSelectionNoScroll(TextRange range) {
+void SQLEditorControllerPrivate::setSelectionNoScroll(TextRange range) {
     if (m_loading && qMax(range.start, range.end) > text().size()) {
         // Past the part taken in so far: made once the text is whole.
         const qsizetype whole = m_loading->text.size();
@@ -738,19 +767,19 @@ void SQLEditorController::setSelectionNoScroll(TextRange range) {
     selectionDidChange();
 }
 
-void SQLEditorController::setSelection(TextRange range) {
+void SQLEditorControllerPrivate::setSelection(TextRange range) {
     setSelectionNoScroll(range);
     showCaret();
 }
 
-void SQLEditorController::showCaret() {
+void SQLEditorControllerPrivate::showCaret() {
     if (m_longLines)
         m_longLines->reveal(m_longLines->caret());
     else
         sci(m_view, Sci::SCI_SCROLLCARET);
 }
 
-void SQLEditorController::selectQuietly(qsizetype anchor, qsizetype caret) {
+void SQLEditorControllerPrivate::selectQuietly(qsizetype anchor, qsizetype caret) {
     // A pane over a text still coming in holds only its start so far.
     const QString& t = text();
     anchor = qBound<qsizetype>(0, anchor, t.size());
@@ -768,11 +797,11 @@ void SQLEditorController::selectQuietly(qsizetype anchor, qsizetype caret) {
     selectBytes(m_view, anchorAt, caret == anchor ? anchorAt : position(caret));
 }
 
-LongLineView* SQLEditorController::longLineView() const {
+LongLineView* SQLEditorControllerPrivate::longLineView() const {
     return m_longLines;
 }
 
-void SQLEditorController::coverLongLines(const QString& shown) {
+void SQLEditorControllerPrivate::coverLongLines(const QString& shown) {
     if (!m_longLines) {
         // Scintilla wraps lines as it idles, laying each out whole: unwrapped while covered.
         m_view->setWrapMode(QsciScintilla::WrapNone);
@@ -784,16 +813,17 @@ void SQLEditorController::coverLongLines(const QString& shown) {
             selectQuietly(m_longLines->anchor(), m_longLines->caret());
             selectionDidChange();
         });
-        connect(cover, &LongLineView::focused, this, &SQLEditorController::focused);
-        connect(cover, &LongLineView::editAnywayRequested, this, &SQLEditorController::editLongLinesAnyway);
-        connect(cover, &LongLineView::noteResized, this, &SQLEditorController::layoutDiagnosticViews);
+        connect(cover, &LongLineView::focused, this, &SQLEditorControllerPrivate::focused);
+        connect(cover, &LongLineView::editAnywayRequested, this,
+                &SQLEditorControllerPrivate::editLongLinesAnyway);
+        connect(cover, &LongLineView::noteResized, this, &SQLEditorControllerPrivate::layoutDiagnosticViews);
         m_view->setCover(cover);
     }
     m_longLines->setText(shown);
     layoutDiagnosticViews(); // below the note, whose height follows its text
 }
 
-void SQLEditorController::uncoverLongLines() {
+void SQLEditorControllerPrivate::uncoverLongLines() {
     if (!m_longLines) return;
     LongLineView* cover = m_longLines;
     m_longLines = nullptr;
@@ -808,15 +838,15 @@ void SQLEditorController::uncoverLongLines() {
     markBrackets();
 }
 
-void SQLEditorController::editLongLinesAnyway() {
-    for (SQLEditorController* pane : panes())
+void SQLEditorControllerPrivate::editLongLinesAnyway() {
+    for (SQLEditorControllerPrivate* pane : panes())
         pane->uncoverLongLines();
     showCaret();
 }
 
-void SQLEditorController::setLanguage(EditorLanguage language) {
+void SQLEditorControllerPrivate::setLanguage(EditorLanguage language) {
     if (!m_document->setLanguage(language)) return;
-    for (SQLEditorController* c : panes()) {
+    for (SQLEditorControllerPrivate* c : panes()) {
         c->m_pendingRecolour.reset();
         if (language != EditorLanguage::sql) {
             c->setBackgroundShading(std::nullopt);
@@ -832,11 +862,11 @@ void SQLEditorController::setLanguage(EditorLanguage language) {
         if (c->m_diagnostics.viewsInstalled) c->diagnosticsChanged();
     }
     highlightVisible();
-    for (SQLEditorController* peer : peers())
+    for (SQLEditorControllerPrivate* peer : peers())
         peer->m_view->viewport()->update();
 }
 
-void SQLEditorController::setWordWrap(bool on) {
+void SQLEditorControllerPrivate::setWordWrap(bool on) {
     if (on == m_wordWrap) return;
     m_wordWrap = on;
     // Covered, the view stays unwrapped; it takes the wrap when uncovered.
@@ -855,7 +885,7 @@ QString SQLEditorController::wrapHeldOffNote() {
         .arg(wrapLimit / 1'000'000);
 }
 
-void SQLEditorController::applyWrap() {
+void SQLEditorControllerPrivate::applyWrap() {
     const bool wraps = m_wordWrap && !m_tooLongToWrap && !m_longLines;
     // A cover leaves the view unwrapped on its own (coverLongLines), and the setting is untouched.
     if (!m_longLines) {
@@ -869,9 +899,9 @@ void SQLEditorController::applyWrap() {
     Q_EMIT wrapHeldOffChanged(heldOff);
 }
 
-void SQLEditorController::measureForWrap(qsizetype units) {
+void SQLEditorControllerPrivate::measureForWrap(qsizetype units) {
     const bool tooLong = units > wrapLimit;
-    for (SQLEditorController* pane : panes()) {
+    for (SQLEditorControllerPrivate* pane : panes()) {
         const bool held = std::exchange(pane->m_wrapHeldForInsert, false);
         if (pane->m_tooLongToWrap == tooLong && !held) continue;
         pane->m_tooLongToWrap = tooLong;
@@ -880,14 +910,14 @@ void SQLEditorController::measureForWrap(qsizetype units) {
     }
 }
 
-void SQLEditorController::holdWrapForInsert(qint64 bytes) {
+void SQLEditorControllerPrivate::holdWrapForInsert(qint64 bytes) {
     // Each pane over the text has this notice from its own view, before that view takes the bytes.
     if (bytes < largeInsertBytes || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return;
     m_wrapHeldForInsert = true;
     sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
 }
 
-bool SQLEditorController::editBytes(TextRange range, const QString& with) {
+bool SQLEditorControllerPrivate::editBytes(TextRange range, const QString& with) {
     finishPaste();
     if (m_view->isReadOnly()) return false;
     const qsizetype length = text().size();
@@ -903,24 +933,25 @@ bool SQLEditorController::editBytes(TextRange range, const QString& with) {
     return true;
 }
 
-std::optional<LineEndedText> SQLEditorController::editLines(TextRange range, const QString& with) {
+std::optional<LineEndedText> SQLEditorControllerPrivate::editLines(TextRange range, const QString& with) {
     LineEndedText put(with, lineEnding(), qBound<qsizetype>(0, range.start, text().size()));
     if (!editBytes(range, put.text())) return std::nullopt;
     return put;
 }
 
-bool SQLEditorController::replace(TextRange range, const QString& with, std::optional<TextRange> select) {
+bool SQLEditorControllerPrivate::replace(TextRange range, const QString& with,
+                                         std::optional<TextRange> select) {
     const auto put = editLines(range, with);
     if (!put) return false;
     if (select) setSelection({put->offset(select->start), put->offset(select->end)});
     return true;
 }
 
-void SQLEditorController::takeLineEnding(const QString& whole) {
+void SQLEditorControllerPrivate::takeLineEnding(const QString& whole) {
     setLineEnding(LineEndings::dominant(whole));
 }
 
-void SQLEditorController::setLineEnding(LineEnding ending) {
+void SQLEditorControllerPrivate::setLineEnding(LineEnding ending) {
     // Scintilla's line-end mode is the document's, every pane's: its Return and paste follow it, and
     // a load on a worker copies it into the new document.
     switch (ending) {
@@ -936,7 +967,7 @@ void SQLEditorController::setLineEnding(LineEnding ending) {
     sci(m_view, Sci::SCI_SETEOLMODE, Sci::SC_EOL_LF);
 }
 
-LineEnding SQLEditorController::lineEnding() const {
+LineEnding SQLEditorControllerPrivate::lineEnding() const {
     switch (sci(m_view, Sci::SCI_GETEOLMODE)) {
     case Sci::SC_EOL_CRLF:
         return LineEnding::crLf;
@@ -947,7 +978,7 @@ LineEnding SQLEditorController::lineEnding() const {
     }
 }
 
-void SQLEditorController::jump(qsizetype line) {
+void SQLEditorControllerPrivate::jump(qsizetype line) {
     // The line may be in the part still to come.
     finishLoading();
     const QString& t = text();
@@ -956,7 +987,7 @@ void SQLEditorController::jump(qsizetype line) {
     m_view->setFocus();
 }
 
-std::optional<QColor> SQLEditorController::colorAt(qsizetype offset) {
+std::optional<QColor> SQLEditorControllerPrivate::colorAt(qsizetype offset) {
     if (offset < 0 || offset >= text().size()) return std::nullopt;
     const qint64 position = m_positions.position(offset);
     sci(m_view, Sci::SCI_COLOURISE, 0, position + 1);
@@ -967,7 +998,7 @@ std::optional<QColor> SQLEditorController::colorAt(qsizetype offset) {
 
 // ---- The edit pipeline ----
 
-void SQLEditorController::storageDidEdit(TextRange edited, qsizetype delta, TextRange found) {
+void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delta, TextRange found) {
     ++m_textGeneration;
     m_completionScope.noteEdit(edited, delta);
     if (!m_pendingRecolour) {
@@ -1013,13 +1044,13 @@ void SQLEditorController::storageDidEdit(TextRange edited, qsizetype delta, Text
     diagnosticsDidEdit(edited, delta);
 }
 
-void SQLEditorController::textDidChange() {
+void SQLEditorControllerPrivate::textDidChange() {
     measureForWrap(text().size());
     m_diagnostics.settleEdits();
     if (m_pendingRecolour) recolour(*m_pendingRecolour);
     m_pendingRecolour.reset();
     Q_EMIT textChanged(text());
-    for (SQLEditorController* peer : peers()) {
+    for (SQLEditorControllerPrivate* peer : peers()) {
         peer->m_diagnostics.settleEdits();
         if (peer->m_pendingRecolour) peer->recolour(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
@@ -1032,7 +1063,7 @@ void SQLEditorController::textDidChange() {
     selectionDidChange();
 }
 
-void SQLEditorController::selectionDidChange() {
+void SQLEditorControllerPrivate::selectionDidChange() {
     const TextRange now = selection();
     if (now == m_lastSelection) return;
     m_lastSelection = now;
@@ -1049,23 +1080,23 @@ void SQLEditorController::selectionDidChange() {
     markBrackets();
 }
 
-void SQLEditorController::windowDeactivated() {
+void SQLEditorControllerPrivate::windowDeactivated() {
     dismissCompletion();
 }
 
 // ---- Colouring and marks ----
 
-void SQLEditorController::highlight(TextRange range) {
+void SQLEditorControllerPrivate::highlight(TextRange range) {
     m_document->style(m_view, range);
     m_view->viewport()->update();
 }
 
-void SQLEditorController::recolour(TextRange range) {
+void SQLEditorControllerPrivate::recolour(TextRange range) {
     m_document->restyle(m_view, range);
     m_view->viewport()->update();
 }
 
-void SQLEditorController::fillIndicator(int indicator, TextRange range, bool on) {
+void SQLEditorControllerPrivate::fillIndicator(int indicator, TextRange range, bool on) {
     const qsizetype length = text().size();
     if (range.start < 0 || range.end > length || range.isEmpty()) return;
     const qint64 a = m_positions.position(range.start);
@@ -1074,20 +1105,20 @@ void SQLEditorController::fillIndicator(int indicator, TextRange range, bool on)
     sci(m_view, on ? Sci::SCI_INDICATORFILLRANGE : Sci::SCI_INDICATORCLEARRANGE, a, b - a);
 }
 
-void SQLEditorController::setBackgroundShading(std::optional<TextRange> statement) {
+void SQLEditorControllerPrivate::setBackgroundShading(std::optional<TextRange> statement) {
     if (m_currentStatement) fillIndicator(statementIndicator(), *m_currentStatement, false);
     m_currentStatement = statement;
     if (statement) fillIndicator(statementIndicator(), *statement, true);
 }
 
-void SQLEditorController::scheduleStatementHighlight() {
+void SQLEditorControllerPrivate::scheduleStatementHighlight() {
     m_statementTimer.stop();
     ++m_statementRequest;
     if (!runsSQL()) return;
     m_statementTimer.start(delays.statementMs);
 }
 
-void SQLEditorController::updateCurrentStatement() {
+void SQLEditorControllerPrivate::updateCurrentStatement() {
     // The search runs over a copy of the caret's surroundings off the main thread; a stale answer is
     // dropped.
     const quint64 generation = m_textGeneration;
@@ -1120,7 +1151,7 @@ void SQLEditorController::updateCurrentStatement() {
               });
 }
 
-TextRange SQLEditorController::contextWindow(qsizetype offset) const {
+TextRange SQLEditorControllerPrivate::contextWindow(qsizetype offset) const {
     const QString& t = text();
     const LineLexCache& cache = m_document->lexCache();
     const qsizetype lines = cache.lineCount();
@@ -1133,14 +1164,14 @@ TextRange SQLEditorController::contextWindow(qsizetype offset) const {
     return {cache.lineRange(first, t.size()).start, cache.lineRange(last, t.size()).end};
 }
 
-void SQLEditorController::showStatement(const std::optional<Statement>& found) {
+void SQLEditorControllerPrivate::showStatement(const std::optional<Statement>& found) {
     setBackgroundShading(found ? std::optional(found->range) : std::nullopt);
     markBrackets();
     m_view->viewport()->update();
     updateAssists();
 }
 
-void SQLEditorController::markBrackets() {
+void SQLEditorControllerPrivate::markBrackets() {
     for (const TextRange& mark : m_bracketMarks)
         fillIndicator(bracketIndicator(), mark, false);
     m_bracketMarks.clear();

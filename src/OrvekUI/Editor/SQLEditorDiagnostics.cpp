@@ -6,7 +6,7 @@
 #include "OrvekUI/Editor/GutterLayout.h"
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/ProblemCounterView.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/WhenReady.h"
@@ -35,21 +35,22 @@ const std::vector<SQLDiagnostic> noDiagnostics;
 
 } // namespace
 
-void SQLEditorController::setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) {
+void SQLEditorControllerPrivate::setDiagnostics(std::vector<SQLDiagnostic> list,
+                                                SQLDiagnostic::Source source) {
     m_diagnostics.set(std::move(list), source);
 }
 
-const std::vector<SQLDiagnostic>& SQLEditorController::diagnostics() const {
+const std::vector<SQLDiagnostic>& SQLEditorControllerPrivate::diagnostics() const {
     m_document->applyPendingInsert(); // problems move with each edit
     return runsSQL() ? m_diagnostics.all() : noDiagnostics;
 }
 
-quint64 SQLEditorController::diagnosticsRevision() const {
+quint64 SQLEditorControllerPrivate::diagnosticsRevision() const {
     m_document->applyPendingInsert();
     return m_diagnostics.revision;
 }
 
-std::vector<TextRange> SQLEditorController::runErrorFills() const {
+std::vector<TextRange> SQLEditorControllerPrivate::runErrorFills() const {
     std::vector<TextRange> fills;
     const int indicator = runIndicator();
     const qint64 length = m_positions.byteLength();
@@ -63,11 +64,11 @@ std::vector<TextRange> SQLEditorController::runErrorFills() const {
     return fills;
 }
 
-std::vector<qsizetype> SQLEditorController::runErrorLines() {
+std::vector<qsizetype> SQLEditorControllerPrivate::runErrorLines() {
     return runErrorLines(std::numeric_limits<qsizetype>::min(), std::numeric_limits<qsizetype>::max());
 }
 
-std::vector<qsizetype> SQLEditorController::runErrorLines(qsizetype first, qsizetype last) {
+std::vector<qsizetype> SQLEditorControllerPrivate::runErrorLines(qsizetype first, qsizetype last) {
     std::vector<qsizetype> lines;
     const std::vector<qsizetype>& numbers = diagnosticLineNumbers();
     const auto& all = diagnostics();
@@ -88,7 +89,7 @@ std::vector<qsizetype> SQLEditorController::runErrorLines(qsizetype first, qsize
     return lines;
 }
 
-const std::vector<qsizetype>& SQLEditorController::diagnosticLineNumbers() {
+const std::vector<qsizetype>& SQLEditorControllerPrivate::diagnosticLineNumbers() {
     static const std::vector<qsizetype> none;
     const auto& all = diagnostics();
     if (all.empty()) return none;
@@ -103,7 +104,7 @@ const std::vector<qsizetype>& SQLEditorController::diagnosticLineNumbers() {
     return m_diagnostics.lines;
 }
 
-std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorController::diagnosticLines() {
+std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorControllerPrivate::diagnosticLines() {
     std::vector<std::pair<SQLDiagnostic, qsizetype>> result;
     const std::vector<qsizetype>& numbers = diagnosticLineNumbers();
     const auto& all = diagnostics();
@@ -113,7 +114,7 @@ std::vector<std::pair<SQLDiagnostic, qsizetype>> SQLEditorController::diagnostic
     return result;
 }
 
-void SQLEditorController::diagnosticsDidEdit(TextRange edited, qsizetype delta) {
+void SQLEditorControllerPrivate::diagnosticsDidEdit(TextRange edited, qsizetype delta) {
     ++m_diagnostics.generation;
     m_diagnostics.edit(edited, delta);
     m_diagnostics.linesStale = true;
@@ -129,7 +130,7 @@ void SQLEditorController::diagnosticsDidEdit(TextRange edited, qsizetype delta) 
     scheduleLocalDiagnostics(delays.localMs);
 }
 
-void SQLEditorController::diagnosticsChanged() {
+void SQLEditorControllerPrivate::diagnosticsChanged() {
     installDiagnosticViews();
     layoutDiagnosticViews(); // the scroll bar may have come or gone with the text
     fillRunIndicators();
@@ -146,7 +147,7 @@ void SQLEditorController::diagnosticsChanged() {
     scheduleTooltipRefresh();
     Q_EMIT diagnosticsDidChange();
     const quint64 request = ++m_diagnostics.assistRequest;
-    QPointer<SQLEditorController> self(this);
+    QPointer<SQLEditorControllerPrivate> self(this);
     QTimer::singleShot(delays.assistMs, this, [self, request] {
         if (self && self->m_diagnostics.assistRequest == request) self->updateAssists();
     });
@@ -154,11 +155,11 @@ void SQLEditorController::diagnosticsChanged() {
 
 // ---- Local checks and code analysis ----
 
-QThreadPool* SQLEditorController::checkThreads() const {
+QThreadPool* SQLEditorControllerPrivate::checkThreads() const {
     return checkPool ? checkPool.data() : QThreadPool::globalInstance();
 }
 
-void SQLEditorController::setLocalDiagnosticsEnabled(bool on) {
+void SQLEditorControllerPrivate::setLocalDiagnosticsEnabled(bool on) {
     m_diagnostics.localEnabled = on;
     if (on) {
         scheduleLocalDiagnostics(0);
@@ -168,11 +169,11 @@ void SQLEditorController::setLocalDiagnosticsEnabled(bool on) {
     }
 }
 
-void SQLEditorController::recheckDiagnostics() {
+void SQLEditorControllerPrivate::recheckDiagnostics() {
     scheduleLocalDiagnostics(0);
 }
 
-void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
+void SQLEditorControllerPrivate::scheduleLocalDiagnostics(int delayMs) {
     scheduleAnalysis(delayMs);
     const quint64 request = ++m_diagnostics.localRequest;
     if (!runsSQL() || !m_diagnostics.localEnabled || text().size() > maxCheckedLength) {
@@ -180,7 +181,7 @@ void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
         return;
     }
     const quint64 generation = m_diagnostics.generation;
-    QPointer<SQLEditorController> self(this);
+    QPointer<SQLEditorControllerPrivate> self(this);
     // The text is read when the check starts, not kept shared while the delay runs: every keystroke
     // meanwhile would copy it whole. A newer edit makes a newer request, so it is the same text.
     QTimer::singleShot(delayMs, this, [self, request, generation] {
@@ -208,19 +209,19 @@ void SQLEditorController::scheduleLocalDiagnostics(int delayMs) {
     });
 }
 
-void SQLEditorController::setCodeAnalysis(EditorDiagnosticsState::Analyze analyze) {
+void SQLEditorControllerPrivate::setCodeAnalysis(EditorDiagnosticsState::Analyze analyze) {
     m_diagnostics.analyze = std::move(analyze);
     scheduleAnalysis(0);
 }
 
-void SQLEditorController::scheduleAnalysis(int delayMs) {
+void SQLEditorControllerPrivate::scheduleAnalysis(int delayMs) {
     const quint64 request = ++m_diagnostics.analysisRequest;
     if (!runsSQL() || !m_diagnostics.analyze || text().size() > maxCheckedLength) {
         m_diagnostics.set({}, SQLDiagnostic::Source::analysis);
         return;
     }
     const quint64 generation = m_diagnostics.generation;
-    QPointer<SQLEditorController> self(this);
+    QPointer<SQLEditorControllerPrivate> self(this);
     QTimer::singleShot(delayMs, this, [self, request, generation, analyze = m_diagnostics.analyze] {
         if (!self || self->m_diagnostics.analysisRequest != request) return;
         // As the local check: one run at a time, the newest request next.
@@ -247,7 +248,7 @@ void SQLEditorController::scheduleAnalysis(int delayMs) {
 
 // ---- Navigation ----
 
-bool SQLEditorController::goToProblem(bool forward) {
+bool SQLEditorControllerPrivate::goToProblem(bool forward) {
     const qsizetype caret = selection().start;
     const auto found = SQLDiagnostics::next(caret, diagnostics(), forward);
     if (!found) {
@@ -264,7 +265,7 @@ bool SQLEditorController::goToProblem(bool forward) {
     m_flash = flash;
     const quint64 request = ++m_flashRequest;
     m_view->viewport()->update();
-    QPointer<SQLEditorController> self(this);
+    QPointer<SQLEditorControllerPrivate> self(this);
     QTimer::singleShot(delays.flashMs, this, [self, request] {
         if (!self || self->m_flashRequest != request) return;
         self->m_flash.reset();
@@ -273,7 +274,7 @@ bool SQLEditorController::goToProblem(bool forward) {
     return true;
 }
 
-bool SQLEditorController::handleDiagnosticsKey(const QKeyEvent& event) {
+bool SQLEditorControllerPrivate::handleDiagnosticsKey(const QKeyEvent& event) {
     const auto chord = EditorKeyChord::fromEvent(event);
     if (!chord) return false;
     const auto command = keymap().command(*chord, KeyCommandScope::editor);
@@ -284,14 +285,14 @@ bool SQLEditorController::handleDiagnosticsKey(const QKeyEvent& event) {
 
 // ---- Gutter width, strip, counter ----
 
-void SQLEditorController::setShowLineNumbers(bool on) {
+void SQLEditorControllerPrivate::setShowLineNumbers(bool on) {
     if (on == m_showLineNumbers) return;
     m_showLineNumbers = on;
     m_gutterWidth = -1;
     updateGutterWidth();
 }
 
-int SQLEditorController::gutterWidth() const {
+int SQLEditorControllerPrivate::gutterWidth() const {
     if (!m_showLineNumbers) return 0;
     int width = 0;
     for (int margin = 0; margin < 3; ++margin)
@@ -299,7 +300,7 @@ int SQLEditorController::gutterWidth() const {
     return width;
 }
 
-void SQLEditorController::updateGutterWidth() {
+void SQLEditorControllerPrivate::updateGutterWidth() {
     const bool icons = runsSQL();
     const GutterLayout layout(icons ? m_document->lexCache().lineCount() : 1, icons);
     const int width = m_showLineNumbers ? layout.width : 0;
@@ -314,7 +315,7 @@ void SQLEditorController::updateGutterWidth() {
     m_view->viewport()->update();
 }
 
-void SQLEditorController::installDiagnosticViews() {
+void SQLEditorControllerPrivate::installDiagnosticViews() {
     if (m_diagnostics.viewsInstalled) return;
     m_diagnostics.viewsInstalled = true;
     m_diagnostics.marks = new DiagnosticsStrip(this, m_view);
@@ -330,15 +331,15 @@ void SQLEditorController::installDiagnosticViews() {
             [this] { scheduleTooltipRefresh(); });
 }
 
-DiagnosticsStrip* SQLEditorController::scrollerMarks() const {
+DiagnosticsStrip* SQLEditorControllerPrivate::scrollerMarks() const {
     return m_diagnostics.marks;
 }
 
-ProblemCounterView* SQLEditorController::problemCounter() const {
+ProblemCounterView* SQLEditorControllerPrivate::problemCounter() const {
     return m_diagnostics.counter;
 }
 
-void SQLEditorController::layoutDiagnosticViews() {
+void SQLEditorControllerPrivate::layoutDiagnosticViews() {
     if (!m_diagnostics.marks) return;
     const QRect area = m_view->viewport()->geometry();
     const QScrollBar* bar = m_view->verticalScrollBar();
@@ -366,20 +367,20 @@ void SQLEditorController::layoutDiagnosticViews() {
 
 // ---- Tool tips ----
 
-void SQLEditorController::scheduleTooltipRefresh() {
+void SQLEditorControllerPrivate::scheduleTooltipRefresh() {
     if (m_diagnostics.tipRefreshPending) return;
     m_diagnostics.tipRefreshPending = true;
-    QPointer<SQLEditorController> self(this);
+    QPointer<SQLEditorControllerPrivate> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self) self->refreshTooltips();
     });
 }
 
-void SQLEditorController::refreshTooltips() {
+void SQLEditorControllerPrivate::refreshTooltips() {
     m_diagnostics.tipRefreshPending = false;
     std::vector<TipArea> textAreas;
     for (const SQLDiagnostic& d : diagnostics(m_view->viewport()->rect())) {
-        const QString tip = EditorDiagnosticsState::tipText(d, &SQLEditorController::ruleTitle);
+        const QString tip = EditorDiagnosticsState::tipText(d, &SQLEditorControllerPrivate::ruleTitle);
         for (const QRect& r : diagnosticRects(d.range))
             textAreas.push_back({r, tip});
     }
@@ -393,7 +394,7 @@ void SQLEditorController::refreshTooltips() {
             if (d.source != SQLDiagnostic::Source::run) continue;
             QString& tip = byLine[numbers[i]];
             tip += (tip.isEmpty() ? QString() : u"\n"_s) +
-                   EditorDiagnosticsState::tipText(d, &SQLEditorController::ruleTitle);
+                   EditorDiagnosticsState::tipText(d, &SQLEditorControllerPrivate::ruleTitle);
         }
         for (const LineLabel& label : lineLabels()) {
             const auto found = byLine.find(label.number - 1);
@@ -405,7 +406,7 @@ void SQLEditorController::refreshTooltips() {
     m_diagnostics.rulerTipRects = std::move(rulerAreas);
 }
 
-QString SQLEditorController::toolTipAt(QPoint p) const {
+QString SQLEditorControllerPrivate::toolTipAt(QPoint p) const {
     const bool inGutter = p.x() < gutterWidth();
     QString tip =
         EditorDiagnosticsState::tipAt(inGutter ? m_diagnostics.rulerTipRects : m_diagnostics.textTipRects, p);

@@ -1,7 +1,7 @@
 // The controller's side of the text view's input: keys, Tab, Shift-Tab, Return and dropped files.
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DroppedFiles.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Lexing/Indenter.h"
@@ -17,7 +17,7 @@ constexpr QStringView indentUnit = u"    ";
 
 } // namespace
 
-bool SQLEditorController::handleKey(QKeyEvent& event) {
+bool SQLEditorControllerPrivate::handleKey(QKeyEvent& event) {
     if (m_popup->isVisible()) {
         switch (event.key()) {
         case Qt::Key_Up:
@@ -44,7 +44,7 @@ bool SQLEditorController::handleKey(QKeyEvent& event) {
     return false;
 }
 
-bool SQLEditorController::handleTab() {
+bool SQLEditorControllerPrivate::handleTab() {
     if (!runsSQL()) return false;
     if (expandSnippetBeforeCursor()) {
         hidePopup();
@@ -54,7 +54,7 @@ bool SQLEditorController::handleTab() {
     return nextTabStop();
 }
 
-void SQLEditorController::insertTab() {
+void SQLEditorControllerPrivate::insertTab() {
     if (handleTab()) return;
     const TextRange sel = selection();
     if (!sel.isEmpty()) {
@@ -68,21 +68,21 @@ void SQLEditorController::insertTab() {
     }
 }
 
-void SQLEditorController::insertBacktab() {
+void SQLEditorControllerPrivate::insertBacktab() {
     outdentSelection();
 }
 
-void SQLEditorController::indentSelection() {
+void SQLEditorControllerPrivate::indentSelection() {
     const auto result = Indenter::indent(text(), selection(), indentUnit);
     replaceAll(result.text, result.selection);
 }
 
-void SQLEditorController::outdentSelection() {
+void SQLEditorControllerPrivate::outdentSelection() {
     const auto result = Indenter::outdent(text(), selection(), indentUnit);
     replaceAll(result.text, result.selection);
 }
 
-void SQLEditorController::insertNewline() {
+void SQLEditorControllerPrivate::insertNewline() {
     if (acceptCompletion()) return;
     const QString& t = text();
     const TextRange sel = selection();
@@ -101,7 +101,7 @@ void SQLEditorController::insertNewline() {
     }
 }
 
-void SQLEditorController::insertFiles(const QList<QUrl>& urls, qsizetype at) {
+void SQLEditorControllerPrivate::insertFiles(const QList<QUrl>& urls, qsizetype at) {
     m_pendingDrop = QtConcurrent::run(DroppedFiles::read, urls, DroppedFiles::maxFileSize);
     whenReady(this, m_pendingDrop, [this, at](const QStringList& texts) {
         if (texts.isEmpty()) return;

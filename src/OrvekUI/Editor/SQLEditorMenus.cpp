@@ -1,6 +1,6 @@
 // The right-click menu, the quick-fix menu and the commands that act on the name at the caret:
 // declare a variable, rename an alias or variable, comment.
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/WhenReady.h"
@@ -42,13 +42,13 @@ QAction* item(QMenu* menu, const QString& title, const std::optional<QString>& k
 
 } // namespace
 
-void SQLEditorController::addContextMenuExtras(
+void SQLEditorControllerPrivate::addContextMenuExtras(
     std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) {
     if (provider) m_menuExtras.push_back(std::move(provider));
 }
 
 std::vector<std::vector<EditorMenuItem>>
-SQLEditorController::contextMenuExtras(const std::optional<QString>& word) const {
+SQLEditorControllerPrivate::contextMenuExtras(const std::optional<QString>& word) const {
     auto groups = m_services->contextMenuExtras(word);
     for (const auto& provider : m_menuExtras) {
         auto more = provider(word);
@@ -58,7 +58,7 @@ SQLEditorController::contextMenuExtras(const std::optional<QString>& word) const
     return groups;
 }
 
-QMenu* SQLEditorController::contextMenu(qsizetype at) {
+QMenu* SQLEditorControllerPrivate::contextMenu(qsizetype at) {
     const QString& t = text();
     at = qBound<qsizetype>(0, at, t.size());
     const TextRange sel = selection();
@@ -67,7 +67,7 @@ QMenu* SQLEditorController::contextMenu(qsizetype at) {
     if (runsSQL() && !t.isEmpty()) word = Occurrences::name(at, t, &m_document->lexCache());
 
     auto* menu = new QMenu(m_view);
-    QPointer<SQLEditorController> self(this);
+    QPointer<SQLEditorControllerPrivate> self(this);
     if (runsSQL()) {
         const auto chord = keymap().chord(KeyCommand::quickFix);
         item(menu, u"Show Context Actions"_s, chord ? std::optional(chord->description()) : std::nullopt,
@@ -95,8 +95,8 @@ QMenu* SQLEditorController::contextMenu(qsizetype at) {
     return menu;
 }
 
-QMenu* SQLEditorController::quickFixMenu(const std::vector<QuickFix>& fixes,
-                                         std::function<void(const QuickFix&)> apply) {
+QMenu* SQLEditorControllerPrivate::quickFixMenu(const std::vector<QuickFix>& fixes,
+                                                std::function<void(const QuickFix&)> apply) {
     auto* menu = new QMenu;
     menu->setToolTipsVisible(true);
     bool addedBulbs = false;
@@ -124,12 +124,12 @@ QMenu* SQLEditorController::quickFixMenu(const std::vector<QuickFix>& fixes,
     return menu;
 }
 
-void SQLEditorController::showQuickFixes() {
+void SQLEditorControllerPrivate::showQuickFixes() {
     if (!runsSQL()) return;
     AssistRequest request = assistRequest(); // around the caret in a long text, as the assists pass
     const quint64 generation = m_textGeneration;
-    QPointer<SQLEditorController> self(this);
-    whenReady(this, QtConcurrent::run(&SQLEditorController::assists, std::move(request)),
+    QPointer<SQLEditorControllerPrivate> self(this);
+    whenReady(this, QtConcurrent::run(&SQLEditorControllerPrivate::assists, std::move(request)),
               [self, generation](Assists found) {
                   if (!self || self->m_textGeneration != generation) return;
                   if (found.fixes.empty()) {
@@ -152,7 +152,7 @@ void SQLEditorController::showQuickFixes() {
               });
 }
 
-bool SQLEditorController::apply(const QuickFix& fix, std::optional<quint64> generation) {
+bool SQLEditorControllerPrivate::apply(const QuickFix& fix, std::optional<quint64> generation) {
     if (fix.disabledReason) return false;
     if (generation && *generation != m_textGeneration) return false;
     const TextRange range = fix.edit.range;
@@ -164,7 +164,7 @@ bool SQLEditorController::apply(const QuickFix& fix, std::optional<quint64> gene
     return true;
 }
 
-bool SQLEditorController::declareVariable(const QString& name, std::optional<qsizetype> nearLine) {
+bool SQLEditorControllerPrivate::declareVariable(const QString& name, std::optional<qsizetype> nearLine) {
     const qsizetype anchor = nearLine ? EditorText::offset(*nearLine, text()) : selection().start;
     const auto fix = DeclareVariableFix::fix(QStringList{name}, text(), anchor, schemaContext());
     if (!fix) return false;
@@ -173,12 +173,12 @@ bool SQLEditorController::declareVariable(const QString& name, std::optional<qsi
     return true;
 }
 
-void SQLEditorController::renameAliasOrVariable() {
+void SQLEditorControllerPrivate::renameAliasOrVariable() {
     if (!runsSQL()) return;
     const QString t = text();
     const qsizetype caret = selection().start;
     const quint64 generation = m_textGeneration;
-    QPointer<SQLEditorController> self(this);
+    QPointer<SQLEditorControllerPrivate> self(this);
     whenReady(this, QtConcurrent::run(LocalRename::target, t, caret),
               [self, t, caret, generation](std::optional<LocalRename::Target> target) {
                   if (!self || self->m_textGeneration != generation) return;
@@ -212,14 +212,14 @@ void SQLEditorController::renameAliasOrVariable() {
               });
 }
 
-void SQLEditorController::comment(bool on) {
+void SQLEditorControllerPrivate::comment(bool on) {
     const auto result =
         on ? CommentToggler::comment(text(), selection()) : CommentToggler::uncomment(text(), selection());
     if (result.text == text()) return;
     replaceAll(result.text, result.selection);
 }
 
-QPoint SQLEditorController::caretPoint() const {
+QPoint SQLEditorControllerPrivate::caretPoint() const {
     const qint64 p = sci(m_view, Sci::SCI_GETCURRENTPOS);
     const int x = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, p));
     const int y =
@@ -227,13 +227,29 @@ QPoint SQLEditorController::caretPoint() const {
     return {x, y};
 }
 
-std::vector<EditorMenuItem> SQLEditorController::analysisCommandItems(qsizetype at) {
+QRect SQLEditorControllerPrivate::characterRect(qsizetype at) const {
+    const qsizetype n = text().size();
+    const qsizetype start = std::min(at, std::max<qsizetype>(n - 1, 0));
+    const qsizetype end = n == 0 ? start : start + 1;
+    const qint64 from = m_positions.position(start);
+    const qint64 to = m_positions.position(end);
+    const int x = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, from));
+    const int y = int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, from));
+    const qint64 line = sci(m_view, Sci::SCI_LINEFROMPOSITION, from);
+    const int height = int(sci(m_view, Sci::SCI_TEXTHEIGHT, line));
+    int right = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, to));
+    // The next glyph on another line (or none): the rectangle narrows to the minimum.
+    if (sci(m_view, Sci::SCI_LINEFROMPOSITION, to) != line) right = x;
+    return QRect(x, y, std::max(1, right - x), height);
+}
+
+std::vector<EditorMenuItem> SQLEditorControllerPrivate::analysisCommandItems(qsizetype at) {
     std::vector<EditorMenuItem> items;
     if (!m_diagnostics.onAnalysisCommand) return items;
     QStringList rules;
     for (const SQLDiagnostic& d : analysisFindingsAt(at))
         if (d.ruleID && !rules.contains(*d.ruleID)) rules.append(*d.ruleID);
-    QPointer<SQLEditorController> self(this);
+    QPointer<SQLEditorControllerPrivate> self(this);
     for (const QString& rule : rules) {
         items.push_back(
             {u"Disable "_s + rule + u" in Settings"_s, std::nullopt, [self, rule] {

@@ -2,7 +2,7 @@
 // gutter's numbers, run-error icons and lightbulb, indent guides, insert-hint chips, statement
 // timings and the navigation flash. Geometry comes from Scintilla's positions, in viewport pixels.
 #include "OrvekUI/Editor/EditorIcons.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
@@ -86,7 +86,7 @@ private:
 
 } // namespace
 
-TextRange SQLEditorController::visibleRange() const {
+TextRange SQLEditorControllerPrivate::visibleRange() const {
     const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
     const qint64 onScreen = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
     const qint64 firstLine = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible);
@@ -96,7 +96,7 @@ TextRange SQLEditorController::visibleRange() const {
     return {m_positions.offset(a), m_positions.offset(b)};
 }
 
-TextRange SQLEditorController::textShownIn(const QRect& rect) const {
+TextRange SQLEditorControllerPrivate::textShownIn(const QRect& rect) const {
     const int h = qMax(1, lineHeight(m_view));
     const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
     const qint64 top = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + qMax(0, rect.top()) / h);
@@ -105,7 +105,7 @@ TextRange SQLEditorController::textShownIn(const QRect& rect) const {
             m_positions.offset(sci(m_view, Sci::SCI_GETLINEENDPOSITION, bottom))};
 }
 
-std::vector<SQLDiagnostic> SQLEditorController::diagnostics(const QRect& rect) const {
+std::vector<SQLDiagnostic> SQLEditorControllerPrivate::diagnostics(const QRect& rect) const {
     std::vector<SQLDiagnostic> result;
     const auto& all = diagnostics();
     if (all.empty()) return result;
@@ -115,7 +115,7 @@ std::vector<SQLDiagnostic> SQLEditorController::diagnostics(const QRect& rect) c
     return result;
 }
 
-std::vector<QRect> SQLEditorController::diagnosticRects(TextRange range) const {
+std::vector<QRect> SQLEditorControllerPrivate::diagnosticRects(TextRange range) const {
     std::vector<QRect> rects;
     const qsizetype n = text().size();
     const qsizetype lo = qMin(n, range.start);
@@ -208,7 +208,7 @@ private:
 } // namespace
 
 std::vector<std::vector<QRect>>
-SQLEditorController::diagnosticRects(const std::vector<TextRange>& ranges) const {
+SQLEditorControllerPrivate::diagnosticRects(const std::vector<TextRange>& ranges) const {
     std::vector<std::vector<QRect>> all(ranges.size());
     if (ranges.empty()) return all;
     PaintedLines lines(m_view, m_positions);
@@ -238,7 +238,7 @@ SQLEditorController::diagnosticRects(const std::vector<TextRange>& ranges) const
     return all;
 }
 
-void SQLEditorController::paintOverlay(QPainter& painter, const QRect& dirty) {
+void SQLEditorControllerPrivate::paintOverlay(QPainter& painter, const QRect& dirty) {
     painter.save();
     painter.setClipRect(dirty);
     paintAssists(painter, dirty);
@@ -258,7 +258,7 @@ void SQLEditorController::paintOverlay(QPainter& painter, const QRect& dirty) {
     painter.restore();
 }
 
-void SQLEditorController::paintSquiggles(QPainter& painter, const QRect& dirty) {
+void SQLEditorControllerPrivate::paintSquiggles(QPainter& painter, const QRect& dirty) {
     if (diagnostics().empty()) return;
     // Read in place rather than copied out problem by problem; held, so the list stays whole
     // through the paint whatever merges meanwhile.
@@ -315,7 +315,7 @@ void SQLEditorController::paintSquiggles(QPainter& painter, const QRect& dirty) 
     painter.restore();
 }
 
-std::vector<LineLabel> SQLEditorController::lineLabels() const {
+std::vector<LineLabel> SQLEditorControllerPrivate::lineLabels() const {
     std::vector<LineLabel> labels;
     const QString& t = text();
     const int h = lineHeight(m_view);
@@ -342,7 +342,7 @@ std::vector<LineLabel> SQLEditorController::lineLabels() const {
     return labels;
 }
 
-std::optional<qsizetype> SQLEditorController::lightbulbLine() const {
+std::optional<qsizetype> SQLEditorControllerPrivate::lightbulbLine() const {
     if (!runsSQL()) return std::nullopt;
     const bool lights =
         std::any_of(m_quickFixes.begin(), m_quickFixes.end(), [](const QuickFix& f) { return f.lightsBulb; });
@@ -350,7 +350,7 @@ std::optional<qsizetype> SQLEditorController::lightbulbLine() const {
     return caretLine();
 }
 
-int SQLEditorController::lightbulbX() const {
+int SQLEditorControllerPrivate::lightbulbX() const {
     const auto line = lightbulbLine();
     if (!line) return 2;
     for (const SQLDiagnostic& d : diagnostics())
@@ -360,7 +360,7 @@ int SQLEditorController::lightbulbX() const {
     return 2;
 }
 
-bool SQLEditorController::gutterClick(QPoint point) {
+bool SQLEditorControllerPrivate::gutterClick(QPoint point) {
     const auto line = lightbulbLine();
     if (!line || !m_showLineNumbers) return false;
     const int x = lightbulbX();
@@ -374,7 +374,7 @@ bool SQLEditorController::gutterClick(QPoint point) {
     return false;
 }
 
-void SQLEditorController::paintGutter(QPainter& painter, const QRect& dirty) {
+void SQLEditorControllerPrivate::paintGutter(QPainter& painter, const QRect& dirty) {
     const int width = gutterWidth();
     if (width <= 0 || dirty.left() >= width) return;
     const QPalette& palette = m_view->palette();

@@ -1,5 +1,5 @@
 // Snippet expansion and the tab stops of an expanded snippet.
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "SQLKit/Snippets/SnippetEngine.h"
 #include "SQLKit/Snippets/SnippetTriggers.h"
 
@@ -7,7 +7,7 @@
 
 namespace orvek {
 
-bool SQLEditorController::expandSnippetBeforeCursor() {
+bool SQLEditorControllerPrivate::expandSnippetBeforeCursor() {
     const TextRange sel = selection();
     if (!sel.isEmpty()) return false;
     const auto trigger = SnippetEngine::trigger(text(), sel.start);
@@ -18,8 +18,8 @@ bool SQLEditorController::expandSnippetBeforeCursor() {
     return true;
 }
 
-void SQLEditorController::insertSnippet(const Snippet& snippet, TextRange replacing,
-                                        const QString& selectedText) {
+void SQLEditorControllerPrivate::insertSnippet(const Snippet& snippet, TextRange replacing,
+                                               const QString& selectedText) {
     const QString& t = text();
     qsizetype lineStart = replacing.start;
     while (lineStart > 0 && t.at(lineStart - 1) != u'\n' && t.at(lineStart - 1) != u'\r')
@@ -53,7 +53,7 @@ void SQLEditorController::insertSnippet(const Snippet& snippet, TextRange replac
     }
 }
 
-bool SQLEditorController::tabStopsFit() const {
+bool SQLEditorControllerPrivate::tabStopsFit() const {
     const qsizetype length = text().size();
     for (const auto& stop : m_tabStops)
         for (const TextRange& r : stop)
@@ -61,13 +61,13 @@ bool SQLEditorController::tabStopsFit() const {
     return true;
 }
 
-void SQLEditorController::endTabStops() {
+void SQLEditorControllerPrivate::endTabStops() {
     m_tabStopIndex = -1;
     m_tabStops.clear();
     m_finalCursor.reset();
 }
 
-bool SQLEditorController::nextTabStop() {
+bool SQLEditorControllerPrivate::nextTabStop() {
     if (m_tabStopIndex < 0 || m_tabStopIndex >= int(m_tabStops.size())) return false;
     if (!tabStopsFit()) {
         endTabStops();
@@ -99,7 +99,7 @@ bool SQLEditorController::nextTabStop() {
     return true;
 }
 
-void SQLEditorController::shiftTabStops(TextRange edited, qsizetype delta) {
+void SQLEditorControllerPrivate::shiftTabStops(TextRange edited, qsizetype delta) {
     if (m_tabStops.empty() || delta == 0) return;
     const qsizetype location = edited.start;
     const qsizetype oldLength = qMax<qsizetype>(0, edited.length() - delta);

@@ -61,11 +61,7 @@ void EditorControllers::followEditor(EditorTabModel& tab, const SQLEditorControl
         tab.editorTextChanged();
         return;
     }
-    // Through the editor while it lives, which knows all of a text it is still taking in.
-    tab.followEditorText([document = editor.document(),
-                          pane = QPointer<const SQLEditorController>(&editor)]() -> const QString& {
-        return pane ? pane->wholeText() : document->text();
-    });
+    tab.followEditorText(editor.wholeTextReader());
 }
 
 EditorControllers::EditorControllers(EditorHub& hub)
@@ -76,7 +72,7 @@ EditorControllers::~EditorControllers() = default;
 std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabModel& tab) {
     if (const auto found = m_byTab.find(tab.id()); found != m_byTab.end()) return found->second;
 
-    auto made = std::make_shared<SQLEditorController>();
+    std::shared_ptr<SQLEditorController> made = SQLEditorController::create();
     SQLEditorController& c = *made;
     c.delays = delays;
     c.checkPool = &m_hub.checkPool();

@@ -55,7 +55,7 @@ std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& t
     if (group != 1 || !m_hub.editorPanes().isInBothGroups(tab)) return own;
     if (const auto found = m_byTab.find(tab.id()); found != m_byTab.end()) return found->second;
 
-    auto made = std::make_shared<SQLEditorController>(*own);
+    std::shared_ptr<SQLEditorController> made = own->split();
     SQLEditorController& mirror = *made;
     mirror.delays = own->delays;
     QPointer<EditorTabModel> weakTab(&tab);

@@ -2,7 +2,6 @@
 
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
-#include "OrvekUI/Editor/ScintillaCall.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -42,20 +41,7 @@ QFrame* popupAt(QWidget* owner, QPoint globalTopLeft, QuickDocView::Load load) {
 } // namespace
 
 QRect QuickDocPopover::anchor(SQLEditorController& editor, qsizetype at) {
-    SQLTextView* view = editor.textView();
-    const qsizetype n = editor.text().size();
-    const qsizetype start = std::min(at, std::max<qsizetype>(n - 1, 0));
-    const qsizetype end = n == 0 ? start : start + 1;
-    const qint64 from = editor.positions().position(start);
-    const qint64 to = editor.positions().position(end);
-    const int x = int(sci(view, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, from));
-    const int y = int(sci(view, QsciScintillaBase::SCI_POINTYFROMPOSITION, 0, from));
-    const qint64 line = sci(view, QsciScintillaBase::SCI_LINEFROMPOSITION, from);
-    const int height = int(sci(view, QsciScintillaBase::SCI_TEXTHEIGHT, line));
-    int right = int(sci(view, QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, to));
-    // The next glyph on another line (or none): the rectangle narrows to the minimum.
-    if (sci(view, QsciScintillaBase::SCI_LINEFROMPOSITION, to) != line) right = x;
-    return QRect(x, y, std::max(1, right - x), height);
+    return editor.characterRect(at);
 }
 
 QFrame* QuickDocPopover::show(qsizetype at, SQLEditorController& editor, QuickDocView::Load load) {

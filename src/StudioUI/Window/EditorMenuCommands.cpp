@@ -285,7 +285,7 @@ FindBar* EditorMenuCommands::findTarget() const {
     if (!m_target.takesCommands()) return nullptr;
     EditorTabModel* tab = m_hub.tabList().selectedTab();
     SQLEditorController* editor = tab ? m_hub.controllers().existing(tab->id()) : nullptr;
-    return editor ? FindBar::of(*editor) : nullptr;
+    return editor ? &editor->findBar() : nullptr;
 }
 
 } // namespace orvek

@@ -33,7 +33,7 @@ TEST(EditorAssists, TimingLabels) {
     const std::pair<qint64, const char*> cases[] = {{0, "0 ms"},        {999, "999 ms"},  {1000, "1.00 s"},
                                                     {61234, "61.23 s"}, {1005, "1.00 s"}, {1006, "1.01 s"}};
     for (const auto& [ms, label] : cases)
-        EXPECT_EQ(SQLEditorController::timingLabel(ms), QString::fromUtf8(label)) << ms;
+        EXPECT_EQ(SQLEditorControllerPrivate::timingLabel(ms), QString::fromUtf8(label)) << ms;
 }
 
 TEST_F(AssistTest, TimingsMoveWithEditsOrDropWithTheirStatement) {
@@ -154,32 +154,32 @@ TEST_F(AssistTest, InsertHintsAreCappedSkippedAtLineStartsAndTipped) {
         many.emplace_back(2 * i + 2, u"c"_s);
     many.emplace_back(0, u"none"_s); // at the text's start: skipped
     editor->applyInsertHints(many);
-    EXPECT_EQ(editor->insertHints().size(), size_t(SQLEditorController::maxHints));
+    EXPECT_EQ(editor->insertHints().size(), size_t(SQLEditorControllerPrivate::maxHints));
 }
 
 // A script longer than the caret's surroundings is looked at there only: the question holds a
 // slice of it, and the answer (fixes, their edits, the marks) is the one the whole text gives.
 TEST_F(AssistTest, TheAssistsOfALongScriptLookAtTheCaretsSurroundingsAndAnswerAsTheWholeDoes) {
     QString text;
-    for (qsizetype i = 0; i < 2 * SQLEditorController::contextWindowLines + 500; ++i)
+    for (qsizetype i = 0; i < 2 * SQLEditorControllerPrivate::contextWindowLines + 500; ++i)
         text += u"SELECT o.id FROM dbo.Orders o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
     const qsizetype statement = text.size();
     text += u"SELECT p.name, p.id FROM dbo.People p WHERE p.id = 7 AND p.name <> N'x';\n"_s;
     text += u"SELECT 1;\n"_s;
     editor->setText(text);
     caret(statement + 7); // on the first "p"
-    SQLEditorController::AssistRequest windowed = editor->assistRequest();
+    SQLEditorControllerPrivate::AssistRequest windowed = editor->assistRequest();
     EXPECT_FALSE(windowed.wholeText);
     EXPECT_GT(windowed.base, 0);
     EXPECT_LT(windowed.text.size(), text.size() / 2);
     EXPECT_EQ(windowed.text, text.mid(windowed.base, windowed.text.size()));
 
-    SQLEditorController::AssistRequest whole = windowed;
+    SQLEditorControllerPrivate::AssistRequest whole = windowed;
     whole.text = text;
     whole.base = 0;
     whole.wholeText = true;
-    const auto near = SQLEditorController::assists(windowed);
-    const auto all = SQLEditorController::assists(whole);
+    const auto near = SQLEditorControllerPrivate::assists(windowed);
+    const auto all = SQLEditorControllerPrivate::assists(whole);
     EXPECT_EQ(near.occurrences, all.occurrences);
     EXPECT_EQ(near.occurrences.size(), 5u);
     ASSERT_EQ(near.fixes.size(), all.fixes.size());
@@ -203,7 +203,7 @@ TEST_F(AssistTest, TheAssistsOfALongScriptLookAtTheCaretsSurroundingsAndAnswerAs
 // whole text's offsets, and those of the lines scrolled to once they show.
 TEST_F(AssistTest, TheInsertHintsOfALongScriptAreThoseOfTheLinesInView) {
     QString text = u"INSERT INTO t (id, name) VALUES (1,   'first');\n"_s;
-    for (qsizetype i = 0; i < 2 * SQLEditorController::contextWindowLines + 500; ++i)
+    for (qsizetype i = 0; i < 2 * SQLEditorControllerPrivate::contextWindowLines + 500; ++i)
         text += u"SELECT "_s + QString::number(i) + u";\n"_s;
     const qsizetype last = text.size();
     text += u"INSERT INTO t (id, name) VALUES (2,   'last');\n"_s;

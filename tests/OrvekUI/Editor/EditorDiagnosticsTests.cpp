@@ -8,7 +8,7 @@ namespace orvek {
 
 TEST_F(DiagnosticsTest, EachSourceReplacesItsOwnListAndNotifiesOnlyOnChange) {
     editor->setText(u"SELECT a, b FROM t;"_s);
-    QSignalSpy changed(editor.get(), &SQLEditorController::diagnosticsDidChange);
+    QSignalSpy changed(editor.get(), &SQLEditorControllerPrivate::diagnosticsDidChange);
     editor->setDiagnostics({}, S::server); // empty onto empty: silent
     EXPECT_EQ(changed.count(), 0);
     auto d = problem(7, 8);
@@ -77,7 +77,7 @@ TEST_F(DiagnosticsTest, EditsMoveKeepOrDropProblems) {
 TEST_F(DiagnosticsTest, SameLengthReplacementBeforeProblemsIsSilent) {
     editor->setText(u"SELECT abc FROM t;"_s);
     editor->setDiagnostics({problem(7, 10)}, S::server);
-    QSignalSpy changed(editor.get(), &SQLEditorController::diagnosticsDidChange);
+    QSignalSpy changed(editor.get(), &SQLEditorControllerPrivate::diagnosticsDidChange);
     editor->replace({0, 6}, u"select"_s);
     EXPECT_EQ(changed.count(), 0);
     ASSERT_EQ(editor->diagnostics().size(), 1u);
@@ -89,7 +89,7 @@ TEST_F(DiagnosticsTest, AnEditOverAFixEditDropsOnlyTheFix) {
     auto d = problem(0, 6, V::warning);
     d.fix = AnalysisFix{u"Fix"_s, {AnalysisEdit{{22, 23}, u"y"_s}}};
     editor->setDiagnostics({d}, S::server);
-    QSignalSpy changed(editor.get(), &SQLEditorController::diagnosticsDidChange);
+    QSignalSpy changed(editor.get(), &SQLEditorControllerPrivate::diagnosticsDidChange);
     editor->replace({22, 23}, u"z"_s);
     ASSERT_EQ(editor->diagnostics().size(), 1u);
     EXPECT_FALSE(editor->diagnostics()[0].fix.has_value());
@@ -247,7 +247,7 @@ TEST_F(DiagnosticsTest, AnalysisRunsAtOnceDropsStaleResultsAndStopsAboveTheLimit
 
     // Exactly 1,000,000 units are analysed; one more clears the analysis problems at once.
     // In lines, as scripts are: a line this long would be shown read-only, in rows.
-    QString big(SQLEditorController::maxCheckedLength, u' ');
+    QString big(SQLEditorControllerPrivate::maxCheckedLength, u' ');
     for (qsizetype at = 999; at < big.size(); at += 1000)
         big[at] = u'\n';
     big.replace(0, 8, u"SELECT 3"_s);

@@ -1,7 +1,7 @@
 #pragma once
 // Real editor panes, shown on the offscreen platform and driven with real key presses.
 #include "OrvekUI/Editor/CompletionPopup.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
 
@@ -46,7 +46,7 @@ public:
 };
 
 // The editor's test services, given to it on first use.
-inline TestEditorServices& testServices(SQLEditorController& editor) {
+inline TestEditorServices& testServices(SQLEditorControllerPrivate& editor) {
     if (auto given = std::dynamic_pointer_cast<const TestEditorServices>(editor.services()))
         return const_cast<TestEditorServices&>(*given);
     auto made = std::make_shared<TestEditorServices>();
@@ -61,9 +61,9 @@ protected:
         editor = make();
     }
 
-    std::unique_ptr<SQLEditorController> make(SQLEditorController* sharing = nullptr) {
-        auto c = sharing ? std::make_unique<SQLEditorController>(*sharing)
-                         : std::make_unique<SQLEditorController>();
+    std::unique_ptr<SQLEditorControllerPrivate> make(SQLEditorControllerPrivate* sharing = nullptr) {
+        auto c = sharing ? std::make_unique<SQLEditorControllerPrivate>(*sharing)
+                         : std::make_unique<SQLEditorControllerPrivate>();
         c->delays = EditorDelays{0, 0};
         c->userName = QStringLiteral("tester");
         c->textView()->resize(600, 300);
@@ -82,17 +82,18 @@ protected:
 
     // Completion is computed in the background and lands through the event loop, later on a loaded
     // machine: wait for the list rather than for a fixed number of rounds.
-    bool popupShown(SQLEditorController* c = nullptr) {
-        SQLEditorController* e = c ? c : editor.get();
+    bool popupShown(SQLEditorControllerPrivate* c = nullptr) {
+        SQLEditorControllerPrivate* e = c ? c : editor.get();
         for (int i = 0; i < 400 && !e->popup()->isVisible(); ++i)
             settle(1);
         return e->popup()->isVisible();
     }
 
-    void type(const QString& keys, SQLEditorController* c = nullptr) {
+    void type(const QString& keys, SQLEditorControllerPrivate* c = nullptr) {
         QTest::keyClicks((c ? c : editor.get())->textView(), keys);
     }
-    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier, SQLEditorController* c = nullptr) {
+    void key(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier,
+             SQLEditorControllerPrivate* c = nullptr) {
         QTest::keyClick((c ? c : editor.get())->textView(), k, mods);
     }
     void caret(qsizetype at) { editor->setSelection({at, at}); }
@@ -108,7 +109,7 @@ protected:
     // The alert sounds since the test began, counted where every alert of the application goes.
     int beeps() const { return Modal::beeps() - m_beepsBefore; }
 
-    std::unique_ptr<SQLEditorController> editor;
+    std::unique_ptr<SQLEditorControllerPrivate> editor;
 
 private:
     int m_beepsBefore = 0;

@@ -34,7 +34,7 @@ QString wrappingScript(int lines) {
     return text;
 }
 
-qint64 displayLines(SQLEditorController& c) {
+qint64 displayLines(SQLEditorControllerPrivate& c) {
     QsciScintillaBase* v = c.textView();
     const qint64 last = sci(v, IdleSci::SCI_GETLINECOUNT) - 1;
     return sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, last) + sci(v, IdleSci::SCI_WRAPCOUNT, last);
@@ -45,13 +45,13 @@ qint64 heightOf(QsciScintillaBase* v, qint64 line) {
     return sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line + 1) - sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line);
 }
 
-qint64 topDocLine(SQLEditorController& c) {
+qint64 topDocLine(SQLEditorControllerPrivate& c) {
     return sci(c.textView(), IdleSci::SCI_DOCLINEFROMVISIBLE,
                sci(c.textView(), IdleSci::SCI_GETFIRSTVISIBLELINE));
 }
 
 // Runs the event loop until the editor has no layout work left (or a generous bound passes).
-void settleLayout(SQLEditorController& c) {
+void settleLayout(SQLEditorControllerPrivate& c) {
     qint64 before = -1;
     int same = 0;
     for (int i = 0; i < 2000 && same < 20; ++i) {
@@ -66,7 +66,7 @@ void settleLayout(SQLEditorController& c) {
 
 class EditorIdleLayout : public EditorTest {
 protected:
-    std::unique_ptr<SQLEditorController> wrapped(const QString& text) {
+    std::unique_ptr<SQLEditorControllerPrivate> wrapped(const QString& text) {
         auto c = make();
         c->delays.idleResumeMs = 0;
         c->setWordWrap(true);
@@ -98,7 +98,7 @@ TEST_F(EditorIdleLayout, AHiddenEditorHoldsItsLayoutWorkAndEndsAsOneNeverHidden)
 
     // Lines far down, scrolled to, are wrapped and coloured exactly as in the editor never hidden.
     for (qint64 line : {700, 1237, 1499}) {
-        for (SQLEditorController* c : {eager.get(), held.get()}) {
+        for (SQLEditorControllerPrivate* c : {eager.get(), held.get()}) {
             sci(c->textView(), IdleSci::SCI_SETFIRSTVISIBLELINE,
                 sci(c->textView(), IdleSci::SCI_VISIBLEFROMDOCLINE, line));
             c->textView()->repaint();

@@ -118,10 +118,10 @@ TEST_F(MenuTest, QuickFixMenuPutsBulbFixesFirstAndShowsDisabledReasons) {
     int applied = 0;
     auto apply = [&](const QuickFix&) { ++applied; };
     std::unique_ptr<QMenu> plain(
-        SQLEditorController::quickFixMenu({fix("a", {}, ""), fix("b", {}, "")}, apply));
+        SQLEditorControllerPrivate::quickFixMenu({fix("a", {}, ""), fix("b", {}, "")}, apply));
     EXPECT_EQ(titles(plain.get()), (QStringList{u"a"_s, u"b"_s})); // no separator at the top
     QuickFix off = QuickFix::disabled(u"Expand *"_s, u"No catalog loaded"_s);
-    std::unique_ptr<QMenu> mixed(SQLEditorController::quickFixMenu(
+    std::unique_ptr<QMenu> mixed(SQLEditorControllerPrivate::quickFixMenu(
         {fix("plain", {}, ""), fix("bulb", {}, "", true), off, fix("bulb 2", {}, "", true)}, apply));
     EXPECT_EQ(titles(mixed.get()),
               (QStringList{u"bulb"_s, u"bulb 2"_s, u"-"_s, u"plain"_s, u"Expand *  — No catalog loaded"_s}));

@@ -429,7 +429,7 @@ TEST_F(ProblemViewTest, TipsNameRulesSuggestionsAndOverlaps) {
     unknown.ruleID = u"XX9"_s;
     SQLDiagnostic suggested = problem(0, 6, V::error, "Invalid column name 'nmae'.");
     suggested.suggestion = u"name"_s;
-    const auto title = &SQLEditorController::ruleTitle;
+    const auto title = &SQLEditorControllerPrivate::ruleTitle;
     const QString knownTip = EditorDiagnosticsState::tipText(known, title);
     EXPECT_TRUE(knownTip.startsWith(u"SR0001 · "_s));
     EXPECT_TRUE(knownTip.endsWith(u" — Avoid SELECT *."_s));

@@ -35,7 +35,7 @@ QString oneLineInsert(qsizetype units) {
     return text + u"(-1, N'end');"_s;
 }
 
-bool longLineLoadEnds(SQLEditorController& c) {
+bool longLineLoadEnds(SQLEditorControllerPrivate& c) {
     for (int turn = 0; turn < 2000 && c.isLoading(); ++turn)
         QTest::qWait(5);
     return !c.isLoading();
@@ -218,7 +218,7 @@ TEST_F(EditorTest, OffsetsAndPositionsMapBothWaysOnAsciiAndOtherLines) {
 }
 
 TEST_F(EditorTest, ALineTooLongToLayOutIsShownInRowsThatReadSelectAndCopy) {
-    const QString text = oneLineInsert(SQLEditorController::longLineLimit * 2);
+    const QString text = oneLineInsert(SQLEditorControllerPrivate::longLineLimit * 2);
     editor->setWordWrap(true);
     editor->setText(text);
     LongLineView* view = editor->longLineView();
@@ -315,7 +315,7 @@ TEST_F(EditorTest, ALineTooLongToLayOutIsShownInRowsThatReadSelectAndCopy) {
 // corner, where the long-line note has its Edit Anyway button: they go below the note, so the
 // button is seen and takes its click, whatever width the note wraps to.
 TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks) {
-    const QString text = oneLineInsert(SQLEditorController::longLineLimit * 2);
+    const QString text = oneLineInsert(SQLEditorControllerPrivate::longLineLimit * 2);
     for (const int width : {600, 900, 1400}) {
         SCOPED_TRACE(width);
         editor->textView()->resize(width, 360);
@@ -374,8 +374,8 @@ TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks)
 
 TEST_F(EditorTest, ASelectionInTheRowsIsTheEditorsOwnOnceEditedOnLinesOfAnyCharacters) {
     const std::vector<std::pair<const char*, QString>> cases{
-        {"ASCII", oneLineInsert(SQLEditorController::longLineLimit + 100)},
-        {"accents and pairs", oneLineInsert(SQLEditorController::longLineLimit + 100)
+        {"ASCII", oneLineInsert(SQLEditorControllerPrivate::longLineLimit + 100)},
+        {"accents and pairs", oneLineInsert(SQLEditorControllerPrivate::longLineLimit + 100)
                                   .replace(u"event"_s, u"\u00e9v\u00e9nement \U0001D11E"_s)},
     };
     for (const auto& [name, text] : cases) {
@@ -406,7 +406,7 @@ TEST_F(EditorTest, ASelectionInTheRowsIsTheEditorsOwnOnceEditedOnLinesOfAnyChara
 }
 
 TEST_F(EditorTest, FindingInALongLineSelectsTheHitAndScrollsItsRowIntoView) {
-    const QString text = oneLineInsert(SQLEditorController::longLineLimit * 2);
+    const QString text = oneLineInsert(SQLEditorControllerPrivate::longLineLimit * 2);
     editor->setText(text);
     LongLineView* view = editor->longLineView();
     ASSERT_NE(view, nullptr);
@@ -426,7 +426,7 @@ TEST_F(EditorTest, FindingInALongLineSelectsTheHitAndScrollsItsRowIntoView) {
 }
 
 TEST_F(EditorTest, EditAnywayHandsALongLineToTheEditorInEveryPaneAndANewTextDecidesAgain) {
-    const QString text = oneLineInsert(SQLEditorController::longLineLimit + 10);
+    const QString text = oneLineInsert(SQLEditorControllerPrivate::longLineLimit + 10);
     editor->setWordWrap(true);
     editor->setText(text);
     auto second = make(editor.get());
@@ -470,12 +470,12 @@ TEST_F(EditorTest, EditAnywayHandsALongLineToTheEditorInEveryPaneAndANewTextDeci
 }
 
 TEST_F(EditorTest, FormattingALongLineBreaksItAndTheRowsGiveWayToTheEditor) {
-    const QString text = oneLineInsert(SQLEditorController::longLineLimit + 10);
+    const QString text = oneLineInsert(SQLEditorControllerPrivate::longLineLimit + 10);
     editor->setText(text);
     auto second = make(editor.get());
     ASSERT_NE(editor->longLineView(), nullptr);
     int changes = 0;
-    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor,
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor,
                      [&](const QString&) { ++changes; });
     ASSERT_TRUE(editor->format(FormatOptions{}).has_value());
     // The VALUES rows are broken at the width: no line is long any more.
@@ -491,7 +491,7 @@ TEST_F(EditorTest, FormattingALongLineBreaksItAndTheRowsGiveWayToTheEditor) {
 }
 
 TEST_F(EditorTest, ALongLineLoadedOnAWorkerShowsWholeAtOnceAndKeepsWhatWasSelectedMeanwhile) {
-    const QString text = oneLineInsert(SQLEditorController::longLineLimit * 3);
+    const QString text = oneLineInsert(SQLEditorControllerPrivate::longLineLimit * 3);
     editor->loadSlice = 4000;
     editor->loadInBackgroundFrom = 1;
     editor->setText(text);

@@ -25,7 +25,7 @@ bool paints(const QImage& image, QRect area, QColor wanted, int tolerance = 40) 
 
 class ColouringTest : public EditorTest {
 protected:
-    QRect rectOf(SQLEditorController& c, TextRange r) {
+    QRect rectOf(SQLEditorControllerPrivate& c, TextRange r) {
         auto* v = c.textView();
         const qint64 a = c.positions().position(r.start), b = c.positions().position(r.end);
         const int x1 = int(v->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul, long(a)));
@@ -34,7 +34,7 @@ protected:
         const int h = int(v->SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0ul));
         return QRect(QPoint(x1, y), QPoint(x2 - 1, y + h - 1));
     }
-    QImage grab(SQLEditorController& c) {
+    QImage grab(SQLEditorControllerPrivate& c) {
         settle();
         c.textView()->viewport()->repaint();
         return c.textView()->viewport()->grab().toImage();

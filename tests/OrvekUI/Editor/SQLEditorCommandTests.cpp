@@ -83,7 +83,8 @@ TEST_F(EditorTest, AnExternalChangeIsOneUndoStepAndTheCaretStaysInTheText) {
     editor->setText(QStringLiteral("SELECT alpha FROM t WHERE x = 1"));
     caret(30);
     int calls = 0;
-    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor, [&](const QString&) { ++calls; });
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor,
+                     [&](const QString&) { ++calls; });
     editor->replaceExternally(QStringLiteral("SELECT beta FROM t"));
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT beta FROM t"));
     EXPECT_EQ(editor->selection(), (TextRange{18, 18}));

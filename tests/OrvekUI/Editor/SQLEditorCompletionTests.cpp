@@ -113,7 +113,7 @@ TEST_F(CompletionTest, AnswersAfterEditsEqualAFreshReadOfTheText) {
                                   {{QStringLiteral("Id"), QStringLiteral("int"), false, true, false},
                                    {QStringLiteral("Amount%1").arg(i), QStringLiteral("int")}}});
     testServices(*editor).completion = [schema] {
-        return SQLEditorController::CompletionContext{schema, {}};
+        return SQLEditorControllerPrivate::CompletionContext{schema, {}};
     };
     editor->setText(QStringLiteral("SELECT 1\nGO\nSELECT x. FROM T1 x\nGO\nDECLARE @v int;\n"
                                    "SELECT  FROM T2 y JOIN T3 z ON z.Id = y.Id\nGO\n"));

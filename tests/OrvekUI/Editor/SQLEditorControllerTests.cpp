@@ -10,7 +10,7 @@ namespace orvek {
 TEST_F(EditorTest, TypingKeepsTheUtf16CopyAndCallsOnTextChangeOncePerChange) {
     int calls = 0;
     QString last;
-    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor, [&](const QString& t) {
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor, [&](const QString& t) {
         ++calls;
         last = t;
     });
@@ -27,7 +27,8 @@ TEST_F(EditorTest, TypingKeepsTheUtf16CopyAndCallsOnTextChangeOncePerChange) {
 
 TEST_F(EditorTest, TheTextSetterMakesNoUndoStepAndNoTextChange) {
     int calls = 0;
-    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor, [&](const QString&) { ++calls; });
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor,
+                     [&](const QString&) { ++calls; });
     editor->setText(QStringLiteral("SELECT 1;\nSELECT 2;"));
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(editor->textView()->isUndoAvailable());
@@ -72,7 +73,8 @@ TEST_F(EditorTest, EveryProgrammaticEditIsOneUndoStep) {
 TEST_F(EditorTest, ReplaceAllReplacesOnlyTheDifferingMiddleAndNeverCutsASurrogatePair) {
     editor->setText(QStringLiteral("x𝄞y"));
     int calls = 0;
-    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor, [&](const QString&) { ++calls; });
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor,
+                     [&](const QString&) { ++calls; });
     // The two texts share the high surrogate; the middle must still take the whole pair.
     editor->replaceAll(QStringLiteral("x𝄢y"), {0, 0});
     EXPECT_EQ(editor->text(), QStringLiteral("x𝄢y"));
@@ -102,7 +104,7 @@ TEST_F(EditorTest, JumpSelectsALineWithoutItsLineFeed) {
 TEST_F(EditorTest, PendingRecolourCoversTheRelexedLinesOnly) {
     editor->setText(QStringLiteral("SELECT 1\nSELECT 2\nSELECT 3\nSELECT 4\n"));
     std::optional<TextRange> seen;
-    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor, [&](const QString&) {});
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor, [&](const QString&) {});
     // Paste over lines 2 and 3: the recolour runs from line 2's start to the end of line 3.
     editor->setSelection({12, 22});
     editor->document()->beginInput(editor.get());
@@ -137,14 +139,14 @@ static QString wrapBoundLines(qsizetype units) {
 }
 
 TEST_F(EditorTest, ATextPastTheWrapBoundIsShownUnwrappedAndTheSettingAppliesAgainUnderIt) {
-    const QString large = wrapBoundLines(SQLEditorController::wrapLimit);
-    const qsizetype over = large.size() - SQLEditorController::wrapLimit; // units past the bound
+    const QString large = wrapBoundLines(SQLEditorControllerPrivate::wrapLimit);
+    const qsizetype over = large.size() - SQLEditorControllerPrivate::wrapLimit; // units past the bound
     editor->loadSlice = large.size() * 2;                                 // set at once
     editor->setWordWrap(true);
     std::vector<bool> told;
-    QObject::connect(&*editor, &SQLEditorController::wrapHeldOffChanged, &*editor,
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::wrapHeldOffChanged, &*editor,
                      [&](bool heldOff) { told.push_back(heldOff); });
-    const auto shows = [](SQLEditorController& pane, bool wrapped) {
+    const auto shows = [](SQLEditorControllerPrivate& pane, bool wrapped) {
         EXPECT_EQ(pane.textView()->wrapMode(), wrapped ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
         EXPECT_EQ(pane.textView()->horizontalScrollBarPolicy(),
                   wrapped ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -189,13 +191,13 @@ TEST_F(EditorTest, ATextPastTheWrapBoundIsShownUnwrappedAndTheSettingAppliesAgai
 
     // Off and on again over a text past the bound: the setting is the user's, the view stays unwrapped.
     editor->replace({0, 0}, large.first(over));
-    ASSERT_GT(editor->text().size(), SQLEditorController::wrapLimit);
+    ASSERT_GT(editor->text().size(), SQLEditorControllerPrivate::wrapLimit);
     editor->setWordWrap(false);
     EXPECT_FALSE(editor->wrapHeldOff());
     EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapNone);
     editor->setWordWrap(true);
     shows(*editor, false);
-    EXPECT_FALSE(SQLEditorController::wrapHeldOffNote().isEmpty());
+    EXPECT_FALSE(SQLEditorControllerPrivate::wrapHeldOffNote().isEmpty());
 
     // A new text under the bound is wrapped as the setting says.
     editor->setText(QStringLiteral("SELECT 1;\nSELECT 2;"));
@@ -219,7 +221,7 @@ TEST_F(EditorTest, TheCopyAndTheLineCachesFollowEveryKindOfEdit) {
     auto second = make(editor.get());
     editor->setText(QStringLiteral("SELECT 1;\n/* open\nGO\n"));
     auto expectInStep = [&](const char* step) {
-        for (SQLEditorController* pane : {editor.get(), second.get()}) {
+        for (SQLEditorControllerPrivate* pane : {editor.get(), second.get()}) {
             EXPECT_EQ(pane->text(), pane->textView()->text()) << step;
             EXPECT_EQ(pane->document()->lexCache(), LineLexCache(pane->text())) << step;
         }

@@ -132,7 +132,7 @@ TEST_F(EditorTest, CtrlClickNavigatesOnlyInSqlWithAHandler) {
     }();
     QTest::mouseClick(editor->textView()->viewport(), Qt::LeftButton, Qt::ControlModifier, onOrders);
     EXPECT_TRUE(asked.empty()); // no handler: QScintilla's click
-    QObject::connect(&*editor, &SQLEditorController::navigationRequested, &*editor,
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::navigationRequested, &*editor,
                      [&](EditorNavigation n, qsizetype at) { asked.emplace_back(n, at); });
     QTest::mouseClick(editor->textView()->viewport(), Qt::LeftButton, Qt::ControlModifier, onOrders);
     ASSERT_EQ(asked.size(), 1u);

@@ -37,7 +37,7 @@ TEST_F(EditorTest, EveryPaneWritesTheEndingTheTextWasSetWithHoweverItWasTakenIn)
             ASSERT_EQ(first->text(), text);
             auto second = make(first.get());
             QString expected = text;
-            for (SQLEditorController* pane : {first.get(), second.get()}) {
+            for (SQLEditorControllerPrivate* pane : {first.get(), second.get()}) {
                 pane->textView()->setFocus();
                 pane->setSelection({pane->text().size(), pane->text().size()});
                 QTest::keyClick(pane->textView(), Qt::Key_Return);

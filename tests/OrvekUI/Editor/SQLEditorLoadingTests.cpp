@@ -14,7 +14,7 @@ namespace {
 
 // Turns of the event loop until the editor has taken in the whole text; a guard against a load
 // that never ends.
-bool loadWhole(SQLEditorController& c) {
+bool loadWhole(SQLEditorControllerPrivate& c) {
     for (int turn = 0; turn < 10000 && c.isLoading(); ++turn)
         QCoreApplication::processEvents();
     return !c.isLoading();
@@ -35,14 +35,14 @@ struct SlicedText {
 
 // Turns of the event loop, with short waits for the worker, until a text taken in on a worker is
 // whole; a guard against one that never ends.
-bool loadWholeFromWorker(SQLEditorController& c) {
+bool loadWholeFromWorker(SQLEditorControllerPrivate& c) {
     for (int turn = 0; turn < 2000 && c.isLoading(); ++turn)
         QTest::qWait(5);
     return !c.isLoading();
 }
 
 // The byte position of every UTF-16 offset maps back to it, as the editor's own index keeps it.
-bool offsetsRoundTrip(const SQLEditorController& c) {
+bool offsetsRoundTrip(const SQLEditorControllerPrivate& c) {
     const QString& t = c.text();
     for (qsizetype at = 0; at <= t.size(); at += qMax<qsizetype>(1, t.size() / 997)) {
         if (at > 0 && at < t.size() && t.at(at).isLowSurrogate() && t.at(at - 1).isHighSurrogate()) continue;
@@ -134,7 +134,7 @@ TEST_F(EditorTest, TextTakenInSlicesEqualsTheWholeText) {
         SCOPED_TRACE(c.name);
         auto pane = make();
         int changes = 0;
-        QObject::connect(&*pane, &SQLEditorController::textChanged, &*pane,
+        QObject::connect(&*pane, &SQLEditorControllerPrivate::textChanged, &*pane,
                          [&](const QString&) { ++changes; });
         pane->loadSlice = c.slice;
         pane->setText(c.text);
@@ -154,7 +154,7 @@ TEST_F(EditorTest, TextTakenInSlicesEqualsTheWholeText) {
 namespace {
 
 // All of Scintilla's bytes as text: QScintilla's own text() stops at a NUL.
-QString scintillaText(SQLEditorController& c) {
+QString scintillaText(SQLEditorControllerPrivate& c) {
     const auto length = c.textView()->SendScintilla(QsciScintillaBase::SCI_GETTEXTLENGTH);
     QByteArray bytes(length + 1, Qt::Uninitialized);
     c.textView()->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<unsigned long>(length + 1),
@@ -216,6 +216,24 @@ TEST_F(EditorTest, ALoadingTextTakesNoEditsAndTheEditorIsEditableOnceWhole) {
     EXPECT_EQ(editor->text(), text);
 }
 
+// What a tab that follows its editor reads: all of a text still being taken in, the edits, and the
+// shared text once the pane is gone.
+TEST_F(EditorTest, TheWholeTextReaderReadsALoadingTextWholeAndOutlivesThePane) {
+    const QString text = insertLines(100, QStringLiteral("\n"));
+    editor->loadSlice = 500;
+    editor->setText(text);
+    ASSERT_TRUE(editor->isLoading());
+    const std::function<const QString&()> read = editor->wholeTextReader();
+    EXPECT_LT(editor->text().size(), text.size());
+    EXPECT_EQ(read(), text);
+
+    ASSERT_TRUE(loadWhole(*editor));
+    ASSERT_TRUE(editor->replace({0, 0}, QStringLiteral("-- edited\n")));
+    EXPECT_EQ(read(), QStringLiteral("-- edited\n") + text);
+    editor.reset();
+    EXPECT_EQ(read(), QStringLiteral("-- edited\n") + text);
+}
+
 TEST_F(EditorTest, AGeneratedOneLineScriptStaysWholeAndTakesEditsAtItsEnd) {
     // A generated INSERT on one line, with non-ASCII text and a pair in every row.
     QString text = u"INSERT INTO dbo.Events (ID, Note) VALUES "_s;
@@ -232,7 +250,7 @@ TEST_F(EditorTest, AGeneratedOneLineScriptStaysWholeAndTakesEditsAtItsEnd) {
     EXPECT_EQ(editor->positions().lineOffsets(0), (TextRange{0, text.size()}));
 
     // A line this long is shown in rows first; the user chooses to edit it.
-    ASSERT_GT(text.size(), SQLEditorController::longLineLimit);
+    ASSERT_GT(text.size(), SQLEditorControllerPrivate::longLineLimit);
     ASSERT_NE(editor->longLineView(), nullptr);
     editor->editLongLinesAnyway();
     editor->textView()->viewport()->repaint();
@@ -249,7 +267,7 @@ TEST_F(EditorTest, ACaretAskedForPastTheLoadedPartIsPlacedOnceTheTextIsWhole) {
     const QString text = insertLines(150, QStringLiteral("\n"));
     const qsizetype at = text.size() - 20;
     std::vector<TextRange> reported;
-    QObject::connect(&*editor, &SQLEditorController::selectionChanged, &*editor,
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::selectionChanged, &*editor,
                      [&](TextRange r) { reported.push_back(r); });
     editor->loadSlice = 400;
     editor->setText(text);
@@ -348,7 +366,7 @@ TEST_F(EditorTest, TextTakenInOnAWorkerEqualsTheWholeText) {
         SCOPED_TRACE(c.name);
         auto pane = make();
         int changes = 0;
-        QObject::connect(&*pane, &SQLEditorController::textChanged, &*pane,
+        QObject::connect(&*pane, &SQLEditorControllerPrivate::textChanged, &*pane,
                          [&](const QString&) { ++changes; });
         pane->loadSlice = c.slice;
         pane->loadInBackgroundFrom = 1;
@@ -430,13 +448,13 @@ TEST_F(EditorTest, PanesShareTheDocumentAWorkerFilled) {
     editor->setSelection({12, 12});
     ASSERT_TRUE(loadWholeFromWorker(*editor));
     auto after = make(editor.get());
-    const auto documentOf = [](const SQLEditorController& c) {
+    const auto documentOf = [](const SQLEditorControllerPrivate& c) {
         return c.textView()->SendScintillaPtrResult(QsciScintillaBase::SCI_GETDOCPOINTER);
     };
     EXPECT_EQ(documentOf(*during), documentOf(*editor));
     EXPECT_EQ(documentOf(*after), documentOf(*editor));
     EXPECT_EQ(editor->selection(), (TextRange{12, 12}));
-    for (SQLEditorController* pane : {editor.get(), during.get(), after.get()}) {
+    for (SQLEditorControllerPrivate* pane : {editor.get(), during.get(), after.get()}) {
         EXPECT_EQ(pane->text(), text);
         EXPECT_EQ(pane->textView()->text(), text);
         EXPECT_FALSE(pane->textView()->isReadOnly());

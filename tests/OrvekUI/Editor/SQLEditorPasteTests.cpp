@@ -35,7 +35,7 @@ QString withBreaks(const QString& text, const QString& ending) {
     return out.replace(u"\n"_s, ending);
 }
 
-bool spinUntilPasted(SQLEditorController& editor) {
+bool spinUntilPasted(SQLEditorControllerPrivate& editor) {
     for (int i = 0; i < 10000 && editor.isPasting(); ++i)
         QCoreApplication::processEvents();
     return !editor.isPasting();
@@ -67,7 +67,7 @@ TEST_F(EditorTest, ALargePasteGoesInBySlicesAndEndsAsOneInsertion) {
         // The selection's offsets in the text as it is, CR LF breaks counting two.
         const auto at = [&](qsizetype lf) { return withBreaks(script.first(lf), c.ending).size(); };
         pane->setSelection({at(c.selection.start), at(c.selection.end)});
-        QSignalSpy changes(pane.get(), &SQLEditorController::textChanged);
+        QSignalSpy changes(pane.get(), &SQLEditorControllerPrivate::textChanged);
         QApplication::clipboard()->setText(pasted);
         if (c.key)
             QTest::keyClick(pane->textView(), Qt::Key_V, Qt::ControlModifier);

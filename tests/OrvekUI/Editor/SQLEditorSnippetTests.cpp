@@ -8,7 +8,7 @@ protected:
         EditorTest::SetUp();
         editor->autoCompletion = false;
         testServices(*editor).completion = [] {
-            return SQLEditorController::CompletionContext{
+            return SQLEditorControllerPrivate::CompletionContext{
                 std::nullopt,
                 {Snippet{QStringLiteral("ssf"),
                          QStringLiteral("SELECT ${1:col} FROM ${2:tbl} WHERE ${1:col} = 1$CURSOR$"),

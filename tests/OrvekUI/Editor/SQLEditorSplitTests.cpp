@@ -6,7 +6,7 @@ namespace orvek {
 
 namespace {
 
-QRect runRect(SQLEditorController& c, TextRange r) {
+QRect runRect(SQLEditorControllerPrivate& c, TextRange r) {
     auto* v = c.textView();
     const qint64 a = c.positions().position(r.start), b = c.positions().position(r.end);
     const int x1 = int(v->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0ul, long(a)));
@@ -34,7 +34,7 @@ TEST_F(EditorTest, TwoPanesEditOneTextWithTheirOwnSelectionsAndShading) {
     editor->setText(QStringLiteral("SELECT 1;\n\nSELECT 2;\n"));
     auto second = make(editor.get());
     EXPECT_EQ(second->text(), editor->text());
-    EXPECT_EQ(editor->peers(), QList<SQLEditorController*>{second.get()});
+    EXPECT_EQ(editor->peers(), QList<SQLEditorControllerPrivate*>{second.get()});
     caret(3);
     second->setSelection({20, 20});
     settle();
@@ -47,7 +47,7 @@ TEST_F(EditorTest, TwoPanesEditOneTextWithTheirOwnSelectionsAndShading) {
     second->setSelection({14, 14});
     settle();
     const EditorColors colors = SQLTheme::colors(editor->textView()->palette());
-    for (SQLEditorController* pane : {editor.get(), second.get()}) {
+    for (SQLEditorControllerPrivate* pane : {editor.get(), second.get()}) {
         pane->textView()->viewport()->repaint();
         const QImage image = pane->textView()->viewport()->grab().toImage();
         EXPECT_TRUE(hasColour(image, runRect(*pane, {0, 6}), colors.pink));
@@ -56,7 +56,7 @@ TEST_F(EditorTest, TwoPanesEditOneTextWithTheirOwnSelectionsAndShading) {
     // Each pane's statement shading shows only in that pane: the indicator values live in the shared
     // document, each pane hides the other's.
     const QColor background = colors.background;
-    auto grabbed = [](SQLEditorController& pane) {
+    auto grabbed = [](SQLEditorControllerPrivate& pane) {
         pane.textView()->viewport()->repaint();
         return pane.textView()->viewport()->grab().toImage();
     };
@@ -89,7 +89,7 @@ TEST_F(EditorTest, APaneThatIsGoneIsSkippedAndTheTextLivesOn) {
     editor->setText(QStringLiteral("SELECT 1"));
     auto second = make(editor.get());
     int firstCalls = 0;
-    QObject::connect(&*editor, &SQLEditorController::textChanged, &*editor,
+    QObject::connect(&*editor, &SQLEditorControllerPrivate::textChanged, &*editor,
                      [&](const QString&) { ++firstCalls; });
     editor.reset();
     second->setSelection({8, 8});

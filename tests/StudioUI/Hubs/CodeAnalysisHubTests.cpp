@@ -4,7 +4,7 @@
 #include "../Support/EditorTestSupport.h"
 #include "AppLogic/CodeAnalysisSettings/ProjectTrustStore.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 
 #include <QDir>
@@ -52,7 +52,7 @@ protected:
 TEST_F(CodeAnalysisHubTest, TypingInATSQLTabShowsFindingsAndDisableRemovesTheRuleEverywhere) {
     auto* first = newTab(u"SELECT 1"_s);
     auto* second = newTab(u"SELECT * FROM dbo.Orders"_s);
-    SQLEditorController& a = editor(*first);
+    SQLEditorControllerPrivate& a = SQLEditorControllerPrivate::of(editor(*first));
     SQLEditorController& b = editor(*second);
     EXPECT_TRUE(analysis().analysisOn(first->id()));
     a.replace({0, a.text().size()}, u"SELECT * FROM dbo.Customers WITH (NOLOCK)"_s);
@@ -103,7 +103,7 @@ TEST_F(CodeAnalysisHubTest, SwitchingAnalysisOffClearsEveryEditorAtOnceAndOnBrin
 
 TEST_F(CodeAnalysisHubTest, ChecksRunOnTheWindowsOwnThreadsAndClosingWaitsForThoseRunning) {
     auto* tab = newTab(u"SELECT * FROM dbo.Orders"_s);
-    SQLEditorController& c = editor(*tab);
+    SQLEditorControllerPrivate& c = SQLEditorControllerPrivate::of(editor(*tab));
     EXPECT_EQ(c.checkThreads(), &hub->checkPool());
     // The window's own analysis still delivers its findings.
     ASSERT_TRUE(waitForRule(c, u"SR0001"_s));

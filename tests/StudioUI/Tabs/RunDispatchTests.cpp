@@ -5,7 +5,7 @@
 #include "AppLogic/Results/GridEditFixture.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Settings/AppSettings.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/ParametersSheet.h"
 
@@ -91,7 +91,7 @@ TEST_F(RunDispatch, TheTextSelectionAndCaretOfTheMomentReachTheRunModel) {
 TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan) {
     addRule(u"SELECT broken"_s, {TdsMessage{207, 1, 16, 1, u"Invalid column name 'broken'."_s, {}}});
     auto* tab = newTab(u"SELECT 1\nGO\n\nSELECT broken"_s);
-    SQLEditorController& c = editor(*tab);
+    SQLEditorControllerPrivate& c = SQLEditorControllerPrivate::of(editor(*tab));
     c.setDiagnostics({SQLDiagnostic{{0, 1}}}, SQLDiagnostic::Source::run);
     run(*hub, *tab, c, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return !c.timings().empty(); }));
@@ -190,7 +190,7 @@ TEST_F(RunDispatch, NoSheetWhenParametersAreOffDeclaredOrThereIsNoWindow) {
 TEST_F(RunDispatch, PendingGridEditsAreSettledBeforeTheRun) {
     addRule(u"SELECT 7"_s, {intRows(1)});
     auto* tab = newTab(u"SELECT 7"_s);
-    SQLEditorController& c = editor(*tab);
+    SQLEditorControllerPrivate& c = SQLEditorControllerPrivate::of(editor(*tab));
     std::shared_ptr<GridEditModel> edits = orvek::testing::ordersModel();
     ASSERT_TRUE(edits->setText(u"Ann"_s, GridRowID::existing(0), 1));
     tab->runModel()->setResultEditor(0, ResultEditorState::editable(edits));

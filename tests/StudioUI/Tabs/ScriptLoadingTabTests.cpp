@@ -2,7 +2,7 @@
 // and the tab keeps it unchanged once the editor has it all.
 
 #include "../Support/EditorWindowTestSupport.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 
 #include <QFile>
@@ -26,7 +26,7 @@ TEST_F(ScriptLoadingTab, SavingWhileTheEditorLoadsWritesTheWholeScript) {
     EditorTabModel* tab = openFile(path);
     ASSERT_NE(tab, nullptr);
     settle(2);
-    SQLEditorController& shown = editor(*tab);
+    SQLEditorControllerPrivate& shown = SQLEditorControllerPrivate::of(editor(*tab));
     ASSERT_EQ(shown.text(), QString::fromUtf8(script));
     // The editor takes the tab's text again in small slices, as it does a very large one.
     shown.loadSlice = 500;

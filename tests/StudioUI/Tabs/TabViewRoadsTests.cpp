@@ -7,7 +7,7 @@
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Layout/PaneSettings.h"
 #include "AppLogic/Settings/AppSettings.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"
@@ -56,7 +56,7 @@ TEST_F(TabViewRoads, AFailingLineIsFilledAndFlaggedInTheWindowsEditor) {
         {TdsMessage{207, 1, 16, 1, u"Invalid column name 'missing'."_s, {}}, TdsDone{std::nullopt, true}});
     addRule(u"SELECT 1"_s, {intRows(1)});
     EditorTabModel* tab = openWith(u"SELECT 1\nGO\n\nSELECT missing FROM numbers"_s);
-    SQLEditorController& editor = view()->controller();
+    SQLEditorControllerPrivate& editor = SQLEditorControllerPrivate::of(view()->controller());
     // Run runs the statement at the caret: the caret sits in the failing one.
     const qsizetype caret = editor.text().indexOf(u"missing"_s);
     editor.setSelection({caret, caret});

@@ -5,7 +5,7 @@
 #include "../Sidebar/SidebarTestSupport.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Tools/ToolSQL.h"
 #include "StudioUI/DataTools/DependencyView.h"
@@ -182,7 +182,7 @@ TEST_F(ObjectNavigationRoadTest, F1ShowsTheTablesCardWithColumnsAndKeys) {
 }
 
 TEST_F(ObjectNavigationRoadTest, AltF7AndDependenciesOpenTheSheetAfreshOverTheWindow) {
-    SQLEditorController& c = queryTab(saved.id);
+    SQLEditorControllerPrivate& c = SQLEditorControllerPrivate::of(queryTab(saved.id));
     c.setSelection({ordersAt(), ordersAt()});
     pressOn(QKeyCombination(Qt::AltModifier, Qt::Key_F7));
     ASSERT_TRUE(waitUntil([&] { return presenter->sheet() || beeps(); }));
@@ -294,7 +294,7 @@ TEST_F(ObjectNavigationRoadTest, WithoutAConnectionEachActionBeepsOnceAndOpensNo
 }
 
 TEST_F(ObjectNavigationRoadTest, TheContextMenuAddsTheGroupOnlyOnAName) {
-    SQLEditorController& c = queryTab(saved.id);
+    SQLEditorControllerPrivate& c = SQLEditorControllerPrivate::of(queryTab(saved.id));
     std::unique_ptr<QMenu> onName(c.contextMenu(ordersAt()));
     const QStringList titles = menuTitles(onName.get());
     const QStringList group{u"Go to Definition"_s, u"Quick Documentation"_s, u"Find Usages"_s,

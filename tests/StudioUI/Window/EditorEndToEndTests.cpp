@@ -4,7 +4,7 @@
 // and a cancelled slow query.
 
 #include "../Support/EditorWindowTestSupport.h"
-#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "StudioUI/Hubs/ParametersSheet.h"
 #include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultGridModel.h"
@@ -114,7 +114,7 @@ TEST_F(EditorEndToEnd, TypeRunFillParametersFollowAnErrorAndCancel) {
     typeText(u"SELECT n FROM numbers\nGO\n\nSELECT missing FROM numbers"_s);
     ASSERT_EQ(tab->text(), u"SELECT n FROM numbers\nGO\n\nSELECT missing FROM numbers"_s);
     press(KeyCommand::runSelectionOrScript);
-    SQLEditorController& editor = view()->controller();
+    SQLEditorControllerPrivate& editor = SQLEditorControllerPrivate::of(view()->controller());
     ASSERT_TRUE(waitUntil([&] { return !editor.runErrorFills().empty(); }));
     const TextRange fill = editor.runErrorFills()[0];
     EXPECT_EQ(editor.text().mid(fill.start, fill.length()), u"SELECT missing FROM numbers"_s);

@@ -63,7 +63,7 @@ TEST_F(EditorFindMenu, CtrlFInTheEditorOpensItsBarAndTheItemsStepThroughHits) {
     settle();
     e.textView()->setFocus();
     QTest::keyClick(e.textView(), Qt::Key_F, Qt::ControlModifier);
-    FindBar* bar = FindBar::of(e);
+    FindBar* bar = &e.findBar();
     ASSERT_TRUE(bar->isVisible());
     ASSERT_TRUE(bar->field()->hasFocus());
     QTest::keyClicks(bar->field(), u"id"_s);

@@ -1,0 +1,530 @@
+#pragma once
+// The hub of one code editor pane behind its public face (SQLEditorController): it owns the text
+// view, runs every edit of the text through one pipeline (caches, colours, tab stops, callbacks)
+// and starts the editor's delayed work. Panes over one text share an EditorDocument. Only the
+// editor's own sources (and its own tests) include this. Main thread only.
+
+#include "AppLogic/Async/SingleFlight.h"
+#include "Keymaps/KeyCommand.h"
+#include "Keymaps/Keymap.h"
+#include "OrvekUI/Editor/CompletionScope.h"
+#include "OrvekUI/Editor/EditableText.h"
+#include "OrvekUI/Editor/EditorAssists.h"
+#include "OrvekUI/Editor/EditorDelays.h"
+#include "OrvekUI/Editor/EditorDiagnosticsState.h"
+#include "OrvekUI/Editor/EditorDocument.h"
+#include "OrvekUI/Editor/EditorNavigation.h"
+#include "OrvekUI/Editor/EditorPane.h"
+#include "OrvekUI/Editor/EditorStatementTiming.h"
+#include "OrvekUI/Editor/FindTarget.h"
+#include "OrvekUI/Editor/LineLabel.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorServices.h"
+#include "OrvekUI/Editor/SQLTextViewClient.h"
+#include "OrvekUI/Editor/Utf16Positions.h"
+#include "SQLKit/Completion/CompletionItem.h"
+#include "SQLKit/Diagnostics/SQLDiagnostic.h"
+#include "SQLKit/Editing/QuickFix.h"
+#include "SQLKit/Format/FormatError.h"
+#include "SQLKit/Format/FormatOptions.h"
+#include "SQLKit/Markup/MarkupIssue.h"
+#include "SQLKit/Schema/SchemaSnapshot.h"
+#include "SQLKit/Snippets/Snippets.h"
+#include "SQLKit/Text/LineEnding.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QKeyEvent;
+class QMenu;
+class QPainter;
+
+namespace orvek {
+
+class CompletionPopup;
+class DocumentLoad;
+class LongLineView;
+class SQLTextView;
+struct Statement;
+struct TextEdit;
+
+// Besides its face (the text the window's commands edit), the controller is its view's client, a
+// pane of its document, its find bar's target and the listener of its own problems: each of those
+// knows it only through that interface.
+class SQLEditorControllerPrivate : public SQLEditorController,
+                                   public SQLTextViewClient,
+                                   public EditorPane,
+                                   public FindTarget,
+                                   public EditorDiagnosticsState::Listener {
+    Q_OBJECT
+public:
+    using CompletionContext = EditorCompletionContext;
+
+    // A new editor over a new, empty text.
+    SQLEditorControllerPrivate();
+    // A second pane over the text of `other`, with its language and wrap.
+    explicit SQLEditorControllerPrivate(SQLEditorControllerPrivate& other);
+    ~SQLEditorControllerPrivate() override;
+    // The implementation behind a face: every SQLEditorController is one.
+    static SQLEditorControllerPrivate& of(SQLEditorController& face) {
+        return static_cast<SQLEditorControllerPrivate&>(face);
+    }
+    std::unique_ptr<SQLEditorController> split() override;
+
+    // What the window gives the editor: its keymap, completion's schema and snippets, its menu
+    // groups and the schema the assists read. None (the start): SQLEditorServices' defaults.
+    void setServices(std::shared_ptr<const SQLEditorServices> services) override;
+    const std::shared_ptr<const SQLEditorServices>& services() const override { return m_services; }
+    // The user name put into snippets.
+    QString userName;
+
+    SQLTextView* textView() const override { return m_view; }
+    FindBar& findBar() override;
+    const std::shared_ptr<EditorDocument>& document() const { return m_document; }
+    // The other live panes over the same text, in joining order.
+    QList<SQLEditorControllerPrivate*> peers() const;
+
+    // Text and selection, in UTF-16 offsets.
+    const QString& text() const override { return m_document->text(); }
+    // Replaces the whole text: no undo step, no textChanged. A text longer than `loadSlice` units
+    // is taken in a slice per turn of the event loop, so a very large script never holds the window
+    // for long: the first slice shows at once, the view stays read-only until the text is whole, and
+    // `text()` is meanwhile the part taken in so far. A text of `loadInBackgroundFrom` units or more
+    // is taken whole into a new document on a worker after its first slice, and the panes switch to
+    // it once it is filled.
+    void setText(const QString& text) override;
+    bool isLoading() const override { return m_loading.has_value(); }
+    // The text as a whole: while loading, the text being taken in, else text().
+    const QString& wholeText() const { return m_loading ? m_loading->text : text(); }
+    // Takes in the rest of a text being loaded at once (for what needs the whole text now).
+    void finishLoading() override;
+    std::function<const QString&()> wholeTextReader() const override;
+    qsizetype lineCount() const override;
+    // How many UTF-16 units a turn of loading takes in; tests make it small.
+    qsizetype loadSlice = qsizetype(1) << 20;
+    qsizetype loadInBackgroundFrom = qsizetype(8) << 20;
+    // A text with a line longer than longLineLimit is shown by a LongLineView in front of
+    // Scintilla's, read-only: Scintilla measures a whole line (about half a microsecond a character)
+    // before it can place the caret on it or draw it, so past this every paint and keystroke on the
+    // line would hold the window. The view in front while the text has such a line, and until the
+    // user chooses to edit it anyway.
+    LongLineView* longLineView() const;
+    // Shows the text in Scintilla after all, in every pane: "Edit Anyway".
+    void editLongLinesAnyway();
+    TextRange selection() const override;
+    void setSelection(TextRange range) override;
+    EditorLanguage language() const override { return m_document->language(); }
+    // Shared by every pane: styles live in the document.
+    void setLanguage(EditorLanguage language) override;
+    // The user's wrap setting, kept whatever the text's size.
+    bool wordWrap() const override { return m_wordWrap; }
+    void setWordWrap(bool on) override;
+    // A text longer than wrapLimit is never wrapped: Scintilla wraps a text by laying out and
+    // styling every line of it while the window idles, which for a 30 MB script took hundreds of
+    // megabytes and held every idle turn for a score of milliseconds.
+    bool wrapHeldOff() const override { return m_wrapHeldOff; }
+    quint64 textGeneration() const { return synced(m_textGeneration); }
+
+    // One undoable edit; false when the view refused it (read-only). The line breaks of `with` go
+    // in as the text's own, and `select` is given as if `with` went in as it is.
+    bool replace(TextRange range, const QString& with,
+                 std::optional<TextRange> select = std::nullopt) override;
+    // The line break the text writes: its most common one when it was set whole (a new text: LF).
+    // Return, paste and every insertion put this one in; the lines already there keep theirs.
+    LineEnding lineEnding() const;
+    // Selects a 0-based line without its line feed and focuses the editor.
+    void jump(qsizetype line) override;
+    QRect characterRect(qsizetype at) const override;
+    // The foreground colour at an offset; none for the default colour.
+    std::optional<QColor> colorAt(qsizetype offset);
+    const Utf16Positions& positions() const override { return m_positions; }
+
+    // Colouring and marks.
+    void highlight(TextRange range);
+    void scheduleStatementHighlight();
+    void markBrackets();
+    std::optional<TextRange> currentStatement() const { return m_currentStatement; }
+    const std::vector<TextRange>& bracketMarks() const { return m_bracketMarks; }
+    std::optional<TextRange> pendingRecolour() const { return synced(m_pendingRecolour); }
+
+    // The whole lines around an offset that background work reads: the whole text unless it is
+    // very large; a window never starts inside a comment or string.
+    TextRange contextWindow(qsizetype offset) const;
+    static constexpr qsizetype contextWindowLines = 3000;
+
+    // Completion.
+    void requestCompletion(bool automatic, std::optional<QChar> trigger);
+    void maybeAutoComplete(QChar typed);
+    bool acceptCompletion();
+    // Hides the list and drops a request not yet answered; true when a list was showing.
+    bool dismissCompletion() override;
+    // The user moved on (a key that types nothing, a command, a click): a list asked for before
+    // opens no more. Typing asks afresh.
+    void noteKey(const QKeyEvent& event) override;
+    void dropPendingCompletion() override;
+    // Whether an automatic list may open at the caret: not inside a number, nor right after a
+    // statement's end.
+    bool autoCompletionWanted() const;
+    void insert(const CompletionItem& item, TextRange replacing);
+    CompletionPopup* popup() const { return m_popup; }
+    std::optional<TextRange> completionAnchor() const { return m_completionAnchor; }
+    QString wordBeforeCursor() const;
+    // Up to this length completion keeps its own copy of the text and its batches between requests.
+    static constexpr qsizetype maxKeptCompletionText = 16 * 1024 * 1024;
+
+    // Snippets and tab stops.
+    bool expandSnippetBeforeCursor();
+    void insertSnippet(const Snippet& snippet, TextRange replacing, const QString& selectedText);
+    bool nextTabStop();
+    bool tabStopsFit() const;
+    const std::vector<std::vector<TextRange>>& tabStops() const { return synced(m_tabStops); }
+    int tabStopIndex() const { return m_tabStopIndex; }
+
+    // Editing commands.
+    void replaceAll(const QString& text, TextRange select) override;
+    void toggleComment() override;
+    // Formats the selection, or with none the statement at the caret (the whole text outside any),
+    // as one undo step; a selection stays on the formatted text, a caret keeps its place in it.
+    std::expected<void, FormatError> format(const FormatOptions& options) override;
+    std::expected<void, MarkupIssue> formatMarkup() override;
+    std::optional<MarkupIssue> validateMarkup() override;
+    void replaceExternally(const QString& text) override;
+    void changeCase(bool upper) override;
+    QString selectionOrWord() const override;
+
+    // Input.
+    bool runsSQL() const { return language() == EditorLanguage::sql; }
+    bool handleKey(QKeyEvent& event) override;
+    bool handleTab();
+    void insertTab() override;
+    void insertBacktab() override;
+    void insertNewline() override;
+    void indentSelection() override;
+    void outdentSelection() override;
+    void insertFiles(const QList<QUrl>& urls, qsizetype at) override;
+    // A paste of more than `pasteSlice` UTF-16 units replaces the selection and goes in a slice
+    // per turn of the event loop, each with the text's line ending, as one undo step: the view
+    // takes no edits until it is whole, and the caret then stands after it, as after one insertion.
+    bool pasteText(const QString& pasted) override;
+    bool isPasting() const { return m_pasting.has_value(); }
+    // Puts the rest of a paste in at once (for what edits or replaces the text).
+    void finishPaste();
+    qsizetype pasteSlice = qsizetype(512) * 1024;
+    // The texts of a drop, read off the main thread; tests wait on it.
+    QFuture<QStringList> pendingDrop() const { return m_pendingDrop; }
+
+    // Key commands.
+    bool handleKeymap(const QKeyEvent& event) override;
+    bool perform(KeyCommand command) override;
+    const std::vector<TextRange>& selectionHistory() const { return m_selectionHistory; }
+
+    // ---- Diagnostics ----
+    // Replaces one source's problems (the window's live validation and run dispatch call this).
+    void setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) override;
+    // The merged problems; empty unless the language is T-SQL.
+    const std::vector<SQLDiagnostic>& diagnostics() const override;
+    // What a run's errors show: the ranges the run-error fill covers (read back from the view) and the
+    // 0-based lines whose gutter carries the run-error icon.
+    std::vector<TextRange> runErrorFills() const;
+    std::vector<qsizetype> runErrorLines();
+    // The same lines from `first` to `last`, reading only the problems on them: what a gutter paint
+    // asks for its shown lines.
+    std::vector<qsizetype> runErrorLines(qsizetype first, qsizetype last);
+    // Each problem with its 0-based line (LF lines); empty unless the language is T-SQL.
+    std::vector<std::pair<SQLDiagnostic, qsizetype>> diagnosticLines();
+    // The same lines alone, entry for entry beside diagnostics(), without copying the problems: what
+    // each paint of the gutter and the scroller reads.
+    const std::vector<qsizetype>& diagnosticLineNumbers();
+    // Raised whenever the problems change or follow an edit, after taking in an edit still pending.
+    quint64 diagnosticsRevision() const;
+    EditorDiagnosticsState& diagnosticsState() { return m_diagnostics; }
+    void diagnosticsDidEdit(TextRange edited, qsizetype delta);
+    void diagnosticsChanged() override;
+
+    // Local checks and problem navigation.
+    bool localDiagnosticsEnabled() const override { return m_diagnostics.localEnabled; }
+    void setLocalDiagnosticsEnabled(bool on) override;
+    void recheckDiagnostics() override;
+    void scheduleLocalDiagnostics(int delayMs);
+    bool goToProblem(bool forward);
+    bool handleDiagnosticsKey(const QKeyEvent& event);
+    // The range flashed after navigation, while it shows.
+    std::optional<TextRange> flashedRange() const { return m_flash; }
+    static constexpr qsizetype maxCheckedLength = 1'000'000;
+
+    // Code analysis: the window's analysis, run in the background after edits.
+    const EditorDiagnosticsState::Analyze& codeAnalysis() const { return m_diagnostics.analyze; }
+    void setCodeAnalysis(EditorDiagnosticsState::Analyze analyze) override;
+    const std::function<void(const AnalysisRuleCommand&)>& onAnalysisCommand() const {
+        return m_diagnostics.onAnalysisCommand;
+    }
+    void setOnAnalysisCommand(std::function<void(const AnalysisRuleCommand&)> handler) override {
+        m_diagnostics.onAnalysisCommand = std::move(handler);
+    }
+    void scheduleAnalysis(int delayMs);
+    // The pool the checks run on now.
+    QThreadPool* checkThreads() const;
+    // Disable and Explain for every rule found at the offset.
+    std::vector<EditorMenuItem> analysisCommandItems(qsizetype at);
+
+    // ---- Gutter, overlay, strip, counter, tips ----
+    bool showLineNumbers() const override { return m_showLineNumbers; }
+    void setShowLineNumbers(bool on) override;
+    int gutterWidth() const;
+    void updateGutterWidth();
+    std::vector<LineLabel> lineLabels() const;
+    // The lightbulb's line (0-based) and left edge, when one shows.
+    std::optional<qsizetype> lightbulbLine() const;
+    int lightbulbX() const;
+    // Whether a click at a viewport point hits the lightbulb; it then opens the quick fixes.
+    bool gutterClick(QPoint point) override;
+    // The problems touching the text laid out in a viewport rectangle, and a range's row rectangles.
+    std::vector<SQLDiagnostic> diagnostics(const QRect& rect) const;
+    std::vector<QRect> diagnosticRects(TextRange range) const;
+    // What diagnosticRects gives for each of many ranges, each line's positions and place read once
+    // for all of them: one paint's squiggles.
+    std::vector<std::vector<QRect>> diagnosticRects(const std::vector<TextRange>& ranges) const;
+    // The text of the lines laid out in a viewport rectangle, from the first line's start to the
+    // last line's end.
+    TextRange textShownIn(const QRect& rect) const;
+    // Everything drawn over Scintilla's own paint.
+    void paintOverlay(QPainter& painter, const QRect& dirty) override;
+    DiagnosticsStrip* scrollerMarks() const;
+    ProblemCounterView* problemCounter() const;
+    void layoutDiagnosticViews() override;
+    void scheduleTooltipRefresh();
+    void refreshTooltips();
+    QString toolTipAt(QPoint viewportPoint) const override;
+    // The title of a known analysis rule, for tips.
+    static std::optional<QString> ruleTitle(const QString& ruleID);
+
+    // ---- Assists ----
+    const std::vector<TextRange>& occurrenceRanges() const { return synced(m_occurrences); }
+    const std::vector<QuickFix>& quickFixesAtCaret() const { return synced(m_quickFixes); }
+    const std::vector<EditorStatementTiming>& timings() const { return synced(m_timings); }
+    std::optional<qsizetype> caretLine() const;
+    void updateAssists();
+    using Assists = EditorAssists;
+    using AssistRequest = EditorAssistRequest;
+    static Assists assists(const AssistRequest& request);
+    // The assists' question about the text and selection as they are now.
+    AssistRequest assistRequest() const;
+    void setStatementTimings(std::vector<EditorStatementTiming> timings) override;
+    void adjustTimings(qsizetype firstLine, qsizetype lastLine, qsizetype lineDelta);
+    void clearAssists();
+    void scheduleInsertHints();
+    void refreshInsertHints();
+    void applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints);
+    // Character index to column name; a chip shows after the character when the blank is wide
+    // enough, else the column is the value's tool tip.
+    const std::map<qsizetype, QString>& insertHints() const { return synced(m_hints); }
+    static constexpr int maxHints = 3000;
+    static QString timingLabel(qint64 ms);
+
+    // ---- Menus, quick fixes, rename ----
+    QMenu* contextMenu(qsizetype at) override;
+    void addContextMenuExtras(
+        std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) override;
+    void showQuickFixes();
+    static QMenu* quickFixMenu(const std::vector<QuickFix>& fixes,
+                               std::function<void(const QuickFix&)> apply);
+    // Applies a fix as one undo step; with a generation, only while the text is still that one.
+    bool apply(const QuickFix& fix, std::optional<quint64> generation = std::nullopt);
+    bool declareVariable(const QString& name, std::optional<qsizetype> nearLine) override;
+    void renameAliasOrVariable() override;
+    void comment(bool on) override;
+    QPoint caretPoint() const;
+
+    // The pipeline's entry points.
+    void storageDidEdit(TextRange edited, qsizetype delta, TextRange recolour) override;
+    void textDidChange() override;
+    void selectionDidChange() override;
+    void windowDeactivated() override;
+    void applyTheme() override;
+    void scintillaModified(qint64 position, int type, const char* text, qint64 length);
+
+    std::optional<QChar> lastTypedCharacter;
+
+private:
+    // What the view, the document and the find bar ask that the editor's own callers do not.
+    QObject* lifetime() override { return this; }
+    std::shared_ptr<EditorDocument> beginInput() override;
+    bool hasCommand(const KeyChord& chord, std::optional<KeyCommandScope> scope) const override;
+    bool clickNavigates() const override;
+    void navigateFromClick(qsizetype at) override;
+    void viewFocused() override;
+    int idleResumeMs() const override { return delays.idleResumeMs; }
+    FindTarget& findTarget() override { return *this; }
+    QsciScintillaBase* paneView() const override;
+    void alert() override;
+    Keymap keymap() const { return m_services->keymap(); }
+    CompletionContext completionContext() const { return m_services->completionContext(); }
+    std::optional<SchemaSnapshot> schemaContext() const { return m_services->schemaContext(); }
+    // The window's menu groups, then those added by addContextMenuExtras, in order.
+    std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>& word) const;
+    bool navigates() const;
+    // The live panes over the text, this one among them, in joining order.
+    QList<SQLEditorControllerPrivate*> panes() const;
+
+    // State the edit pipeline keeps, read once an insertion Scintilla has just made is taken in.
+    template <typename T>
+    const T& synced(const T& state) const {
+        m_document->applyPendingInsert();
+        return state;
+    }
+    void construct();
+    // The whole-text set of `setText`, the undo history left off while more is to come.
+    // `more`: the text is the first slice of one still loading, whose UTF-8 form is `wholeBytes` long.
+    void replaceWholeText(const QString& text, bool more, qint64 wholeBytes = 0);
+    void loadNextSlice();
+    void appendSlice(const QString& slice);
+    void loadingFinished();
+    void takeLoadedDocument();
+    void pasteNextSlice();
+    void pasteFinished();
+    void applyEdit(const std::optional<TextEdit>& edit);
+    void highlightVisible();
+    bool editBytes(TextRange range, const QString& with);
+    // editBytes of `with` with its line breaks made the text's own; none when the view refused it.
+    std::optional<LineEndedText> editLines(TextRange range, const QString& with);
+    // Makes the ending of a text set whole from outside the text's: the one most of its breaks have.
+    void takeLineEnding(const QString& whole);
+    void setLineEnding(LineEnding ending);
+    void setSelectionNoScroll(TextRange range);
+    void showCaret();
+    // Puts a view of `text` in front of Scintilla's (or shows `text` in the one there).
+    void coverLongLines(const QString& text);
+    void uncoverLongLines();
+    // Colours what an edit changed: at once, or as Scintilla asks for it when the stretch is long.
+    void recolour(TextRange range);
+    // Gives the view the wrap it shows now: the setting, unless a cover or the text's size holds it off.
+    void applyWrap();
+    // Every pane over the text measures it against wrapLimit; a text being loaded counts whole.
+    // A wrap held for a large insertion (holdWrapForInsert) is given back here.
+    void measureForWrap(qsizetype units);
+    // Scintilla is about to insert `bytes` bytes. With wrap on, it lays out every line of a large
+    // insertion up to the caret in the same turn (a 30 MB paste held the window for 15 s); unwrapped
+    // while it goes in and wrapped again once the edit settles, the lines in view are laid out first
+    // and the rest while the window idles.
+    void holdWrapForInsert(qint64 bytes);
+    static constexpr qint64 largeInsertBytes = 32 * 1024;
+    // Puts a formatted statement in place while the rows of a long line cover the text.
+    void formatUnderRows(TextRange range, const QString& out, TextRange select);
+    // Selects in Scintilla without scrolling it to the caret, which lays out the caret's line.
+    void selectQuietly(qsizetype anchor, qsizetype caret);
+    void shiftTabStops(TextRange edited, qsizetype delta);
+    void endTabStops();
+    void updateCurrentStatement();
+    void showStatement(const std::optional<Statement>& found);
+    void showPopup(std::vector<CompletionItem> items);
+    void hidePopup();
+    void fillIndicator(int indicator, TextRange range, bool on);
+    void setBackgroundShading(std::optional<TextRange> statement);
+    int statementIndicator() const;
+    int bracketIndicator() const;
+
+    std::shared_ptr<EditorDocument> m_document;
+    std::shared_ptr<const SQLEditorServices> m_services;
+    std::vector<std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)>> m_menuExtras;
+    SQLTextView* m_view = nullptr;
+    QPointer<LongLineView> m_longLines;
+    Utf16Positions m_positions;
+    int m_slot = 0;
+    CompletionPopup* m_popup = nullptr;
+
+    // A text being taken in slices: all of it, where the next slice starts, and a selection asked
+    // for past the part taken in so far, made once the text is whole. A text taken in on a worker
+    // has its load there and the worker's end.
+    struct Loading {
+        QString text;
+        qsizetype next = 0;
+        std::optional<TextRange> selection;
+        std::shared_ptr<DocumentLoad> background;
+        QFuture<bool> filled;
+    };
+    std::optional<Loading> m_loading;
+    QTimer m_loadTimer;
+
+    // A paste going in by slices: the text as it came, where its next slice starts, and Scintilla's
+    // position where that slice goes (the end of what went in so far).
+    struct Pasting {
+        QString text;
+        qsizetype next = 0;
+        qint64 position = 0;
+    };
+    std::optional<Pasting> m_pasting;
+    QTimer m_pasteTimer;
+
+    std::vector<TextRange> m_selectionHistory;
+    std::optional<TextRange> m_pendingRecolour;
+    quint64 m_textGeneration = 0;
+    bool m_wordWrap = false;
+    bool m_tooLongToWrap = false;
+    bool m_wrapHeldOff = false;
+    bool m_wrapHeldForInsert = false;
+    TextRange m_lastSelection{-1, -1};
+
+    std::optional<TextRange> m_currentStatement;
+    std::vector<TextRange> m_bracketMarks;
+    QTimer m_statementTimer;
+    quint64 m_statementRequest = 0;
+
+    QTimer m_completionTimer;
+    quint64 m_completionRequest = 0;
+    bool m_completionAuto = false;
+    std::optional<QChar> m_completionTrigger;
+    std::optional<TextRange> m_completionAnchor;
+    CompletionScope m_completionScope;
+
+    std::vector<std::vector<TextRange>> m_tabStops;
+    int m_tabStopIndex = -1;
+    std::optional<qsizetype> m_finalCursor;
+
+    QFuture<QStringList> m_pendingDrop;
+
+    EditorDiagnosticsState m_diagnostics;
+    bool m_showLineNumbers = true;
+    int m_gutterWidth = -1;
+    std::optional<TextRange> m_flash;
+    quint64 m_flashRequest = 0;
+    std::vector<TextRange> m_occurrences;
+    std::vector<QuickFix> m_quickFixes;
+    std::vector<EditorStatementTiming> m_timings;
+    std::map<qsizetype, QString> m_hints;
+    // The lines of a long text the hints were last looked for in: the view's surroundings
+    // (contextWindow of its first line); none while they cover the whole text.
+    std::optional<TextRange> m_hintWindow;
+    quint64 m_hintRequest = 0;
+    quint64 m_assistPass = 0;
+    // The background passes over the whole text, each one run at a time.
+    SingleFlight m_assistFlight;
+    SingleFlight m_hintFlight;
+    SingleFlight m_localFlight;
+    SingleFlight m_analysisFlight;
+    qsizetype m_lineCount = 1;
+
+    std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const;
+    void installDiagnosticViews();
+    void fillRunIndicators();
+    int runIndicator() const;
+    int occurrenceIndicator() const;
+    void paintSquiggles(QPainter& painter, const QRect& dirty);
+    void paintGutter(QPainter& painter, const QRect& dirty);
+    void paintAssists(QPainter& painter, const QRect& dirty);
+    void showAssists(Assists found, quint64 generation, TextRange asked, quint64 pass);
+    void showOccurrences(std::vector<TextRange> ranges);
+    TextRange visibleRange() const;
+};
+
+} // namespace orvek
