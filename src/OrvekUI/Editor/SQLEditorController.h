@@ -111,6 +111,15 @@ public:
     // How many UTF-16 units a turn of loading takes in; tests make it small.
     qsizetype loadSlice = qsizetype(1) << 20;
     qsizetype loadInBackgroundFrom = qsizetype(8) << 20;
+    // A text of this many UTF-16 units or more is shown uncoloured, in a Scintilla document that
+    // keeps no style byte beside each byte of text (a third of what such a text takes in memory),
+    // and the editor is told (colouringOff); a shorter text set later is coloured again. Tests make
+    // it small.
+    qsizetype plainFrom = 32'000'000;
+    // The text is shown without colours, being past plainFrom when it was set.
+    bool colouringOff() const;
+    // What the editor tells the user while its text is shown without colours.
+    QString colouringOffNote() const;
     // A text with a line longer than this many UTF-16 units is shown by a LongLineView in front of
     // Scintilla's, read-only: Scintilla measures a whole line (about half a microsecond a character)
     // before it can place the caret on it or draw it, so past this every paint and keystroke on the
@@ -374,6 +383,8 @@ Q_SIGNALS:
     void loadingDidFinish();
     // The text crossed wrapLimit with wrap on (or wrap was turned on or off over a text past it).
     void wrapHeldOffChanged(bool heldOff);
+    // The text's colours were switched off (a text past plainFrom was set) or on again.
+    void colouringOffChanged(bool off);
 
 private:
     // What the view, the document and the find bar ask that the editor's own callers do not.
