@@ -76,8 +76,12 @@ std::shared_ptr<DocumentLoad> DocumentLoad::prepare(QsciScintillaBase* view, boo
 
 qsizetype DocumentLoad::typingRoomSplit(QStringView text) {
     // Past Scintilla's first step of room (8 bytes), where no character, and no CR LF, is cut in two.
+    // The room the second append makes is a sixth of the first's bytes, rounded up to a power of
+    // two, and zero-filled: past 24 million characters the first part is only that long, so that a
+    // very large text gets room enough for typing (4 MB or more) rather than a sixth of itself, and
+    // the second append copies only the first part to the larger buffer.
     if (text.size() < 1024 * 1024) return text.size();
-    qsizetype at = text.size() - 64;
+    qsizetype at = qMin<qsizetype>(text.size() - 64, 24'000'000);
     while ((text[at].isLowSurrogate() && text[at - 1].isHighSurrogate()) ||
            (text[at - 1] == u'\r' && text[at] == u'\n'))
         --at;
@@ -105,11 +109,9 @@ bool DocumentLoad::fill(const QString& whole, EditorLanguage forLanguage) {
             text.append(whole.constData(), whole.size());
             makeCaches();
         });
-    // Appended in two: the first makes Scintilla's buffers at their full size, the second (the last
-    // few characters) grows them by Scintilla's own step, a sixth or more. Made whole at once, they
-    // had no room, and the first keys typed grew them: a copy of all of it on the main thread. The
-    // first part's bytes go before the second append, which copies Scintilla's buffer to a larger
-    // one: held, they were a third copy of the text at that moment.
+    // Appended in two (typingRoomSplit), so that Scintilla's buffers come with room: made whole at
+    // once, they had none, and the first keys typed grew them, a copy of all of it on the main
+    // thread. Each part's bytes are made just before its append and go after it.
     const qsizetype split = typingRoomSplit(whole);
     bool taken = false;
     {
