@@ -80,11 +80,12 @@ double composedOpenLargeScript(TurnWatch& watch) {
     const double longest = watch.stop();
     const double peak = PeakMemory::peakMB() - before;
     const double kept = residentNowMB() - before;
-    std::printf("%lld MB script opened in the composed window: %s in %.0f ms; resident after %.0f MB above "
+    const bool plain = view && view->controller().colouringOff();
+    std::printf("%lld MB script opened in the composed window: %s in %.0f ms%s; resident after %.0f MB above "
                 "the moment before (%.2f times the file), peak over what it keeps %.0f MB; longest turn ms: "
                 "%.1f, peak MB above input: %.0f\n",
-                qlonglong(mb), shown ? "whole" : "NOT shown", openMs, kept, kept / double(mb), peak - kept,
-                longest, peak);
+                qlonglong(mb), shown ? "whole" : "NOT shown", openMs, plain ? ", uncoloured" : "", kept,
+                kept / double(mb), peak - kept, longest, peak);
     return shown ? longest : -1;
 }
 

@@ -2,6 +2,7 @@
 
 #include "OrvekUI/Editor/ScintillaCall.h"
 
+#include <QByteArray>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstddef>
@@ -31,10 +32,11 @@ DocumentLoad::~DocumentLoad() {
     if (m_loader) m_loader->Release();
 }
 
-std::shared_ptr<DocumentLoad> DocumentLoad::prepare(QsciScintillaBase* view) {
+std::shared_ptr<DocumentLoad> DocumentLoad::prepare(QsciScintillaBase* view, bool plain) {
     // No room asked for here: the worker's one append of the whole text makes it there.
-    auto* loader =
-        reinterpret_cast<Loader*>(sci(view, Sci::SCI_CREATELOADER, 0, Sci::SC_DOCUMENTOPTION_DEFAULT));
+    auto* loader = reinterpret_cast<Loader*>(
+        sci(view, Sci::SCI_CREATELOADER, 0,
+            plain ? Sci::SC_DOCUMENTOPTION_STYLES_NONE : Sci::SC_DOCUMENTOPTION_DEFAULT));
     if (!loader) return nullptr;
     void* document = loader->ConvertToDocument();
     std::shared_ptr<DocumentLoad> load(new DocumentLoad(loader, document));
@@ -72,11 +74,16 @@ std::shared_ptr<DocumentLoad> DocumentLoad::prepare(QsciScintillaBase* view) {
     return load;
 }
 
-qsizetype DocumentLoad::typingRoomSplit(QByteArrayView bytes) {
+qsizetype DocumentLoad::typingRoomSplit(QStringView text) {
     // Past Scintilla's first step of room (8 bytes), where no character, and no CR LF, is cut in two.
-    if (bytes.size() < 1024 * 1024) return bytes.size();
-    qsizetype at = bytes.size() - 64;
-    while ((uchar(bytes[at]) & 0xC0) == 0x80 || (bytes[at - 1] == '\r' && bytes[at] == '\n'))
+    // The room the second append makes is a sixth of the first's bytes, rounded up to a power of
+    // two, and zero-filled: past 24 million characters the first part is only that long, so that a
+    // very large text gets room enough for typing (4 MB or more) rather than a sixth of itself, and
+    // the second append copies only the first part to the larger buffer.
+    if (text.size() < 1024 * 1024) return text.size();
+    qsizetype at = qMin<qsizetype>(text.size() - 64, 24'000'000);
+    while ((text[at].isLowSurrogate() && text[at - 1].isHighSurrogate()) ||
+           (text[at - 1] == u'\r' && text[at] == u'\n'))
         --at;
     return at;
 }
@@ -102,22 +109,24 @@ bool DocumentLoad::fill(const QString& whole, EditorLanguage forLanguage) {
             text.append(whole.constData(), whole.size());
             makeCaches();
         });
+    // Appended in two (typingRoomSplit), so that Scintilla's buffers come with room: made whole at
+    // once, they had none, and the first keys typed grew them, a copy of all of it on the main
+    // thread. Each part's bytes are made just before its append and go after it.
+    const qsizetype split = typingRoomSplit(whole);
     bool taken = false;
     {
-        const QByteArray bytes = whole.toUtf8();
-        // Appended in two: the first makes Scintilla's buffers at their full size, the second (the
-        // last few bytes) grows them by Scintilla's own step, a sixth or more. Made whole at once, they
-        // had no room, and the first keys typed grew them: a copy of all of both on the main thread.
-        const qsizetype split = typingRoomSplit(bytes);
-        taken = m_loader->AddData(bytes.constData(), split) == 0 &&
-                (split == bytes.size() ||
-                 m_loader->AddData(bytes.constData() + split, bytes.size() - split) == 0);
-        // Scintilla stores a lone surrogate as U+FFFD: the copy is what it holds.
-        if (taken && !wellFormed) {
-            text = QString::fromUtf8(bytes);
-            text.reserve(text.size() + growthRoom(text.size()));
-            makeCaches();
-        }
+        const QByteArray head = QStringView(whole).first(split).toUtf8();
+        taken = m_loader->AddData(head.constData(), head.size()) == 0;
+    }
+    if (taken && split < whole.size()) {
+        const QByteArray tail = QStringView(whole).sliced(split).toUtf8();
+        taken = m_loader->AddData(tail.constData(), tail.size()) == 0;
+    }
+    // Scintilla stores a lone surrogate as U+FFFD: the copy is what it holds.
+    if (taken && !wellFormed) {
+        text = QString::fromUtf8(whole.toUtf8());
+        text.reserve(text.size() + growthRoom(text.size()));
+        makeCaches();
     }
     copied.waitForFinished();
     return taken;

@@ -10,8 +10,8 @@
 #include "SQLKit/Markup/MarkupLineCache.h"
 #include "SQLKit/Text/LineEnding.h"
 
-#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 #include <optional>
@@ -24,7 +24,8 @@ class DocumentLoad {
 public:
     // On the main thread: an empty document with the settings of `view`'s own (UTF-8, line ends,
     // tabs, lexer) and its UTF-16 line index kept from the start, so the worker builds it too.
-    static std::shared_ptr<DocumentLoad> prepare(QsciScintillaBase* view);
+    // A `plain` document keeps no style byte beside each byte of text: it shows uncoloured.
+    static std::shared_ptr<DocumentLoad> prepare(QsciScintillaBase* view, bool plain = false);
     ~DocumentLoad();
     DocumentLoad(const DocumentLoad&) = delete;
     DocumentLoad& operator=(const DocumentLoad&) = delete;
@@ -35,9 +36,9 @@ public:
 
     // The filled document, for SCI_SETDOCPOINTER; the load holds a reference until it goes.
     void* document() const { return m_document; }
-    // Where fill() cuts a large text's UTF-8 bytes in two appends, so that Scintilla's buffers come
-    // with room for typing; the size when it appends them whole.
-    static qsizetype typingRoomSplit(QByteArrayView bytes);
+    // Where fill() cuts a large text in two appends, so that Scintilla's buffers come with room for
+    // typing; the size when it appends it whole. A UTF-16 offset, never inside a pair or a CR LF.
+    static qsizetype typingRoomSplit(QStringView text);
     // The room beyond its size that fill() gives the copy of a text of `units` UTF-16 units.
     static qsizetype growthRoom(qsizetype units) { return qMax<qsizetype>(64 * 1024, units / 16); }
     // What fill() made: the text as Scintilla holds it (a lone surrogate becomes U+FFFD), a copy of

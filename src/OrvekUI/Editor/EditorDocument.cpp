@@ -212,8 +212,13 @@ void EditorDocument::queueSettle() {
     }
 }
 
+bool EditorDocument::isPlain(const QsciScintillaBase* view) {
+    return (sci(view, Sci::SCI_GETDOCUMENTOPTIONS) & Sci::SC_DOCUMENTOPTION_STYLES_NONE) != 0;
+}
+
 void EditorDocument::style(QsciScintillaBase* view, TextRange range) {
     applyPendingInsert();
+    if (isPlain(view)) return;
     const qsizetype length = m_text.size();
     range.start = qBound<qsizetype>(0, range.start, length);
     range.end = qBound<qsizetype>(range.start, range.end, length);
@@ -263,6 +268,7 @@ void EditorDocument::style(QsciScintillaBase* view, TextRange range) {
 
 void EditorDocument::restyle(QsciScintillaBase* view, TextRange range) {
     applyPendingInsert();
+    if (isPlain(view)) return;
     if (range.length() <= maxStyleGap) {
         style(view, range);
         return;
@@ -276,6 +282,11 @@ void EditorDocument::restyle(QsciScintillaBase* view, TextRange range) {
 void EditorDocument::styleNeeded(EditorPane* from, qint64 position) {
     applyPendingInsert();
     QsciScintillaBase* view = from->paneView();
+    if (isPlain(view)) {
+        // Nothing to colour: Scintilla is told the text is styled, so that it stops asking.
+        sci(view, Sci::SCI_STARTSTYLING, position, 0);
+        return;
+    }
     if (m_text.isEmpty()) return;
     const qint64 endStyled = sci(view, Sci::SCI_GETENDSTYLED);
     qsizetype start = from->positions().offset(endStyled);

@@ -98,6 +98,9 @@ public:
     static void unshare(QString& text) {
         if (!text.isDetached()) text = QString(text.constData(), text.size());
     }
+    // Whether the Scintilla document `view` shows keeps no styles (a very large text, loaded plain):
+    // nothing is styled in it, and it shows uncoloured.
+    static bool isPlain(const QsciScintillaBase* view);
     // Styles whole lines touching `range` through `view` (styles live in the document).
     void style(QsciScintillaBase* view, TextRange range);
     // Styles what an edit changed. A stretch longer than maxStyleGap (a large paste, a comment

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <utility>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 using Sci = QsciScintillaBase;
@@ -403,13 +405,17 @@ void SQLEditorControllerPrivate::setText(const QString& newText) {
         for (SQLEditorControllerPrivate* pane : panes())
             pane->uncoverLongLines();
     });
+    // A text past plainFrom goes into a document without styles, and a shorter one set after it into
+    // one with them again: either way through a new document filled on a worker.
+    const bool plain = newText.size() >= plainFrom;
+    const bool newDocument = plain != colouringOff();
     // A read-only view keeps its text, as a whole-text set into it always did.
-    if (newText.size() <= loadSlice || m_view->isReadOnlyAsSet()) {
+    if ((newText.size() <= loadSlice && !newDocument) || m_view->isReadOnlyAsSet()) {
         replaceWholeText(newText, false);
         return;
     }
     m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt, nullptr, {}};
-    if (newText.size() >= loadInBackgroundFrom) {
+    if (newText.size() >= loadInBackgroundFrom || newDocument) {
         // The first slice shows at once; the whole text goes into a new document on a worker.
         // Behind the rows, which show it whole already, nothing needs to be shown meanwhile.
         if (longLines) m_loading->next = 0;
@@ -419,7 +425,7 @@ void SQLEditorControllerPrivate::setText(const QString& newText) {
         {
             // It shows the new document for a moment: unwrapped, as above.
             const UnwrappedWhileSet unwrapped(m_view);
-            load = DocumentLoad::prepare(m_view);
+            load = DocumentLoad::prepare(m_view, plain);
         }
         if (load) {
             m_loading->background = load;
@@ -653,6 +659,7 @@ void SQLEditorControllerPrivate::takeLoadedDocument() {
         return;
     }
     const QList<SQLEditorControllerPrivate*> joined = panes();
+    const bool wasPlain = colouringOff();
     // The document already shows the start of the text: the shading, marks and hits on it, the
     // carets and the scrolling carry over, at the same byte positions in the new one.
     const std::vector<IndicatorRun> runs = indicatorRuns(m_view);
@@ -694,6 +701,19 @@ void SQLEditorControllerPrivate::takeLoadedDocument() {
     // The panes hold the document now; the load's own reference goes with it.
     load.reset();
     loadingFinished();
+    if (colouringOff() != wasPlain) {
+        for (SQLEditorControllerPrivate* c : joined)
+            Q_EMIT c->colouringOffChanged(!wasPlain);
+    }
+}
+
+bool SQLEditorControllerPrivate::colouringOff() const {
+    return EditorDocument::isPlain(m_view);
+}
+
+QString SQLEditorControllerPrivate::colouringOffNote() const {
+    return u"Syntax colouring is off for this text: it is over %1 million characters, and colouring it "
+           u"would take as much memory again as the text."_s.arg(plainFrom / 1'000'000);
 }
 
 void SQLEditorControllerPrivate::loadingFinished() {

@@ -80,6 +80,11 @@ public:
     // narrowest one on an empty text or at a line's end): where a popover about it points.
     virtual QRect characterRect(qsizetype at) const = 0;
 
+    // The text is shown without colours, being too large to colour when it was set.
+    virtual bool colouringOff() const = 0;
+    // What the editor tells the user while its text is shown without colours.
+    virtual QString colouringOffNote() const = 0;
+
     // A text with a line longer than this many UTF-16 units is shown read-only by a view of its own
     // in front of Scintilla's, until the user chooses to edit it anyway.
     static constexpr qsizetype longLineLimit = 50'000;
@@ -150,6 +155,8 @@ Q_SIGNALS:
     void loadingDidFinish();
     // The text crossed wrapLimit with wrap on (or wrap was turned on or off over a text past it).
     void wrapHeldOffChanged(bool heldOff);
+    // The text's colours were switched off (a text too large to colour was set) or on again.
+    void colouringOffChanged(bool off);
 
 protected:
     SQLEditorController() = default;

@@ -114,6 +114,11 @@ public:
     // How many UTF-16 units a turn of loading takes in; tests make it small.
     qsizetype loadSlice = qsizetype(1) << 20;
     qsizetype loadInBackgroundFrom = qsizetype(8) << 20;
+    // A text of this many UTF-16 units or more is shown uncoloured, in a Scintilla document that
+    // keeps no style byte beside each byte of text (a third of what such a text takes in memory),
+    // and the editor is told (colouringOff); a shorter text set later is coloured again. Tests make
+    // it small.
+    qsizetype plainFrom = 32'000'000;
     // A text with a line longer than longLineLimit is shown by a LongLineView in front of
     // Scintilla's, read-only: Scintilla measures a whole line (about half a microsecond a character)
     // before it can place the caret on it or draw it, so past this every paint and keystroke on the
@@ -127,6 +132,8 @@ public:
     EditorLanguage language() const override { return m_document->language(); }
     // Shared by every pane: styles live in the document.
     void setLanguage(EditorLanguage language) override;
+    bool colouringOff() const override;
+    QString colouringOffNote() const override;
     // The user's wrap setting, kept whatever the text's size.
     bool wordWrap() const override { return m_wordWrap; }
     void setWordWrap(bool on) override;

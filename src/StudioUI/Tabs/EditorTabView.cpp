@@ -315,6 +315,20 @@ void EditorTabView::build() {
     m_layout->addWidget(m_conflict);
     m_dialectBanner = new DialectBanner(*m_hub, *m_tab, this);
     m_layout->addWidget(m_dialectBanner);
+    m_colouringNote = new QLabel(this);
+    m_colouringNote->setContentsMargins(10, 4, 10, 4);
+    // One line of fixed height: a wrapping label's height follows its width, and shown over an
+    // editor holding a very large text it held the window in layouts for seconds.
+    m_colouringNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_colouringNote->setForegroundRole(QPalette::PlaceholderText);
+    const auto showColouring = [this] {
+        m_colouringNote->setText(m_controller->colouringOffNote());
+        m_colouringNote->setToolTip(m_colouringNote->text());
+        m_colouringNote->setVisible(m_controller->colouringOff());
+    };
+    showColouring();
+    connect(m_controller.get(), &SQLEditorController::colouringOffChanged, m_colouringNote, showColouring);
+    m_layout->addWidget(m_colouringNote);
 
     m_split = new QSplitter(Qt::Vertical, this);
     m_split->setChildrenCollapsible(false);

@@ -33,6 +33,8 @@ public:
     EditorTabModel* tab() const { return m_tab; }
     DialectBanner* dialectBanner() const { return m_dialectBanner; }
     QWidget* conflictBanner() const { return m_conflict; }
+    // The line over the editor saying its text is shown without colours (too large to colour).
+    QLabel* colouringNote() const { return m_colouringNote; }
     // The results area under an SQL editor; none for other languages.
     QWidget* results() const { return m_results; }
     QSplitter* split() const { return m_split; }
@@ -76,6 +78,7 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_conflict = nullptr;
     DialectBanner* m_dialectBanner = nullptr;
+    QLabel* m_colouringNote = nullptr;
     QSplitter* m_split = nullptr;
     QWidget* m_results = nullptr;
     bool m_wasRunning = false;

@@ -2,6 +2,7 @@
 
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/LongLineView.h"
+#include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "support/EventLoopWait.h"
@@ -509,6 +510,53 @@ TEST_F(EditorTest, ALoadOnAWorkerEndsAtOnceOrForANewText) {
     closing->setText(first);
     closing.reset();
     settle();
+}
+
+// A text past plainFrom is held without a style byte beside each byte and shown uncoloured, and
+// the editor says so; it edits as any other text, and a shorter text set after it is coloured again.
+TEST_F(EditorTest, ATextPastTheColouringBoundShowsPlainAndSaysSo) {
+    const QString large = insertLines(300, QStringLiteral("\r\n"));
+    const QString small = QStringLiteral("SELECT 1;\n");
+    const std::optional<QColor> pink = SQLTheme::colors(editor->textView()->palette()).pink;
+    editor->loadSlice = 400;
+    editor->plainFrom = large.size();
+    std::vector<bool> told;
+    QObject::connect(&*editor, &SQLEditorController::colouringOffChanged, &*editor,
+                     [&](bool off) { told.push_back(off); });
+    editor->setText(small);
+    EXPECT_FALSE(editor->colouringOff());
+    EXPECT_EQ(editor->colorAt(0), pink);
+    EXPECT_TRUE(told.empty());
+
+    editor->setText(large);
+    ASSERT_TRUE(loadWholeFromWorker(*editor));
+    auto second = make(editor.get());
+    for (SQLEditorControllerPrivate* pane : {editor.get(), second.get()}) {
+        EXPECT_TRUE(pane->colouringOff());
+        EXPECT_EQ(pane->text(), large);
+        EXPECT_EQ(pane->textView()->text(), large);
+        EXPECT_EQ(pane->colorAt(large.indexOf(u"INSERT")), std::nullopt);
+        EXPECT_EQ(pane->colorAt(large.indexOf(u"N'order")), std::nullopt);
+    }
+    EXPECT_EQ(told, std::vector<bool>{true});
+    EXPECT_TRUE(editor->colouringOffNote().contains(u"colouring is off"));
+    // Loaded, nothing to undo; an edit is one step, and the text's breaks stay CR LF.
+    EXPECT_FALSE(editor->textView()->isUndoAvailable());
+    EXPECT_TRUE(editor->replace({0, 0}, QStringLiteral("-- a\r\n")));
+    EXPECT_EQ(second->text(), QStringLiteral("-- a\r\n") + large);
+    EXPECT_EQ(undoSteps(), 1);
+    editor->textView()->undo();
+    EXPECT_EQ(editor->text(), large);
+
+    // A short text takes a document with colours again, in both panes.
+    editor->setText(small);
+    ASSERT_TRUE(loadWholeFromWorker(*editor));
+    for (SQLEditorControllerPrivate* pane : {editor.get(), second.get()}) {
+        EXPECT_FALSE(pane->colouringOff());
+        EXPECT_EQ(pane->text(), small);
+        EXPECT_EQ(pane->colorAt(0), pink);
+    }
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
 }
 
 } // namespace orvek

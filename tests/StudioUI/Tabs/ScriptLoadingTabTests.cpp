@@ -4,6 +4,11 @@
 #include "../Support/EditorWindowTestSupport.h"
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+
+#include <QLabel>
+#include <QTest>
 
 #include <QFile>
 
@@ -50,6 +55,47 @@ TEST_F(ScriptLoadingTab, SavingWhileTheEditorLoadsWritesTheWholeScript) {
     EXPECT_EQ(shown.text(), QString::fromUtf8(script));
     EXPECT_EQ(tab->text(), QString::fromUtf8(script));
     EXPECT_FALSE(tab->isDirty());
+}
+
+// A script past the editor's colouring bound shows uncoloured, with a line over the editor saying
+// so; its bytes save unchanged, and the line goes once a shorter text is in.
+TEST_F(ScriptLoadingTab, AScriptTooLargeToColourSaysSoAndSavesUnchanged) {
+    open();
+    QByteArray script = loadingTabScript();
+    script.replace("\n", "\r\n");
+    const QString path = writeFile(u"large.sql"_s, script);
+    EditorTabModel* tab = openFile(path);
+    ASSERT_NE(tab, nullptr);
+    settle(2);
+    auto* area = main->findChild<EditorGroupsArea*>();
+    ASSERT_NE(area, nullptr);
+    auto* view = qobject_cast<EditorTabView*>(area->groupView(0)->content());
+    ASSERT_NE(view, nullptr);
+    SQLEditorControllerPrivate& shown = SQLEditorControllerPrivate::of(view->controller());
+    EXPECT_FALSE(view->colouringNote()->isVisible());
+    // The bound made small, and the tab's text taken in again, as a file past it opens.
+    shown.plainFrom = 1000;
+    shown.setText(QString());
+    shown.setText(tab->text());
+    for (int turn = 0; turn < 2000 && shown.isLoading(); ++turn)
+        QTest::qWait(5);
+    ASSERT_FALSE(shown.isLoading());
+    EXPECT_TRUE(shown.colouringOff());
+    EXPECT_TRUE(view->colouringNote()->isVisible());
+    EXPECT_EQ(view->colouringNote()->text(), shown.colouringOffNote());
+    EXPECT_EQ(shown.text(), QString::fromUtf8(script));
+    EXPECT_FALSE(tab->isDirty());
+
+    EXPECT_TRUE(QCoro::waitFor(EditorFileActions::save(*hub, *tab, false)));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), script);
+
+    shown.setText(u"SELECT 1;\r\n"_s);
+    for (int turn = 0; turn < 2000 && shown.isLoading(); ++turn)
+        QTest::qWait(5);
+    EXPECT_FALSE(shown.colouringOff());
+    EXPECT_FALSE(view->colouringNote()->isVisible());
 }
 
 } // namespace
