@@ -1,3 +1,5 @@
+#include "AppLogic/Workspace/FileTabError.h"
+#include "AppLogic/Workspace/TabRef.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 
 #include "AppLogic/FileOperations/TextFileCodec.h"

@@ -1,3 +1,5 @@
+#include "AppLogic/Workspace/FileTabError.h"
+#include "AppLogic/Workspace/TabRef.h"
 #include "StudioUI/Tabs/TabTools.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
