@@ -3,7 +3,6 @@
 // the tab's editor and, for SQL, the results area below it in a split the user can drag. Holds no
 // state of its own: the editor comes from the controller caches, so rebuilding the view keeps it.
 
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
 
 #include <QPointer>
@@ -19,6 +18,7 @@ namespace orvek {
 
 class SQLEditorController;
 class DialectBanner;
+class EditorTabModel;
 class QueryRunModel;
 class ResultsBar;
 
@@ -30,7 +30,7 @@ public:
     ~EditorTabView() override;
 
     SQLEditorController& controller() const { return *m_controller; }
-    EditorTabModel* tab() const { return m_tab; }
+    EditorTabModel* tab() const;
     DialectBanner* dialectBanner() const { return m_dialectBanner; }
     QWidget* conflictBanner() const { return m_conflict; }
     // The results area under an SQL editor; none for other languages.

@@ -3,7 +3,6 @@
 // in the test's folder.
 
 #include "AppLogic/Query/QueryRunModel.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
@@ -12,6 +11,10 @@
 #include "StudioUI/Window/EditorWindow.h"
 
 #include <QFile>
+
+namespace orvek {
+class EditorTabModel;
+} // namespace orvek
 
 namespace orvek::testing {
 
