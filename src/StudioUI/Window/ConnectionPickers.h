@@ -11,6 +11,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
