@@ -6,7 +6,6 @@
 
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Query/PersistedToggle.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/UserDefaults.h"
@@ -22,6 +21,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+
+namespace orvek {
+class EditorTabModel;
+} // namespace orvek
 
 namespace orvek::bench {
 

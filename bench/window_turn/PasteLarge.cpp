@@ -5,7 +5,6 @@
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
 
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Tabs/EditorTabView.h"

@@ -6,7 +6,6 @@
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
 
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Hubs/EditorControllers.h"

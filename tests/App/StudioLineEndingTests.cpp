@@ -7,6 +7,7 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabError.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"

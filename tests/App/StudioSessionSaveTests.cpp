@@ -4,6 +4,7 @@
 
 #include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorTabState.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"

@@ -5,6 +5,8 @@
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/CompareModel.h"
+#include "AppLogic/Workspace/EditorTabState.h"
+#include "AppLogic/Workspace/LoadedFile.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -10,9 +10,7 @@
 #include "AppLogic/Query/QueryParameterMemory.h"
 #include "AppLogic/Query/TransactionMode.h"
 #include "AppLogic/Workspace/EditorTabKind.h"
-#include "AppLogic/Workspace/EditorTabState.h"
-#include "AppLogic/Workspace/FileTabError.h"
-#include "AppLogic/Workspace/LoadedFile.h"
+#include "AppLogic/Workspace/SettleTransaction.h"
 #include "SQLKit/Language/EditorLanguage.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
@@ -26,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orvek {
 
@@ -34,13 +33,13 @@ class DataBrowserModel;
 class GridEditModel;
 class QueryRunModel;
 class TabDialect;
+struct EditorTabState;
+struct FileSaveTask;
+struct LoadedFile;
 
 class EditorTabModel : public QObject {
     Q_OBJECT
 public:
-    // Asked before a tab with a possibly open transaction loses its session; true lets it go.
-    using SettleTransaction = std::function<QCoro::Task<bool>(EditorTabModel&)>;
-
     // A new identifier, an empty title and text, no connection.
     explicit EditorTabModel(EditorTabKind kind = EditorTabKind::query, QObject* parent = nullptr);
     // The baseline is the text.

@@ -4,6 +4,9 @@
 #include "AppLogic/Workspace/CompareModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabError.h"
+#include "AppLogic/Workspace/LoadedFile.h"
+#include "AppLogic/Workspace/TabRef.h"
 
 #include <QFileInfo>
 #include <QPointer>

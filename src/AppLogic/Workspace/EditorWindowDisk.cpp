@@ -4,6 +4,8 @@
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabError.h"
+#include "AppLogic/Workspace/LoadedFile.h"
 #include "AppLogic/Workspace/MovableKey.h"
 
 #include <QDir>

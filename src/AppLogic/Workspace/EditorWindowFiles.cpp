@@ -4,7 +4,11 @@
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileSaveTask.h"
+#include "AppLogic/Workspace/FileTabError.h"
+#include "AppLogic/Workspace/LoadedFile.h"
 #include "AppLogic/Workspace/MovableKey.h"
+#include "AppLogic/Workspace/TabRef.h"
 
 #include <QFileInfo>
 #include <QPointer>

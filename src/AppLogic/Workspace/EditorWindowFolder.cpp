@@ -4,7 +4,9 @@
 #include "AppLogic/FileOperations/FileOperations.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabError.h"
 #include "AppLogic/Workspace/MovableKey.h"
+#include "AppLogic/Workspace/TabRef.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,6 +8,7 @@
 #include "AppLogic/Urls/AppURL.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
+#include "AppLogic/Workspace/FileSaveTask.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 
 #include "Persistence/UserDefaults.h"

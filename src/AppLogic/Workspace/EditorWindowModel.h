@@ -18,8 +18,10 @@
 #include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/FileTabError.h"
 #include "AppLogic/Workspace/FileTree.h"
+#include "AppLogic/Workspace/SettleTransaction.h"
 #include "AppLogic/Workspace/TabClosePrompts.h"
 #include "AppLogic/Workspace/TabLoaders.h"
+#include "AppLogic/Workspace/TabRef.h"
 #include "AppLogic/Workspace/ToolTabs.h"
 #include "Persistence/SavedConnection.h"
 #include "SQLKit/Language/EditorLanguage.h"
@@ -70,6 +72,7 @@ struct BrowseFilter;
 struct CompareSide;
 struct DatabaseEndpoint;
 struct EditorWindowServices;
+struct FileSaveChain;
 struct PlanDocument;
 struct PlanFileError;
 struct QueryHistoryEntry;
@@ -89,7 +92,7 @@ class EditorWindowModel : public ToolTabs {
 public:
     using Confirm = std::function<QCoro::Task<bool>(QString)>;
     using ConfirmDestructive = std::function<QCoro::Task<bool>(DestructiveConfirmation)>;
-    using SettleTransaction = std::function<QCoro::Task<bool>(EditorTabModel&)>;
+    using SettleTransaction = orvek::SettleTransaction;
 
     static constexpr std::size_t closedTabsKept = 20;
     static constexpr int validationTimeoutSeconds = 10;

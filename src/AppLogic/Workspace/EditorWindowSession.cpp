@@ -3,6 +3,7 @@
 
 #include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorTabState.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/LoadedFile.h"
 #include "TextKit/NumberText.h"

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/FileTabError.h"
 #include "AppLogic/Workspace/TabNaming.h"
 
 #include <QPointer>

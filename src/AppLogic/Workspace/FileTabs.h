@@ -7,6 +7,7 @@
 #include "AppLogic/Workspace/EditorPanes.h"
 #include "AppLogic/Workspace/FileTabError.h"
 #include "AppLogic/Workspace/FileTree.h"
+#include "AppLogic/Workspace/TabRef.h"
 
 #include <QString>
 

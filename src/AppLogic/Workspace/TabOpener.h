@@ -6,6 +6,7 @@
 
 #include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/FileTabError.h"
+#include "AppLogic/Workspace/TabRef.h"
 #include "Persistence/SavedConnection.h"
 #include "SQLKit/Language/EditorLanguage.h"
 

@@ -9,6 +9,7 @@
 #include "AppLogic/Workspace/CompareSource.h"
 #include "AppLogic/Workspace/FileTabError.h"
 #include "AppLogic/Workspace/TabConnections.h"
+#include "AppLogic/Workspace/TabRef.h"
 #include "SQLKit/Language/EditorLanguage.h"
 
 #include <QString>

@@ -4,7 +4,6 @@
 #include "AppLogic/DataTools/ERPositionStore.h"
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Query/QueryRunModel.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/TabOpener.h"
 #include "Persistence/AppPaths.h"
 #include "StudioUI/DataTools/ERDiagramTabView.h"

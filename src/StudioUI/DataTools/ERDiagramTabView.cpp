@@ -94,6 +94,10 @@ ERDiagramTabView::ERDiagramTabView(ERDiagramHost& host, ERDiagramModel& diagram,
     start();
 }
 
+EditorTabModel* ERDiagramTabView::tab() const {
+    return m_tab;
+}
+
 ERDiagramTabView::~ERDiagramTabView() {
     // Only while it is still ours: a view built meanwhile for the same tab may have taken it.
     if (m_controller && m_controller->parentWidget() == m_area) {

@@ -7,7 +7,6 @@
 // it back before it dies. Every failed action of the tab ends in one alert, "Couldn't do that".
 
 #include "AppLogic/DataTools/ERDiagramModel.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "OrvekUI/Diagrams/ERDiagramController.h"
 #include "SQLKit/DataEdit/DBObjectName.h"
 
@@ -24,6 +23,7 @@ class QToolButton;
 
 namespace orvek {
 
+class EditorTabModel;
 class ERDiagramHost;
 
 class ERDiagramTabView : public QWidget {
@@ -34,7 +34,7 @@ public:
     ~ERDiagramTabView() override;
 
     ERDiagramModel* diagram() const { return m_diagram; }
-    EditorTabModel* tab() const { return m_tab; }
+    EditorTabModel* tab() const;
     ERDiagramController* controller() const { return m_controller; }
     int zoomPercent() const { return m_zoomPercent; }
     const std::optional<QString>& actionError() const { return m_actionError; }

@@ -1,6 +1,7 @@
 // The menu of a table box and its two server actions, whose catalog reads are the explorer's
 // (ExplorerSessionReads) on the diagram's server; a failure ends in the tab's alert. Menus are
 // built afresh each time and act on what they were built with, even after the diagram has reloaded.
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/DataTools/ERDiagramTabView.h"
 
 #include "AppLogic/DataTools/ERDiagramModel.h"

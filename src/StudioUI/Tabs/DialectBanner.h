@@ -2,7 +2,6 @@
 // The one-line banner of a query tab whose text looks like another SQL dialect: says the T-SQL
 // checks are off, offers to check as T-SQL anyway, or hides itself with the checks staying off.
 
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
 
 #include <QPointer>
@@ -13,6 +12,8 @@ class QPushButton;
 class QToolButton;
 
 namespace orvek {
+
+class EditorTabModel;
 
 class DialectBanner : public QWidget {
     Q_OBJECT

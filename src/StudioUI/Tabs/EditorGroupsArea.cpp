@@ -4,6 +4,7 @@
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Style/Divider.h"

@@ -3,6 +3,7 @@
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Layout/PaneLayout.h"
 #include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -299,6 +300,10 @@ void EditorTabView::arrange() {
     }
     m_results->setVisible(mode == PaneLayout::ResultsMode::docked);
     splitForResults();
+}
+
+EditorTabModel* EditorTabView::tab() const {
+    return m_tab;
 }
 
 EditorTabView::~EditorTabView() {

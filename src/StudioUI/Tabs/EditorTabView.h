@@ -3,13 +3,13 @@
 // the tab's editor and, for SQL, the results area below it in a split the user can drag. Holds no
 // state of its own: the editor comes from the controller caches, so rebuilding the view keeps it.
 
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/Hubs/EditorHub.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QSplitter;
@@ -19,6 +19,7 @@ namespace orvek {
 
 class SQLEditorController;
 class DialectBanner;
+class EditorTabModel;
 class QueryRunModel;
 class ResultsBar;
 
@@ -30,7 +31,7 @@ public:
     ~EditorTabView() override;
 
     SQLEditorController& controller() const { return *m_controller; }
-    EditorTabModel* tab() const { return m_tab; }
+    EditorTabModel* tab() const;
     DialectBanner* dialectBanner() const { return m_dialectBanner; }
     QWidget* conflictBanner() const { return m_conflict; }
     // The line over the editor saying its text is shown without colours (too large to colour).

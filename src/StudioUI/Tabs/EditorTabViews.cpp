@@ -1,6 +1,7 @@
 #include "StudioUI/Tabs/EditorTabViews.h"
 
 #include "AppLogic/Workspace/EditorTabList.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorMirrors.h"

@@ -1,6 +1,8 @@
 #include "StudioUI/Tabs/TabTools.h"
 
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/FileTabError.h"
+#include "AppLogic/Workspace/TabRef.h"
 #include "AppLogic/Workspace/ToolTabs.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorHub.h"

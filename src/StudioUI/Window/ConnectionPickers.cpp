@@ -1,5 +1,6 @@
 #include "StudioUI/Window/ConnectionPickers.h"
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/TabConnections.h"
 #include "OrvekUI/Style/ExplorerColors.h"
 #include "StudioUI/Hubs/EditorHub.h"
@@ -137,6 +138,10 @@ void ConnectionPickers::offerNewConnection(EditorHub& hub, const QUuid& connecti
     for (EditorTabModel* tab : hub.tabConnections().tabs())
         if (tab->kind().isQuery() && !tab->connectionID() && !tab->isHeld())
             switchConnection(guarded, QPointer<EditorTabModel>(tab), connectionID);
+}
+
+EditorTabModel* ConnectionPickers::tab() const {
+    return m_tab;
 }
 
 void ConnectionPickers::setTab(EditorTabModel& tab) {

@@ -6,13 +6,12 @@
 // The toolbar keeps one set of pickers and moves it to the tab selected, so a switch builds no
 // widgets and refills a list only when its items differ.
 
-#include "AppLogic/Workspace/EditorTabModel.h"
-
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -28,7 +27,7 @@ class ConnectionPickers : public QWidget {
 public:
     ConnectionPickers(EditorHub& hub, EditorTabModel& tab, QWidget* parent = nullptr);
 
-    EditorTabModel* tab() const { return m_tab; }
+    EditorTabModel* tab() const;
     // Shows another tab, as pickers made for it would.
     void setTab(EditorTabModel& tab);
 

@@ -1,5 +1,6 @@
 // The editor window's items of the editor's right-click menu and the small tab operations of
 // EditorContextMenus.
+#include "AppLogic/Workspace/FileTabError.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Shell/DesktopServices.h"

@@ -4,6 +4,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/FormatProfileStore.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "SQLKit/Lexing/EditorText.h"

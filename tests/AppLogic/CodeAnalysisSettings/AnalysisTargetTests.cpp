@@ -1,4 +1,5 @@
 #include "AppLogic/AnalysisTarget/AnalysisTarget.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/WorkspaceTestSupport.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,6 @@
 // moves by hand: the window's and the tree's.
 
 #include "AppLogic/FileTreeModel/FileTreeModel.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/WorkspaceTestSupport.h"
 #include "TextKit/ManualTimeSource.h"
 
@@ -16,6 +15,10 @@
 
 #include <algorithm>
 #include <memory>
+
+namespace orvek {
+class EditorTabModel;
+} // namespace orvek
 
 namespace orvek::testing {
 

@@ -1,3 +1,4 @@
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "FilePaneFixture.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,5 @@
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/WorkspaceTestSupport.h"
 #include "TextKit/ManualTimeSource.h"
 #include "support/BusyPool.h"

@@ -1,4 +1,5 @@
 #include "AppLogic/ProblemsTab/ProblemReports.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/WorkspaceTestSupport.h"
 
 #include <QSignalSpy>

@@ -4,6 +4,7 @@
 #include "AppLogic/Environment/SavedPassword.h"
 #include "AppLogic/ServerAnalysis/ConfigChecks.h"
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -1,4 +1,5 @@
 #include "AppLogic/Workspace/CompareModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QFile>

@@ -1,6 +1,7 @@
 // The editor window's panes: splitting, moving, closing within a pane and the reconciliation with the
 // tab list.
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QSignalSpy>

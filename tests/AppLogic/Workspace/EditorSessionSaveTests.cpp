@@ -2,6 +2,7 @@
 // thread, large texts live in files of their own beside the small session file, and the save of the
 // way out lands whole after any background save.
 
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QCoreApplication>

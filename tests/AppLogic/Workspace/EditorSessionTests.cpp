@@ -2,6 +2,7 @@
 // folder; damaged files set aside, never overwritten.
 
 #include "AppLogic/Validation/ValidationSessionKey.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "WorkspaceTestSupport.h"
 

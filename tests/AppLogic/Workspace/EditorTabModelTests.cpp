@@ -2,6 +2,7 @@
 // outside text replacement.
 
 #include "AppLogic/Dialect/TabDialect.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QPointer>

@@ -7,6 +7,7 @@
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Validation/ValidationSession.h"
 #include "AppLogic/Validation/ValidationSessionKey.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "WorkspaceTestSupport.h"
 #include "support/EventLoopWait.h"

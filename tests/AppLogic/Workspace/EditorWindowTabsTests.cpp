@@ -7,6 +7,7 @@
 #include "AppLogic/Validation/ValidationSessionKey.h"
 #include "AppLogic/Workspace/EditorPanes.h"
 #include "AppLogic/Workspace/EditorTabList.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/FileTabs.h"
 #include "AppLogic/Workspace/TabConnections.h"
 #include "AppLogic/Workspace/TabOpener.h"

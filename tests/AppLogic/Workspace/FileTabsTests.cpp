@@ -1,3 +1,4 @@
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
 #include "WorkspaceTestSupport.h"
 

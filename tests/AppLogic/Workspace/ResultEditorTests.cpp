@@ -3,6 +3,7 @@
 
 #include "../../SQLClient/ServerFixture.h"
 #include "AppLogic/Results/GridEditModel.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "WorkspaceTestSupport.h"
 #include "support/EventLoopWait.h"

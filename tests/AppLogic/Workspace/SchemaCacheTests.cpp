@@ -2,6 +2,7 @@
 // against the TDS test server.
 
 #include "../../SQLClient/ServerFixture.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QRegularExpression>

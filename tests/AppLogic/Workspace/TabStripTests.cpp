@@ -1,3 +1,4 @@
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/TabNaming.h"
 #include "WorkspaceTestSupport.h"
 

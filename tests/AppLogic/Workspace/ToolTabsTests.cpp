@@ -3,6 +3,7 @@
 
 #include "AppLogic/Tools/SchemaCompareModel.h"
 #include "AppLogic/Tools/ToolPhase.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "WorkspaceTestSupport.h"
 #include "support/EventLoopWait.h"
 

@@ -4,7 +4,6 @@
 
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "AppLogic/Query/QueryRunModel.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/HistoryStore.h"

@@ -9,7 +9,6 @@
 #include "../Support/RecordedIndexAdvice.h"
 
 #include "AppLogic/Settings/IndexNamingSettings.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "StudioUI/ActivityMonitor/ActivityMonitorHost.h"
 #include "StudioUI/ActivityMonitor/ActivityMonitorView.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"

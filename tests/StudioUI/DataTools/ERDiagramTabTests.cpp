@@ -8,6 +8,7 @@
 #include "AppLogic/DataTools/ERDiagramModel.h"
 #include "AppLogic/DataTools/ERPositionStore.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "OrvekUI/Diagrams/ERDiagramController.h"
 #include "StudioUI/DataTools/ERDiagramHost.h"
 #include "StudioUI/DataTools/ERDiagramTabView.h"

@@ -1,6 +1,7 @@
 // The Files tree's keys and prompts, typed into the list: rename, Move to Trash with its question
 // and undo, arrows, opening, new items, copying paths, showing in the file manager, type-select,
 // and the window's own shortcuts on the same chords yielding while the list has the keyboard.
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "FilesPaneTestSupport.h"
 
 #include <QAction>

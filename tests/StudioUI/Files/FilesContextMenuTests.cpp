@@ -1,5 +1,6 @@
 // The Files list's context menu: which items it offers for a folder, files, a mix and empty
 // space, what they do, and the set a right-click acts on.
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "FilesPaneTestSupport.h"
 
 #include <QClipboard>

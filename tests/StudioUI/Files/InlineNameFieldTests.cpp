@@ -1,6 +1,7 @@
 // The name field of the Files tree, typed into: it takes the keyboard once with the stem selected,
 // shows the problem as the user types, and commits or cancels exactly once whichever way the
 // editing ends (Return, Escape, focus elsewhere).
+#include "AppLogic/Workspace/EditorTabModel.h"
 #include "FilesPaneTestSupport.h"
 
 #include <QLabel>

@@ -4,7 +4,6 @@
 
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Query/QueryRunModel.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
@@ -13,6 +12,10 @@
 #include "StudioUI/Window/EditorWindow.h"
 
 #include <QFile>
+
+namespace orvek {
+class EditorTabModel;
+} // namespace orvek
 
 namespace orvek::testing {
 

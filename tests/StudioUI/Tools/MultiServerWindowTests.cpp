@@ -12,7 +12,6 @@
 #include "../Support/RecordingWindows.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Settings/KeymapStore.h"
-#include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
