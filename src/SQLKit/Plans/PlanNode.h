@@ -108,12 +108,12 @@ struct PlanNodeExtras {
 };
 
 // Every field of an operator but its inputs; kept apart so the tree can be copied, compared and
-// destroyed one level at a time. What the diagram, the tree and the operator table read of every
-// operator is held in place; the rest (PlanNodeExtras) out of line, made only for an operator that
-// has any: a plan of a long script holds hundreds of thousands of operators, and held in place
-// those details made each one nearly 400 bytes, twice what its XML takes. The optional texts, the
-// object and the lists are held out of line too, and the optional counts hold none in a value of
-// their own.
+// destroyed one level at a time. What the views and the explanation read of most operators (the id
+// and names, the rows and costs, the object, the predicate and the warnings) is held in place; the
+// rest (PlanNodeExtras) out of line, made only for an operator that has any: a plan of a long
+// script holds hundreds of thousands of operators, and held in place those details made each one
+// nearly 400 bytes, twice what a minimal operator's XML takes. The optional texts, the object and
+// the lists are held out of line too, and the optional counts hold none in a value of their own.
 struct PlanNodeData {
     qint64 id = -1;
     QString physicalOp;
