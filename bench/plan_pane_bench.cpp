@@ -29,12 +29,12 @@ PlanNode op(qint64 id) {
     node.estimatedRows = double(10 + id * 7 % 5000);
     node.actualRows = id % 5 == 0 ? qint64(node.estimatedRows * 30) : qint64(node.estimatedRows);
     node.actualExecutions = 1;
-    node.actualElapsedMs = id % 40;
+    node.editExtras().actualElapsedMs = id % 40;
     node.estimatedCost = 0.01 * double(id % 100);
     node.operatorCostPercent = double(id % 7) / 3;
-    node.estimateCPU = 0.0001 * double(id % 50);
-    node.estimateIO = 0.003 * double(id % 11);
-    node.avgRowSize = 20;
+    node.editExtras().estimateCPU = 0.0001 * double(id % 50);
+    node.editExtras().estimateIO = 0.003 * double(id % 11);
+    node.editExtras().avgRowSize = 20;
     node.object = QStringLiteral("[Shop].[dbo].[Table%1].[IX_Table%1_Key] [t%1]").arg(id % 37);
     if (id % 13 == 0) node.warnings = {QStringLiteral("Columns With No Statistics: [t].[Key]")};
     return node;

@@ -35,17 +35,17 @@ std::optional<QString> lookupDetail(const CachedPlan& plan) {
     const PlanNode* chosen = nullptr;
     for (const PlanStatement& s : plan.statements)
         for (const PlanNode* node : nodes(s)) {
-            const bool lookup =
-                node->isLookup || node->physicalOp == u"Key Lookup"_s || node->physicalOp == u"RID Lookup"_s;
+            const bool lookup = node->extras().isLookup || node->physicalOp == u"Key Lookup"_s ||
+                                node->physicalOp == u"RID Lookup"_s;
             if (!lookup) continue;
             if (!(node->estimatedExecutions() >= 100 || node->operatorCostPercent >= 25)) continue;
             if (!chosen || node->operatorCostPercent > chosen->operatorCostPercent) chosen = node;
         }
     if (!chosen) return std::nullopt;
     const QString table = chosen->objectRef ? chosen->objectRef->plainTable().value_or(u"?"_s) : u"?"_s;
-    return (chosen->isLookup ? u"Key Lookup"_s : chosen->physicalOp) + u" on "_s + table + u" runs about "_s +
-           PlanFormat::count(chosen->estimatedExecutions()) + u" times per execution, "_s +
-           percent(chosen->operatorCostPercent) + u"% of the plan"_s;
+    return (chosen->extras().isLookup ? u"Key Lookup"_s : chosen->physicalOp) + u" on "_s + table +
+           u" runs about "_s + PlanFormat::count(chosen->estimatedExecutions()) +
+           u" times per execution, "_s + percent(chosen->operatorCostPercent) + u"% of the plan"_s;
 }
 
 ServerFinding listFinding(FindingCategory category, FindingSeverity severity, const QString& title,

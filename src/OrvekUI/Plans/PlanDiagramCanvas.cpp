@@ -695,7 +695,7 @@ void PlanDiagramCanvas::drawCard(QPainter& painter, const PlanDiagram::Node& nod
         mark(u"exclamationmark"_s, Qt::black, 12, {x, f.top() + 13});
         x -= 17;
     }
-    if (operatorNode->isParallel) {
+    if (operatorNode->extras().isParallel) {
         mark(u"circle.fill"_s, yellow, 13, {x, f.top() + 13});
         mark(u"arrow.left.arrow.right"_s, Qt::black, 13, {x, f.top() + 13});
     }

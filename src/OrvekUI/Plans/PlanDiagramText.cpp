@@ -60,7 +60,8 @@ Box box(const PlanNode& node, const NodeExplanation& explanation) {
                    PlanFormat::percent(share) + u"%)"_s;
     }
     box.rowsAreOff = node.rowEstimateIsOff();
-    if (node.actualElapsedMs) box.elapsed = QString::number(*node.actualElapsedMs) + u" ms"_s;
+    if (node.extras().actualElapsedMs)
+        box.elapsed = QString::number(*node.extras().actualElapsedMs) + u" ms"_s;
     box.summary = explanation.summary;
     return box;
 }
@@ -76,14 +77,17 @@ QStringList properties(const PlanNode& node) {
     if (node.actualExecutions)
         lines << u"Actual Executions: "_s + PlanFormat::count(double(*node.actualExecutions));
     lines << u"Estimated Number of Executions: "_s + PlanFormat::count(node.estimatedExecutions());
-    if (node.actualElapsedMs)
-        lines << u"Actual Elapsed Time: "_s + PlanFormat::count(double(*node.actualElapsedMs)) + u" ms"_s;
-    if (node.avgRowSize > 0)
-        lines << u"Estimated Row Size: "_s + PlanFormat::count(node.avgRowSize) + u" B"_s;
-    if (node.isParallel) lines << u"Parallel: Yes"_s;
-    if (node.seekPredicate) lines << u"Seek Predicate: "_s + shortenedPredicate(*node.seekPredicate);
+    if (node.extras().actualElapsedMs)
+        lines << u"Actual Elapsed Time: "_s + PlanFormat::count(double(*node.extras().actualElapsedMs)) +
+                     u" ms"_s;
+    if (node.extras().avgRowSize > 0)
+        lines << u"Estimated Row Size: "_s + PlanFormat::count(node.extras().avgRowSize) + u" B"_s;
+    if (node.extras().isParallel) lines << u"Parallel: Yes"_s;
+    if (node.extras().seekPredicate)
+        lines << u"Seek Predicate: "_s + shortenedPredicate(*node.extras().seekPredicate);
     if (node.predicate) lines << u"Predicate: "_s + shortenedPredicate(*node.predicate);
-    if (!node.outputColumns.isEmpty()) lines << u"Output List: "_s + outputList(node.outputColumns);
+    if (!node.extras().outputColumns.isEmpty())
+        lines << u"Output List: "_s + outputList(node.extras().outputColumns);
     for (const QString& warning : node.warnings)
         lines << u"Warning: "_s + warning;
     return lines;
@@ -113,9 +117,9 @@ QString arrowTooltip(const PlanNode& child, const PlanNode& parent, const PlanSt
     if (child.actualRows)
         lines << u"Actual Number of Rows: "_s + PlanFormat::count(double(*child.actualRows));
     lines << u"Estimated Number of Rows: "_s + PlanFormat::count(estimate(child));
-    if (child.avgRowSize > 0) {
-        lines << u"Estimated Row Size: "_s + PlanFormat::count(child.avgRowSize) + u" B"_s;
-        lines << u"Estimated Data Size: "_s + bytes(estimate(child) * child.avgRowSize);
+    if (child.extras().avgRowSize > 0) {
+        lines << u"Estimated Row Size: "_s + PlanFormat::count(child.extras().avgRowSize) + u" B"_s;
+        lines << u"Estimated Data Size: "_s + bytes(estimate(child) * child.extras().avgRowSize);
     }
     return lines.join(u'\n');
 }

@@ -85,18 +85,19 @@ std::vector<PlanNodeDetails::Block> PlanNodeDetails::blocks(const PlanNode& n) {
     if (n.actualRows) add(u"Actual rows"_s, PlanFormat::count(double(*n.actualRows)), n.rowEstimateIsOff());
     if (n.actualExecutions) add(u"Actual executions"_s, PlanFormat::count(double(*n.actualExecutions)));
     add(u"Estimated executions"_s, PlanFormat::count(n.estimatedExecutions()));
-    if (n.actualElapsedMs)
-        add(u"Actual elapsed time"_s, PlanFormat::count(double(*n.actualElapsedMs)) + u" ms"_s);
+    if (n.extras().actualElapsedMs)
+        add(u"Actual elapsed time"_s, PlanFormat::count(double(*n.extras().actualElapsedMs)) + u" ms"_s);
     add(u"Estimated subtree cost"_s, QString::asprintf("%.6g", n.estimatedCost));
     add(u"Operator cost"_s, PlanLabels::percent(n.operatorCostPercent));
-    if (n.avgRowSize > 0) add(u"Estimated row size"_s, PlanFormat::count(n.avgRowSize) + u" B"_s);
-    add(u"Parallel"_s, n.isParallel ? u"Yes"_s : u"No"_s);
-    if (n.seekPredicate) add(u"Seek predicate"_s, shortenedPredicate(*n.seekPredicate));
+    if (n.extras().avgRowSize > 0)
+        add(u"Estimated row size"_s, PlanFormat::count(n.extras().avgRowSize) + u" B"_s);
+    add(u"Parallel"_s, n.extras().isParallel ? u"Yes"_s : u"No"_s);
+    if (n.extras().seekPredicate) add(u"Seek predicate"_s, shortenedPredicate(*n.extras().seekPredicate));
     if (n.predicate) add(u"Predicate"_s, shortenedPredicate(*n.predicate));
-    if (!n.groupBy.isEmpty()) add(u"Group by"_s, n.groupBy.join(u", "_s));
-    if (!n.orderBy.isEmpty()) add(u"Order by"_s, n.orderBy.join(u", "_s));
-    if (!n.definedValues.isEmpty()) add(u"Defined values"_s, n.definedValues.join(u", "_s));
-    if (!n.outputColumns.isEmpty()) add(u"Output list"_s, n.outputColumns.join(u", "_s));
+    if (!n.extras().groupBy.isEmpty()) add(u"Group by"_s, n.extras().groupBy.join(u", "_s));
+    if (!n.extras().orderBy.isEmpty()) add(u"Order by"_s, n.extras().orderBy.join(u", "_s));
+    if (!n.extras().definedValues.isEmpty()) add(u"Defined values"_s, n.extras().definedValues.join(u", "_s));
+    if (!n.extras().outputColumns.isEmpty()) add(u"Output list"_s, n.extras().outputColumns.join(u", "_s));
     return out;
 }
 

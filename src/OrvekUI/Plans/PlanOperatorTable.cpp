@@ -61,7 +61,7 @@ int compareNumbers(double a, double b) {
 
 // The name a row shows for its operator: a lookup reads as one whatever seek does it.
 QStringView shownOperatorName(const PlanNode& node) {
-    return node.isLookup ? QStringView(u"Key Lookup") : QStringView(node.physicalOp);
+    return node.extras().isLookup ? QStringView(u"Key Lookup") : QStringView(node.physicalOp);
 }
 
 // How far the actual rows are off the estimate, when the row shows it: its badge and tooltip.
@@ -153,15 +153,15 @@ public:
             return manyStatements ? QString::number(e.statement + 1) + u"·"_s + QString::number(e.stepNumber)
                                   : QString::number(e.stepNumber);
         case Column::name:
-            return n.isLookup ? u"Key Lookup"_s : n.physicalOp;
+            return n.extras().isLookup ? u"Key Lookup"_s : n.physicalOp;
         case Column::object:
             return PlanOperators::shortObject(n).value_or(QString());
         case Column::costPercent:
             return locale.toString(n.operatorCostPercent, 'f', 1);
         case Column::cpu:
-            return significant(n.estimateCPU);
+            return significant(n.extras().estimateCPU);
         case Column::io:
-            return significant(n.estimateIO);
+            return significant(n.extras().estimateIO);
         case Column::estimatedRows:
             return PlanFormat::count(n.estimatedRowsAllExecutions());
         case Column::actualRows:
@@ -169,7 +169,7 @@ public:
         case Column::executions:
             return n.actualExecutions ? locale.toString(*n.actualExecutions) : QString();
         case Column::elapsed:
-            return n.actualElapsedMs ? locale.toString(*n.actualElapsedMs) : QString();
+            return n.extras().actualElapsedMs ? locale.toString(*n.extras().actualElapsedMs) : QString();
         }
         return {};
     }
@@ -269,9 +269,9 @@ void PlanOperatorTable::sort(std::vector<Entry>& entries, const std::vector<Sort
         case Column::costPercent:
             return compareNumbers(a.node->operatorCostPercent, b.node->operatorCostPercent);
         case Column::cpu:
-            return compareNumbers(a.node->estimateCPU, b.node->estimateCPU);
+            return compareNumbers(a.node->extras().estimateCPU, b.node->extras().estimateCPU);
         case Column::io:
-            return compareNumbers(a.node->estimateIO, b.node->estimateIO);
+            return compareNumbers(a.node->extras().estimateIO, b.node->extras().estimateIO);
         case Column::estimatedRows:
             return compareNumbers(a.node->estimatedRowsAllExecutions(), b.node->estimatedRowsAllExecutions());
         case Column::actualRows:

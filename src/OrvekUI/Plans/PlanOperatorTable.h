@@ -32,7 +32,9 @@ public:
         QString id() const;
         double step() const { return double(statement) * 100000 + double(stepNumber); }
         double actualRows() const { return node->actualRows ? double(*node->actualRows) : -1; }
-        double elapsed() const { return node->actualElapsedMs ? double(*node->actualElapsedMs) : -1; }
+        double elapsed() const {
+            return node->extras().actualElapsedMs ? double(*node->extras().actualElapsedMs) : -1;
+        }
     };
     using Column = PlanView::Column;
     using SortKey = PlanView::SortKey;

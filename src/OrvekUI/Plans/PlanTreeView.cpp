@@ -114,7 +114,7 @@ RowPlaces rowPlaces(const PlanOutline::Row& row, const QRect& r, const QFontMetr
     at.name = QRect(x, r.top(), nameWidth, r.height());
     at.shownName = fm.elidedText(name, Qt::ElideRight, nameWidth);
     x += nameWidth + 6;
-    if (node.isParallel && x + 12 < textRight) {
+    if (node.extras().isParallel && x + 12 < textRight) {
         at.parallel = QRect(x, cy - 6, 12, 12);
         x += 12 + 6;
     }

@@ -24,8 +24,9 @@ std::optional<double> tableRows(const QString& table, const Context& ctx) {
         return double(*entry->rowCount);
     std::optional<double> largest;
     for (const PlanNode* node : ctx.nodes)
-        if (node->tableCardinality && ctx.keyOf(*node) == table)
-            largest = std::max(largest.value_or(*node->tableCardinality), *node->tableCardinality);
+        if (node->extras().tableCardinality && ctx.keyOf(*node) == table)
+            largest = std::max(largest.value_or(*node->extras().tableCardinality),
+                               *node->extras().tableCardinality);
     return largest;
 }
 

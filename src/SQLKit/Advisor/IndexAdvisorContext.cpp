@@ -2,6 +2,7 @@
 
 #include "SQLKit/Advisor/IndexAdvisorLists.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
+#include "SQLKit/Plans/PlanIdIndex.h"
 #include "SQLKit/Plans/PlanOperatorFamily.h"
 #include <QMap>
 
@@ -44,10 +45,10 @@ double rowsReturned(const PlanNode& node) {
 double rowsRead(const PlanNode& node) {
     // An actual plan's operator that never ran read nothing, whatever was estimated for it.
     if (node.neverRan()) return 0;
-    if (node.actualRowsRead) return double(*node.actualRowsRead);
-    const double perExecution = node.estimatedRowsRead  ? *node.estimatedRowsRead
-                                : node.tableCardinality ? *node.tableCardinality
-                                                        : node.estimatedRows;
+    if (node.extras().actualRowsRead) return double(*node.extras().actualRowsRead);
+    const double perExecution = node.extras().estimatedRowsRead  ? *node.extras().estimatedRowsRead
+                                : node.extras().tableCardinality ? *node.extras().tableCardinality
+                                                                 : node.estimatedRows;
     return perExecution * node.estimatedExecutions();
 }
 
@@ -55,6 +56,17 @@ Context::Context(PlanStatement statement, std::optional<ExistingIndexMap> existi
                  CatalogTableMap catalogTables)
     : Context(std::make_shared<const PlanStatement>(std::move(statement)), std::move(existingIndexes),
               std::move(catalogTables)) {}
+
+ParentIndex::ParentIndex(const std::vector<std::pair<qint64, const PlanNode*>>& walked) {
+    // From the end: the index keeps the first position it is given for an id.
+    m_at.reserve(walked.size());
+    for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
+        if (m_at.contains(it->first)) continue;
+        m_at.insert(it->first, qint64(m_parents.size()));
+        m_parents.push_back(it->second);
+    }
+    m_parents.shrink_to_fit();
+}
 
 Context Context::borrowing(const PlanStatement& statement, std::optional<ExistingIndexMap> existingIndexes,
                            CatalogTableMap catalogTables) {
@@ -71,20 +83,31 @@ Context::Context(std::shared_ptr<const PlanStatement> statement,
 
     const PlanStatement& s = *m_statement;
     if (s.nodes) {
-        QHash<qint64, const PlanNode*> byID;
+        // The operator of each id is the last one the walk visits with it. The walk is kept and
+        // indexed by position from its end (an index keeps the first it is given): a hash of
+        // fifty thousand operators took several times as much.
+        std::vector<const PlanNode*> walked;
+        std::vector<std::pair<qint64, const PlanNode*>> parentOf; // child id, parent
         std::vector<const PlanNode*> pending{&*s.nodes};
         while (!pending.empty()) {
             const PlanNode* node = pending.back();
             pending.pop_back();
-            byID.insert(node->id, node);
+            walked.push_back(node);
             for (const PlanNode& child : node->children) {
-                parents.insert(child.id, node);
+                parentOf.emplace_back(child.id, node);
                 pending.push_back(&child);
             }
         }
+        parents = ParentIndex(parentOf);
+        std::vector<std::pair<qint64, const PlanNode*>>().swap(parentOf);
+        PlanIdIndex byID;
+        byID.reserve(walked.size());
+        for (auto it = walked.rbegin(); it != walked.rend(); ++it)
+            byID.insert((*it)->id, qint64(walked.rend() - it - 1));
         steps = PlanSteps(*s.nodes);
+        nodes.reserve(steps->order.size());
         for (const qint64 id : steps->order)
-            if (const auto found = byID.constFind(id); found != byID.constEnd()) nodes.push_back(*found);
+            if (const auto found = byID.find(id)) nodes.push_back(walked[size_t(*found)]);
     }
 
     QStringList names;
@@ -175,7 +198,7 @@ QStringList Context::planIndexNames(const QString& table) const {
 
 QStringList Context::outputs(const PlanNode& node, const QString& table) const {
     QStringList names;
-    for (const PlanColumn& column : node.outputColumnRefs)
+    for (const PlanColumn& column : node.extras().outputColumnRefs)
         if (belongs(column, table)) names.append(column.name);
     return unique(names);
 }

@@ -2,6 +2,7 @@
 // the catalog re-keyed to the advisor's table keys, and the plan quantities the finders use.
 #pragma once
 #include "SQLKit/Advisor/IndexCatalogSnapshot.h"
+#include "SQLKit/Plans/PlanIdIndex.h"
 #include "SQLKit/Plans/PlanStatement.h"
 #include "SQLKit/Plans/PlanSteps.h"
 #include <QHash>
@@ -10,6 +11,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvek::IndexAdvisor {
@@ -21,6 +23,28 @@ double rowsReturned(const PlanNode& node);
 // Rows read: none for an operator that never ran, the actual rows read when present, else the
 // first of estimated rows read, table cardinality and estimated rows, times the estimated executions.
 double rowsRead(const PlanNode& node);
+
+// The parent of each operator, by the operator's id; of operators sharing an id, the last the
+// walk meets names the parent. A plan of fifty thousand operators keeps twelve bytes an operator
+// here, where a hash took about thirty.
+class ParentIndex {
+public:
+    ParentIndex() = default;
+    // (operator id, its parent) in the order of the walk.
+    explicit ParentIndex(const std::vector<std::pair<qint64, const PlanNode*>>& walked);
+
+    const PlanNode* value(qint64 id) const {
+        const auto at = m_at.find(id);
+        return at ? m_parents[size_t(*at)] : nullptr;
+    }
+    bool contains(qint64 id) const { return m_at.contains(id); }
+    qsizetype size() const { return qsizetype(m_parents.size()); }
+    bool isEmpty() const { return m_parents.empty(); }
+
+private:
+    PlanIdIndex m_at;                       // position in m_parents
+    std::vector<const PlanNode*> m_parents; // one per id
+};
 
 struct Context {
     Context(PlanStatement statement, std::optional<ExistingIndexMap> existing, CatalogTableMap tables);
@@ -36,7 +60,7 @@ struct Context {
     CatalogTableMap tables;
     std::vector<const PlanNode*> nodes; // every operator, in step order
     std::optional<PlanSteps> steps;     // absent without an operator tree
-    QHash<qint64, const PlanNode*> parents;
+    ParentIndex parents;
     QSet<QString> sharedNames; // lower-cased table names the plan names under several schemas
 
     // Every part of a multi-part name bracketed and joined with "."; no filtering.

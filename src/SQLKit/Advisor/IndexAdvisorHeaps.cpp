@@ -27,9 +27,9 @@ std::optional<std::pair<QString, qint64>> mostUsedColumn(const QString& table, c
     std::vector<qint64> counts;
     for (const PlanNode* node : ctx.nodes) {
         QStringList used;
-        for (const PlanComparison& key : node->seekKeys)
+        for (const PlanComparison& key : node->extras().seekKeys)
             if (Context::belongs(key.column, table)) used.append(key.column.name);
-        for (const PlanComparison& comparison : node->predicateComparisons)
+        for (const PlanComparison& comparison : node->extras().predicateComparisons)
             if (comparison.isEquality() && Context::belongs(comparison.column, table))
                 used.append(comparison.column.name);
         for (const QString& name : keyable(used, table, ctx)) {

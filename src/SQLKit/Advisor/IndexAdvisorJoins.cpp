@@ -75,9 +75,9 @@ std::vector<Candidate> joinCandidates(const Context& ctx) {
         if (!isConsideredJoin(*join)) continue;
         const PlanNode& first = join->children[0];
         const PlanNode& second = join->children[1];
-        if (auto c = sideCandidate(*join, first, join->joinKeysOuter, second, ctx))
+        if (auto c = sideCandidate(*join, first, join->extras().joinKeysOuter, second, ctx))
             candidates.push_back(std::move(*c));
-        if (auto c = sideCandidate(*join, second, join->joinKeysInner, first, ctx))
+        if (auto c = sideCandidate(*join, second, join->extras().joinKeysInner, first, ctx))
             candidates.push_back(std::move(*c));
     }
     return candidates;

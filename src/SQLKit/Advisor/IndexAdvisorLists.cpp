@@ -90,7 +90,8 @@ QString keyList(const std::vector<IndexKey>& keys) {
 
 QString readPhrase(const PlanNode& node, double read) {
     QString text = u"reads "_s;
-    if (node.tableCardinality && std::fabs(read - *node.tableCardinality * executions(node)) < 0.5)
+    if (node.extras().tableCardinality &&
+        std::fabs(read - *node.extras().tableCardinality * executions(node)) < 0.5)
         text += u"all "_s;
     const QString count = PlanFormat::count(read);
     return text + count + (count == u"1"_s ? u" row"_s : u" rows"_s);

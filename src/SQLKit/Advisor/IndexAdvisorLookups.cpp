@@ -14,7 +14,8 @@ namespace {
 constexpr double minExecutions = 100;
 
 bool isLookup(const PlanNode& node) {
-    return node.isLookup || node.physicalOp.contains(u"Lookup"_s) || node.logicalOp.contains(u"Lookup"_s);
+    return node.extras().isLookup || node.physicalOp.contains(u"Lookup"_s) ||
+           node.logicalOp.contains(u"Lookup"_s);
 }
 
 QString operatorName(const PlanNode& node) {
@@ -38,7 +39,7 @@ std::optional<Candidate> lookupCandidate(const PlanNode& lookup, const Context& 
     const QString indexName = PlanObjectRef::unbracket(*seek->objectRef->index);
 
     QStringList needed = ctx.outputs(lookup, *table);
-    for (const PlanComparison& comparison : lookup.predicateComparisons)
+    for (const PlanComparison& comparison : lookup.extras().predicateComparisons)
         if (Context::belongs(comparison.column, *table)) needed.append(comparison.column.name);
     needed = unique(needed);
     const QStringList clustered = ctx.clusteredKeys(*table);
@@ -71,7 +72,7 @@ std::optional<Candidate> lookupCandidate(const PlanNode& lookup, const Context& 
         }
     } else {
         QStringList seekColumns;
-        for (const PlanComparison& key : seek->seekKeys)
+        for (const PlanComparison& key : seek->extras().seekKeys)
             if (Context::belongs(key.column, *table)) seekColumns.append(key.column.name);
         seekColumns = unique(seekColumns);
         if (seekColumns.isEmpty()) return std::nullopt;

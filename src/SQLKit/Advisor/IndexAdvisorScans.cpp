@@ -21,7 +21,7 @@ std::optional<Candidate> scanCandidate(const PlanNode& node, const Context& ctx)
     if (!(read >= minScanRowsRead) || !(returned / read <= maxReturnedShare)) return std::nullopt;
 
     QStringList equality, inequality;
-    for (const PlanComparison& comparison : node.predicateComparisons) {
+    for (const PlanComparison& comparison : node.extras().predicateComparisons) {
         if (!Context::belongs(comparison.column, *table)) continue;
         if (comparison.isEquality())
             equality.append(comparison.column.name);

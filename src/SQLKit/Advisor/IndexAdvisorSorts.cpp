@@ -21,7 +21,7 @@ bool sortsForWrite(const PlanNode& sort, const QString& table, const Context& ct
     qsizetype guard = ctx.parents.size();
     for (const PlanNode* above = ctx.parents.value(sort.id); above && guard-- > 0;
          above = ctx.parents.value(above->id)) {
-        if (above->buildsIndex) return true;
+        if (above->extras().buildsIndex) return true;
         if (PlanOperatorFamilies::of(*above) == PlanOperatorFamily::modify && ctx.keyOf(*above) == table)
             return true;
     }
@@ -30,7 +30,8 @@ bool sortsForWrite(const PlanNode& sort, const QString& table, const Context& ct
 
 std::optional<Candidate> sortCandidate(const PlanNode& sort, const Context& ctx) {
     if (sort.physicalOp != u"Sort"_s && sort.physicalOp != u"Top N Sort"_s) return std::nullopt;
-    if (!(sort.operatorCostPercent >= minCostShare) || sort.orderByRefs.empty() || sort.children.empty())
+    if (!(sort.operatorCostPercent >= minCostShare) || sort.extras().orderByRefs.empty() ||
+        sort.children.empty())
         return std::nullopt;
     const PlanNode& input = sort.children.front();
     const PlanNode* feed = Context::feed(input);
@@ -40,11 +41,11 @@ std::optional<Candidate> sortCandidate(const PlanNode& sort, const Context& ctx)
     const double rows = rowsReturned(input);
     if (!(rows >= minRows)) return std::nullopt;
     if (sortsForWrite(sort, *table, ctx)) return std::nullopt;
-    for (const PlanOrderColumn& order : sort.orderByRefs)
+    for (const PlanOrderColumn& order : sort.extras().orderByRefs)
         if (!Context::belongs(order.column, *table)) return std::nullopt;
 
     QStringList equality;
-    for (const auto* comparisons : {&feed->predicateComparisons, &feed->seekKeys})
+    for (const auto* comparisons : {&feed->extras().predicateComparisons, &feed->extras().seekKeys})
         for (const PlanComparison& comparison : *comparisons)
             if (comparison.isEquality() && Context::belongs(comparison.column, *table))
                 equality.append(comparison.column.name);
@@ -53,7 +54,7 @@ std::optional<Candidate> sortCandidate(const PlanNode& sort, const Context& ctx)
     std::vector<IndexKey> keys = ascending(equality);
     const CatalogTable* entry = ctx.catalogTable(*table);
     bool appended = false;
-    for (const PlanOrderColumn& order : sort.orderByRefs) {
+    for (const PlanOrderColumn& order : sort.extras().orderByRefs) {
         if (containsColumn(keyNames(keys), order.column.name)) continue;
         if (entry)
             if (const CatalogColumn* column = entry->column(order.column.name); column && column->isLOB())
@@ -68,7 +69,7 @@ std::optional<Candidate> sortCandidate(const PlanNode& sort, const Context& ctx)
                      ctx, ctx.step(*feed));
 
     QStringList sortText;
-    for (const PlanOrderColumn& order : sort.orderByRefs)
+    for (const PlanOrderColumn& order : sort.extras().orderByRefs)
         sortText.append(ObjectScripter::quote(order.column.name) +
                         (order.ascending ? QString() : u" DESC"_s));
     const QString count = PlanFormat::count(rows);

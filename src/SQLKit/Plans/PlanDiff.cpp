@@ -37,7 +37,8 @@ std::optional<QString> PlanDiff::table(const PlanNode& node) {
     }
     if (!node.object) return std::nullopt;
     QStringList parts = SchemaSnapshot::splitName(*node.object);
-    if ((node.physicalOp.contains(u"Index"_s) || node.isLookup) && parts.size() > 2) parts.removeLast();
+    if ((node.physicalOp.contains(u"Index"_s) || node.extras().isLookup) && parts.size() > 2)
+        parts.removeLast();
     if (parts.isEmpty()) return std::nullopt;
     if (parts.size() == 1) return parts.front();
     return parts[parts.size() - 2] + u'.' + parts.back();
@@ -51,8 +52,8 @@ std::vector<PlanDiff::Op> PlanDiff::operators(const PlanStatement& statement) {
     while (!pending.empty()) {
         const PlanNode& node = *pending.back();
         pending.pop_back();
-        result.push_back(
-            {node.isLookup ? u"Key Lookup"_s : node.physicalOp, table(node), PlanOperatorFamilies::of(node)});
+        result.push_back({node.extras().isLookup ? u"Key Lookup"_s : node.physicalOp, table(node),
+                          PlanOperatorFamilies::of(node)});
         for (auto it = node.children.rbegin(); it != node.children.rend(); ++it)
             pending.push_back(&*it);
     }
@@ -106,8 +107,8 @@ std::vector<PlanDiff::Change> PlanDiff::changesBetween(const std::vector<Op>& be
 }
 
 static std::optional<double> rootElapsed(const PlanStatement& s) {
-    if (!s.nodes || !s.nodes->actualElapsedMs) return std::nullopt;
-    return double(*s.nodes->actualElapsedMs);
+    if (!s.nodes || !s.nodes->extras().actualElapsedMs) return std::nullopt;
+    return double(*s.nodes->extras().actualElapsedMs);
 }
 
 static std::optional<double> rootRows(const PlanStatement& s) {

@@ -199,24 +199,25 @@ ScanReading scanReading(const PlanNode& node) {
     ScanReading reading;
     const std::optional<double> runs = node.actualRuns();
     reading.runs = runs.value_or(node.estimatedExecutions());
-    if (runs && *runs == 1 && node.actualThreads >= 2) reading.threads = double(node.actualThreads);
+    if (runs && *runs == 1 && node.extras().actualThreads >= 2)
+        reading.threads = double(node.extras().actualThreads);
     if (node.neverRan()) {
         // No execution on any thread: nothing was read, whatever the estimate says.
         reading.neverRan = true;
         reading.exact = true;
         return reading;
     }
-    if (node.actualRowsRead) {
-        reading.rows = double(*node.actualRowsRead);
+    if (node.extras().actualRowsRead) {
+        reading.rows = double(*node.extras().actualRowsRead);
         reading.exact = true;
     } else if (node.actualRows && !node.predicate) {
         // Without a filter every row read is passed on.
         reading.rows = double(*node.actualRows);
         reading.exact = true;
     } else {
-        const double perExecution = node.estimatedRowsRead  ? *node.estimatedRowsRead
-                                    : node.tableCardinality ? *node.tableCardinality
-                                                            : node.estimatedRows;
+        const double perExecution = node.extras().estimatedRowsRead  ? *node.extras().estimatedRowsRead
+                                    : node.extras().tableCardinality ? *node.extras().tableCardinality
+                                                                     : node.estimatedRows;
         reading.rows = std::max(perExecution * node.estimatedExecutions(), node.estimatedRowsAllExecutions());
         // A table variable's cardinality is 0 while it returns rows: what was passed on was read.
         if (node.actualRows && double(*node.actualRows) > reading.rows) {
@@ -224,8 +225,8 @@ ScanReading scanReading(const PlanNode& node) {
             reading.atLeast = true;
         }
     }
-    reading.all = reading.runs > 0 && node.tableCardinality && *node.tableCardinality > 0 &&
-                  std::fabs(reading.rows - *node.tableCardinality * reading.runs) < 0.5;
+    reading.all = reading.runs > 0 && node.extras().tableCardinality && *node.extras().tableCardinality > 0 &&
+                  std::fabs(reading.rows - *node.extras().tableCardinality * reading.runs) < 0.5;
     return reading;
 }
 

@@ -59,9 +59,9 @@ public:
         case PlanOperatorFamily::sort:
             return sort();
         case PlanOperatorFamily::computeScalar:
-            return {n.definedValues.isEmpty()
-                        ? u"calculates new values for each row."_s
-                        : u"calculates new values for each row: "_s + firstTwo(n.definedValues) + u"."_s,
+            return {n.extras().definedValues.isEmpty() ? u"calculates new values for each row."_s
+                                                       : u"calculates new values for each row: "_s +
+                                                             firstTwo(n.extras().definedValues) + u"."_s,
                     u"Calculates values"_s};
         case PlanOperatorFamily::filter:
             return {n.predicate ? u"keeps only the rows where "_s + pred() + u"."_s
@@ -86,14 +86,14 @@ private:
     QString nRows() const { return about() + rows(N()); }
     QString step(const PlanNode& x) const { return u"step "_s + QString::number(stepNumber(x, st)); }
     QString pred() const { return shownPredicate(n.predicate.value_or(QString())); }
-    QString spred() const { return shownPredicate(n.seekPredicate.value_or(QString())); }
+    QString spred() const { return shownPredicate(n.extras().seekPredicate.value_or(QString())); }
     std::optional<QString> T() const { return table(n); }
     std::optional<QString> PT() const { return plainTable(n); }
     std::optional<QString> IX() const { return index(n); }
 
     Text modify() const {
         const QString t = T().value_or(u"the table"_s);
-        if (n.buildsIndex) {
+        if (n.extras().buildsIndex) {
             QString sentence = u"builds index "_s + IX().value_or(u"the new index"_s) + u" on "_s + t;
             if (!n.children.empty())
                 sentence +=
@@ -122,7 +122,7 @@ private:
             if (T()) sentence += u" on "_s + *T();
             sentence += u" instead of reading the whole table."_s;
         }
-        if (n.seekPredicate) sentence += u" Seek predicate: "_s + spred() + u"."_s;
+        if (n.extras().seekPredicate) sentence += u" Seek predicate: "_s + spred() + u"."_s;
         if (n.predicate) sentence += u" Then keeps the rows where "_s + pred() + u"."_s;
         QString summary = u"Finds "_s + nRows();
         if (PT()) summary += u" in "_s + *PT();
@@ -131,7 +131,7 @@ private:
 
     Text lookup() const {
         QStringList labels;
-        for (const QString& column : n.outputColumns)
+        for (const QString& column : n.extras().outputColumns)
             labels.append(columnLabel(column));
         const QString columns = labels.isEmpty() ? u"the columns"_s
                                                  : (labels.size() > 1 ? u"the columns"_s : u"the column"_s) +
@@ -224,11 +224,11 @@ private:
 
     // Work done by a linked server: this server sends the request and takes the rows back.
     Text remote() const {
-        const QString server =
-            n.remoteSource ? u"the linked server "_s + *n.remoteSource : u"a linked server"_s;
-        const QString object = n.remoteObject.value_or(u"the remote table"_s);
+        const QString server = n.extras().remoteSource ? u"the linked server "_s + *n.extras().remoteSource
+                                                       : u"a linked server"_s;
+        const QString object = n.extras().remoteObject.value_or(u"the remote table"_s);
         const QString& op = n.physicalOp;
-        const QString where = n.remoteSource.value_or(u"a linked server"_s);
+        const QString where = n.extras().remoteSource.value_or(u"a linked server"_s);
         if (op == u"Remote Query"_s)
             return {u"sends a query to "_s + server + u" and passes on the rows it returns ("_s +
                         rowPhrase(n) + u"); the work of that query is done there."_s,
@@ -251,12 +251,14 @@ private:
     Text aggregate() const {
         if (n.physicalOp == u"Window Aggregate"_s) {
             QString sentence = u"computes window functions (OVER) for every row from "_s + input();
-            if (!n.definedValues.isEmpty()) sentence += u": "_s + firstTwo(n.definedValues);
+            if (!n.extras().definedValues.isEmpty()) sentence += u": "_s + firstTwo(n.extras().definedValues);
             return {sentence + u"; the rows stay as they are."_s, u"Computes window values"_s};
         }
-        const QString computed = n.definedValues.isEmpty() ? u"its totals"_s : firstTwo(n.definedValues);
-        if (!n.groupBy.isEmpty())
-            return {u"groups rows by "_s + n.groupBy.join(u", "_s) + u" to compute "_s + computed + u"."_s,
+        const QString computed =
+            n.extras().definedValues.isEmpty() ? u"its totals"_s : firstTwo(n.extras().definedValues);
+        if (!n.extras().groupBy.isEmpty())
+            return {u"groups rows by "_s + n.extras().groupBy.join(u", "_s) + u" to compute "_s + computed +
+                        u"."_s,
                     u"Groups into "_s + nRows()};
         return {u"computes "_s + computed + u" over all its input rows, returning one row."_s,
                 u"Computes one total row"_s};
@@ -314,9 +316,9 @@ private:
 
     Text sort() const {
         const QString rowsText = n.actualRows ? u"the "_s + rows(double(*n.actualRows)) : rowPhrase(n);
-        QString sentence = n.orderBy.isEmpty() ? u"puts "_s + rowsText + u" in order."_s
-                                               : u"puts "_s + rowsText + u" in order by "_s +
-                                                     n.orderBy.join(u", "_s) + u"."_s;
+        QString sentence = n.extras().orderBy.isEmpty() ? u"puts "_s + rowsText + u" in order."_s
+                                                        : u"puts "_s + rowsText + u" in order by "_s +
+                                                              n.extras().orderBy.join(u", "_s) + u"."_s;
         if (n.physicalOp == u"Top N Sort"_s) sentence += u" Only the first rows are kept."_s;
         return {sentence, u"Sorts "_s + nRows()};
     }
@@ -392,9 +394,9 @@ private:
     // The limit of a Top as a phrase ("1 row", "10 percent of the rows", "[@n] rows"); none when
     // the plan doesn't write it.
     std::optional<QString> topLimit() const {
-        if (!n.topExpression) return std::nullopt;
-        const Amount limit = amount(*n.topExpression);
-        if (n.topIsPercent) return limit.text + u" percent of the rows"_s;
+        if (!n.extras().topExpression) return std::nullopt;
+        const Amount limit = amount(*n.extras().topExpression);
+        if (n.extras().topIsPercent) return limit.text + u" percent of the rows"_s;
         return rowsOf(limit);
     }
 
@@ -405,16 +407,16 @@ private:
         const std::optional<QString> limit = topLimit();
         QString sentence = u"passes on only the first "_s;
         QString summary = u"Keeps the first "_s;
-        if (limit && n.topOffset) {
+        if (limit && n.extras().topOffset) {
             // OFFSET ... FETCH: the limit counts from after the skipped rows.
-            const QString skipped = rowsOf(amount(*n.topOffset));
+            const QString skipped = rowsOf(amount(*n.extras().topOffset));
             sentence = u"skips the first "_s + skipped + u" and passes on only the next "_s;
             summary = u"Skips "_s + skipped + u", keeps "_s;
         }
         if (limit) {
             sentence += *limit;
             summary += *limit;
-            if (n.topWithTies) sentence += u" (with ties)"_s;
+            if (n.extras().topWithTies) sentence += u" (with ties)"_s;
         } else if (manyRuns) {
             sentence += u"rows"_s;
             summary = u"Keeps "_s + nRows();
@@ -461,7 +463,7 @@ private:
 
     // An extended operator: FOR XML and FOR JSON build their text from the rows below them.
     Text udx() const {
-        QString name = n.udxName.value_or(QString());
+        QString name = n.extras().udxName.value_or(QString());
         if (name.isEmpty()) {
             // A plan without the operator's name: the statement says which one it can be.
             const QString sql = s.text();
@@ -500,13 +502,14 @@ private:
                     u"Builds a bitmap"_s};
         if (op == u"Segment"_s) {
             QString sentence = u"marks where each group of rows from "_s + input() + u" begins"_s;
-            if (!n.groupBy.isEmpty()) sentence += u" (by "_s + n.groupBy.join(u", "_s) + u')';
+            if (!n.extras().groupBy.isEmpty())
+                sentence += u" (by "_s + n.extras().groupBy.join(u", "_s) + u')';
             return {sentence + u", so the step above can number or pick rows per group."_s,
                     u"Marks groups"_s};
         }
         if (op == u"Sequence Project"_s) {
             QString sentence = u"numbers the rows from "_s + input() + u" for a ranking or window function"_s;
-            if (!n.definedValues.isEmpty()) sentence += u": "_s + firstTwo(n.definedValues);
+            if (!n.extras().definedValues.isEmpty()) sentence += u": "_s + firstTwo(n.extras().definedValues);
             return {sentence + u"."_s, u"Numbers rows"_s};
         }
         if (op == u"Sequence"_s)
@@ -540,7 +543,7 @@ private:
         if (op == u"UDX"_s) return udx();
         QString sentence =
             article(op) + u" "_s + op + u" step on "_s + T().value_or(u"its input rows"_s) + u"."_s;
-        if (n.seekPredicate) sentence += u" Seek predicate: "_s + spred() + u"."_s;
+        if (n.extras().seekPredicate) sentence += u" Seek predicate: "_s + spred() + u"."_s;
         if (n.predicate) sentence += u" Predicate: "_s + pred() + u"."_s;
         QString summary = op;
         if (PT()) summary += u" on "_s + *PT();

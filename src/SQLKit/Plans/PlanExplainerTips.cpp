@@ -124,7 +124,7 @@ tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optiona
     if (family == PlanOperatorFamily::lookup && executions(node) >= 100 && statement.nodes) {
         if (const PlanNode* other = lookupSource(node, *statement.nodes)) {
             QStringList labels;
-            for (const QString& column : node.outputColumns)
+            for (const QString& column : node.extras().outputColumns)
                 labels.append(columnLabel(column));
             const QString columns = labels.join(u", "_s);
             QString tip = u"Add "_s + (columns.isEmpty() ? u"the looked-up columns"_s : columns) +
@@ -169,8 +169,8 @@ tipsFor(const PlanNode& node, const PlanStatement& statement, const std::optiona
     }
 
     // 4. Implicit conversions, in the predicates and in conversion warnings.
-    QStringList converted =
-        convertedColumns(node.predicate.value_or(QString()) + u' ' + node.seekPredicate.value_or(QString()));
+    QStringList converted = convertedColumns(node.predicate.value_or(QString()) + u' ' +
+                                             node.extras().seekPredicate.value_or(QString()));
     for (const QString& warning : node.warnings)
         if (warning.startsWith(u"Type conversion"_s)) converted += convertedColumns(warning);
     for (const QString& column : converted)

@@ -57,6 +57,21 @@ size_t qHash(const PlanOrderColumn& c, size_t seed) {
     return qHashMulti(seed, c.column, c.ascending);
 }
 
+const PlanNodeExtras& PlanNodeData::noExtras() {
+    static const PlanNodeExtras none;
+    return none;
+}
+
+bool PlanNodeData::operator==(const PlanNodeData& o) const {
+    // Details made and left at their defaults equal none made.
+    return id == o.id && physicalOp == o.physicalOp && logicalOp == o.logicalOp &&
+           estimatedRows == o.estimatedRows && actualRows == o.actualRows &&
+           actualExecutions == o.actualExecutions && estimatedCost == o.estimatedCost &&
+           operatorCostPercent == o.operatorCostPercent && object == o.object && predicate == o.predicate &&
+           warnings == o.warnings && objectRef == o.objectRef &&
+           (m_extras.sharesWith(o.m_extras) || extras() == o.extras());
+}
+
 PlanNode::PlanNode(qint64 nodeId, QString physical, QString logical) {
     id = nodeId;
     physicalOp = std::move(physical);
@@ -112,7 +127,8 @@ PlanNode::~PlanNode() {
 
 std::optional<double> PlanNode::actualRuns() const {
     if (!actualExecutions) return std::nullopt;
-    if (actualThreads >= 2 && *actualExecutions == actualThreads) return 1.0;
+    const qint64 threads = extras().actualThreads;
+    if (threads >= 2 && *actualExecutions == threads) return 1.0;
     return double(*actualExecutions);
 }
 
@@ -147,9 +163,9 @@ bool PlanNode::probesBitmap() const {
 bool PlanNode::passesNoRowsByNature() const {
     // A parallel index build gathers its threads' Index Inserts, which pass nothing up.
     const PlanNode* node = this;
-    while (!node->buildsIndex && node->physicalOp == u"Parallelism" && node->children.size() == 1)
+    while (!node->extras().buildsIndex && node->physicalOp == u"Parallelism" && node->children.size() == 1)
         node = &node->children.front();
-    return node->buildsIndex;
+    return node->extras().buildsIndex;
 }
 
 bool PlanNode::operator==(const PlanNode& other) const {

@@ -57,33 +57,28 @@ size_t qHash(const PlanColumn& c, size_t seed = 0);
 size_t qHash(const PlanComparison& c, size_t seed = 0);
 size_t qHash(const PlanOrderColumn& c, size_t seed = 0);
 
-// Every field of an operator but its inputs; kept apart so the tree can be copied, compared and
-// destroyed one level at a time. The optional texts, the object and the lists are held out of
-// line, and the optional counts hold none in a value of their own: most operators have few of
-// them, and a long plan holds hundreds of thousands of operators.
-struct PlanNodeData {
-    qint64 id = -1;
-    QString physicalOp;
-    QString logicalOp;
-    double estimatedRows = 0;
+// The details of an operator that an estimated plan's operators mostly leave at their defaults (the
+// rebinds and rewinds, the flags, the run time) or that only its own texts, the explanation and
+// the index advisor read: the estimates per row and per resource, the column lists, a seek's and a
+// Top's particulars. A minimal operator carries none of them.
+struct PlanNodeExtras {
     double estimatedRebinds = 0;
     double estimatedRewinds = 0;
-    CompactOptional<qint64> actualRows;
-    CompactOptional<qint64> actualExecutions;
-    double estimatedCost = 0;
-    double operatorCostPercent = 0;
-    OutOfLine<QString> object;
-    OutOfLine<QString> predicate;
-    OutOfLine<QString> seekPredicate;
-    SideList<QStringList> outputColumns;
-    SideList<QStringList> warnings;
     CompactOptional<qint64> actualElapsedMs;
+    bool isParallel = false;
+    bool isLookup = false;
     double avgRowSize = 0;
     double estimateCPU = 0;
     double estimateIO = 0;
     CompactOptional<double> tableCardinality;
     CompactOptional<double> estimatedRowsRead;
-    OutOfLine<PlanObjectRef> objectRef;
+    CompactOptional<qint64> actualRowsRead;
+    // Threads whose counters show at least one execution: a parallel scan runs once on each of
+    // them, each thread reading its share of the one run.
+    qint64 actualThreads = 0;
+    OutOfLine<QString> seekPredicate;
+    OutOfLine<QString> objectIndexKind;
+    SideList<QStringList> outputColumns;
     SideList<QStringList> groupBy;
     SideList<QStringList> definedValues;
     SideList<QStringList> orderBy;
@@ -94,13 +89,6 @@ struct PlanNodeData {
     SideList<std::vector<PlanOrderColumn>> orderByRefs;
     SideList<std::vector<PlanColumn>> joinKeysOuter;
     SideList<std::vector<PlanColumn>> joinKeysInner;
-    CompactOptional<qint64> actualRowsRead;
-    // Threads whose counters show at least one execution: a parallel scan runs once on each of
-    // them, each thread reading its share of the one run.
-    qint64 actualThreads = 0;
-    OutOfLine<QString> objectIndexKind;
-    bool isParallel = false;
-    bool isLookup = false;
     // An Index Insert that builds a new index (a CREATE INDEX plan): it writes the index and
     // passes no rows on.
     bool buildsIndex = false;
@@ -116,7 +104,45 @@ struct PlanNodeData {
     // What an extended operator (UDX) does, as the plan names it: "FOR XML", "FOR JSON".
     OutOfLine<QString> udxName;
 
-    bool operator==(const PlanNodeData&) const = default;
+    bool operator==(const PlanNodeExtras&) const = default;
+};
+
+// Every field of an operator but its inputs; kept apart so the tree can be copied, compared and
+// destroyed one level at a time. What the views and the explanation read of most operators (the id
+// and names, the rows and costs, the object, the predicate and the warnings) is held in place; the
+// rest (PlanNodeExtras) out of line, made only for an operator that has any: a plan of a long
+// script holds hundreds of thousands of operators, and held in place those details made each one
+// nearly 400 bytes, twice what a minimal operator's XML takes. The optional texts, the object and
+// the lists are held out of line too, and the optional counts hold none in a value of their own.
+struct PlanNodeData {
+    qint64 id = -1;
+    QString physicalOp;
+    QString logicalOp;
+    double estimatedRows = 0;
+    CompactOptional<qint64> actualRows;
+    CompactOptional<qint64> actualExecutions;
+    double estimatedCost = 0;
+    double operatorCostPercent = 0;
+    OutOfLine<QString> object;
+    OutOfLine<QString> predicate;
+    SideList<QStringList> warnings;
+    OutOfLine<PlanObjectRef> objectRef;
+
+    // The less common details, all defaults while none is held.
+    const PlanNodeExtras& extras() const { return m_extras ? *m_extras : noExtras(); }
+    // Whether the details are held at all: an operator that gives none holds none.
+    bool holdsExtras() const { return m_extras.has_value(); }
+    // The details to change, made (or made this copy's own) first.
+    PlanNodeExtras& editExtras() {
+        if (!m_extras) m_extras.emplace();
+        return *m_extras;
+    }
+
+    bool operator==(const PlanNodeData& other) const;
+
+private:
+    static const PlanNodeExtras& noExtras();
+    OutOfLine<PlanNodeExtras> m_extras; // none while every detail is its default
 };
 
 // Plans can nest a thousand operators deep: copying, comparing and destroying a tree walk it with
@@ -132,7 +158,7 @@ struct PlanNode : PlanNodeData {
     PlanNode& operator=(PlanNode&& other) noexcept;
     ~PlanNode();
 
-    double estimatedExecutions() const { return estimatedRebinds + 1 + estimatedRewinds; }
+    double estimatedExecutions() const { return extras().estimatedRebinds + 1 + extras().estimatedRewinds; }
     double estimatedRowsAllExecutions() const { return estimatedRows * estimatedExecutions(); }
     // An actual plan's operator with no execution on any thread: it did nothing.
     bool neverRan() const { return actualExecutions && *actualExecutions == 0; }

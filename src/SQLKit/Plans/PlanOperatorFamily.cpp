@@ -14,7 +14,7 @@ PlanOperatorFamily of(const PlanNode& node) {
         return F::modify;
     // A MERGE statement's target: "Merge", or "Clustered Index Merge" and the like.
     if (physical == u"Merge"_s || physical.endsWith(u" Merge"_s)) return F::modify;
-    if (node.isLookup) return F::lookup;
+    if (node.extras().isLookup) return F::lookup;
     if (physical.contains(u"Lookup"_s)) return F::lookup;
     if (physical.contains(u"Seek"_s)) return F::seek;
     if (physical == u"Constant Scan"_s) return F::constantScan;

@@ -32,16 +32,16 @@ void eachRow(const PlanStatement& statement, const std::function<void(PlanOperat
         PlanOperatorRow row;
         row.nodeID = node.id;
         row.step = steps.step(node.id).value_or(0);
-        row.operatorName = node.isLookup ? u"Key Lookup"_s : node.physicalOp;
+        row.operatorName = node.extras().isLookup ? u"Key Lookup"_s : node.physicalOp;
         row.object = node.object;
         row.shortObject = shortObject(node);
         row.costPercent = node.operatorCostPercent;
-        row.estimatedCPU = node.estimateCPU;
-        row.estimatedIO = node.estimateIO;
+        row.estimatedCPU = node.extras().estimateCPU;
+        row.estimatedIO = node.extras().estimateIO;
         row.estimatedRows = node.estimatedRowsAllExecutions();
         row.actualRows = node.actualRows;
         row.actualExecutions = node.actualExecutions;
-        row.elapsedMs = node.actualElapsedMs;
+        row.elapsedMs = node.extras().actualElapsedMs;
         row.warnings = node.warnings;
         if (node.actualRows) {
             row.estimateFactor = node.rowEstimateFactor();

@@ -2,9 +2,11 @@
 
 #include "SQLKit/Plans/PlanExplainer.h"
 #include "SQLKit/Plans/PlanFormat.h"
+#include "SQLKit/Plans/PlanIdIndex.h"
 #include "SQLKit/Plans/PlanNumbers.h"
-#include <QHash>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,22 +36,32 @@ std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::op
     const PlanNode& root = *statement.nodes;
     const std::optional<PlanSteps> steps = given ? given : std::optional<PlanSteps>(PlanSteps(root));
 
-    // Operators by id, the first visited keeping an id; the same walk as the parent search.
-    QHash<qint64, const PlanNode*> byID;
-    QHash<const PlanNode*, const PlanNode*> parentOf;
-    std::vector<const PlanNode*> pending{&root};
+    // Operators by id, the first visited keeping an id, each with its parent: a position in the
+    // walk by id and the walk's pairs take a fraction of what two hashes of fifty thousand
+    // operators took.
+    std::vector<std::pair<const PlanNode*, const PlanNode*>> walked; // operator, parent
+    PlanIdIndex byID;
+    byID.reserve(steps->order.size());
+    walked.reserve(steps->order.size());
+    std::vector<std::pair<const PlanNode*, const PlanNode*>> pending{{&root, nullptr}};
     while (!pending.empty()) {
-        const PlanNode* node = pending.back();
+        const auto visit = pending.back();
         pending.pop_back();
-        if (!byID.contains(node->id)) byID.insert(node->id, node);
-        for (const PlanNode& child : node->children) {
-            parentOf.insert(&child, node);
-            pending.push_back(&child);
-        }
+        byID.insert(visit.first->id, qint64(walked.size()));
+        walked.push_back(visit);
+        for (const PlanNode& child : visit.first->children)
+            pending.emplace_back(&child, visit.first);
     }
     std::vector<const PlanNode*> ordered;
+    std::vector<const PlanNode*> parents; // of each of ordered
+    ordered.reserve(steps->order.size());
+    parents.reserve(steps->order.size());
     for (qint64 id : steps->order)
-        if (const auto found = byID.constFind(id); found != byID.constEnd()) ordered.push_back(*found);
+        if (const auto found = byID.find(id)) {
+            ordered.push_back(walked[size_t(*found)].first);
+            parents.push_back(walked[size_t(*found)].second);
+        }
+    std::vector<std::pair<const PlanNode*, const PlanNode*>>().swap(walked);
 
     std::vector<PlanSummaryPart> result;
     if (!ordered.empty()) {
@@ -76,12 +88,13 @@ std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::op
     }
 
     std::vector<PlanSummaryPart> problems;
-    for (const PlanNode* node : ordered) {
+    for (size_t at = 0; at < ordered.size(); ++at) {
+        const PlanNode* node = ordered[at];
         const QString step = stepText(*node, steps);
         const size_t first = problems.size();
         // A wrong estimate carries into the operators it feeds: a chain of misestimates is named
         // once, at its top, with the number of operators below it.
-        const PlanNode* above = parentOf.value(node);
+        const PlanNode* above = parents[at];
         if (node->rowEstimateIsOff() && !(above && above->rowEstimateIsOff())) {
             const double ratio = node->rowEstimateFactor().value_or(1);
             qint64 below = 0;
@@ -131,7 +144,7 @@ std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::op
         const PlanNode* found = nullptr;
         for (const PlanNode* node : ordered) {
             const QString predicates =
-                node->predicate.value_or(QString()) + u' ' + node->seekPredicate.value_or(QString());
+                node->predicate.value_or(QString()) + u' ' + node->extras().seekPredicate.value_or(QString());
             if (PlanExplainer::convertedColumns(predicates).contains(label)) {
                 found = node;
                 break;
@@ -170,8 +183,9 @@ std::vector<PlanSummaryPart> parts(const PlanStatement& statement, const std::op
         QString actual = u" Actual: "_s + PlanFormat::rows(double(*withActual->actualRows));
         std::optional<qint64> elapsed;
         for (const PlanNode* node : ordered)
-            if (node->actualElapsedMs)
-                elapsed = std::max(elapsed.value_or(*node->actualElapsedMs), *node->actualElapsedMs);
+            if (node->extras().actualElapsedMs)
+                elapsed = std::max(elapsed.value_or(*node->extras().actualElapsedMs),
+                                   *node->extras().actualElapsedMs);
         if (elapsed) actual += u" in "_s + PlanFormat::count(double(*elapsed)) + u" ms"_s;
         result.push_back({actual + u'.', std::nullopt, false});
     }

@@ -141,7 +141,8 @@ bool checkUnits(QStringView raw, bool* plain) {
 
 template <typename Char>
 BasicPlanXmlScanner<Char>::BasicPlanXmlScanner(View text)
-    : m_p(text.data())
+    : m_begin(text.data())
+    , m_p(text.data())
     , m_end(text.data() + text.size()) {}
 
 template <typename Char>

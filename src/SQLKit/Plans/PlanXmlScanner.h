@@ -46,6 +46,11 @@ public:
     QStringView name() const { return m_name; }
     // The attributes of the element just started, in document order.
     std::span<const PlanXmlAttribute> attributes() const { return m_attributes; }
+    // The share of the text read so far, from 0 to 1.
+    double readShare() const {
+        const auto all = m_end - m_begin;
+        return all > 0 ? double(m_p - m_begin) / double(all) : 1.0;
+    }
 
 private:
     static constexpr bool utf8 = sizeof(Char) == 1;
@@ -61,6 +66,7 @@ private:
     // (valid only until the scanner's buffers grow).
     QStringView wide(View text, std::u16string* into);
 
+    const Char* m_begin;
     const Char* m_p;
     const Char* m_end;
     bool m_started = false;

@@ -7,6 +7,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -314,6 +315,9 @@ public:
     explicit PlanParserDelegate(const QByteArray* document = nullptr)
         : m_document(document) {}
 
+    // The share of the text read so far (0 to 1), which foretells how many statements are to come.
+    std::function<double()> readShare;
+
     std::vector<PlanStatement> statements;
     // Per statement: no usable StatementSubTreeCost, so the root operator's cost stands in.
     std::vector<bool> costMissing;
@@ -333,10 +337,12 @@ private:
         return nullptr;
     }
     size_t addStatement(PlanStatementUtf8 text, const OpenStatement& open) {
+        if (statements.size() == statements.capacity()) reserveStatements();
         statements.emplace_back(std::move(text), open.type, open.cost.value_or(0));
         costMissing.push_back(!open.cost);
         return statements.size() - 1;
     }
+    void reserveStatements();
     void queryPlan(const Attributes& a);
     El pathAt(qsizetype index) const {
         return index >= 0 && index < qsizetype(m_path.size()) ? m_path[size_t(index)] : El::other;
@@ -381,6 +387,19 @@ private:
     QHash<QString, ShownObject> m_objects;
 };
 
+// A plan of a long script holds hundreds of thousands of statements. Grown by doubling, the list
+// held its old and its new buffer at once, and was left up to half empty (or copied once more to
+// fit): it is grown instead to what the part read so far foretells for the whole text, and at
+// least by a quarter, so a text whose statements crowd at its end still grows in few steps.
+void PlanParserDelegate::reserveStatements() {
+    const size_t size = statements.size();
+    size_t wanted = std::max<size_t>(16, size + size / 4);
+    const double read = readShare ? readShare() : 0;
+    if (size >= 64 && read > 0 && read < 1)
+        wanted = std::max(wanted, size_t(double(size) / read * 1.02) + 16);
+    statements.reserve(wanted);
+}
+
 void PlanParserDelegate::addWarning(const QString& text) {
     if (m_warningsOwnerIsNode && node()) {
         node()->warnings.append(text);
@@ -409,22 +428,26 @@ bool PlanParserDelegate::start(QStringView name, El kind, std::span<const PlanXm
         queryPlan(a);
         break;
     case El::createIndex:
-        if (node() && d == nodeDepth() + 1) node()->buildsIndex = true;
+        if (node() && d == nodeDepth() + 1) node()->editExtras().buildsIndex = true;
         break;
     case El::top:
         if (node() && d == nodeDepth() + 1) {
-            node()->topIsPercent = a.flag(u"IsPercent");
-            node()->topWithTies = a.flag(u"WithTies");
+            const bool percent = a.flag(u"IsPercent"), withTies = a.flag(u"WithTies");
+            if (percent || withTies || node()->extras().topIsPercent || node()->extras().topWithTies) {
+                node()->editExtras().topIsPercent = percent;
+                node()->editExtras().topWithTies = withTies;
+            }
         }
         break;
     case El::remote:
         if (node() && d == nodeDepth() + 1) {
-            node()->remoteSource = a.text(u"RemoteSource");
-            node()->remoteObject = a.text(u"RemoteObject");
+            PlanNodeExtras& extras = node()->editExtras();
+            extras.remoteSource = a.text(u"RemoteSource");
+            extras.remoteObject = a.text(u"RemoteObject");
         }
         break;
     case El::extension:
-        if (node() && d == nodeDepth() + 1) node()->udxName = a.text(u"UDXName");
+        if (node() && d == nodeDepth() + 1) node()->editExtras().udxName = a.text(u"UDXName");
         break;
     case El::relOp:
         if (!relOp(a, d)) return false;
@@ -436,7 +459,7 @@ bool PlanParserDelegate::start(QStringView name, El kind, std::span<const PlanXm
         if (m_predicateDepth) m_compares.push_back({d, a.text(u"CompareOp", QString()), {}, 0});
         break;
     case El::indexScan:
-        if (node() && d == nodeDepth() + 1 && a.flag(u"Lookup")) node()->isLookup = true;
+        if (node() && d == nodeDepth() + 1 && a.flag(u"Lookup")) node()->editExtras().isLookup = true;
         break;
     case El::orderByColumn: {
         const auto ascending = a.view(u"Ascending");
@@ -516,15 +539,28 @@ bool PlanParserDelegate::relOp(const Attributes& a, qsizetype d) {
     PlanNode n(a.integer(u"NodeId").value_or(-1), m_names.get(a, u"PhysicalOp").value_or(QString()),
                m_names.get(a, u"LogicalOp").value_or(QString()));
     n.estimatedRows = a.number(u"EstimateRows").value_or(0);
-    n.estimatedRebinds = a.number(u"EstimateRebinds").value_or(0);
-    n.estimatedRewinds = a.number(u"EstimateRewinds").value_or(0);
     n.estimatedCost = a.number(u"EstimatedTotalSubtreeCost").value_or(0);
-    n.avgRowSize = a.number(u"AvgRowSize").value_or(0);
-    n.estimateCPU = a.number(u"EstimateCPU").value_or(0);
-    n.estimateIO = a.number(u"EstimateIO").value_or(0);
-    n.tableCardinality = a.number(u"TableCardinality");
-    n.estimatedRowsRead = a.number(u"EstimatedRowsRead");
-    n.isParallel = a.flag(u"Parallel");
+    // The details are made only for an operator that gives any.
+    const double rebinds = a.number(u"EstimateRebinds").value_or(0);
+    const double rewinds = a.number(u"EstimateRewinds").value_or(0);
+    const bool parallel = a.flag(u"Parallel");
+    const double avgRowSize = a.number(u"AvgRowSize").value_or(0);
+    const double estimateCPU = a.number(u"EstimateCPU").value_or(0);
+    const double estimateIO = a.number(u"EstimateIO").value_or(0);
+    const auto tableCardinality = a.number(u"TableCardinality");
+    const auto estimatedRowsRead = a.number(u"EstimatedRowsRead");
+    if (rebinds != 0 || rewinds != 0 || parallel || avgRowSize != 0 || estimateCPU != 0 || estimateIO != 0 ||
+        tableCardinality || estimatedRowsRead) {
+        PlanNodeExtras& extras = n.editExtras();
+        extras.estimatedRebinds = rebinds;
+        extras.estimatedRewinds = rewinds;
+        extras.isParallel = parallel;
+        extras.avgRowSize = avgRowSize;
+        extras.estimateCPU = estimateCPU;
+        extras.estimateIO = estimateIO;
+        extras.tableCardinality = tableCardinality;
+        extras.estimatedRowsRead = estimatedRowsRead;
+    }
     m_openNodes.push_back({std::move(n), d});
     return true;
 }
@@ -556,7 +592,7 @@ void PlanParserDelegate::object(const Attributes& a, qsizetype d) {
     }
     n->object = found->display;
     n->objectRef = found->ref;
-    n->objectIndexKind = found->indexKind;
+    if (found->indexKind) n->editExtras().objectIndexKind = found->indexKind;
 }
 
 // Warnings belong to the operator they sit in, or to the statement's plan.
@@ -660,7 +696,7 @@ void PlanParserDelegate::columnReference(const Attributes& a, qsizetype d) {
     if (m_seekDepth) {
         if (m_inRangeExpressions) return;
         m_seekColumns.append(name);
-        if (ref && node()) node()->seekKeys.push_back({*ref, m_seekScanType});
+        if (ref && node()) node()->editExtras().seekKeys.push_back({*ref, m_seekScanType});
         return;
     }
     if (m_predicateDepth && !m_compares.empty() && d == m_compares.back().depth + 3 &&
@@ -670,25 +706,25 @@ void PlanParserDelegate::columnReference(const Attributes& a, qsizetype d) {
     if (!n) return;
     const qsizetype depth = nodeDepth();
     if (d == depth + 2 && pathAt(depth + 1) == El::outputList) {
-        n->outputColumns.append(name);
-        if (ref) n->outputColumnRefs.push_back(*ref);
+        n->editExtras().outputColumns.append(name);
+        if (ref) n->editExtras().outputColumnRefs.push_back(*ref);
     } else if (d == depth + 3) {
         const El p = pathAt(depth + 2);
         if (p == El::groupBy)
-            n->groupBy.append(name);
+            n->editExtras().groupBy.append(name);
         else if (p == El::hashKeysBuild && n->logicalOp.contains(u"Aggregate"))
-            n->groupBy.append(name);
+            n->editExtras().groupBy.append(name);
         else if (p == El::outerReferences)
-            n->outerReferences.append(name);
+            n->editExtras().outerReferences.append(name);
         if (ref) {
             if (p == El::hashKeysBuild || p == El::outerSideJoinColumns)
-                n->joinKeysOuter.push_back(*ref);
+                n->editExtras().joinKeysOuter.push_back(*ref);
             else if (p == El::hashKeysProbe || p == El::innerSideJoinColumns)
-                n->joinKeysInner.push_back(*ref);
+                n->editExtras().joinKeysInner.push_back(*ref);
         }
     } else if (d == depth + 4 && pathAt(depth + 2) == El::orderBy && pathAt(depth + 3) == El::orderByColumn) {
-        n->orderBy.append(name + (m_orderAscending ? u" ASC"_s : u" DESC"_s));
-        if (ref) n->orderByRefs.push_back({*ref, m_orderAscending});
+        n->editExtras().orderBy.append(name + (m_orderAscending ? u" ASC"_s : u" DESC"_s));
+        if (ref) n->editExtras().orderByRefs.push_back({*ref, m_orderAscending});
     }
 }
 
@@ -700,10 +736,10 @@ void PlanParserDelegate::scalarOperator(const Attributes& a, qsizetype d) {
     if (m_predicateDepth && d == *m_predicateDepth + 1 && n && !n->predicate)
         n->predicate = scalarString->toString();
     if (n && d == nodeDepth() + 3 && pathAt(d - 2) == El::top) {
-        if (pathAt(d - 1) == El::topExpression && !n->topExpression)
-            n->topExpression = scalarString->toString();
-        else if (pathAt(d - 1) == El::offsetExpression && !n->topOffset)
-            n->topOffset = scalarString->toString();
+        if (pathAt(d - 1) == El::topExpression && !n->extras().topExpression)
+            n->editExtras().topExpression = scalarString->toString();
+        else if (pathAt(d - 1) == El::offsetExpression && !n->extras().topOffset)
+            n->editExtras().topOffset = scalarString->toString();
     }
     if (m_seekDepth && m_inRangeExpressions && pathAt(d - 1) == El::rangeExpressions) {
         QString column;
@@ -718,7 +754,7 @@ void PlanParserDelegate::scalarOperator(const Attributes& a, qsizetype d) {
     if (n) {
         const qsizetype depth = nodeDepth();
         if (d == depth + 4 && pathAt(depth + 2) == El::definedValues && pathAt(depth + 3) == El::definedValue)
-            n->definedValues.append(shortenNames(scalarString->toString()));
+            n->editExtras().definedValues.append(shortenNames(scalarString->toString()));
     }
 }
 
@@ -728,14 +764,18 @@ void PlanParserDelegate::runTimeCounters(const Attributes& a) {
     const qint64 executions = a.integer(u"ActualExecutions").value_or(0);
     const auto rowsRead = a.integer(u"ActualRowsRead");
     const auto elapsed = a.integer(u"ActualElapsedms");
-    if (rowsRead)
-        n->actualRowsRead =
-            n->actualRowsRead ? PlanNumbers::saturatingAdd(*n->actualRowsRead, *rowsRead) : *rowsRead;
+    if (rowsRead) {
+        CompactOptional<qint64>& read = n->editExtras().actualRowsRead;
+        read = read ? PlanNumbers::saturatingAdd(*read, *rowsRead) : *rowsRead;
+    }
     n->actualRows = n->actualRows ? PlanNumbers::saturatingAdd(*n->actualRows, rows) : rows;
     n->actualExecutions =
         n->actualExecutions ? PlanNumbers::saturatingAdd(*n->actualExecutions, executions) : executions;
-    if (executions > 0) ++n->actualThreads;
-    if (elapsed) n->actualElapsedMs = std::max(n->actualElapsedMs.value_or(0), *elapsed);
+    if (executions > 0) ++n->editExtras().actualThreads;
+    if (elapsed) {
+        CompactOptional<qint64>& slowest = n->editExtras().actualElapsedMs;
+        slowest = std::max(slowest.value_or(0), *elapsed);
+    }
 }
 
 void PlanParserDelegate::end() {
@@ -772,13 +812,14 @@ void PlanParserDelegate::end() {
             OpenCompare compare = std::move(m_compares.back());
             m_compares.pop_back();
             if (compare.columns.size() == 1 && compare.operands == 2 && node())
-                node()->predicateComparisons.push_back({compare.columns.front(), compare.op});
+                node()->editExtras().predicateComparisons.push_back({compare.columns.front(), compare.op});
         }
         break;
     case El::seekPredicates:
         if (m_seekDepth == d) {
             m_seekDepth.reset();
-            if (!m_seekParts.isEmpty() && node()) node()->seekPredicate = m_seekParts.join(u" AND "_s);
+            if (!m_seekParts.isEmpty() && node())
+                node()->editExtras().seekPredicate = m_seekParts.join(u" AND "_s);
         }
         break;
     case El::rangeExpressions:
@@ -888,7 +929,8 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> finished(PlanParserDele
     if (!readerError.isEmpty()) return std::unexpected(ShowPlanError::malformed(readerError));
 
     std::vector<PlanStatement> statements = std::move(handler.statements);
-    statements.shrink_to_fit();
+    // Fitted only when much is left over: a fit copies the list, holding both at once.
+    if (statements.capacity() - statements.size() > statements.size() / 8) statements.shrink_to_fit();
     for (size_t i = 0; i < statements.size(); ++i)
         if (handler.costMissing[i] && statements[i].nodes)
             statements[i].cost = statements[i].nodes->estimatedCost;
@@ -910,6 +952,7 @@ template <typename Scanner>
 std::optional<std::expected<std::vector<PlanStatement>, ShowPlanError>> scanned(Scanner& scanner,
                                                                                 const QByteArray* document) {
     PlanParserDelegate handler(document);
+    handler.readShare = [&scanner] { return scanner.readShare(); };
     for (bool reading = true; reading;) {
         switch (scanner.next()) {
         case PlanXmlToken::startElement: {
@@ -1026,6 +1069,8 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parseWithStreamReader(c
     QXmlStreamReader reader(QStringView(text).mid(afterDeclaration).toUtf8());
     reader.setNamespaceProcessing(true);
     PlanParserDelegate handler;
+    const double characters = double(text.size() - afterDeclaration);
+    handler.readShare = [&reader, characters] { return double(reader.characterOffset()) / characters; };
     std::vector<PlanXmlAttribute> attributes;
     while (!reader.atEnd()) {
         const auto token = reader.readNext();

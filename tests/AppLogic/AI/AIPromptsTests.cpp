@@ -319,10 +319,10 @@ TEST(AIPrompts, OperatorRowsSayPerExecutionOrInAll) {
     };
     for (const Case& c : cases) {
         PlanNode n = node("Index Seek", 50, c.estimated);
-        n.estimatedRebinds = c.rebinds;
+        n.editExtras().estimatedRebinds = c.rebinds;
         n.actualRows = c.actual;
         n.actualExecutions = c.executions;
-        n.actualThreads = c.threads;
+        n.editExtras().actualThreads = c.threads;
         PlanStatement statement(u"SELECT 1"_s, u"SELECT"_s, 1);
         statement.nodes = n;
         const auto summary = AIPrompts::planSummary({PlanDocument(0, QString(), {statement})}, 4);

@@ -370,3 +370,43 @@ TEST(PlanFiles, EmptyFileSaysSo) {
     EXPECT_EQ(document.error().message,
               QStringLiteral("Couldn't open \"empty.sqlplan\": the file is empty."));
 }
+
+TEST(PlanFiles, OperatorsHoldTheirLessCommonDetailsOnlyWhereThePlanGivesThem) {
+    // A long script's plan of minimal seeks, one operator of which gives resource estimates, read
+    // from a UTF-8 file and from a UTF-16 one with a mark: the same document, the minimal operators
+    // holding no details aside and the one that gives them holding what it gives.
+    QString text = u"<?xml version=\"1.0\" encoding=\"utf-16\"?><ShowPlanXML "
+                   u"xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\"><BatchSequence>"
+                   u"<Batch><Statements>"_s;
+    for (int i = 0; i < 300; ++i) {
+        const QString estimates = i == 150 ? u" EstimateCPU=\"0.0002\" EstimateIO=\"0.003\""_s : QString();
+        text +=
+            u"<StmtSimple StatementText=\"SELECT a FROM T WHERE id = "_s + QString::number(i) +
+            u"\" StatementSubTreeCost=\"0.0032\"><QueryPlan><RelOp NodeId=\"0\" PhysicalOp=\"Index Seek\" "
+            u"LogicalOp=\"Index Seek\" EstimateRows=\"1\" EstimatedTotalSubtreeCost=\"0.0032\""_s +
+            estimates +
+            u"><IndexScan><Object Table=\"[T]\" Index=\"[IX]\"/></IndexScan></RelOp></QueryPlan>"
+            u"</StmtSimple>"_s;
+    }
+    text += u"</Statements></Batch></BatchSequence></ShowPlanXML>"_s;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString utf8Path = dir.filePath(u"utf8.sqlplan"_s), utf16Path = dir.filePath(u"utf16.sqlplan"_s);
+    writeBytes(utf8Path, text.toUtf8());
+    writeBytes(utf16Path, QByteArray("\xFF\xFE") + utf16Bytes(text, true));
+    const auto fromUtf8 = PlanFiles::read(utf8Path);
+    const auto fromUtf16 = PlanFiles::read(utf16Path);
+    ASSERT_TRUE(fromUtf8 && fromUtf16);
+    EXPECT_TRUE(fromUtf8->statements == fromUtf16->statements);
+    for (const auto* document : {&*fromUtf8, &*fromUtf16}) {
+        ASSERT_EQ(document->statements.size(), 300u);
+        for (size_t i = 0; i < document->statements.size(); ++i) {
+            const PlanNode& seek = *document->statements[i].nodes;
+            EXPECT_EQ(seek.holdsExtras(), i == 150) << i;
+            EXPECT_EQ(seek.object, u"[T].[IX]"_s) << i;
+        }
+        EXPECT_EQ(document->statements[150].nodes->extras().estimateCPU, 0.0002);
+        EXPECT_EQ(document->statements[150].nodes->extras().estimateIO, 0.003);
+        EXPECT_EQ(document->statements[149].nodes->extras().estimateIO, 0);
+    }
+}

@@ -70,7 +70,7 @@ TEST(PlanCacheFindings, KeyLookupsCountByExecutionsOrCost) {
     auto lookupPlan = [](double rebinds, double cost, bool withTable, const QString& op) {
         CachedPlan p = plan(u"SELECT x"_s, 1);
         PlanNode lookup(2, op, op);
-        lookup.estimatedRebinds = rebinds;
+        lookup.editExtras().estimatedRebinds = rebinds;
         lookup.operatorCostPercent = cost;
         if (withTable) lookup.objectRef = PlanObjectRef{u"[Sales]"_s, u"[dbo]"_s, u"[Orders]"_s, {}, {}};
         p.statements[0].nodes.mutate().children.push_back(lookup);

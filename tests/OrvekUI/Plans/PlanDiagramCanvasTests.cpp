@@ -35,13 +35,13 @@ PlanStatement lookupPlan() {
     seek.estimatedRows = 2;
     seek.operatorCostPercent = 40;
     seek.object = u"[Shop].[dbo].[Orders].[IX_Customer] [o]"_s;
-    seek.avgRowSize = 11;
+    seek.editExtras().avgRowSize = 11;
     PlanNode lookup(3, u"Key Lookup"_s, u"Key Lookup"_s);
     lookup.estimatedRows = 1;
-    lookup.estimatedRebinds = 1;
+    lookup.editExtras().estimatedRebinds = 1;
     lookup.operatorCostPercent = 50;
     lookup.warnings = {u"Columns With No Statistics: [o].[Note]"_s};
-    lookup.isLookup = true;
+    lookup.editExtras().isLookup = true;
     root.children = {seek, lookup};
     PlanStatement statement(u"SELECT * FROM dbo.Orders o WHERE o.CustomerID = 5"_s, u"SELECT"_s, 0.0066);
     statement.nodes = root;

@@ -18,9 +18,10 @@ PlanNode seek() {
     n.operatorCostPercent = 0.3;
     n.estimatedCost = 0.0032831;
     n.object = u"[Shop].[dbo].[Orders].[IX_Orders_Customer] [o]"_s;
-    n.seekPredicate = u"Seek Keys[1]: Prefix: [Shop].[dbo].[Orders].CustomerID = Scalar Operator((5)) "
-                      u"[Shop].[dbo].[Orders].[CustomerID] as [o].[CustomerID]=(5)"_s;
-    n.outputColumns = {u"[o].[OrderID]"_s, u"[o].[CustomerID]"_s};
+    n.editExtras().seekPredicate =
+        u"Seek Keys[1]: Prefix: [Shop].[dbo].[Orders].CustomerID = Scalar Operator((5)) "
+        u"[Shop].[dbo].[Orders].[CustomerID] as [o].[CustomerID]=(5)"_s;
+    n.editExtras().outputColumns = {u"[o].[OrderID]"_s, u"[o].[CustomerID]"_s};
     return n;
 }
 
@@ -46,7 +47,7 @@ TEST(PlanDiagramText, BoxLines) {
     n.physicalOp = u"Nested Loops"_s;
     n.actualRows = 0;
     n.estimatedRows = 0;
-    n.actualElapsedMs = 4;
+    n.editExtras().actualElapsedMs = 4;
     box = PlanDiagramText::box(n, explanation);
     EXPECT_EQ(box.logical, u"(Inner Join)"_s);
     EXPECT_EQ(box.rows, u"0 of 0 (0%)"_s);
@@ -71,11 +72,11 @@ TEST(PlanDiagramText, PropertyLinesShortenPredicatesAndOutputLists) {
     EXPECT_EQ(lines.value(8), u"Output List: [o].[OrderID], [o].[CustomerID]"_s);
 
     n.operatorCostPercent = 0;
-    n.seekPredicate.reset();
+    n.editExtras().seekPredicate.reset();
     n.predicate = QString(200, u'x');
-    n.outputColumns = {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s};
+    n.editExtras().outputColumns = {u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s, u"f"_s};
     n.warnings = {u"No join predicate"_s};
-    n.isParallel = true;
+    n.editExtras().isParallel = true;
     lines = PlanDiagramText::properties(n);
     EXPECT_TRUE(lines.contains(u"Estimated Operator Cost: 0%"_s));
     EXPECT_TRUE(lines.contains(u"Parallel: Yes"_s));
@@ -119,7 +120,7 @@ TEST(PlanDiagramText, TooltipAndCopyTextFollowTheExplanation) {
 
 TEST(PlanDiagramText, ArrowTooltipAndSizes) {
     PlanNode child = seek();
-    child.avgRowSize = 100;
+    child.editExtras().avgRowSize = 100;
     child.estimatedRows = 20;
     child.actualRows = 18;
     PlanNode parent(1, u"Nested Loops"_s, u"Inner Join"_s);

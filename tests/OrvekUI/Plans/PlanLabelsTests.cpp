@@ -14,7 +14,7 @@ namespace {
 PlanNode node(double estimate, double rebinds = 0, std::optional<qint64> actual = std::nullopt) {
     PlanNode n(1, u"Clustered Index Seek"_s, u"Clustered Index Seek"_s);
     n.estimatedRows = estimate;
-    n.estimatedRebinds = rebinds;
+    n.editExtras().estimatedRebinds = rebinds;
     n.actualRows = actual;
     return n;
 }

@@ -48,7 +48,7 @@ PlanDocument manyStatements(int count, bool longText) {
             continue;
         }
         PlanNode root(0, u"Hash Match"_s, u"Inner Join"_s);
-        root.estimateCPU = 0.01 * (i % 13);
+        root.editExtras().estimateCPU = 0.01 * (i % 13);
         root.children.push_back(PlanNode(1, u"Index Seek"_s, u"Index Seek"_s));
         root.children.push_back(PlanNode(2, u"Clustered Index Scan"_s, u"Clustered Index Scan"_s));
         root.children.back().estimatedRows = 10.0 * i;

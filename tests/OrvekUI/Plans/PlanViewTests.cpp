@@ -387,7 +387,7 @@ TEST_F(PlanPane, TheTreeFoldsPerRowForgetsFoldsBelowAndUnfoldsWhenLeft) {
 
 TEST_F(PlanPane, EachMarkOfATreeRowHasItsOwnTooltip) {
     PlanNode root(0, u"Parallelism"_s, u"Gather Streams"_s);
-    root.isParallel = true;
+    root.editExtras().isParallel = true;
     root.warnings = {u"Columns With No Statistics: [t].[Key]"_s, u"Spill level < 2 & <b>more</b>"_s};
     root.estimatedRows = 100;
     root.actualRows = 100;
@@ -561,15 +561,15 @@ TEST_F(PlanPane, TheDetailsResolveTheSelectionAndListTheOperatorsProperties) {
 
     PlanNode node(5, u"Index Seek"_s, u"Index Seek"_s);
     node.estimatedRows = 10;
-    node.estimatedRebinds = 2;
+    node.editExtras().estimatedRebinds = 2;
     node.actualRows = 5000;
     node.actualExecutions = 3;
-    node.actualElapsedMs = 1234;
+    node.editExtras().actualElapsedMs = 1234;
     node.estimatedCost = 12.3456789;
     node.operatorCostPercent = 0.2;
-    node.avgRowSize = 11;
-    node.seekPredicate = u"[Shop].[dbo].[Orders].[CustomerID] as [o].[CustomerID]=(5)"_s;
-    node.outputColumns = {u"[o].[Total]"_s, u"[o].[CustomerID]"_s};
+    node.editExtras().avgRowSize = 11;
+    node.editExtras().seekPredicate = u"[Shop].[dbo].[Orders].[CustomerID] as [o].[CustomerID]=(5)"_s;
+    node.editExtras().outputColumns = {u"[o].[Total]"_s, u"[o].[CustomerID]"_s};
     QStringList shown;
     for (const auto& b : PlanNodeDetails::blocks(node))
         shown << b.label + u"="_s + b.value + (b.red ? u" (red)"_s : QString());

@@ -63,7 +63,7 @@ inline PlanNode scan(qint64 id, const QString& table, double rows, double cardin
     PlanNode n = node(id, physical);
     n.objectRef = object(table, physical == u"Table Scan"_s ? std::nullopt : std::optional(u"[PK_T]"_s));
     n.estimatedRows = rows;
-    n.tableCardinality = cardinality;
+    n.editExtras().tableCardinality = cardinality;
     return n;
 }
 

@@ -114,12 +114,12 @@ TEST(HeapCandidates, CountingColumns) {
         qint64 id = 1;
         for (const auto& predicate : c.predicates) {
             PlanNode s = scan(id++, t, 10, 1000, u"Table Scan"_s);
-            s.predicateComparisons = predicate;
+            s.editExtras().predicateComparisons = predicate;
             root.children.push_back(s);
         }
         PlanNode seek = node(50, u"Index Seek"_s);
         seek.objectRef = object(t, u"[IX]"_s);
-        seek.seekKeys = c.seekKeys;
+        seek.editExtras().seekKeys = c.seekKeys;
         root.children.push_back(seek);
         const auto candidates = IndexAdvisor::heapCandidates(Context(statementOf(root), std::nullopt, {}));
         if (!c.key) {
@@ -137,7 +137,7 @@ TEST(HeapCandidates, TwoHeapsInStepOrder) {
     PlanNode root = node(100, u"Concatenation"_s);
     for (const auto& [id, table] : {std::pair{1, u"[B]"_s}, std::pair{2, u"[A]"_s}, std::pair{3, u"[B]"_s}}) {
         PlanNode s = scan(id, table, 10, 1000, u"Table Scan"_s);
-        s.predicateComparisons = {compare(table, u"K"_s, u"EQ"_s)};
+        s.editExtras().predicateComparisons = {compare(table, u"K"_s, u"EQ"_s)};
         s.operatorCostPercent = 60;
         root.children.push_back(s);
     }

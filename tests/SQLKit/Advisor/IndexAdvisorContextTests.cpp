@@ -19,7 +19,7 @@ PlanNode sampleTree() {
     PlanNode parallel = node(2, u"Parallelism"_s, u"Gather Streams"_s);
     parallel.children.push_back(filter);
     PlanNode lookup = node(5, u"Clustered Index Seek"_s);
-    lookup.isLookup = true;
+    lookup.editExtras().isLookup = true;
     lookup.objectRef = object(u"[Orders]"_s, u"[PK_Orders]"_s, u"[sales]"_s, std::nullopt);
     PlanNode loops = node(1, u"Nested Loops"_s, u"Inner Join"_s);
     loops.children = {parallel, lookup};
@@ -152,18 +152,18 @@ TEST(AdvisorContext, Feed) {
 TEST(AdvisorContext, PlanQuantities) {
     PlanNode n = node(1, u"Index Scan"_s);
     n.estimatedRows = 10;
-    n.estimatedRebinds = 2;
-    n.estimatedRewinds = 1;
+    n.editExtras().estimatedRebinds = 2;
+    n.editExtras().estimatedRewinds = 1;
     EXPECT_DOUBLE_EQ(IndexAdvisor::executions(n), 4);
     EXPECT_DOUBLE_EQ(IndexAdvisor::rowsReturned(n), 40);
     EXPECT_DOUBLE_EQ(IndexAdvisor::rowsRead(n), 40);
-    n.tableCardinality = 500;
+    n.editExtras().tableCardinality = 500;
     EXPECT_DOUBLE_EQ(IndexAdvisor::rowsRead(n), 2000);
-    n.estimatedRowsRead = 100;
+    n.editExtras().estimatedRowsRead = 100;
     EXPECT_DOUBLE_EQ(IndexAdvisor::rowsRead(n), 400);
     n.actualRows = 7;
     n.actualExecutions = 3;
-    n.actualRowsRead = 70;
+    n.editExtras().actualRowsRead = 70;
     EXPECT_DOUBLE_EQ(IndexAdvisor::executions(n), 3);
     EXPECT_DOUBLE_EQ(IndexAdvisor::rowsReturned(n), 7);
     EXPECT_DOUBLE_EQ(IndexAdvisor::rowsRead(n), 70);

@@ -139,12 +139,12 @@ TEST(IndexAdvisorDriver, RankingAndLimit) {
     PlanNode root = node(100, u"Concatenation"_s);
     PlanNode selective = scan(1, u"[S]"_s, 10, 100000, u"Index Scan"_s);
     selective.predicate = u"..."_s;
-    selective.predicateComparisons = {compare(u"[S]"_s, u"k"_s, u"EQ"_s)};
+    selective.editExtras().predicateComparisons = {compare(u"[S]"_s, u"k"_s, u"EQ"_s)};
     selective.operatorCostPercent = 35;
     root.children.push_back(selective);
     for (int i = 2; i <= 4; ++i) {
         PlanNode heap = scan(i, u"[H]"_s, 100000, 100000, u"Table Scan"_s);
-        heap.predicateComparisons = {compare(u"[H]"_s, u"k"_s, u"EQ"_s)};
+        heap.editExtras().predicateComparisons = {compare(u"[H]"_s, u"k"_s, u"EQ"_s)};
         heap.operatorCostPercent = 40;
         root.children.push_back(heap);
     }
@@ -165,7 +165,8 @@ TEST(IndexAdvisorDriver, EqualScoresKeepTheirOrderAndNamesStayApart) {
                         MissingIndex{30, u"[Shop]"_s, u"[dbo].[T]"_s, {u"[b]"_s}, {}, {u"[x]"_s}}};
     PlanNode selective = scan(1, u"[T]"_s, 10, 100000, u"Index Scan"_s);
     selective.predicate = u"..."_s;
-    selective.predicateComparisons = {compare(u"[T]"_s, u"b"_s, u"EQ"_s), compare(u"[T]"_s, u"c"_s, u"GT"_s)};
+    selective.editExtras().predicateComparisons = {compare(u"[T]"_s, u"b"_s, u"EQ"_s),
+                                                   compare(u"[T]"_s, u"c"_s, u"GT"_s)};
     selective.operatorCostPercent = 30;
     s.nodes = selective;
     const auto suggestions = IndexAdvisor::suggest(s, std::nullopt, {}, {});
@@ -182,7 +183,7 @@ TEST(IndexAdvisorDriver, EqualScoresKeepTheirOrderAndNamesStayApart) {
     twins.missingIndexes = {MissingIndex{30, u"[Shop]"_s, u"[dbo].[T]"_s, {u"[a]"_s}, {}, {}}};
     PlanNode sort = node(1, u"Sort"_s);
     sort.operatorCostPercent = 50;
-    sort.orderByRefs = {{column(u"[T]"_s, u"a"_s), false}};
+    sort.editExtras().orderByRefs = {{column(u"[T]"_s, u"a"_s), false}};
     PlanNode input = scan(2, u"[T]"_s, 50000, 50000);
     sort.children.push_back(input);
     twins.nodes = sort;

@@ -78,7 +78,7 @@ TEST(AdvisorLists, ReadPhrase) {
     };
     for (const Case& c : cases) {
         PlanNode n = node(1, u"Table Scan"_s);
-        n.tableCardinality = c.cardinality;
+        n.editExtras().tableCardinality = c.cardinality;
         n.actualExecutions = qint64(c.executions);
         EXPECT_EQ(IndexAdvisor::readPhrase(n, c.read), c.phrase);
     }

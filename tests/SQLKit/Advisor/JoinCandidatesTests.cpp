@@ -193,9 +193,9 @@ TEST(JoinCandidates, Cases) {
         // input returns a thousandth of what it reads.
         PlanNode first =
             scan(2, a, c.firstRows > 10000 ? c.firstRows / 1000 : c.firstRows, c.firstRows, u"Index Scan"_s);
-        first.outputColumnRefs = {column(a, u"K"_s)};
+        first.editExtras().outputColumnRefs = {column(a, u"K"_s)};
         PlanNode secondInput = scan(3, b, c.secondRows / 1000, c.secondRows, c.secondKind);
-        secondInput.outputColumnRefs = {column(b, u"k"_s), column(b, u"v"_s)};
+        secondInput.editExtras().outputColumnRefs = {column(b, u"k"_s), column(b, u"v"_s)};
         if (c.through) {
             PlanNode filter = node(4, u"Filter"_s);
             filter.estimatedRows = c.secondRows / 1000;
@@ -206,8 +206,8 @@ TEST(JoinCandidates, Cases) {
             secondInput = parallel;
         }
         PlanNode join = node(1, c.physical, c.logical);
-        join.joinKeysOuter = {column(a, u"K"_s)};
-        join.joinKeysInner = {column(b, u"k"_s)};
+        join.editExtras().joinKeysOuter = {column(a, u"K"_s)};
+        join.editExtras().joinKeysInner = {column(b, u"k"_s)};
         join.children = {first, secondInput};
         if (c.thirdInput) join.children.push_back(scan(6, u"[C]"_s, 1, 1));
         std::optional<ExistingIndexMap> existing;
@@ -225,8 +225,8 @@ TEST(JoinCandidates, TemporaryTablesGiveNothing) {
     PlanNode big = scan(2, u"[#big]"_s, 10, 100000, u"Table Scan"_s);
     PlanNode small = scan(3, u"[S]"_s, 10, 10, u"Table Scan"_s);
     PlanNode join = node(1, u"Hash Match"_s, u"Inner Join"_s);
-    join.joinKeysOuter = {column(u"[#big]"_s, u"k"_s)};
-    join.joinKeysInner = {column(u"[S]"_s, u"k"_s)};
+    join.editExtras().joinKeysOuter = {column(u"[#big]"_s, u"k"_s)};
+    join.editExtras().joinKeysInner = {column(u"[S]"_s, u"k"_s)};
     join.children = {big, small};
     EXPECT_TRUE(IndexAdvisor::joinCandidates(Context(statementOf(join), std::nullopt, {})).empty());
 }

@@ -132,14 +132,14 @@ TEST(LookupCandidates, PlanShapes) {
     };
     for (const Case& c : cases) {
         PlanNode lookup = node(3, c.physical, c.logical);
-        lookup.isLookup = c.flagged;
+        lookup.editExtras().isLookup = c.flagged;
         lookup.objectRef = object(t, u"[PK_Orders]"_s);
         lookup.actualExecutions = c.executions;
-        lookup.outputColumnRefs = {column(t, u"Total"_s), column(u"[Other]"_s, u"X"_s)};
-        lookup.predicateComparisons = {compare(t, u"Status"_s, u"NE"_s)};
+        lookup.editExtras().outputColumnRefs = {column(t, u"Total"_s), column(u"[Other]"_s, u"X"_s)};
+        lookup.editExtras().predicateComparisons = {compare(t, u"Status"_s, u"NE"_s)};
         PlanNode seek = node(2, u"Index Seek"_s);
         seek.objectRef = object(t, c.siblingNamesIndex ? std::optional(u"[IX_A]"_s) : std::nullopt);
-        seek.seekKeys = {compare(c.siblingSeeksTable ? t : u"[Other]"_s, u"A"_s, u"EQ"_s)};
+        seek.editExtras().seekKeys = {compare(c.siblingSeeksTable ? t : u"[Other]"_s, u"A"_s, u"EQ"_s)};
         PlanNode loops = node(1, u"Nested Loops"_s, u"Inner Join"_s);
         loops.children = {seek, lookup};
         const auto candidates = IndexAdvisor::lookupCandidates(Context(statementOf(loops), std::nullopt, {}));
@@ -158,7 +158,7 @@ TEST(LookupCandidates, ClusteredKeysAreNeverMissing) {
     // The lookup needs only OrderID, which every nonclustered index carries.
     PlanStatement s = statement(u"lookup.sqlplan"_s);
     PlanNode& lookup = s.nodes.mutate().children[1];
-    lookup.outputColumnRefs = {column(u"[Orders]"_s, u"OrderID"_s)};
+    lookup.editExtras().outputColumnRefs = {column(u"[Orders]"_s, u"OrderID"_s)};
     ExistingIndexMap map;
     map.insert(ordersTable, {clusteredPK()});
     EXPECT_TRUE(IndexAdvisor::lookupCandidates(Context(s, map, {})).empty());

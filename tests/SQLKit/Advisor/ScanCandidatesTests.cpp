@@ -114,12 +114,12 @@ TEST(ScanCandidates, Cases) {
     for (const Case& c : cases) {
         PlanNode n = scan(7, t, c.returned, c.read, c.physical);
         n.predicate = u"..."_s;
-        n.predicateComparisons = c.comparisons;
-        n.outputColumnRefs = {column(t, u"A"_s)};
+        n.editExtras().predicateComparisons = c.comparisons;
+        n.editExtras().outputColumnRefs = {column(t, u"A"_s)};
         n.operatorCostPercent = 42;
         if (c.actual) {
             n.actualRows = qint64(c.returned);
-            n.actualRowsRead = qint64(c.read);
+            n.editExtras().actualRowsRead = qint64(c.read);
             n.actualExecutions = 1;
         }
         const auto candidates = IndexAdvisor::scanCandidates(Context(statementOf(n), std::nullopt, tables));
@@ -141,13 +141,13 @@ TEST(ScanCandidates, Cases) {
 
 TEST(ScanCandidates, NoPredicateOrTemporaryTables) {
     PlanNode noPredicate = scan(1, u"[Orders]"_s, 1, 100000, u"Table Scan"_s);
-    noPredicate.predicateComparisons = {compare(u"[Orders]"_s, u"A"_s, u"EQ"_s)};
+    noPredicate.editExtras().predicateComparisons = {compare(u"[Orders]"_s, u"A"_s, u"EQ"_s)};
     EXPECT_TRUE(IndexAdvisor::scanCandidates(Context(statementOf(noPredicate), std::nullopt, {})).empty());
 
     PlanNode temp = noPredicate;
     temp.predicate = u"..."_s;
     temp.objectRef = object(u"[#Orders]"_s);
-    temp.predicateComparisons = {compare(u"[#Orders]"_s, u"A"_s, u"EQ"_s)};
+    temp.editExtras().predicateComparisons = {compare(u"[#Orders]"_s, u"A"_s, u"EQ"_s)};
     EXPECT_TRUE(IndexAdvisor::scanCandidates(Context(statementOf(temp), std::nullopt, {})).empty());
 
     PlanNode inTempdb = noPredicate;
@@ -160,12 +160,12 @@ TEST(ScanCandidates, EstimatedRowsReadUseExecutions) {
     // Read 500 rows three times (1500 >= 1000) and return 30 each time.
     PlanNode n = node(1, u"Index Scan"_s);
     n.objectRef = object(u"[Orders]"_s, u"[IX]"_s);
-    n.estimatedRowsRead = 500;
+    n.editExtras().estimatedRowsRead = 500;
     n.estimatedRows = 30;
-    n.estimatedRebinds = 1;
-    n.estimatedRewinds = 1;
+    n.editExtras().estimatedRebinds = 1;
+    n.editExtras().estimatedRewinds = 1;
     n.predicate = u"..."_s;
-    n.predicateComparisons = {compare(u"[Orders]"_s, u"A"_s, u"EQ"_s)};
+    n.editExtras().predicateComparisons = {compare(u"[Orders]"_s, u"A"_s, u"EQ"_s)};
     const auto candidates = IndexAdvisor::scanCandidates(Context(statementOf(n), std::nullopt, {}));
     ASSERT_EQ(candidates.size(), 1u);
     EXPECT_TRUE(
@@ -190,7 +190,7 @@ TEST(ScanCandidates, NoneForAScanThatNeverRan) {
     for (const Case& c : cases) {
         PlanNode n = scan(7, t, 10, 5000, u"Table Scan"_s);
         n.predicate = u"..."_s;
-        n.predicateComparisons = {compare(t, u"A"_s, u"EQ"_s)};
+        n.editExtras().predicateComparisons = {compare(t, u"A"_s, u"EQ"_s)};
         n.operatorCostPercent = 42;
         if (c.executions) {
             n.actualRows = 0;

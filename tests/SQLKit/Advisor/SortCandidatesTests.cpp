@@ -103,8 +103,8 @@ TEST(SortCandidates, Cases) {
                   CatalogTable{std::nullopt, {CatalogColumn{u"Memo"_s, u"ntext"_s, 16, false}}, false});
     for (const Case& c : cases) {
         PlanNode s = scan(3, t, c.rows, 1e6);
-        s.predicateComparisons = c.predicate;
-        s.outputColumnRefs = {column(t, u"a"_s), column(t, u"z"_s)};
+        s.editExtras().predicateComparisons = c.predicate;
+        s.editExtras().outputColumnRefs = {column(t, u"a"_s), column(t, u"z"_s)};
         PlanNode input = s;
         if (!c.between.isEmpty()) {
             input = node(2, c.between);
@@ -113,7 +113,7 @@ TEST(SortCandidates, Cases) {
         }
         PlanNode sort = node(1, c.physical);
         sort.operatorCostPercent = c.cost;
-        sort.orderByRefs = c.order;
+        sort.editExtras().orderByRefs = c.order;
         sort.children.push_back(input);
         const auto candidates =
             IndexAdvisor::sortCandidates(Context(statementOf(sort), std::nullopt, tables));
@@ -158,7 +158,7 @@ TEST(SortCandidates, RowsComeFromTheSortInput) {
     compute.children.push_back(s);
     PlanNode sort = node(1, u"Sort"_s);
     sort.operatorCostPercent = 30;
-    sort.orderByRefs = {{column(t, u"a"_s), true}};
+    sort.editExtras().orderByRefs = {{column(t, u"a"_s), true}};
     sort.children.push_back(compute);
     EXPECT_TRUE(IndexAdvisor::sortCandidates(Context(statementOf(sort), std::nullopt, {})).empty());
 

@@ -82,7 +82,7 @@ TEST(PlanExplainerTips, ScanWithFilter) {
     PlanNode scan = op(1, u"Clustered Index Scan"_s, u"Clustered Index Scan"_s);
     scan.objectRef = ref(u"[dbo]"_s, u"[Orders]"_s, u"[PK_Orders]"_s);
     scan.predicate = u"[db].[dbo].[Orders].[Status] as [o].[Status]=(3)"_s;
-    scan.tableCardinality = 1000;
+    scan.editExtras().tableCardinality = 1000;
     PlanStatement s = statementWith(scan);
     MissingIndex other{99, u"[db]"_s, u"[dbo].[Customers]"_s, {u"[Id]"_s}, {}, {}};
     s.missingIndexes = {other};
@@ -110,9 +110,9 @@ TEST(PlanExplainerTips, ScanWithFilter) {
         QStringList{u"Consider an index on [dbo].[Orders] ([A]); the optimizer estimates it would cut this "
                     u"query's cost by 40.0%."_s});
 
-    scan.tableCardinality = 999;
+    scan.editExtras().tableCardinality = 999;
     EXPECT_TRUE(PlanExplainer::tipsFor(scan, s, std::nullopt).first.isEmpty());
-    scan.tableCardinality = 5000;
+    scan.editExtras().tableCardinality = 5000;
     scan.predicate.reset();
     EXPECT_EQ(PlanExplainer::tipsFor(scan, s, std::nullopt).second, Severity::neutral);
 }
@@ -121,8 +121,8 @@ TEST(PlanExplainerTips, LookupsMisestimatesAndConversions) {
     PlanNode seek = op(2, u"Index Seek"_s, u"Index Seek"_s);
     seek.objectRef = ref(u"[dbo]"_s, u"[Orders]"_s, u"[IX_Customer]"_s);
     PlanNode lookup = op(3, u"Key Lookup"_s, u"Key Lookup"_s);
-    lookup.outputColumns = {u"[o].Total"_s, u"[o].Note"_s};
-    lookup.estimatedRebinds = 99;
+    lookup.editExtras().outputColumns = {u"[o].Total"_s, u"[o].Note"_s};
+    lookup.editExtras().estimatedRebinds = 99;
     PlanStatement s = statementWith(op(1, u"Nested Loops"_s, u"Inner Join"_s, {seek, lookup}));
     const PlanSteps steps(*s.nodes);
     auto [tips, severity] = PlanExplainer::tipsFor(lookup, s, steps);
@@ -133,10 +133,10 @@ TEST(PlanExplainerTips, LookupsMisestimatesAndConversions) {
             .replaceInStrings(u"(IX_Customer) instead"_s, u"([IX_Customer]), so the lookup isn't needed."_s));
     EXPECT_EQ(severity, Severity::notice);
 
-    lookup.estimatedRebinds = 98;
+    lookup.editExtras().estimatedRebinds = 98;
     EXPECT_TRUE(PlanExplainer::tipsFor(lookup, s, steps).first.isEmpty());
     lookup.actualExecutions = 100;
-    lookup.outputColumns.clear();
+    lookup.editExtras().outputColumns.clear();
     EXPECT_EQ(
         PlanExplainer::tipsFor(lookup, s, steps).first,
         QStringList{
@@ -210,7 +210,7 @@ TEST(PlanExplainerTips, Warnings) {
 TEST(PlanExplainerExplain, SentencesAndSummaries) {
     PlanNode scan = op(1, u"Clustered Index Scan"_s, u"Clustered Index Scan"_s);
     scan.objectRef = ref(u"[dbo]"_s, u"[Orders]"_s);
-    scan.tableCardinality = 1000;
+    scan.editExtras().tableCardinality = 1000;
     PlanStatement s = statementWith(scan);
     NodeExplanation e = PlanExplainer::explain(scan, s);
     EXPECT_EQ(e.title, u"Clustered Index Scan"_s);
@@ -227,24 +227,24 @@ TEST(PlanExplainerExplain, SentencesAndSummaries) {
     PlanNode seek = op(1, u"Index Seek"_s, u"Index Seek"_s);
     PlanNode clustered = op(1, u"Clustered Index Seek"_s, u"Clustered Index Seek"_s);
     clustered.objectRef = ref(u"[dbo]"_s, u"[Orders]"_s);
-    clustered.seekPredicate = u"[o].Id = (1)"_s;
+    clustered.editExtras().seekPredicate = u"[o].Id = (1)"_s;
     PlanNode insert = op(1, u"Table Insert"_s, u"Insert"_s);
     insert.estimatedRows = 3;
     PlanNode sortActual = op(1, u"Sort"_s, u"Sort"_s);
     sortActual.actualRows = 50;
-    sortActual.orderBy = {u"[o].Total DESC"_s};
+    sortActual.editExtras().orderBy = {u"[o].Total DESC"_s};
     PlanNode sortEstimated = op(1, u"Top N Sort"_s, u"TopN Sort"_s);
     sortEstimated.estimatedRows = 50;
     PlanNode aggregate = op(1, u"Stream Aggregate"_s, u"Aggregate"_s);
-    aggregate.definedValues = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
-    aggregate.groupBy = {u"[o].Region"_s};
+    aggregate.editExtras().definedValues = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    aggregate.editExtras().groupBy = {u"[o].Region"_s};
     aggregate.estimatedRows = 4;
     PlanNode compute = op(1, u"Compute Scalar"_s, u"Compute Scalar"_s);
-    compute.definedValues = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    compute.editExtras().definedValues = {u"a"_s, u"b"_s, u"c"_s, u"d"_s};
     PlanNode rid = op(1, u"RID Lookup"_s, u"RID Lookup"_s);
-    rid.outputColumns = {u"[h].Total"_s};
+    rid.editExtras().outputColumns = {u"[h].Total"_s};
     rid.objectRef = ref(u"[dbo]"_s, u"[Heap]"_s);
-    rid.estimatedRebinds = 2;
+    rid.editExtras().estimatedRebinds = 2;
     const Case cases[] = {
         {seek,
          u"Index Seek: jumps straight to the matching rows in index an index instead of reading the whole table."_s,
@@ -365,7 +365,7 @@ TEST(PlanExplainerShapes, LookupNamesTheSeekThatFeedsTheOuterSide) {
     const auto statements = PlanFixtures::parse("nested_lookup.sqlplan");
     const PlanStatement& s = statements.at(0);
     const PlanNode& lookup = s.nodes->children.at(1);
-    ASSERT_TRUE(lookup.isLookup);
+    ASSERT_TRUE(lookup.extras().isLookup);
     const PlanNode* source = PlanExplainer::lookupSource(lookup, *s.nodes);
     ASSERT_TRUE(source);
     EXPECT_EQ(source->id, 3);

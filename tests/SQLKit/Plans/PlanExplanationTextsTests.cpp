@@ -365,9 +365,9 @@ TEST(PlanExplanationTexts, ArticlesAndFamilies) {
 TEST(PlanExplanationTexts, TopLimitsHoldPerExecution) {
     const auto top = [](std::optional<QString> limit, double rows, double rebinds) {
         PlanNode node(1, u"Top"_s, u"Top"_s);
-        node.topExpression = std::move(limit);
+        node.editExtras().topExpression = std::move(limit);
         node.estimatedRows = rows;
-        node.estimatedRebinds = rebinds;
+        node.editExtras().estimatedRebinds = rebinds;
         return node;
     };
     struct Case {
@@ -376,9 +376,9 @@ TEST(PlanExplanationTexts, TopLimitsHoldPerExecution) {
         QString summary;
     };
     PlanNode percent = top(u"(1.000000000000000e+001)"_s, 30, 0);
-    percent.topIsPercent = true;
+    percent.editExtras().topIsPercent = true;
     PlanNode ties = top(u"([@n])"_s, 5, 0);
-    ties.topWithTies = true;
+    ties.editExtras().topWithTies = true;
     ties.actualRows = 7;
     ties.actualExecutions = 1;
     PlanNode unwritten = top(std::nullopt, 1, 0);
@@ -423,11 +423,11 @@ TEST(PlanExplanationTexts, CommonOperatorsHaveTheirOwnWords) {
     PlanNode merge = node(9, u"Clustered Index Merge"_s, u"Merge"_s, {leaf(1)});
     merge.objectRef = PlanObjectRef{std::nullopt, u"[dbo]"_s, u"[Stock]"_s, u"[PK_Stock]"_s, std::nullopt};
     PlanNode remoteInsert = node(9, u"Remote Insert"_s, u"Remote Insert"_s, {leaf(1)});
-    remoteInsert.remoteSource = u"SALESSRV"_s;
-    remoteInsert.remoteObject = u"\"Sales\".\"dbo\".\"Orders\""_s;
+    remoteInsert.editExtras().remoteSource = u"SALESSRV"_s;
+    remoteInsert.editExtras().remoteObject = u"\"Sales\".\"dbo\".\"Orders\""_s;
     PlanNode remoteSeek = node(9, u"Remote Index Seek"_s, u"Remote Index Seek"_s);
     PlanNode window = node(9, u"Window Aggregate"_s, u"Window Aggregate"_s, {leaf(1)});
-    window.definedValues = {u"[Expr1003]=SUM([o].[Total])"_s};
+    window.editExtras().definedValues = {u"[Expr1003]=SUM([o].[Total])"_s};
     struct Case {
         PlanNode node;
         QString what;

@@ -43,7 +43,7 @@ TEST(PlanOperatorFamily, FamiliesByOperatorNames) {
     };
     for (const auto& c : cases) {
         PlanNode n(1, c.physical, c.logical);
-        n.isLookup = c.lookup;
+        n.editExtras().isLookup = c.lookup;
         EXPECT_EQ(PlanOperatorFamilies::of(n), c.family) << c.physical.toStdString();
     }
     EXPECT_EQ(PlanOperatorFamilies::allCases.size(), 15u);

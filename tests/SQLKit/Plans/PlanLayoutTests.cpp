@@ -98,7 +98,7 @@ TEST(PlanLayout, EdgeRows) {
     zero.actualRows = 0;
     zero.estimatedRows = 100;
     estimated.estimatedRows = 10;
-    estimated.estimatedRebinds = 4;
+    estimated.editExtras().estimatedRebinds = 4;
     const PlanDiagram d = PlanLayout::layout(op(1, {actual, zero, estimated}));
     ASSERT_EQ(d.edges.size(), 3u);
     EXPECT_DOUBLE_EQ(d.edges[0].rows, 7);

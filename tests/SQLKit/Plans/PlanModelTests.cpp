@@ -75,14 +75,14 @@ TEST(PlanModel, RowEstimates) {
         PlanNode n(1, u"Scan"_s, u"Scan"_s);
         n.actualRows = c.actual;
         n.estimatedRows = c.rows;
-        n.estimatedRebinds = c.rebinds;
-        n.estimatedRewinds = c.rewinds;
+        n.editExtras().estimatedRebinds = c.rebinds;
+        n.editExtras().estimatedRewinds = c.rewinds;
         EXPECT_EQ(n.rowEstimateIsOff(), c.off) << c.rows;
     }
     PlanNode n;
     n.estimatedRows = 5;
-    n.estimatedRebinds = 3;
-    n.estimatedRewinds = 1;
+    n.editExtras().estimatedRebinds = 3;
+    n.editExtras().estimatedRewinds = 1;
     EXPECT_DOUBLE_EQ(n.estimatedExecutions(), 5);
     EXPECT_DOUBLE_EQ(n.estimatedRowsAllExecutions(), 25);
 }
@@ -186,7 +186,7 @@ TEST(PlanModel, AnOperatorsOptionalCountsReadAsOptionalsDo) {
     PlanNode node(1, u"Index Seek"_s, u"Index Seek"_s);
     EXPECT_FALSE(node.actualRows.has_value());
     EXPECT_EQ(node.actualRows, std::nullopt);
-    EXPECT_EQ(node.tableCardinality.value_or(-1), -1);
+    EXPECT_EQ(node.extras().tableCardinality.value_or(-1), -1);
     EXPECT_EQ(std::optional<qint64>(node.actualRows), std::nullopt);
     const qint64 counts[] = {0, 1, -1, std::numeric_limits<qint64>::max(),
                              std::numeric_limits<qint64>::min() + 1};
@@ -204,12 +204,12 @@ TEST(PlanModel, AnOperatorsOptionalCountsReadAsOptionalsDo) {
                                std::numeric_limits<double>::infinity(),
                                std::numeric_limits<double>::quiet_NaN()};
     for (const double measure : measures) {
-        node.tableCardinality = measure;
-        ASSERT_TRUE(node.tableCardinality.has_value()) << measure;
-        EXPECT_EQ(std::bit_cast<quint64>(*node.tableCardinality), std::bit_cast<quint64>(measure));
+        node.editExtras().tableCardinality = measure;
+        ASSERT_TRUE(node.extras().tableCardinality.has_value()) << measure;
+        EXPECT_EQ(std::bit_cast<quint64>(*node.extras().tableCardinality), std::bit_cast<quint64>(measure));
     }
-    node.tableCardinality = std::optional<double>();
-    EXPECT_FALSE(node.tableCardinality);
+    node.editExtras().tableCardinality = std::optional<double>();
+    EXPECT_FALSE(node.extras().tableCardinality);
     PlanNode copy = node;
     copy.actualRows.reset();
     EXPECT_FALSE(copy == node);

@@ -77,7 +77,7 @@ TEST(PlanOperators, RowFieldsAndEstimateFactor) {
         PlanNode n = planNode(7, u"Clustered Index Seek"_s);
         n.actualRows = c.actual;
         n.estimatedRows = c.rows;
-        n.estimatedRebinds = c.rebinds;
+        n.editExtras().estimatedRebinds = c.rebinds;
         const auto rows = PlanOperators::rows(planStatement(n));
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_DOUBLE_EQ(rows[0].estimatedRows, c.estimate);
@@ -139,7 +139,7 @@ TEST(PlanDiff, MetricsAndTables) {
     };
     for (const auto& c : cases) {
         PlanNode n = planNode(1, c.physical);
-        n.isLookup = c.lookup;
+        n.editExtras().isLookup = c.lookup;
         n.object = c.object;
         EXPECT_EQ(PlanDiff::table(n), c.table) << c.object.toStdString();
     }
@@ -186,7 +186,7 @@ TEST(PlanDiff, OperatorMatching) {
     EXPECT_EQ(joins.changes[1].description(), u"Nested Loops \u2192 Adaptive Join"_s);
 
     PlanNode lookup = planNode(5, u"Clustered Index Seek"_s);
-    lookup.isLookup = true;
+    lookup.editExtras().isLookup = true;
     EXPECT_EQ(PlanDiff::operators(planStatement(
                   planNode(1, u"Nested Loops"_s, {planNode(2, u"A"_s, {planNode(3, u"B"_s)}), lookup}))),
               (std::vector<PlanDiff::Op>{{u"Nested Loops"_s, std::nullopt},
@@ -197,7 +197,7 @@ TEST(PlanDiff, OperatorMatching) {
 
 TEST(PlanDiff, WholeStatements) {
     PlanNode root = planNode(1, u"Sort"_s, {onTable(planNode(2, u"Table Scan"_s), u"[dbo]"_s, u"[T]"_s)});
-    root.actualElapsedMs = 40;
+    root.editExtras().actualElapsedMs = 40;
     root.actualRows = 12;
     root.warnings = {u"Spilled to tempdb (level 1)"_s};
     PlanStatement after = planStatement(root, 3);
@@ -213,7 +213,7 @@ TEST(PlanDiff, WholeStatements) {
     PlanNode estimated = root;
     estimated.actualRows.reset();
     estimated.estimatedRows = 7;
-    estimated.estimatedRebinds = 3;
+    estimated.editExtras().estimatedRebinds = 3;
     EXPECT_EQ(PlanDiff(planStatement(estimated), planStatement(std::nullopt)).rows,
               (PlanDiff::Metric{7, std::nullopt}));
 }

@@ -59,7 +59,7 @@ TEST(PlanSummary, ProblemsAndActualFigures) {
     sort.actualRows = 1204;
     sort.estimatedRows = 1000;
     sort.warnings = {u"Spilled to tempdb (level 1)"_s, u"No join predicate"_s, u"Unmatched indexes"_s};
-    sort.actualElapsedMs = 35;
+    sort.editExtras().actualElapsedMs = 35;
     PlanNode root = costedNode(1, u"Select"_s, 0, {sort});
     PlanStatement s = planStatement(root);
     s.warnings = {u"Memory grant: warning (requested 1 KB, granted 1 KB, used 1 KB)"_s,

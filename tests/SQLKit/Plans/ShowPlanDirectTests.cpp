@@ -175,10 +175,10 @@ TEST(ShowPlanDirect, ReadsWhatThePlanSays) {
         EXPECT_EQ(s[1].missingIndexes[0].database, u"[Sh&op]"_s) << label;
         EXPECT_DOUBLE_EQ(s[1].missingIndexes[0].impact, 91.5) << label;
         const PlanNode& gather = *s[1].nodes;
-        EXPECT_TRUE(gather.isParallel) << label;
+        EXPECT_TRUE(gather.extras().isParallel) << label;
         EXPECT_EQ(gather.actualRows, 7) << label;
         EXPECT_EQ(gather.actualExecutions, 2) << label;
-        EXPECT_EQ(gather.actualElapsedMs, 9) << label;
+        EXPECT_EQ(gather.extras().actualElapsedMs, 9) << label;
         ASSERT_EQ(gather.children.size(), 1u) << label;
         EXPECT_EQ(gather.children[0].predicate, u"[t].[v]<>(2)"_s) << label;
         EXPECT_EQ(gather.children[0].object, u"[dbo].[T]"_s) << label;
@@ -400,7 +400,7 @@ TEST(ShowPlanDirect, OperatorsNamingOneObjectHoldItOnceAndChangeItApart) {
         EXPECT_EQ(n.objectRef->table, QString::fromUtf16(c.table)) << c.operatorIndex;
         EXPECT_EQ(n.objectRef->alias, *c.alias ? std::optional(QString::fromUtf16(c.alias)) : std::nullopt)
             << c.operatorIndex;
-        EXPECT_EQ(n.objectIndexKind,
+        EXPECT_EQ(n.extras().objectIndexKind,
                   *c.indexKind ? std::optional(QString::fromUtf16(c.indexKind)) : std::nullopt)
             << c.operatorIndex;
     }
@@ -422,26 +422,26 @@ TEST(ShowPlanDirect, AnOperatorsListsReadEmptyUntilFilledAndFillApart) {
     // change stays the copy's.
     PlanNode node(1, u"Sort"_s, u"Sort"_s);
     EXPECT_TRUE(node.warnings.isEmpty());
-    EXPECT_EQ(node.orderByRefs.size(), 0u);
+    EXPECT_EQ(node.extras().orderByRefs.size(), 0u);
     EXPECT_EQ(node.warnings, QStringList());
     node.warnings.append(u"Spill"_s);
-    node.orderByRefs.push_back(
+    node.editExtras().orderByRefs.push_back(
         {PlanColumn{std::nullopt, u"[dbo]"_s, u"[T]"_s, std::nullopt, u"[a]"_s}, false});
     PlanNode copy = node;
     copy.warnings << u"Another"_s;
-    copy.orderByRefs.push_back(
+    copy.editExtras().orderByRefs.push_back(
         {PlanColumn{std::nullopt, u"[dbo]"_s, u"[T]"_s, std::nullopt, u"[b]"_s}, true});
-    for (PlanOrderColumn& order : copy.orderByRefs)
+    for (PlanOrderColumn& order : copy.editExtras().orderByRefs)
         order.ascending = true;
     EXPECT_EQ(node.warnings, QStringList{u"Spill"_s});
     EXPECT_EQ(copy.warnings, (QStringList{u"Spill"_s, u"Another"_s}));
-    ASSERT_EQ(node.orderByRefs.size(), 1u);
-    EXPECT_FALSE(node.orderByRefs[0].ascending);
-    ASSERT_EQ(copy.orderByRefs.size(), 2u);
-    EXPECT_TRUE(copy.orderByRefs[0].ascending);
+    ASSERT_EQ(node.extras().orderByRefs.size(), 1u);
+    EXPECT_FALSE(node.extras().orderByRefs[0].ascending);
+    ASSERT_EQ(copy.extras().orderByRefs.size(), 2u);
+    EXPECT_TRUE(copy.extras().orderByRefs[0].ascending);
     EXPECT_FALSE(copy == node);
     copy.warnings.clear();
     copy.warnings = QStringList{u"Spill"_s};
-    copy.orderByRefs = node.orderByRefs.get();
+    copy.editExtras().orderByRefs = node.extras().orderByRefs.get();
     EXPECT_TRUE(copy == node);
 }

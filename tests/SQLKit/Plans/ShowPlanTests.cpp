@@ -182,28 +182,28 @@ TEST(ShowPlan, EstimatedScanPlan) {
     EXPECT_EQ(scan.id, 0);
     EXPECT_EQ(scan.physicalOp, u"Clustered Index Scan"_s);
     EXPECT_DOUBLE_EQ(scan.estimatedRows, 42);
-    EXPECT_DOUBLE_EQ(scan.estimateIO, 0.7);
-    EXPECT_DOUBLE_EQ(scan.avgRowSize, 19);
-    EXPECT_EQ(scan.tableCardinality, 45000.0);
-    EXPECT_EQ(scan.estimatedRowsRead, 45000.0);
-    EXPECT_FALSE(scan.isParallel);
+    EXPECT_DOUBLE_EQ(scan.extras().estimateIO, 0.7);
+    EXPECT_DOUBLE_EQ(scan.extras().avgRowSize, 19);
+    EXPECT_EQ(scan.extras().tableCardinality, 45000.0);
+    EXPECT_EQ(scan.extras().estimatedRowsRead, 45000.0);
+    EXPECT_FALSE(scan.extras().isParallel);
     EXPECT_FALSE(scan.actualRows);
     EXPECT_DOUBLE_EQ(scan.operatorCostPercent, 100);
     EXPECT_EQ(scan.object, u"[Shop].[dbo].[Orders].[PK_Orders] [o]"_s);
     ASSERT_TRUE(scan.objectRef);
     EXPECT_EQ(scan.objectRef->index, u"[PK_Orders]"_s);
-    EXPECT_EQ(scan.objectIndexKind, u"Clustered"_s);
+    EXPECT_EQ(scan.extras().objectIndexKind, u"Clustered"_s);
     EXPECT_EQ(scan.predicate, u"[Shop].[dbo].[Orders].[Status] as [o].[Status]=(3)"_s);
-    EXPECT_EQ(scan.outputColumns, (QStringList{u"[o].OrderID"_s, u"[o].Total"_s}));
-    ASSERT_EQ(scan.outputColumnRefs.size(), 2u);
-    EXPECT_EQ(scan.outputColumnRefs[0].alias, u"[o]"_s);
-    EXPECT_EQ(scan.outputColumnRefs[0].qualifiedTable(), u"[dbo].[Orders]"_s);
-    ASSERT_EQ(scan.predicateComparisons.size(), 1u);
-    EXPECT_EQ(scan.predicateComparisons[0].column.name, u"Status"_s);
-    EXPECT_EQ(scan.predicateComparisons[0].op, u"EQ"_s);
-    EXPECT_TRUE(scan.predicateComparisons[0].isEquality());
+    EXPECT_EQ(scan.extras().outputColumns, (QStringList{u"[o].OrderID"_s, u"[o].Total"_s}));
+    ASSERT_EQ(scan.extras().outputColumnRefs.size(), 2u);
+    EXPECT_EQ(scan.extras().outputColumnRefs[0].alias, u"[o]"_s);
+    EXPECT_EQ(scan.extras().outputColumnRefs[0].qualifiedTable(), u"[dbo].[Orders]"_s);
+    ASSERT_EQ(scan.extras().predicateComparisons.size(), 1u);
+    EXPECT_EQ(scan.extras().predicateComparisons[0].column.name, u"Status"_s);
+    EXPECT_EQ(scan.extras().predicateComparisons[0].op, u"EQ"_s);
+    EXPECT_TRUE(scan.extras().predicateComparisons[0].isEquality());
     // A DefinedValue holding only a column reference gives no defined value.
-    EXPECT_TRUE(scan.definedValues.isEmpty());
+    EXPECT_TRUE(scan.extras().definedValues.isEmpty());
 }
 
 TEST(ShowPlan, ActualParallelPlanSumsThreads) {
@@ -215,28 +215,28 @@ TEST(ShowPlan, ActualParallelPlanSumsThreads) {
         s.warnings,
         QStringList{u"Memory grant: Excessive Grant (requested 10240 KB, granted 10240 KB, used 512 KB)"_s});
     const PlanNode& gather = *s.nodes;
-    EXPECT_TRUE(gather.isParallel);
+    EXPECT_TRUE(gather.extras().isParallel);
     EXPECT_EQ(gather.actualRows, 12);
-    EXPECT_EQ(gather.actualElapsedMs, 35);
-    EXPECT_EQ(gather.outputColumns, (QStringList{u"[c].Region"_s, u"Expr1002"_s}));
+    EXPECT_EQ(gather.extras().actualElapsedMs, 35);
+    EXPECT_EQ(gather.extras().outputColumns, (QStringList{u"[c].Region"_s, u"Expr1002"_s}));
     ASSERT_EQ(gather.children.size(), 1u);
     const PlanNode& hash = gather.children[0];
     EXPECT_EQ(hash.actualRows, 12);
     EXPECT_EQ(hash.actualExecutions, 4);
-    EXPECT_EQ(hash.actualElapsedMs, 33);
-    EXPECT_FALSE(hash.actualRowsRead);
+    EXPECT_EQ(hash.extras().actualElapsedMs, 33);
+    EXPECT_FALSE(hash.extras().actualRowsRead);
     EXPECT_EQ(hash.warnings, (QStringList{u"Spilled to tempdb (level 2, 3 threads)"_s,
                                           u"Hash spill: 640 writes to tempdb"_s}));
-    ASSERT_EQ(hash.joinKeysOuter.size(), 1u);
-    EXPECT_EQ(hash.joinKeysOuter[0].alias, u"[c]"_s);
-    ASSERT_EQ(hash.joinKeysInner.size(), 1u);
-    EXPECT_EQ(hash.joinKeysInner[0].alias, u"[o]"_s);
-    EXPECT_TRUE(hash.groupBy.isEmpty()); // a join's build keys are not grouping columns
+    ASSERT_EQ(hash.extras().joinKeysOuter.size(), 1u);
+    EXPECT_EQ(hash.extras().joinKeysOuter[0].alias, u"[c]"_s);
+    ASSERT_EQ(hash.extras().joinKeysInner.size(), 1u);
+    EXPECT_EQ(hash.extras().joinKeysInner[0].alias, u"[o]"_s);
+    EXPECT_TRUE(hash.extras().groupBy.isEmpty()); // a join's build keys are not grouping columns
     ASSERT_EQ(hash.children.size(), 2u);
     EXPECT_EQ(hash.children[0].id, 2);
-    EXPECT_EQ(hash.children[0].actualRowsRead, 1000);
+    EXPECT_EQ(hash.children[0].extras().actualRowsRead, 1000);
     EXPECT_EQ(hash.children[1].actualRows, 50000);
-    EXPECT_EQ(hash.children[1].actualElapsedMs, 22);
+    EXPECT_EQ(hash.children[1].extras().actualElapsedMs, 22);
     // Own costs: 12.5 - 12.47, 12.47 - 0.5 - 9.47, 0.5, 9.47 of 12.5.
     EXPECT_NEAR(gather.operatorCostPercent, 0.24, 1e-9);
     EXPECT_NEAR(hash.operatorCostPercent, 20, 1e-9);
@@ -273,34 +273,35 @@ TEST(ShowPlan, BatchWithSeeksLookupsAndWarnings) {
     EXPECT_EQ(s.missingIndexes[0].inequality, QStringList{u"[OrderDate]"_s});
 
     const PlanNode& sort = *s.nodes;
-    EXPECT_EQ(sort.orderBy, QStringList{u"[o].Total DESC"_s});
-    ASSERT_EQ(sort.orderByRefs.size(), 1u);
-    EXPECT_FALSE(sort.orderByRefs[0].ascending);
+    EXPECT_EQ(sort.extras().orderBy, QStringList{u"[o].Total DESC"_s});
+    ASSERT_EQ(sort.extras().orderByRefs.size(), 1u);
+    EXPECT_FALSE(sort.extras().orderByRefs[0].ascending);
     const PlanNode& loops = sort.children[0];
     EXPECT_EQ(loops.warnings,
               (QStringList{u"No join predicate"_s, u"Columns with no statistics: [Orders].Note, Flag"_s}));
-    EXPECT_EQ(loops.outerReferences, QStringList{u"[o].OrderID"_s});
+    EXPECT_EQ(loops.extras().outerReferences, QStringList{u"[o].OrderID"_s});
     const PlanNode& seek = loops.children[0];
-    EXPECT_EQ(seek.seekPredicate,
+    EXPECT_EQ(seek.extras().seekPredicate,
               u"[o].CustomerID = (42) AND [o].Region = N'X' AND [o].OrderDate > '2024-01-01'"_s);
-    ASSERT_EQ(seek.seekKeys.size(), 3u);
-    EXPECT_EQ(seek.seekKeys[0].op, u"EQ"_s);
-    EXPECT_EQ(seek.seekKeys[2].op, u"GT"_s);
-    EXPECT_TRUE(seek.seekKeys[2].isRange());
-    EXPECT_FALSE(seek.isLookup);
+    ASSERT_EQ(seek.extras().seekKeys.size(), 3u);
+    EXPECT_EQ(seek.extras().seekKeys[0].op, u"EQ"_s);
+    EXPECT_EQ(seek.extras().seekKeys[2].op, u"GT"_s);
+    EXPECT_TRUE(seek.extras().seekKeys[2].isRange());
+    EXPECT_FALSE(seek.extras().isLookup);
     const PlanNode& lookup = loops.children[1];
-    EXPECT_TRUE(lookup.isLookup);
+    EXPECT_TRUE(lookup.extras().isLookup);
     EXPECT_DOUBLE_EQ(lookup.estimatedExecutions(), 100);
-    EXPECT_EQ(lookup.seekPredicate, u"[o].OrderID = [Shop].[dbo].[Orders].[OrderID] as [o].[OrderID]"_s);
-    ASSERT_EQ(lookup.predicateComparisons.size(), 1u); // the column-to-column comparison is left out
-    EXPECT_EQ(lookup.predicateComparisons[0].op, u"LT"_s);
-    EXPECT_EQ(lookup.predicateComparisons[0].column.name, u"Total"_s);
+    EXPECT_EQ(lookup.extras().seekPredicate,
+              u"[o].OrderID = [Shop].[dbo].[Orders].[OrderID] as [o].[OrderID]"_s);
+    ASSERT_EQ(lookup.extras().predicateComparisons.size(), 1u); // the column-to-column comparison is left out
+    EXPECT_EQ(lookup.extras().predicateComparisons[0].op, u"LT"_s);
+    EXPECT_EQ(lookup.extras().predicateComparisons[0].column.name, u"Total"_s);
 
     const PlanNode& compute = *statements[2].nodes;
-    EXPECT_EQ(compute.definedValues, QStringList{u"CONVERT_IMPLICIT(int,[Expr1002],0)"_s});
+    EXPECT_EQ(compute.extras().definedValues, QStringList{u"CONVERT_IMPLICIT(int,[Expr1002],0)"_s});
     const PlanNode& aggregate = compute.children[0];
-    EXPECT_EQ(aggregate.groupBy, QStringList{u"[o].Region"_s});
-    EXPECT_EQ(aggregate.definedValues, QStringList{u"Count(*)"_s});
+    EXPECT_EQ(aggregate.extras().groupBy, QStringList{u"[o].Region"_s});
+    EXPECT_EQ(aggregate.extras().definedValues, QStringList{u"Count(*)"_s});
     EXPECT_EQ(aggregate.children[0].object, u"[Shop].[dbo].[Orders]"_s);
 }
 
@@ -313,18 +314,18 @@ TEST(ShowPlan, UnreadableNumbersTakeTheirDefaults) {
     const PlanNode& n = *statements[0].nodes;
     EXPECT_EQ(n.id, -1);
     EXPECT_DOUBLE_EQ(n.estimatedRows, 0);
-    EXPECT_DOUBLE_EQ(n.estimatedRebinds, 0);
-    EXPECT_DOUBLE_EQ(n.estimatedRewinds, 2);
+    EXPECT_DOUBLE_EQ(n.extras().estimatedRebinds, 0);
+    EXPECT_DOUBLE_EQ(n.extras().estimatedRewinds, 2);
     EXPECT_DOUBLE_EQ(n.estimatedCost, 0);
-    EXPECT_DOUBLE_EQ(n.avgRowSize, 0);
-    EXPECT_DOUBLE_EQ(n.estimateCPU, 0);
-    EXPECT_DOUBLE_EQ(n.estimateIO, -0.5);
-    EXPECT_FALSE(n.tableCardinality);
-    EXPECT_EQ(n.estimatedRowsRead, 125.0);
+    EXPECT_DOUBLE_EQ(n.extras().avgRowSize, 0);
+    EXPECT_DOUBLE_EQ(n.extras().estimateCPU, 0);
+    EXPECT_DOUBLE_EQ(n.extras().estimateIO, -0.5);
+    EXPECT_FALSE(n.extras().tableCardinality);
+    EXPECT_EQ(n.extras().estimatedRowsRead, 125.0);
     EXPECT_EQ(n.actualRows, std::numeric_limits<qint64>::max());
     EXPECT_EQ(n.actualExecutions, 2);
-    EXPECT_EQ(n.actualElapsedMs, 3);
-    EXPECT_FALSE(n.actualRowsRead);
+    EXPECT_EQ(n.extras().actualElapsedMs, 3);
+    EXPECT_FALSE(n.extras().actualRowsRead);
     EXPECT_EQ(n.object, u"[dbo].[t]"_s);
 }
 
@@ -344,7 +345,7 @@ TEST(ShowPlan, CountersAndSpillTexts) {
     const PlanNode& n = *parsed->front().nodes;
     EXPECT_EQ(n.actualRows, 50);
     EXPECT_EQ(n.actualExecutions, 15);
-    EXPECT_EQ(n.actualElapsedMs, 200);
+    EXPECT_EQ(n.extras().actualElapsedMs, 200);
     EXPECT_EQ(n.warnings,
               (QStringList{u"Spilled to tempdb (level 2, 1 thread)"_s, u"Spilled to tempdb (level 2)"_s,
                            u"Sort spill: ? writes to tempdb"_s,
@@ -433,7 +434,7 @@ TEST(ShowPlan, LargePlan) {
     ASSERT_EQ(root.children.size(), 4999u);
     EXPECT_EQ(root.children.back().id, 4999);
     EXPECT_EQ(root.children.back().actualRows, 100);
-    EXPECT_EQ(root.children.back().actualElapsedMs, 4 + 4999 % 7);
+    EXPECT_EQ(root.children.back().extras().actualElapsedMs, 4 + 4999 % 7);
     EXPECT_EQ(root.children[10].predicate, u"[Shop].[dbo].[Orders].[Status] as [o].[Status]=(3)"_s);
     EXPECT_DOUBLE_EQ(root.children[10].operatorCostPercent, 100.0 / 5000);
     EXPECT_DOUBLE_EQ(root.operatorCostPercent, 100.0 / 5000);
@@ -507,12 +508,12 @@ TEST(ShowPlan, IndexInsertThatBuildsAnIndex) {
     const auto statements = PlanFixtures::parse("create_index.sqlplan");
     ASSERT_EQ(statements.size(), 1u);
     const PlanNode& insert = *statements[0].nodes;
-    EXPECT_TRUE(insert.buildsIndex);
+    EXPECT_TRUE(insert.extras().buildsIndex);
     EXPECT_EQ(insert.object, u"[Shop].[dbo].[Orders].[IX_Orders_Total]"_s);
     EXPECT_EQ(insert.actualRows, 0);
     // It passes no rows on: 0 rows against 50,000 written is no misestimate.
     EXPECT_FALSE(insert.rowEstimateIsOff());
-    EXPECT_FALSE(insert.children[0].buildsIndex);
+    EXPECT_FALSE(insert.children[0].extras().buildsIndex);
 }
 
 TEST(ShowPlan, OperatorThatNeverRanIsNoMisestimate) {

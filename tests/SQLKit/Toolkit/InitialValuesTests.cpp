@@ -32,18 +32,22 @@ TEST(InitialValues, LanguageServiceRecords) {
 
 TEST(InitialValues, PlanRecords) {
     const PlanNode n;
-    for (double v : {n.estimatedRows, n.estimatedRebinds, n.estimatedRewinds, n.estimatedCost,
-                     n.operatorCostPercent, n.avgRowSize, n.estimateCPU, n.estimateIO})
+    for (double v :
+         {n.estimatedRows, n.extras().estimatedRebinds, n.extras().estimatedRewinds, n.estimatedCost,
+          n.operatorCostPercent, n.extras().avgRowSize, n.extras().estimateCPU, n.extras().estimateIO})
         EXPECT_EQ(v, 0.0);
-    EXPECT_FALSE(n.actualRows || n.actualExecutions || n.actualElapsedMs || n.actualRowsRead);
-    EXPECT_FALSE(n.tableCardinality || n.estimatedRowsRead);
-    EXPECT_FALSE(n.object || n.predicate || n.seekPredicate || n.objectIndexKind || n.objectRef);
-    EXPECT_TRUE(n.outputColumns.isEmpty() && n.warnings.isEmpty() && n.groupBy.isEmpty() &&
-                n.definedValues.isEmpty() && n.orderBy.isEmpty() && n.outerReferences.isEmpty());
-    EXPECT_TRUE(n.outputColumnRefs.empty() && n.joinKeysOuter.empty() && n.joinKeysInner.empty() &&
-                n.predicateComparisons.empty() && n.seekKeys.empty() && n.orderByRefs.empty() &&
-                n.children.empty());
-    EXPECT_FALSE(n.isParallel || n.isLookup);
+    EXPECT_FALSE(n.actualRows || n.actualExecutions || n.extras().actualElapsedMs ||
+                 n.extras().actualRowsRead);
+    EXPECT_FALSE(n.extras().tableCardinality || n.extras().estimatedRowsRead);
+    EXPECT_FALSE(n.object || n.predicate || n.extras().seekPredicate || n.extras().objectIndexKind ||
+                 n.objectRef);
+    EXPECT_TRUE(n.extras().outputColumns.isEmpty() && n.warnings.isEmpty() && n.extras().groupBy.isEmpty() &&
+                n.extras().definedValues.isEmpty() && n.extras().orderBy.isEmpty() &&
+                n.extras().outerReferences.isEmpty());
+    EXPECT_TRUE(n.extras().outputColumnRefs.empty() && n.extras().joinKeysOuter.empty() &&
+                n.extras().joinKeysInner.empty() && n.extras().predicateComparisons.empty() &&
+                n.extras().seekKeys.empty() && n.extras().orderByRefs.empty() && n.children.empty());
+    EXPECT_FALSE(n.extras().isParallel || n.extras().isLookup);
 
     const PlanColumn c;
     EXPECT_FALSE(c.database || c.schema || c.table || c.alias);
