@@ -4,6 +4,7 @@
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/FindBar.h"
+#include "OrvekUI/Editor/LongLineRows.h"
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
@@ -21,6 +22,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace orvek {
@@ -375,12 +377,20 @@ void SQLEditorController::setText(const QString& newText) {
             pane->uncoverLongLines();
     });
     // A read-only view keeps its text, as a whole-text set into it always did.
-    if (newText.size() <= loadSlice || m_view->isReadOnlyAsSet()) {
+    const bool paced = !longLines && !m_view->isReadOnlyAsSet() && pacesWrap(newText, false);
+    if (!paced && (newText.size() <= loadSlice || m_view->isReadOnlyAsSet())) {
         replaceWholeText(newText, false);
         return;
     }
-    m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt, nullptr, {}};
-    if (newText.size() >= loadInBackgroundFrom) {
+    m_loading =
+        Loading{newText,
+                paced ? WrapPacing::sliceEnd(newText, 0, wrapSlice) : loadSliceEnd(newText, 0, loadSlice),
+                std::nullopt,
+                nullptr,
+                {},
+                paced};
+    if (paced) m_gutterLinesComing = EditorText::line(newText.size(), newText) + 1;
+    if (!paced && newText.size() >= loadInBackgroundFrom) {
         // The first slice shows at once; the whole text goes into a new document on a worker.
         // Behind the rows, which show it whole already, nothing needs to be shown meanwhile.
         if (longLines) m_loading->next = 0;
@@ -433,11 +443,15 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
     const bool lifted = m_view->cover() && !m_view->isReadOnlyAsSet() && sci(m_view, Sci::SCI_GETREADONLY);
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
-        const UnwrappedWhileSet unwrapped(m_view);
+        const bool paced = m_loading && m_loading->paced;
+        std::optional<UnwrappedWhileSet> unwrapped;
+        if (!paced) unwrapped.emplace(m_view);
+        setInsertPaced(paced);
         // Scintilla's whole-text set stops at the first NUL, and a NUL some export tool left in a
         // script is text like any other: the old text goes, then the bytes go in with their length.
         m_view->SendScintilla(Sci::SCI_SETTEXT, "");
         m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+        setInsertPaced(false);
     }
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();
@@ -464,7 +478,8 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
 void SQLEditorController::loadNextSlice() {
     if (!m_loading) return;
     const qsizetype from = m_loading->next;
-    const qsizetype end = loadSliceEnd(m_loading->text, from, loadSlice);
+    const qsizetype end = m_loading->paced ? WrapPacing::sliceEnd(m_loading->text, from, wrapSlice)
+                                           : loadSliceEnd(m_loading->text, from, loadSlice);
     m_loading->next = end;
     appendSlice(m_loading->text.sliced(from, end - from));
     if (m_loading->next < m_loading->text.size())
@@ -481,6 +496,8 @@ void SQLEditorController::finishLoading() {
         if (!m_loading) return;
     }
     m_loadTimer.stop();
+    // All the rest at once: unwrapped while it goes in, and wrapped while idle.
+    m_loading->paced = false;
     const qsizetype from = m_loading->next;
     m_loading->next = m_loading->text.size();
     appendSlice(m_loading->text.sliced(from));
@@ -496,8 +513,12 @@ void SQLEditorController::appendSlice(const QString& slice) {
     // The view is read-only to the user while loading, not to the loading itself.
     sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
-        const UnwrappedWhileSet unwrapped(m_view);
+        const bool paced = m_loading && m_loading->paced;
+        std::optional<UnwrappedWhileSet> unwrapped;
+        if (!paced) unwrapped.emplace(m_view);
+        setInsertPaced(paced);
         m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+        setInsertPaced(false);
     }
     sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();
@@ -512,9 +533,11 @@ void SQLEditorController::appendSlice(const QString& slice) {
 }
 
 bool SQLEditorController::pasteText(const QString& pasted) {
-    if (pasted.size() <= pasteSlice || m_pasting || m_loading || m_longLines || m_view->isReadOnly() ||
+    if (m_pasting || m_loading || m_longLines || m_view->isReadOnly() ||
         sci(m_view, Sci::SCI_GETSELECTIONS) != 1 || sci(m_view, Sci::SCI_SELECTIONISRECTANGLE))
         return false;
+    const bool paced = pacesWrap(pasted, true);
+    if (pasted.size() <= pasteSlice && !paced) return false;
     // One input bracket and one undo step from the first slice to the last: the text-change step
     // runs once, on the whole paste.
     m_document->beginInput(this);
@@ -529,12 +552,16 @@ bool SQLEditorController::pasteText(const QString& pasted) {
     sci(m_view, Sci::SCI_ALLOCATE, total + total / 16 + 1);
     m_document->reserveText(text().size() + pasted.size() + pasted.size() / 16);
     // Unwrapped while it goes in, as a large insertion is (holdWrapForInsert); wrapped again with
-    // the text-change step at its end.
-    if (sci(m_view, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE) {
+    // the text-change step at its end. Paced, each stretch is wrapped as it goes in.
+    if (!paced && sci(m_view, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE) {
         m_wrapHeldForInsert = true;
         sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
     }
-    m_pasting = Pasting{pasted, 0, from};
+    m_pasting = Pasting{pasted, 0, from, paced};
+    if (paced) {
+        m_gutterLinesComing = m_document->lexCache().lineCount() + EditorText::line(pasted.size(), pasted);
+        updateGutterWidth();
+    }
     m_view->setLoading(true);
     // The first slice on the next turn: making the room is this turn's share.
     m_pasteTimer.start(0);
@@ -544,14 +571,17 @@ bool SQLEditorController::pasteText(const QString& pasted) {
 void SQLEditorController::pasteNextSlice() {
     if (!m_pasting) return;
     Pasting& p = *m_pasting;
-    const qsizetype end = loadSliceEnd(p.text, p.next, pasteSlice);
+    const qsizetype end =
+        p.paced ? WrapPacing::sliceEnd(p.text, p.next, wrapSlice) : loadSliceEnd(p.text, p.next, pasteSlice);
     // Slices never part a CR LF, so each one's breaks are made the text's own on their own.
     const LineEndedText put(p.text.sliced(p.next, end - p.next), lineEnding());
     p.next = end;
     const QByteArray bytes = put.text().toUtf8();
     sci(m_view, Sci::SCI_SETREADONLY, 0);
     sci(m_view, Sci::SCI_SETTARGETRANGE, p.position, p.position);
+    setInsertPaced(p.paced);
     m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    setInsertPaced(false);
     sci(m_view, Sci::SCI_SETREADONLY, 1);
     p.position += bytes.size();
     m_document->applyPendingInsert();
@@ -572,6 +602,7 @@ void SQLEditorController::pasteFinished() {
     const qint64 caret = m_pasting->position;
     m_pasting.reset();
     m_pasteTimer.stop();
+    m_gutterLinesComing = 0;
     m_view->setLoading(false);
     sci(m_view, Sci::SCI_ENDUNDOACTION);
     // After the text, as one insertion leaves the caret, and in view.
@@ -671,6 +702,7 @@ void SQLEditorController::loadingFinished() {
     const std::optional<TextRange> selection = m_loading ? m_loading->selection : std::nullopt;
     m_loading.reset();
     m_loadTimer.stop();
+    m_gutterLinesComing = 0;
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_view->setLoading(false);
@@ -882,9 +914,24 @@ void SQLEditorController::measureForWrap(qsizetype units) {
 
 void SQLEditorController::holdWrapForInsert(qint64 bytes) {
     // Each pane over the text has this notice from its own view, before that view takes the bytes.
-    if (bytes < largeInsertBytes || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return;
+    if (m_insertPaced || bytes < largeInsertBytes || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE)
+        return;
     m_wrapHeldForInsert = true;
     sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
+}
+
+bool SQLEditorController::pacesWrap(QStringView incoming, bool joinsText) const {
+    if (incoming.size() <= wrapSlice || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return false;
+    // Scintilla's idle step: a screenful of lines and a hundred more.
+    const qsizetype step = sci(m_view, Sci::SCI_LINESONSCREEN) + 100;
+    if (!WrapPacing::wrapsSlowly(incoming, step) && !(joinsText && WrapPacing::wrapsSlowly(text(), step)))
+        return false;
+    return !LongLineRows::hasLineLongerThan(incoming, longLineLimit);
+}
+
+void SQLEditorController::setInsertPaced(bool on) {
+    for (SQLEditorController* pane : panes())
+        pane->m_insertPaced = on;
 }
 
 bool SQLEditorController::editBytes(TextRange range, const QString& with) {
@@ -1041,8 +1088,11 @@ void SQLEditorController::selectionDidChange() {
         hidePopup();
     // A selection still to be made once the text is whole is not replaced by the start of the text.
     if (!(m_loading && m_loading->selection)) Q_EMIT selectionChanged(now);
-    // The caret-line band hides while text is selected.
-    sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, now.isEmpty() ? 1 : 0);
+    // The caret-line band hides while text is selected. Told only when that changes: Scintilla
+    // takes any change of how it draws as one to every line's layout, and with wrap on wraps every
+    // line again while idle, so a caret move that set it anew cost seconds over long lines.
+    const int band = now.isEmpty() ? 1 : 0;
+    if (sci(m_view, Sci::SCI_GETCARETLINEVISIBLE) != band) sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, band);
     // Covered, Scintilla's marks show nowhere; they are made when it shows again.
     if (m_longLines) return;
     scheduleStatementHighlight();

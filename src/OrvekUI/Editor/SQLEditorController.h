@@ -20,6 +20,7 @@
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
+#include "OrvekUI/Editor/WrapPacing.h"
 #include "SQLKit/Completion/CompletionItem.h"
 #include "SQLKit/Diagnostics/SQLDiagnostic.h"
 #include "SQLKit/Editing/QuickFix.h"
@@ -110,6 +111,10 @@ public:
     void finishLoading();
     // How many UTF-16 units a turn of loading takes in; tests make it small.
     qsizetype loadSlice = qsizetype(1) << 20;
+    // With wrap on, a text whose lines Scintilla's idle wrapping would take too long over (long
+    // lines: WrapPacing) goes in by stretches of whole lines of about this many units instead, both
+    // here and in a paste, each wrapped as it goes in; tests make it small.
+    qsizetype wrapSlice = WrapPacing::sliceUnits;
     qsizetype loadInBackgroundFrom = qsizetype(8) << 20;
     // A text with a line longer than this many UTF-16 units is shown by a LongLineView in front of
     // Scintilla's, read-only: Scintilla measures a whole line (about half a microsecond a character)
@@ -437,6 +442,12 @@ private:
     // while it goes in and wrapped again once the edit settles, the lines in view are laid out first
     // and the rest while the window idles.
     void holdWrapForInsert(qint64 bytes);
+    // Whether `incoming` goes into this wrapped view by wrapSlice stretches: Scintilla's idle steps
+    // over it (or, for a paste, over the text it joins, rewrapped whole after a held wrap) would
+    // hold the window. A line past longLineLimit goes in unwrapped, to be covered.
+    bool pacesWrap(QStringView incoming, bool joinsText) const;
+    // Brackets the insertion of such a stretch: every pane over the text wraps it as it goes in.
+    void setInsertPaced(bool on);
     static constexpr qint64 largeInsertBytes = 32 * 1024;
     // Puts a formatted statement in place while the rows of a long line cover the text.
     void formatUnderRows(TextRange range, const QString& out, TextRange select);
@@ -471,6 +482,7 @@ private:
         std::optional<TextRange> selection;
         std::shared_ptr<DocumentLoad> background;
         QFuture<bool> filled;
+        bool paced = false; // by wrapSlice stretches, wrapped as they go in
     };
     std::optional<Loading> m_loading;
     QTimer m_loadTimer;
@@ -481,6 +493,7 @@ private:
         QString text;
         qsizetype next = 0;
         qint64 position = 0;
+        bool paced = false; // by wrapSlice stretches, wrapped as they go in
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;
@@ -492,6 +505,9 @@ private:
     bool m_tooLongToWrap = false;
     bool m_wrapHeldOff = false;
     bool m_wrapHeldForInsert = false;
+    bool m_insertPaced = false;
+    // The lines a text coming in by wrapSlice stretches will have, for the gutter's width.
+    qsizetype m_gutterLinesComing = 0;
     TextRange m_lastSelection{-1, -1};
 
     std::optional<TextRange> m_currentStatement;
