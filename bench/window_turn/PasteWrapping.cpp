@@ -115,12 +115,13 @@ double composedPasteWrapping(TurnWatch& watch) {
     watch.start();
     took.restart();
     EditorTabModel* openedTab = app.model().newTab(std::nullopt, std::nullopt, opened);
+    const double tabMade = msSince(took);
     EditorTabView* openedView = app.shownTab(openedTab);
-    const auto whole = [&] {
+    const auto openedDone = [&] {
         const SQLEditorController& c = openedView->controller();
         return c.text().size() == opened.size() && !c.isLoading();
     };
-    const bool openedWhole = openedView && turnUntil(whole, 120);
+    const bool openedWhole = openedView && turnUntil(openedDone, 120);
     const double openMs = msSince(took);
     const double opening = std::max(watch.stop(), [&] {
         watch.start();
@@ -130,11 +131,12 @@ double composedPasteWrapping(TurnWatch& watch) {
     const double longest = std::max({pasting, wrapping, home, end, resized, unwrapped, rewrapped, opening});
     std::printf("3 MB of 4,000-character lines pasted, wrapped: %s in %.0f ms; longest turn pasting %.1f ms, "
                 "wrapping %.1f ms, Ctrl+Home %.1f ms, Ctrl+End %.1f ms%s; resized %.1f ms, wrap off %.1f ms, "
-                "wrap on %.1f ms; opened %s in %.0f ms, longest turn %.1f ms; longest turn ms: %.1f, peak MB "
+                "wrap on %.1f ms; opened %s in %.0f ms (the tab made in %.0f ms), longest turn %.1f ms; "
+                "longest turn ms: %.1f, peak MB "
                 "above input: %.0f\n",
                 done ? "whole" : "NOT whole", pasteMs, pasting, wrapping, home, end,
                 atEnd ? "" : " (caret NOT at the end)", resized, unwrapped, rewrapped,
-                openedWhole ? "whole" : "NOT whole", openMs, opening, longest, peak);
+                openedWhole ? "whole" : "NOT whole", openMs, tabMade, opening, longest, peak);
     return done && openedWhole ? longest : -1;
 }
 
