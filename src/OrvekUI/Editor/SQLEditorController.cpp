@@ -377,20 +377,12 @@ void SQLEditorController::setText(const QString& newText) {
             pane->uncoverLongLines();
     });
     // A read-only view keeps its text, as a whole-text set into it always did.
-    const bool paced = !longLines && !m_view->isReadOnlyAsSet() && pacesWrap(newText, false);
-    if (!paced && (newText.size() <= loadSlice || m_view->isReadOnlyAsSet())) {
+    if (newText.size() <= loadSlice || m_view->isReadOnlyAsSet()) {
         replaceWholeText(newText, false);
         return;
     }
-    m_loading =
-        Loading{newText,
-                paced ? WrapPacing::sliceEnd(newText, 0, wrapSlice) : loadSliceEnd(newText, 0, loadSlice),
-                std::nullopt,
-                nullptr,
-                {},
-                paced};
-    if (paced) m_gutterLinesComing = EditorText::line(newText.size(), newText) + 1;
-    if (!paced && newText.size() >= loadInBackgroundFrom) {
+    m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt, nullptr, {}};
+    if (newText.size() >= loadInBackgroundFrom) {
         // The first slice shows at once; the whole text goes into a new document on a worker.
         // Behind the rows, which show it whole already, nothing needs to be shown meanwhile.
         if (longLines) m_loading->next = 0;
@@ -443,15 +435,11 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
     const bool lifted = m_view->cover() && !m_view->isReadOnlyAsSet() && sci(m_view, Sci::SCI_GETREADONLY);
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
-        const bool paced = m_loading && m_loading->paced;
-        std::optional<UnwrappedWhileSet> unwrapped;
-        if (!paced) unwrapped.emplace(m_view);
-        setInsertPaced(paced);
+        const UnwrappedWhileSet unwrapped(m_view);
         // Scintilla's whole-text set stops at the first NUL, and a NUL some export tool left in a
         // script is text like any other: the old text goes, then the bytes go in with their length.
         m_view->SendScintilla(Sci::SCI_SETTEXT, "");
         m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
-        setInsertPaced(false);
     }
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();
@@ -478,8 +466,7 @@ void SQLEditorController::replaceWholeText(const QString& newText, bool more, qi
 void SQLEditorController::loadNextSlice() {
     if (!m_loading) return;
     const qsizetype from = m_loading->next;
-    const qsizetype end = m_loading->paced ? WrapPacing::sliceEnd(m_loading->text, from, wrapSlice)
-                                           : loadSliceEnd(m_loading->text, from, loadSlice);
+    const qsizetype end = loadSliceEnd(m_loading->text, from, loadSlice);
     m_loading->next = end;
     appendSlice(m_loading->text.sliced(from, end - from));
     if (m_loading->next < m_loading->text.size())
@@ -496,8 +483,6 @@ void SQLEditorController::finishLoading() {
         if (!m_loading) return;
     }
     m_loadTimer.stop();
-    // All the rest at once: unwrapped while it goes in, and wrapped while idle.
-    m_loading->paced = false;
     const qsizetype from = m_loading->next;
     m_loading->next = m_loading->text.size();
     appendSlice(m_loading->text.sliced(from));
@@ -513,12 +498,8 @@ void SQLEditorController::appendSlice(const QString& slice) {
     // The view is read-only to the user while loading, not to the loading itself.
     sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
-        const bool paced = m_loading && m_loading->paced;
-        std::optional<UnwrappedWhileSet> unwrapped;
-        if (!paced) unwrapped.emplace(m_view);
-        setInsertPaced(paced);
+        const UnwrappedWhileSet unwrapped(m_view);
         m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
-        setInsertPaced(false);
     }
     sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();
@@ -536,7 +517,7 @@ bool SQLEditorController::pasteText(const QString& pasted) {
     if (m_pasting || m_loading || m_longLines || m_view->isReadOnly() ||
         sci(m_view, Sci::SCI_GETSELECTIONS) != 1 || sci(m_view, Sci::SCI_SELECTIONISRECTANGLE))
         return false;
-    const bool paced = pacesWrap(pasted, true);
+    const bool paced = pacesWrap(pasted);
     if (pasted.size() <= pasteSlice && !paced) return false;
     // One input bracket and one undo step from the first slice to the last: the text-change step
     // runs once, on the whole paste.
@@ -702,7 +683,6 @@ void SQLEditorController::loadingFinished() {
     const std::optional<TextRange> selection = m_loading ? m_loading->selection : std::nullopt;
     m_loading.reset();
     m_loadTimer.stop();
-    m_gutterLinesComing = 0;
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_view->setLoading(false);
@@ -920,13 +900,12 @@ void SQLEditorController::holdWrapForInsert(qint64 bytes) {
     sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
 }
 
-bool SQLEditorController::pacesWrap(QStringView incoming, bool joinsText) const {
-    if (incoming.size() <= wrapSlice || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return false;
+bool SQLEditorController::pacesWrap(QStringView pasted) const {
+    if (pasted.size() <= wrapSlice || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return false;
     // Scintilla's idle step: a screenful of lines and a hundred more.
     const qsizetype step = sci(m_view, Sci::SCI_LINESONSCREEN) + 100;
-    if (!WrapPacing::wrapsSlowly(incoming, step) && !(joinsText && WrapPacing::wrapsSlowly(text(), step)))
-        return false;
-    return !LongLineRows::hasLineLongerThan(incoming, longLineLimit);
+    if (!WrapPacing::wrapsSlowly(pasted, step) && !WrapPacing::wrapsSlowly(text(), step)) return false;
+    return !LongLineRows::hasLineLongerThan(pasted, longLineLimit);
 }
 
 void SQLEditorController::setInsertPaced(bool on) {

@@ -111,10 +111,6 @@ public:
     void finishLoading();
     // How many UTF-16 units a turn of loading takes in; tests make it small.
     qsizetype loadSlice = qsizetype(1) << 20;
-    // With wrap on, a text whose lines Scintilla's idle wrapping would take too long over (long
-    // lines: WrapPacing) goes in by stretches of whole lines of about this many units instead, both
-    // here and in a paste, each wrapped as it goes in; tests make it small.
-    qsizetype wrapSlice = WrapPacing::sliceUnits;
     qsizetype loadInBackgroundFrom = qsizetype(8) << 20;
     // A text with a line longer than this many UTF-16 units is shown by a LongLineView in front of
     // Scintilla's, read-only: Scintilla measures a whole line (about half a microsecond a character)
@@ -228,6 +224,10 @@ public:
     // Puts the rest of a paste in at once (for what edits or replaces the text).
     void finishPaste();
     qsizetype pasteSlice = qsizetype(512) * 1024;
+    // With wrap on, a paste whose lines Scintilla's idle wrapping would take too long over (long
+    // lines: WrapPacing), or one into such a text, goes in by stretches of whole lines of about
+    // this many units instead, each wrapped as it goes in, whatever its length; tests make it small.
+    qsizetype wrapSlice = WrapPacing::sliceUnits;
     // The texts of a drop, read off the main thread; tests wait on it.
     QFuture<QStringList> pendingDrop() const { return m_pendingDrop; }
 
@@ -442,10 +442,10 @@ private:
     // while it goes in and wrapped again once the edit settles, the lines in view are laid out first
     // and the rest while the window idles.
     void holdWrapForInsert(qint64 bytes);
-    // Whether `incoming` goes into this wrapped view by wrapSlice stretches: Scintilla's idle steps
-    // over it (or, for a paste, over the text it joins, rewrapped whole after a held wrap) would
-    // hold the window. A line past longLineLimit goes in unwrapped, to be covered.
-    bool pacesWrap(QStringView incoming, bool joinsText) const;
+    // Whether a paste goes into this wrapped view by wrapSlice stretches: Scintilla's idle steps
+    // over it, or over the text it joins (wrapped again whole after a held wrap), would hold the
+    // window. A line past longLineLimit goes in unwrapped, to be covered.
+    bool pacesWrap(QStringView pasted) const;
     // Brackets the insertion of such a stretch: every pane over the text wraps it as it goes in.
     void setInsertPaced(bool on);
     static constexpr qint64 largeInsertBytes = 32 * 1024;
@@ -482,7 +482,6 @@ private:
         std::optional<TextRange> selection;
         std::shared_ptr<DocumentLoad> background;
         QFuture<bool> filled;
-        bool paced = false; // by wrapSlice stretches, wrapped as they go in
     };
     std::optional<Loading> m_loading;
     QTimer m_loadTimer;
@@ -506,7 +505,7 @@ private:
     bool m_wrapHeldOff = false;
     bool m_wrapHeldForInsert = false;
     bool m_insertPaced = false;
-    // The lines a text coming in by wrapSlice stretches will have, for the gutter's width.
+    // The lines a paste going in by wrapSlice stretches leaves, for the gutter's width.
     qsizetype m_gutterLinesComing = 0;
     TextRange m_lastSelection{-1, -1};
 
