@@ -1,7 +1,9 @@
 // The composed window's editor, word wrap on, takes 3 MB of long lines (a few thousand characters
 // each, every one wrapping over many rows) from the clipboard through the Edit menu's Paste chord;
 // the window turns on while the lines are wrapped, then Ctrl+Home and Ctrl+End go to either end of
-// the text. Goal: every turn under 50 ms, and the paste's memory within twice the text.
+// the text. Then the window is made narrower (every line wraps again), wrap is turned off and on,
+// and the same text is opened in a tab of its own with wrap on. Goal: every turn under 50 ms, and
+// the paste's memory within twice the text.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -95,14 +97,46 @@ double composedPasteWrapping(TurnWatch& watch) {
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     const double end = turnWrappedFor(watch, 300);
     const bool atEnd = editor.selection() == TextRange{editor.text().size(), editor.text().size()};
-    const double longest = std::max({pasting, wrapping, home, end});
-    std::printf(
-        "3 MB of 4,000-character lines pasted, wrapped: %s in %.0f ms; longest turn pasting %.1f ms, "
-        "wrapping %.1f ms, Ctrl+Home %.1f ms, Ctrl+End %.1f ms%s; longest turn ms: %.1f, peak MB above "
-        "input: %.0f\n",
-        done ? "whole" : "NOT whole", pasteMs, pasting, wrapping, home, end,
-        atEnd ? "" : " (caret NOT at the end)", longest, peak);
-    return done ? longest : -1;
+
+    // Narrower by a tenth: every line wraps again at the new width.
+    watch.start();
+    window.resize(window.width() * 9 / 10, window.height());
+    const double resized = turnWrappedFor(watch, 3000);
+    // Wrap off, and on again.
+    watch.start();
+    window.hub().controllers().setWordWrap(false);
+    const double unwrapped = turnWrappedFor(watch, 300);
+    watch.start();
+    window.hub().controllers().setWordWrap(true);
+    const double rewrapped = turnWrappedFor(watch, 3000);
+    // The same text opened in a tab of its own, wrap on, until it is whole and wrapped.
+    const QString opened = editor.text();
+    watch.start();
+    took.restart();
+    EditorTabModel* openedTab = app.model().newTab(std::nullopt, std::nullopt, opened);
+    const double tabMade = msSince(took);
+    EditorTabView* openedView = app.shownTab(openedTab);
+    const auto openedDone = [&] {
+        const SQLEditorController& c = openedView->controller();
+        return c.text().size() == opened.size() && !c.isLoading();
+    };
+    const bool openedWhole = openedView && turnUntil(openedDone, 120);
+    const double openMs = msSince(took);
+    const double opening = std::max(watch.stop(), [&] {
+        watch.start();
+        return turnWrappedFor(watch, 3000);
+    }());
+
+    const double longest = std::max({pasting, wrapping, home, end, resized, unwrapped, rewrapped, opening});
+    std::printf("3 MB of 4,000-character lines pasted, wrapped: %s in %.0f ms; longest turn pasting %.1f ms, "
+                "wrapping %.1f ms, Ctrl+Home %.1f ms, Ctrl+End %.1f ms%s; resized %.1f ms, wrap off %.1f ms, "
+                "wrap on %.1f ms; opened %s in %.0f ms (the tab made in %.0f ms), longest turn %.1f ms; "
+                "longest turn ms: %.1f, peak MB "
+                "above input: %.0f\n",
+                done ? "whole" : "NOT whole", pasteMs, pasting, wrapping, home, end,
+                atEnd ? "" : " (caret NOT at the end)", resized, unwrapped, rewrapped,
+                openedWhole ? "whole" : "NOT whole", openMs, tabMade, opening, longest, peak);
+    return done && openedWhole ? longest : -1;
 }
 
 } // namespace orvek::bench

@@ -4,6 +4,7 @@
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/FindBar.h"
+#include "OrvekUI/Editor/LongLineRows.h"
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
@@ -21,6 +22,7 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -547,9 +549,11 @@ void SQLEditorControllerPrivate::appendSlice(const QString& slice) {
 }
 
 bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
-    if (pasted.size() <= pasteSlice || m_pasting || m_loading || m_longLines || m_view->isReadOnly() ||
+    if (m_pasting || m_loading || m_longLines || m_view->isReadOnly() ||
         sci(m_view, Sci::SCI_GETSELECTIONS) != 1 || sci(m_view, Sci::SCI_SELECTIONISRECTANGLE))
         return false;
+    const bool paced = pacesWrap(pasted);
+    if (pasted.size() <= pasteSlice && !paced) return false;
     // One input bracket and one undo step from the first slice to the last: the text-change step
     // runs once, on the whole paste.
     m_document->beginInput(this);
@@ -564,12 +568,16 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
     sci(m_view, Sci::SCI_ALLOCATE, total + total / 16 + 1);
     m_document->reserveText(text().size() + pasted.size() + pasted.size() / 16);
     // Unwrapped while it goes in, as a large insertion is (holdWrapForInsert); wrapped again with
-    // the text-change step at its end.
-    if (sci(m_view, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE) {
+    // the text-change step at its end. Paced, each stretch is wrapped as it goes in.
+    if (!paced && sci(m_view, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE) {
         m_wrapHeldForInsert = true;
         sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
     }
-    m_pasting = Pasting{pasted, 0, from};
+    m_pasting = Pasting{pasted, 0, from, paced};
+    if (paced) {
+        m_gutterLinesComing = m_document->lexCache().lineCount() + EditorText::line(pasted.size(), pasted);
+        updateGutterWidth();
+    }
     m_view->setLoading(true);
     // The first slice on the next turn: making the room is this turn's share.
     m_pasteTimer.start(0);
@@ -579,14 +587,17 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
 void SQLEditorControllerPrivate::pasteNextSlice() {
     if (!m_pasting) return;
     Pasting& p = *m_pasting;
-    const qsizetype end = loadSliceEnd(p.text, p.next, pasteSlice);
+    const qsizetype end =
+        p.paced ? WrapPacing::sliceEnd(p.text, p.next, wrapSlice) : loadSliceEnd(p.text, p.next, pasteSlice);
     // Slices never part a CR LF, so each one's breaks are made the text's own on their own.
     const LineEndedText put(p.text.sliced(p.next, end - p.next), lineEnding());
     p.next = end;
     const QByteArray bytes = put.text().toUtf8();
     sci(m_view, Sci::SCI_SETREADONLY, 0);
     sci(m_view, Sci::SCI_SETTARGETRANGE, p.position, p.position);
+    setInsertPaced(p.paced);
     m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    setInsertPaced(false);
     sci(m_view, Sci::SCI_SETREADONLY, 1);
     p.position += bytes.size();
     m_document->applyPendingInsert();
@@ -607,6 +618,7 @@ void SQLEditorControllerPrivate::pasteFinished() {
     const qint64 caret = m_pasting->position;
     m_pasting.reset();
     m_pasteTimer.stop();
+    m_gutterLinesComing = 0;
     m_view->setLoading(false);
     sci(m_view, Sci::SCI_ENDUNDOACTION);
     // After the text, as one insertion leaves the caret, and in view.
@@ -932,9 +944,23 @@ void SQLEditorControllerPrivate::measureForWrap(qsizetype units) {
 
 void SQLEditorControllerPrivate::holdWrapForInsert(qint64 bytes) {
     // Each pane over the text has this notice from its own view, before that view takes the bytes.
-    if (bytes < largeInsertBytes || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return;
+    if (m_insertPaced || bytes < largeInsertBytes || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE)
+        return;
     m_wrapHeldForInsert = true;
     sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
+}
+
+bool SQLEditorControllerPrivate::pacesWrap(QStringView pasted) const {
+    if (pasted.size() <= wrapSlice || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return false;
+    // Scintilla's idle step: a screenful of lines and a hundred more.
+    const qsizetype step = sci(m_view, Sci::SCI_LINESONSCREEN) + 100;
+    if (!WrapPacing::wrapsSlowly(pasted, step) && !WrapPacing::wrapsSlowly(text(), step)) return false;
+    return !LongLineRows::hasLineLongerThan(pasted, longLineLimit);
+}
+
+void SQLEditorControllerPrivate::setInsertPaced(bool on) {
+    for (SQLEditorControllerPrivate* pane : panes())
+        pane->m_insertPaced = on;
 }
 
 bool SQLEditorControllerPrivate::editBytes(TextRange range, const QString& with) {
@@ -1092,8 +1118,11 @@ void SQLEditorControllerPrivate::selectionDidChange() {
         hidePopup();
     // A selection still to be made once the text is whole is not replaced by the start of the text.
     if (!(m_loading && m_loading->selection)) Q_EMIT selectionChanged(now);
-    // The caret-line band hides while text is selected.
-    sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, now.isEmpty() ? 1 : 0);
+    // The caret-line band hides while text is selected. Told only when that changes: Scintilla
+    // takes any change of how it draws as one to every line's layout, and with wrap on wraps every
+    // line again while idle, so a caret move that set it anew cost seconds over long lines.
+    const int band = now.isEmpty() ? 1 : 0;
+    if (sci(m_view, Sci::SCI_GETCARETLINEVISIBLE) != band) sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, band);
     // Covered, Scintilla's marks show nowhere; they are made when it shows again.
     if (m_longLines) return;
     scheduleStatementHighlight();

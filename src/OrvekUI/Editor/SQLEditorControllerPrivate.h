@@ -22,6 +22,7 @@
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
+#include "OrvekUI/Editor/WrapPacing.h"
 #include "SQLKit/Completion/CompletionItem.h"
 #include "SQLKit/Diagnostics/SQLDiagnostic.h"
 #include "SQLKit/Editing/QuickFix.h"
@@ -228,6 +229,10 @@ public:
     // Puts the rest of a paste in at once (for what edits or replaces the text).
     void finishPaste();
     qsizetype pasteSlice = qsizetype(512) * 1024;
+    // With wrap on, a paste whose lines Scintilla's idle wrapping would take too long over (long
+    // lines: WrapPacing), or one into such a text, goes in by stretches of whole lines of about
+    // this many units instead, each wrapped as it goes in, whatever its length; tests make it small.
+    qsizetype wrapSlice = WrapPacing::sliceUnits;
     // The texts of a drop, read off the main thread; tests wait on it.
     QFuture<QStringList> pendingDrop() const { return m_pendingDrop; }
 
@@ -425,6 +430,12 @@ private:
     // while it goes in and wrapped again once the edit settles, the lines in view are laid out first
     // and the rest while the window idles.
     void holdWrapForInsert(qint64 bytes);
+    // Whether a paste goes into this wrapped view by wrapSlice stretches: Scintilla's idle steps
+    // over it, or over the text it joins (wrapped again whole after a held wrap), would hold the
+    // window. A line past longLineLimit goes in unwrapped, to be covered.
+    bool pacesWrap(QStringView pasted) const;
+    // Brackets the insertion of such a stretch: every pane over the text wraps it as it goes in.
+    void setInsertPaced(bool on);
     static constexpr qint64 largeInsertBytes = 32 * 1024;
     // Puts a formatted statement in place while the rows of a long line cover the text.
     void formatUnderRows(TextRange range, const QString& out, TextRange select);
@@ -469,6 +480,7 @@ private:
         QString text;
         qsizetype next = 0;
         qint64 position = 0;
+        bool paced = false; // by wrapSlice stretches, wrapped as they go in
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;
@@ -480,6 +492,9 @@ private:
     bool m_tooLongToWrap = false;
     bool m_wrapHeldOff = false;
     bool m_wrapHeldForInsert = false;
+    bool m_insertPaced = false;
+    // The lines a paste going in by wrapSlice stretches leaves, for the gutter's width.
+    qsizetype m_gutterLinesComing = 0;
     TextRange m_lastSelection{-1, -1};
 
     std::optional<TextRange> m_currentStatement;

@@ -302,7 +302,10 @@ int SQLEditorControllerPrivate::gutterWidth() const {
 
 void SQLEditorControllerPrivate::updateGutterWidth() {
     const bool icons = runsSQL();
-    const GutterLayout layout(icons ? m_document->lexCache().lineCount() : 1, icons);
+    // A text coming in by wrapped stretches has its numbers' width from the start: each change of
+    // it narrows the text and has Scintilla wrap every line again.
+    const GutterLayout layout(icons ? qMax(m_document->lexCache().lineCount(), m_gutterLinesComing) : 1,
+                              icons);
     const int width = m_showLineNumbers ? layout.width : 0;
     if (width == m_gutterWidth) return;
     m_gutterWidth = width;

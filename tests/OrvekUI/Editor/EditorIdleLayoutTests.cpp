@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QPalette>
 
+#include <optional>
 #include <utility>
 
 namespace orvek {
@@ -34,6 +35,21 @@ QString wrappingScript(int lines) {
     return text;
 }
 
+// `lines` lines of about `length` characters each, every one a long VALUES list that wraps many times
+// in a 600-pixel view: the lines Scintilla's idle steps take longest over.
+QString longLines(int lines, int length) {
+    QString text;
+    int row = 0;
+    for (int line = 0; line < lines; ++line) {
+        const qsizetype start = text.size();
+        text += QStringLiteral("INSERT INTO dbo.OrderLines (id, item, quantity) VALUES ");
+        for (; text.size() - start < length; ++row)
+            text += QStringLiteral("(%1, %2, %3), ").arg(row).arg(row % 227).arg(row % 13);
+        text += QStringLiteral("(0, 0, 0);\n");
+    }
+    return text;
+}
+
 qint64 displayLines(SQLEditorControllerPrivate& c) {
     QsciScintillaBase* v = c.textView();
     const qint64 last = sci(v, IdleSci::SCI_GETLINECOUNT) - 1;
@@ -43,6 +59,15 @@ qint64 displayLines(SQLEditorControllerPrivate& c) {
 // The display lines Scintilla holds for a line now (WRAPCOUNT would lay the line out to tell).
 qint64 heightOf(QsciScintillaBase* v, qint64 line) {
     return sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line + 1) - sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line);
+}
+
+// The first line (from `from`) of the text in view that Scintilla has not wrapped yet: one of a long
+// line still showing as one row. None when every line but the last is wrapped.
+std::optional<qint64> firstUnwrapped(QsciScintillaBase* v, qint64 from) {
+    const qint64 lines = sci(v, IdleSci::SCI_GETLINECOUNT);
+    for (qint64 line = from; line + 1 < lines; ++line)
+        if (heightOf(v, line) == 1) return line;
+    return std::nullopt;
 }
 
 qint64 topDocLine(SQLEditorControllerPrivate& c) {
@@ -71,6 +96,15 @@ protected:
         c->delays.idleResumeMs = 0;
         c->setWordWrap(true);
         c->setText(text);
+        return c;
+    }
+    // An editor given `text` unwrapped and then wrapped by Scintilla alone, while idle.
+    std::unique_ptr<SQLEditorControllerPrivate> wrappedByScintilla(const QString& text) {
+        auto c = make();
+        c->delays.idleResumeMs = 0;
+        c->setText(text);
+        c->setWordWrap(true);
+        settleLayout(*c);
         return c;
     }
 };
@@ -243,6 +277,69 @@ TEST_F(EditorIdleLayout, JumpsToEitherEndOfTheTextLeaveTheLinesOutOfViewToTheIdl
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_GT(heightOf(v, middle), 1);
     EXPECT_EQ(topDocLine(*c), 0);
+}
+
+// Pasted with wrap on, lines of a thousand characters and more go in a stretch of whole lines a turn,
+// each stretch wrapped as it goes in: after every turn each line in so far is wrapped, so nothing is
+// left for Scintilla's idle steps (a screenful and a hundred lines each, a second over lines this
+// long). The paste ends as one insertion, one undo step, the caret after it and a key typed there,
+// every line wrapped as Scintilla wraps the same text itself; the gutter has its final width from
+// the start, as every change of it wraps every line again.
+TEST_F(EditorIdleLayout, ALongLinedPasteIsWrappedStretchByStretchAsItGoesIn) {
+    const QString head = QStringLiteral("-- the report\n");
+    const QString pasted = longLines(110, 1000);
+    auto reference = wrappedByScintilla(head + pasted);
+
+    auto c = wrapped(head);
+    c->wrapSlice = 2500; // two lines a stretch
+    QsciScintillaBase* v = c->textView();
+    QApplication::processEvents();
+    c->setSelection({head.size(), head.size()});
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keyClick(v, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(c->isPasting());
+    EXPECT_EQ(sci(v, IdleSci::SCI_GETWRAPMODE), IdleSci::SC_WRAP_WORD);
+    const int gutter = c->gutterWidth();
+    int turns = 0;
+    while (c->isPasting() && turns < 1000) {
+        QCoreApplication::processEvents();
+        ++turns;
+        ASSERT_EQ(firstUnwrapped(v, 1), std::nullopt) << "after turn " << turns;
+        ASSERT_EQ(c->gutterWidth(), gutter) << "after turn " << turns;
+    }
+    EXPECT_GE(turns, 40);
+    ASSERT_FALSE(c->isPasting());
+    EXPECT_EQ(c->text(), head + pasted);
+    EXPECT_EQ(c->selection(), (TextRange{c->text().size(), c->text().size()}));
+    EXPECT_FALSE(c->textView()->isReadOnly());
+    settleLayout(*c);
+    EXPECT_EQ(displayLines(*c), displayLines(*reference));
+    for (qint64 line : {1, 57, 110})
+        EXPECT_EQ(heightOf(v, line), heightOf(reference->textView(), line)) << "line " << line;
+
+    QTest::keyClick(v, Qt::Key_X);
+    EXPECT_EQ(c->text(), head + pasted + u'x');
+    QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(c->text(), head);
+}
+
+// Moving the caret leaves the wrapped lines alone: Scintilla takes any change to how it draws (the
+// caret-line band, hidden while text is selected) as one to every line, and with wrap on wraps them
+// all again while idle. A view hidden at once has no such work to hold.
+TEST_F(EditorIdleLayout, ACaretMoveLeavesTheWrappedLinesAlone) {
+    auto c = wrappedByScintilla(longLines(40, 1500));
+    QsciScintillaBase* v = c->textView();
+    c->setSelection({10, 10});
+    settleLayout(*c);
+    for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_End}) {
+        QTest::keyClick(v, key);
+        v->hide();
+        EXPECT_FALSE(c->textView()->idleGate().holding()) << "key " << key;
+        v->show();
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace orvek
