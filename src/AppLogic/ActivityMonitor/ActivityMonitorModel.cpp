@@ -147,9 +147,42 @@ QCoro::Task<> ActivityMonitorModel::loop(QPointer<ActivityMonitorModel> self, qu
     }
 }
 
+struct ActivityMonitorModel::ActionHold {
+    explicit ActionHold(ActivityMonitorModel& model)
+        : model(&model) {
+        ++model.m_actionsRunning;
+    }
+    ActionHold(const ActionHold&) = delete;
+    ActionHold& operator=(const ActionHold&) = delete;
+    ~ActionHold() {
+        if (model) model->actionEnded();
+    }
+    QPointer<ActivityMonitorModel> model;
+};
+
+namespace {
+
+QCoro::Task<> closeSession(std::shared_ptr<CatalogSession> session) {
+    auto closing = session->close();
+    co_await std::move(closing);
+}
+
+} // namespace
+
+void ActivityMonitorModel::actionEnded() {
+    if (--m_actionsRunning > 0 || !m_closeAfterActions) return;
+    m_closeAfterActions = false;
+    closeSession(m_session);
+}
+
 QCoro::Task<> ActivityMonitorModel::stop() {
     ++m_loopGeneration;
     m_looping = false;
+    // A closed session fails what is queued on it: an action still reading goes on to its end.
+    if (m_actionsRunning > 0) {
+        m_closeAfterActions = true;
+        co_return;
+    }
     auto session = m_session;
     auto closing = session->close();
     co_await std::move(closing);
@@ -358,6 +391,7 @@ KillDecision ActivityMonitorModel::killDecision(int sessionID) const {
 
 QCoro::Task<std::optional<QString>> ActivityMonitorModel::kill(int sessionID, Confirm confirm) {
     QPointer<ActivityMonitorModel> self(this);
+    const ActionHold hold(*this);
     const KillDecision decision = killDecision(sessionID);
     if (const auto* refusal = decision.refusal()) co_return refusal->text;
     // The login time is taken before asking: the session the user saw is the one to end.
@@ -384,6 +418,7 @@ QCoro::Task<std::optional<QString>> ActivityMonitorModel::kill(int sessionID, Co
 QCoro::Task<std::expected<std::optional<PlanDocument>, SQLError>> ActivityMonitorModel::plan(QString handle) {
     if (!MonitorQueries::validPlanHandle(handle))
         co_return std::unexpected(SQLError::driver(notAPlanHandleText()));
+    const ActionHold hold(*this);
     auto querying = run(MonitorQueries::plan(handle));
     RowsResult rows = co_await std::move(querying);
     if (!rows) co_return std::unexpected(rows.error());
@@ -398,6 +433,7 @@ QCoro::Task<std::expected<std::optional<PlanDocument>, SQLError>> ActivityMonito
 QCoro::Task<std::expected<std::pair<PlanDocument, ServerReport>, SQLError>>
 ActivityMonitorModel::analysis(ExpensiveQuery query, IndexNamingConfig config) {
     QPointer<ActivityMonitorModel> self(this);
+    const ActionHold hold(*this);
     if (!query.planHandle) co_return std::unexpected(SQLError::driver(noLongerCachedText()));
     auto reading = plan(*query.planHandle);
     auto got = co_await std::move(reading);

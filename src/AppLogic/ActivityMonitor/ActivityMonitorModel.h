@@ -100,7 +100,9 @@ public:
     // Starts the refresh loop unless it runs: a refresh at once (unless paused or off), then a
     // sleep of the interval (a second while off), again and again.
     void start();
-    // Ends the loop and closes the monitoring connection for good.
+    // Ends the loop and closes the monitoring connection for good: at once, or once the last action
+    // the user asked for (a kill, a plan, an analysis) ends, since those run on after the window
+    // that asked for them closes.
     QCoro::Task<> stop();
     // Reads the six sections once; returns at once while another refresh runs. Never fails.
     QCoro::Task<> refresh();
@@ -170,6 +172,11 @@ private:
     std::optional<std::pair<QDateTime, double>> m_previousBusy;
     bool m_looping = false;
     quint64 m_loopGeneration = 0;
+    // Held by each running action; the last one out closes a connection stop() left open for it.
+    struct ActionHold;
+    void actionEnded();
+    int m_actionsRunning = 0;
+    bool m_closeAfterActions = false;
 };
 
 namespace MonitorConnection {

@@ -4,6 +4,10 @@
 #include "MonitorWindowTestSupport.h"
 
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
+#include "support/TdsTestServer.h"
+
+#include <memory>
+#include <vector>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -17,11 +21,15 @@ protected:
             if (tab->title() == title) return tab;
         return nullptr;
     }
-    void answerPlan(const QString& handlePattern, bool cached = true) {
+    // The plan's answer; held at `gate` until the test opens it, when one is given.
+    void answerPlan(const QString& handlePattern, bool cached = true, std::shared_ptr<TdsGate> gate = {}) {
         TdsResultSet plan;
         plan.columns = {MonitorServerAnswers::text(u"query_plan"_s, -1)};
         if (cached) plan.rows = {{MonitorServerAnswers::fixture("estimated_scan.sqlplan")}};
-        answerOnServer(handlePattern, {plan});
+        std::vector<TdsAction> actions;
+        if (gate) actions.push_back(TdsHold{gate});
+        actions.push_back(plan);
+        answerOnServer(handlePattern, std::move(actions));
     }
     static ModalAnswer yes() { return ModalAnswer{ModalAnswer::firstButton, false, {}}; }
 };
@@ -116,7 +124,8 @@ TEST_F(MonitorWindowActionsTest, ShowPlanOpensAPlanTabTiedToTheServerOrSaysWhyNo
 }
 
 TEST_F(MonitorWindowActionsTest, AnalyzeOpensThePlanAndTheReportAsTabsEvenAfterTheWindowCloses) {
-    answerPlan(u"orvek:am-plan"_s);
+    const auto busy = std::make_shared<TdsGate>();
+    answerPlan(u"orvek:am-plan"_s, true, busy);
     answerOnServer(u"sp_executesql"_s,
                    {MonitorServerAnswers::error(
                        229, u"The SELECT permission was denied on the object 'indexes'."_s, 14)});
@@ -140,7 +149,12 @@ TEST_F(MonitorWindowActionsTest, AnalyzeOpensThePlanAndTheReportAsTabsEvenAfterT
     q.executions = 12;
     q.cpuMs = 3400;
     viewState().actions.analyze(q);
-    host->close(); // the analysis runs on and still opens its tabs
+    // The window closes while the server is still reading the plan: the analysis runs on over the
+    // window's connection and still opens its tabs.
+    ASSERT_TRUE(waitUntil([&] { return busy->held() == 1; }));
+    host->close();
+    settle();
+    busy->open();
     const QString title = u"Analyze: SELECT o.OrderID, o.Total FROM dbo.Orders AS o WHERE o.Stat\u2026"_s;
     ASSERT_TRUE(waitUntil([&] { return tabTitled(title) != nullptr; }));
     EditorTabModel* report = tabTitled(title);
@@ -152,6 +166,9 @@ TEST_F(MonitorWindowActionsTest, AnalyzeOpensThePlanAndTheReportAsTabsEvenAfterT
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->serverID(), local().id);
     EXPECT_EQ(shown->state().kind, ServerReportModel::State::Kind::done);
+    // Every read of the analysis reached the server: none failed for the window's closed connection.
+    ASSERT_TRUE(shown->report().has_value());
+    EXPECT_FALSE(shown->report()->markdown().contains(u"Disconnected."_s));
     EXPECT_EQ(advice->recorded, (std::vector<std::pair<QUuid, QUuid>>{{plan->id(), local().id}}));
     EXPECT_EQ(editorShown, 1);
 }
