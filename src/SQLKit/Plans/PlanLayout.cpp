@@ -18,14 +18,7 @@ PlanDiagram layout(const PlanNode& root, const Metrics& metrics) {
     double nextRow = m, rightEdge = 0;
     // Counted first: a plan of 50,000 operators keeps its boxes for as long as it is shown, and
     // lists grown by doubling would hold a third more room than they use.
-    size_t count = 0;
-    for (std::vector<const PlanNode*> walk{&root}; !walk.empty();) {
-        const PlanNode* node = walk.back();
-        walk.pop_back();
-        ++count;
-        for (const PlanNode& child : node->children)
-            walk.push_back(&child);
-    }
+    const size_t count = root.operatorCount();
     std::vector<PlanDiagram::Node> nodes;
     std::vector<qint32> parents;
     std::vector<double> edgeRows;

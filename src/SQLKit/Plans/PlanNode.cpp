@@ -181,4 +181,16 @@ bool PlanNode::operator==(const PlanNode& other) const {
     return true;
 }
 
+std::size_t PlanNode::operatorCount() const {
+    std::size_t count = 0;
+    for (std::vector<const PlanNode*> walk{this}; !walk.empty();) {
+        const PlanNode* node = walk.back();
+        walk.pop_back();
+        ++count;
+        for (const PlanNode& child : node->children)
+            walk.push_back(&child);
+    }
+    return count;
+}
+
 } // namespace orvek

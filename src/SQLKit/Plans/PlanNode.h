@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -177,6 +178,9 @@ struct PlanNode : PlanNodeData {
     // Builds an index, or only gathers the rows of one that does: it passes no rows on whatever
     // the estimate says.
     bool passesNoRowsByNature() const;
+    // This operator and every one under it, counted without recursion (a plan may nest deeper than
+    // the stack would take): what a list of one entry per operator reserves.
+    std::size_t operatorCount() const;
 
     bool operator==(const PlanNode& other) const;
 

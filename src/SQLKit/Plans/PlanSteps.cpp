@@ -7,15 +7,7 @@ namespace orvek {
 PlanSteps::PlanSteps(const PlanNode& root) {
     // Counted first, so the order is made in a list of its size: grown by doubling and then fitted,
     // the list of a plan of fifty thousand operators held twice its room for a while.
-    size_t count = 0;
-    for (std::vector<const PlanNode*> walk{&root}; !walk.empty();) {
-        const PlanNode* node = walk.back();
-        walk.pop_back();
-        ++count;
-        for (const PlanNode& child : node->children)
-            walk.push_back(&child);
-    }
-    order.reserve(count);
+    order.reserve(root.operatorCount());
     // Post-order: an operator follows all of its inputs, the first input's subtree first.
     std::vector<std::pair<const PlanNode*, size_t>> pending{{&root, 0}};
     while (!pending.empty()) {
