@@ -724,8 +724,8 @@ bool SQLEditorControllerPrivate::colouringOff() const {
 }
 
 QString SQLEditorControllerPrivate::colouringOffNote() const {
-    return u"Syntax colouring is off for this text: it is over %1 million characters, and colouring it "
-           u"would take as much memory again as the text."_s.arg(plainFrom / 1'000'000);
+    // Short enough for the one line over a narrow editor; the tooltip says why.
+    return u"Syntax colouring is off: the text is over %1 million characters."_s.arg(plainFrom / 1'000'000);
 }
 
 void SQLEditorControllerPrivate::loadingFinished() {

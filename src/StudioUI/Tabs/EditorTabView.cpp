@@ -328,7 +328,8 @@ void EditorTabView::build() {
     m_colouringNote->setForegroundRole(QPalette::PlaceholderText);
     const auto showColouring = [this] {
         m_colouringNote->setText(m_controller->colouringOffNote());
-        m_colouringNote->setToolTip(m_colouringNote->text());
+        m_colouringNote->setToolTip(m_colouringNote->text() +
+                                    u" Colouring it would take as much memory again as the text."_s);
         m_colouringNote->setVisible(m_controller->colouringOff());
     };
     showColouring();
