@@ -31,6 +31,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace orvek::bench {
@@ -78,6 +79,14 @@ public:
             [&] { return view() && view()->tab() == tab && (!tab->connectionID() || tab->runModel()); },
             seconds);
         return shown ? view() : nullptr;
+    }
+
+    // A new query tab on `saved` holding `query`, once the first group shows it with its run model and
+    // the window has settled; null when it did not show.
+    EditorTabView* queryTab(const SavedConnection& saved, const QString& query) const {
+        EditorTabView* view = shownTab(model().newTab(saved.id, std::nullopt, query));
+        if (view) settle(20);
+        return view;
     }
 
     // The keymap's run chord pressed in the view's editor, as a user runs a script.

@@ -36,11 +36,9 @@ double composedEndlessValue(TurnWatch& watch) {
     ComposedWindow app;
     const SavedConnection saved = app.addServer(server);
     app.start();
-    EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, query);
-    EditorTabView* view = app.shownTab(tab);
+    EditorTabView* view = app.queryTab(saved, query);
     if (!view) return -1;
-    settle(20);
-    QueryRunModel& run = *tab->runModel();
+    QueryRunModel& run = *view->tab()->runModel();
     const double before = PeakMemory::resetMB();
     QElapsedTimer whole;
     whole.start();

@@ -51,11 +51,9 @@ double runSets(TurnWatch& watch, int count, bool memory) {
     ComposedWindow app;
     const SavedConnection saved = app.addServer(server->port(), server->options());
     app.start();
-    EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, query);
-    EditorTabView* view = app.shownTab(tab);
+    EditorTabView* view = app.queryTab(saved, query);
     if (!view) return -1;
-    settle(20);
-    QueryRunModel& run = *tab->runModel();
+    QueryRunModel& run = *view->tab()->runModel();
     const double base = memory ? PeakMemory::resetMB() : 0;
     QElapsedTimer whole;
     whole.start();

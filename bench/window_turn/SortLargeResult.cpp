@@ -80,11 +80,9 @@ double composedSortLargeResult(TurnWatch& watch) {
     ComposedWindow app;
     const SavedConnection saved = app.addServer(server->port(), server->options());
     app.start();
-    EditorTabModel* tab = app.model().newTab(saved.id, std::nullopt, query);
-    EditorTabView* view = app.shownTab(tab);
+    EditorTabView* view = app.queryTab(saved, query);
     if (!view) return -1;
-    settle(20);
-    QueryRunModel& run = *tab->runModel();
+    QueryRunModel& run = *view->tab()->runModel();
     app.pressRun(*view);
     if (!turnUntil([&] { return run.isRunning(); }, 60) || !turnUntil([&] { return !run.isRunning(); }))
         return -1;
