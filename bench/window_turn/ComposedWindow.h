@@ -31,8 +31,8 @@
 #include <QUuid>
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace orvek::bench {
 
