@@ -165,7 +165,11 @@ TEST(PlanLayout, BoxesReadBackAsPlaced) {
         ASSERT_EQ(d.nodes.size(), c.nodes.size()) << c.name;
         EXPECT_EQ(std::vector<Node>(d.nodes.begin(), d.nodes.end()), c.nodes) << c.name;
         for (size_t i = 0; i < c.nodes.size(); ++i) {
-            EXPECT_EQ(d.nodes[i].frame.topLeft(), c.nodes[i].frame.topLeft()) << c.name << " " << i;
+            // Compared exactly: the rectangles' own comparison forgives a rounding.
+            const QRectF read = d.nodes[i].frame, placed = c.nodes[i].frame;
+            EXPECT_TRUE(read.x() == placed.x() && read.y() == placed.y() && read.width() == placed.width() &&
+                        read.height() == placed.height())
+                << c.name << " " << i;
             EXPECT_EQ(d.frame(c.nodes[i].id), c.nodes[i].frame) << c.name << " " << i;
         }
         if (c.nodes.size() > 1) {
