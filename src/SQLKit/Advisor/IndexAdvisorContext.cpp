@@ -57,14 +57,21 @@ Context::Context(PlanStatement statement, std::optional<ExistingIndexMap> existi
     : Context(std::make_shared<const PlanStatement>(std::move(statement)), std::move(existingIndexes),
               std::move(catalogTables)) {}
 
-ParentIndex::ParentIndex(const std::vector<std::pair<qint64, const PlanNode*>>& walked) {
-    // From the end: the index keeps the first position it is given for an id.
-    m_at.reserve(walked.size());
-    for (auto it = walked.rbegin(); it != walked.rend(); ++it) {
-        if (m_at.contains(it->first)) continue;
-        m_at.insert(it->first, qint64(m_parents.size()));
-        m_parents.push_back(it->second);
-    }
+ParentIndex::ParentIndex(const std::vector<const PlanNode*>& walked) {
+    // The (input, operator) pairs are read off the walk rather than listed: sixteen bytes an
+    // operator while the advice is made. From the end: the index keeps the first position it is
+    // given for an id, so the last pair met with an id wins.
+    size_t inputs = 0;
+    for (const PlanNode* node : walked)
+        inputs += node->children.size();
+    m_at.reserve(inputs);
+    m_parents.reserve(inputs);
+    for (auto it = walked.rbegin(); it != walked.rend(); ++it)
+        for (auto child = (*it)->children.rbegin(); child != (*it)->children.rend(); ++child) {
+            if (m_at.contains(child->id)) continue;
+            m_at.insert(child->id, qint64(m_parents.size()));
+            m_parents.push_back(*it);
+        }
     m_parents.shrink_to_fit();
 }
 
@@ -87,19 +94,16 @@ Context::Context(std::shared_ptr<const PlanStatement> statement,
         // indexed by position from its end (an index keeps the first it is given): a hash of
         // fifty thousand operators took several times as much.
         std::vector<const PlanNode*> walked;
-        std::vector<std::pair<qint64, const PlanNode*>> parentOf; // child id, parent
+        walked.reserve(s.nodes->operatorCount());
         std::vector<const PlanNode*> pending{&*s.nodes};
         while (!pending.empty()) {
             const PlanNode* node = pending.back();
             pending.pop_back();
             walked.push_back(node);
-            for (const PlanNode& child : node->children) {
-                parentOf.emplace_back(child.id, node);
+            for (const PlanNode& child : node->children)
                 pending.push_back(&child);
-            }
         }
-        parents = ParentIndex(parentOf);
-        std::vector<std::pair<qint64, const PlanNode*>>().swap(parentOf);
+        parents = ParentIndex(walked);
         PlanIdIndex byID;
         byID.reserve(walked.size());
         for (auto it = walked.rbegin(); it != walked.rend(); ++it)
@@ -110,12 +114,14 @@ Context::Context(std::shared_ptr<const PlanStatement> statement,
             if (const auto found = byID.find(id)) nodes.push_back(walked[size_t(*found)]);
     }
 
-    QStringList names;
+    // Each table once: a plan of fifty thousand operators names a few dozen tables tens of
+    // thousands of times, and a list of every naming took megabytes while the advice was made.
+    QSet<QString> names;
     for (const PlanNode* node : nodes)
         if (node->objectRef)
-            if (const auto table = node->objectRef->qualifiedTable()) names.append(*table);
+            if (auto table = node->objectRef->qualifiedTable()) names.insert(std::move(*table));
     for (const MissingIndex& hint : s.missingIndexes)
-        names.append(hint.table);
+        names.insert(hint.table);
     QHash<QString, QSet<QString>> schemasByTable;
     for (const QString& name : names) {
         const QStringList parts = MissingIndex::parts(name);

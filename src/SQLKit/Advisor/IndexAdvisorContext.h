@@ -30,8 +30,9 @@ double rowsRead(const PlanNode& node);
 class ParentIndex {
 public:
     ParentIndex() = default;
-    // (operator id, its parent) in the order of the walk.
-    explicit ParentIndex(const std::vector<std::pair<qint64, const PlanNode*>>& walked);
+    // The operators in the order of a walk that reaches each one before its inputs: every input's
+    // id, in the order the walk meets the inputs of each operator, and that operator.
+    explicit ParentIndex(const std::vector<const PlanNode*>& walked);
 
     const PlanNode* value(qint64 id) const {
         const auto at = m_at.find(id);

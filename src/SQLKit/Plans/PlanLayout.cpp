@@ -19,7 +19,7 @@ PlanDiagram layout(const PlanNode& root, const Metrics& metrics) {
     // Counted first: a plan of 50,000 operators keeps its boxes for as long as it is shown, and
     // lists grown by doubling would hold a third more room than they use.
     const size_t count = root.operatorCount();
-    std::vector<PlanDiagram::Node> nodes;
+    PlanDiagram::Nodes nodes;
     std::vector<qint32> parents;
     std::vector<double> edgeRows;
     nodes.reserve(count);

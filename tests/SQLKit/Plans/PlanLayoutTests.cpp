@@ -124,13 +124,59 @@ TEST(PlanLayout, CopiedMovedAndAssignedDiagramsReadTheirArrowsFromTheirOwnBoxes)
     assigned = *source;
     PlanDiagram moveAssigned;
     moveAssigned = PlanDiagram(*source);
-    source->nodes[0].frame.translate(1000, 1000);
+    *source = PlanLayout::layout(op(9, {op(8)}));
     source.reset();
     for (const PlanDiagram* d : {&copied, &moved, &assigned, &moveAssigned}) {
         EXPECT_EQ(*d, laidOut);
         EXPECT_EQ(std::vector<PlanDiagram::Edge>(d->edges.begin(), d->edges.end()), arrows);
         EXPECT_EQ(d->edges.front(), arrows.front());
         EXPECT_EQ(d->edges.back(), arrows.back());
+    }
+}
+
+// Boxes are read back exactly as they were placed, whether they keep to a laid-out grid (one size,
+// one left side a depth, ids counting up from 0) or leave it anywhere along the way.
+TEST(PlanLayout, BoxesReadBackAsPlaced) {
+    using Node = PlanDiagram::Node;
+    const QRectF box(16, 16, 168, 132);
+    struct Case {
+        const char* name;
+        std::vector<Node> nodes;
+    };
+    const Case cases[] = {
+        {"grid", {{0, box, 0}, {1, box.translated(224, 0), 1}, {2, box.translated(224, 156.5), 1}}},
+        {"ids apart", {{0, box, 0}, {7, box.translated(224, 0), 1}, {-3, box.translated(224, 156), 1}}},
+        {"ids from 5", {{5, box, 0}, {6, box.translated(224, 0), 1}}},
+        {"wide id", {{0, box, 0}, {qint64(1) << 40, box.translated(224, 0), 1}, {2, box, 0}}},
+        {"other size", {{0, box, 0}, {1, QRectF(240, 16, 168, 133), 1}, {2, box.translated(224, 156), 1}}},
+        {"other left", {{0, box, 0}, {1, box.translated(224, 0), 1}, {2, box.translated(225, 156), 1}}},
+        {"skipped depth",
+         {{0, box, 0},
+          {1, box.translated(0, 156), 0},
+          {2, box.translated(448, 312), 2},
+          {3, box.translated(224, 468), 1}}},
+        {"too deep", {{0, box, 0}, {1, box.translated(224, 0), 5}}},
+        {"negative depth", {{0, box, -1}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<qint32> parents(c.nodes.size() - 1, 0);
+        std::vector<double> rows(c.nodes.size() - 1, 1);
+        const PlanDiagram d(c.nodes, parents, rows, QSizeF(1000, 1000));
+        ASSERT_EQ(d.nodes.size(), c.nodes.size()) << c.name;
+        EXPECT_EQ(std::vector<Node>(d.nodes.begin(), d.nodes.end()), c.nodes) << c.name;
+        for (size_t i = 0; i < c.nodes.size(); ++i) {
+            // Compared exactly: the rectangles' own comparison forgives a rounding.
+            const QRectF read = d.nodes[i].frame, placed = c.nodes[i].frame;
+            EXPECT_TRUE(read.x() == placed.x() && read.y() == placed.y() && read.width() == placed.width() &&
+                        read.height() == placed.height())
+                << c.name << " " << i;
+            EXPECT_EQ(d.frame(c.nodes[i].id), c.nodes[i].frame) << c.name << " " << i;
+        }
+        if (c.nodes.size() > 1) {
+            const QRectF last = c.nodes.back().frame;
+            EXPECT_EQ(d.edges.back().start, QPointF(last.x(), last.y() + last.height() / 2)) << c.name;
+        }
+        EXPECT_EQ(d, PlanDiagram(c.nodes, parents, rows, QSizeF(1000, 1000))) << c.name;
     }
 }
 
