@@ -603,26 +603,21 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
     const qint64 from = sci(m_view, Sci::SCI_GETSELECTIONSTART);
     const qint64 to = sci(m_view, Sci::SCI_GETSELECTIONEND);
     if (to > from) sci(m_view, Sci::SCI_DELETERANGE, from, to - from);
-    // Room for all of it, made ahead: grown slice by slice, Scintilla's buffers and the text's copy
-    // would each be copied whole every few slices, and each copy is as large again for a moment. As
-    // much as it can take and no more: Scintilla fills its room (text and styles) at once, which is
-    // most of a turn for tens of megabytes, and what is left over stays held as long as the text.
-    const PasteRoom room = pasteRoom(pasted, lineEnding());
-    m_document->reserveText(text().size() + room.units);
     // Unwrapped while it goes in, as a large insertion is (holdWrapForInsert); wrapped again with
     // the text-change step at its end. Paced, each stretch is wrapped as it goes in.
     if (!paced && sci(m_view, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE) {
         m_wrapHeldForInsert = true;
         sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
     }
-    const qint64 roomBytes = sci(m_view, Sci::SCI_GETLENGTH) + room.bytes + 1;
-    m_pasting = Pasting{pasted, 0, from, paced, m_positions.offset(from), roomBytes, {}};
+    m_pasting = Pasting{pasted, 0, from, paced, m_positions.offset(from), -1, {}};
     if (paced) {
         m_gutterLinesComing = m_document->lexCache().lineCount() + EditorText::line(pasted.size(), pasted);
         updateGutterWidth();
     }
     m_view->setLoading(true);
-    // The room on the next turn, the first slice on the one after it: each is most of a turn.
+    // The room is counted on the next turn and made on the one after it, and the first slice goes in
+    // on the turn after that: this turn has checked the whole paste for wrapping, and making the
+    // room is most of a turn on its own.
     m_pasteTimer.start(0);
     return true;
 }
@@ -630,6 +625,17 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
 void SQLEditorControllerPrivate::pasteNextSlice() {
     if (!m_pasting) return;
     Pasting& p = *m_pasting;
+    if (p.room < 0) {
+        // Room for all of it, made ahead: grown slice by slice, Scintilla's buffers and the text's
+        // copy would each be copied whole every few slices, and each copy is as large again for a
+        // moment. As much as it can take and no more: Scintilla fills its room (text and styles) at
+        // once, and what is left over stays held as long as the text.
+        const PasteRoom room = pasteRoom(p.text, lineEnding());
+        m_document->reserveText(text().size() + room.units);
+        p.room = sci(m_view, Sci::SCI_GETLENGTH) + room.bytes + 1;
+        m_pasteTimer.start(0);
+        return;
+    }
     if (p.room > 0) {
         sci(m_view, Sci::SCI_ALLOCATE, std::exchange(p.room, 0));
         m_pasteTimer.start(0);
