@@ -32,7 +32,7 @@ int utf8Length(const QString& text, qsizetype i) {
 // Inserts by moving what follows within the text's block, where it has room: QString::insert at the
 // start moves a text that fills most of its block to a new one, a copy of all of a long script for
 // each key typed on its first line.
-void insertInPlace(QString& text, qsizetype at, const QString& inserted) {
+void insertInPlace(QString& text, qsizetype at, QStringView inserted) {
     const qsizetype before = text.size();
     const qsizetype n = inserted.size();
     text.resize(before + n);
@@ -144,26 +144,30 @@ void EditorDocument::applyPendingInsert() {
     const qsizetype at = reader->positions().offset(pending.position);
     // An expected insertion is taken as given, not read back and decoded: a whole text set into an
     // empty document, or a slice appended at the end.
-    const bool expected = m_expected && pending.position == m_expected->position &&
-                          pending.length == m_expected->bytes && at == m_text.size() &&
-                          (pending.position == 0) == m_text.isEmpty();
-    QString inserted;
-    if (expected) {
-        inserted = m_expected->text;
-    } else {
+    const bool expected =
+        m_expected && pending.position == m_expected->position && pending.length == m_expected->bytes &&
+        (m_expected->at < 0 ? at == m_text.size() && (pending.position == 0) == m_text.isEmpty()
+                            : at == m_expected->at && at <= m_text.size());
+    // A viewed stretch is copied only into the text; read back, the insertion is one copy more.
+    const bool viewed = expected && m_expected->at >= 0;
+    QString whole;
+    if (expected && !viewed) {
+        whole = m_expected->text;
+    } else if (!expected) {
         QByteArray bytes(pending.length + 1, Qt::Uninitialized);
         const long got =
             reader->paneView()->SendScintilla(Sci::SCI_GETTEXTRANGE, long(pending.position),
                                               long(pending.position + pending.length), bytes.data());
-        inserted = QString::fromUtf8(bytes.constData(), got);
+        whole = QString::fromUtf8(bytes.constData(), got);
     }
-    m_expected.reset();
-    if (m_text.isEmpty())
-        m_text = inserted; // a whole text set: no second copy
+    const QStringView inserted = viewed ? m_expected->view : QStringView(whole);
+    if (m_text.isEmpty() && !viewed)
+        m_text = whole; // a whole text set: no second copy
     else if (at == m_text.size())
         m_text.append(inserted); // grows by steps, where an insertion would copy the whole text each time
     else
         insertInPlace(m_text, at, inserted);
+    m_expected.reset();
     apply(live, {at, at + inserted.size()}, inserted.size());
 }
 

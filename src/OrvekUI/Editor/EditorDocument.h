@@ -75,10 +75,17 @@ public:
     // The whole-text setter's text, whose UTF-8 form of `bytes` bytes Scintilla is about to take:
     // when the insertion that follows is exactly that, the copy here is this text itself rather
     // than one read back and decoded. `text` must be well-formed UTF-16, which decodes unchanged.
-    void expectWholeText(const QString& text, qint64 bytes) { m_expected = ExpectedText{text, 0, bytes}; }
+    void expectWholeText(const QString& text, qint64 bytes) {
+        m_expected = ExpectedText{text, 0, bytes, {}, -1};
+    }
     // The same for a text appended at the end, whose UTF-8 form Scintilla takes at byte `position`.
     void expectAppend(const QString& text, qint64 position, qint64 bytes) {
-        m_expected = ExpectedText{text, position, bytes};
+        m_expected = ExpectedText{text, position, bytes, {}, -1};
+    }
+    // The same for a stretch Scintilla takes at byte `position`, unit `at`, anywhere in the text: a
+    // paste's slice. `text` must outlive the insertion and be well-formed UTF-16.
+    void expectInsert(QStringView text, qint64 position, qsizetype at, qint64 bytes) {
+        m_expected = ExpectedText{{}, position, bytes, text, at};
     }
     void forgetExpectedText() { m_expected.reset(); }
     // Room for a text of `units` UTF-16 units that is about to come in by appends.
@@ -119,6 +126,9 @@ private:
         QString text;
         qint64 position = 0;
         qint64 bytes = 0;
+        // An insertion anywhere takes the text by view, copied only into the text here.
+        QStringView view;
+        qsizetype at = -1; // -1: at the end
     };
     // A pane, and a guard on the object that ends it.
     struct Joined {

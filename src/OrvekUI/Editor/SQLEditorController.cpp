@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QMetaMethod>
 #include <QScopeGuard>
+#include <QStringEncoder>
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
@@ -356,6 +357,47 @@ qsizetype loadSliceEnd(const QString& text, qsizetype from, qsizetype slice) {
     return end;
 }
 
+// At most how many UTF-8 bytes and UTF-16 units a paste takes in a text whose breaks are `ending`:
+// each CR or LF may become a CR LF, and a unit three bytes (a surrogate's half, counted as if alone).
+struct PasteRoom {
+    qint64 bytes = 0;
+    qsizetype units = 0;
+};
+
+// The wide units and the breaks of a block of a fixed length, which the compiler counts in vector
+// steps (a loop of unknown length it leaves scalar at this optimisation level): tens of megabytes take
+// about ten milliseconds rather than fifty.
+constexpr qsizetype roomBlock = qsizetype(1) << 14;
+
+void countRoomBlock(const char16_t* units, quint32& wide, quint32& breaks) {
+    for (qsizetype i = 0; i < roomBlock; ++i) {
+        const char16_t u = units[i];
+        wide += quint32(u >= 0x80) + quint32(u >= 0x800);
+        breaks += quint32(u == u'\n') + quint32(u == u'\r');
+    }
+}
+
+PasteRoom pasteRoom(QStringView text, LineEnding ending) {
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qint64 wide = 0;
+    qint64 breaks = 0;
+    qsizetype i = 0;
+    for (; i + roomBlock <= size; i += roomBlock) {
+        quint32 blockWide = 0;
+        quint32 blockBreaks = 0;
+        countRoomBlock(units + i, blockWide, blockBreaks);
+        wide += blockWide;
+        breaks += blockBreaks;
+    }
+    for (; i < size; ++i) {
+        wide += int(units[i] >= 0x80) + int(units[i] >= 0x800);
+        breaks += int(units[i] == u'\n') + int(units[i] == u'\r');
+    }
+    if (ending != LineEnding::crLf) breaks = 0;
+    return {size + wide + breaks, size + qsizetype(breaks)};
+}
+
 // Word wrap off while a whole text goes in: with it on, Scintilla lays out every line of the new
 // text there and then, where wrapped afterwards it lays out the lines in view first and the rest
 // in small steps while the window is idle.
@@ -561,25 +603,21 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
     const qint64 from = sci(m_view, Sci::SCI_GETSELECTIONSTART);
     const qint64 to = sci(m_view, Sci::SCI_GETSELECTIONEND);
     if (to > from) sci(m_view, Sci::SCI_DELETERANGE, from, to - from);
-    // Room for all of it at once: grown slice by slice, Scintilla's buffers and the text's copy
-    // would each be copied whole every few slices, and each copy is as large again for a moment.
-    // As many bytes as units, as ASCII takes; Scintilla grows its buffers for the rest.
-    const qint64 total = sci(m_view, Sci::SCI_GETLENGTH) + pasted.size();
-    sci(m_view, Sci::SCI_ALLOCATE, total + total / 16 + 1);
-    m_document->reserveText(text().size() + pasted.size() + pasted.size() / 16);
     // Unwrapped while it goes in, as a large insertion is (holdWrapForInsert); wrapped again with
     // the text-change step at its end. Paced, each stretch is wrapped as it goes in.
     if (!paced && sci(m_view, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE) {
         m_wrapHeldForInsert = true;
         sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
     }
-    m_pasting = Pasting{pasted, 0, from, paced};
+    m_pasting = Pasting{pasted, 0, from, paced, m_positions.offset(from), -1, {}};
     if (paced) {
         m_gutterLinesComing = m_document->lexCache().lineCount() + EditorText::line(pasted.size(), pasted);
         updateGutterWidth();
     }
     m_view->setLoading(true);
-    // The first slice on the next turn: making the room is this turn's share.
+    // The room is counted on the next turn and made on the one after it, and the first slice goes in
+    // on the turn after that: this turn has checked the whole paste for wrapping, and making the
+    // room is most of a turn on its own.
     m_pasteTimer.start(0);
     return true;
 }
@@ -587,20 +625,55 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
 void SQLEditorControllerPrivate::pasteNextSlice() {
     if (!m_pasting) return;
     Pasting& p = *m_pasting;
+    if (p.room < 0) {
+        // Room for all of it, made ahead: grown slice by slice, Scintilla's buffers and the text's
+        // copy would each be copied whole every few slices, and each copy is as large again for a
+        // moment. As much as it can take and no more: Scintilla fills its room (text and styles) at
+        // once, and what is left over stays held as long as the text.
+        const PasteRoom room = pasteRoom(p.text, lineEnding());
+        m_document->reserveText(text().size() + room.units);
+        p.room = sci(m_view, Sci::SCI_GETLENGTH) + room.bytes + 1;
+        m_pasteTimer.start(0);
+        return;
+    }
+    if (p.room > 0) {
+        sci(m_view, Sci::SCI_ALLOCATE, std::exchange(p.room, 0));
+        m_pasteTimer.start(0);
+        return;
+    }
     const qsizetype end =
         p.paced ? WrapPacing::sliceEnd(p.text, p.next, wrapSlice) : loadSliceEnd(p.text, p.next, pasteSlice);
-    // Slices never part a CR LF, so each one's breaks are made the text's own on their own.
-    const LineEndedText put(p.text.sliced(p.next, end - p.next), lineEnding());
+    // Slices never part a CR LF, so each one's breaks are made the text's own on their own. A slice
+    // whose breaks are the text's already goes in as it is, without a copy.
+    const QStringView slice = QStringView(p.text).sliced(p.next, end - p.next);
+    std::optional<LineEndedText> ended;
+    if (LineEndings::hasOtherThan(slice, lineEnding())) ended.emplace(slice.toString(), lineEnding());
+    const QStringView put = ended ? QStringView(ended->text()) : slice;
     p.next = end;
-    const QByteArray bytes = put.text().toUtf8();
+    // Each slice's bytes in the one buffer: a new one a slice, freed between the copies Scintilla
+    // keeps to undo, would leave the heap in holes that stay held after the paste.
+    const bool wellFormed = put.isValidUtf16();
+    qsizetype length = 0;
+    if (wellFormed) {
+        QStringEncoder utf8(QStringEncoder::Utf8);
+        if (p.bytes.size() < utf8.requiredSpace(put.size())) p.bytes.resize(utf8.requiredSpace(put.size()));
+        length = utf8.appendToBuffer(p.bytes.data(), put) - p.bytes.data();
+        // Taken as given rather than read back and decoded, another copy of the slice.
+        m_document->expectInsert(put, p.position, p.at, length);
+    } else {
+        p.bytes = put.toUtf8(); // a lone surrogate goes in as Scintilla keeps it and is read back
+        length = p.bytes.size();
+    }
     sci(m_view, Sci::SCI_SETREADONLY, 0);
     sci(m_view, Sci::SCI_SETTARGETRANGE, p.position, p.position);
     setInsertPaced(p.paced);
-    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(length), p.bytes.constData());
     setInsertPaced(false);
     sci(m_view, Sci::SCI_SETREADONLY, 1);
-    p.position += bytes.size();
+    p.position += length;
+    p.at += put.size();
     m_document->applyPendingInsert();
+    m_document->forgetExpectedText();
     if (p.next < p.text.size())
         m_pasteTimer.start(0);
     else

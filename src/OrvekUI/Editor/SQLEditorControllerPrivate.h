@@ -33,6 +33,7 @@
 #include "SQLKit/Snippets/Snippets.h"
 #include "SQLKit/Text/LineEnding.h"
 
+#include <QByteArray>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -481,6 +482,10 @@ private:
         qsizetype next = 0;
         qint64 position = 0;
         bool paced = false; // by wrapSlice stretches, wrapped as they go in
+        qsizetype at = 0;   // the next slice's place in the text's units
+        qint64 room = -1;   // the bytes Scintilla makes room for before the first slice: -1 until
+                            // counted, 0 once made
+        QByteArray bytes;   // the slice's UTF-8, one buffer for them all
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;

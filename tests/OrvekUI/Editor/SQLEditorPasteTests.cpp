@@ -107,6 +107,52 @@ TEST_F(EditorTest, ALargePasteGoesInBySlicesAndEndsAsOneInsertion) {
     }
 }
 
+// What Scintilla holds, decoded: the text every pane shows.
+QString viewText(QsciScintillaBase* view) {
+    const qint64 length = sci(view, QsciScintillaBase::SCI_GETLENGTH);
+    QByteArray bytes(length + 1, Qt::Uninitialized);
+    view->SendScintilla(QsciScintillaBase::SCI_GETTEXT, static_cast<uintptr_t>(length + 1), bytes.data());
+    return QString::fromUtf8(bytes.constData(), length);
+}
+
+TEST_F(EditorTest, ALargePasteLeavesTheTextAsTheViewHoldsIt) {
+    // Slices taken in as given and slices read back from the view (a lone half of a pair, which the
+    // view keeps as something else) in one paste, into the middle of a text, with a second pane
+    // over it; the text the editor keeps is the view's to the unit, and a key typed after it goes
+    // where it shows.
+    const QString lone = u"SELECT '"_s + QChar(0xD83D) + u"' AS half;\n"_s;
+    struct Case {
+        const char* name;
+        QString ending;
+        QString pasted;
+    };
+    const std::vector<Case> cases{
+        {"LF text, well-formed", u"\n"_s, clipboardStatements()},
+        {"CR LF text, a lone half amid it", u"\r\n"_s, clipboardStatements() + lone + clipboardStatements()},
+        {"LF text, wide characters only", u"\n"_s,
+         QString(400, QChar(0x00E9)) + u"\n"_s + QString(400, QChar(0x4E2D))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pane = make();
+        auto second = make(pane.get());
+        pane->pasteSlice = 64;
+        pane->setText(u"SELECT 1;"_s + c.ending + u"SELECT 2;"_s + c.ending);
+        pane->setSelection({4, 4});
+        QApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(pane->textView(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(pane->isPasting());
+        ASSERT_TRUE(spinUntilPasted(*pane));
+        EXPECT_EQ(pane->text(), viewText(pane->textView()));
+        EXPECT_EQ(second->text(), pane->text());
+        EXPECT_TRUE(pane->text().endsWith(u"CT 1;"_s + c.ending + u"SELECT 2;"_s + c.ending));
+        const qsizetype caret = pane->selection().start;
+        QTest::keyClick(pane->textView(), Qt::Key_Q);
+        EXPECT_EQ(pane->text().at(caret), u'q');
+        EXPECT_EQ(pane->text(), viewText(pane->textView()));
+    }
+}
+
 TEST_F(EditorTest, ALargePasteWrapsAgainAndYieldsToAWholeTextSet) {
     auto pane = make();
     pane->pasteSlice = 100;
