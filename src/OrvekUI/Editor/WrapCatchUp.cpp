@@ -5,6 +5,7 @@
 #include "OrvekUI/Editor/ScintillaIdleGate.h"
 #include "OrvekUI/Editor/WrapPacing.h"
 
+#include <cstring>
 #include <deque>
 
 namespace orvek {
@@ -15,17 +16,23 @@ using CatchUpSci = QsciScintillaBase;
 
 // Whether one of Scintilla's idle steps (a screenful of lines and a hundred more) over some run of
 // the view's lines would lay out more than a turn's worth of text; in bytes, which for the SQL
-// this holds is close to the characters laid out.
+// this holds is close to the characters laid out. Read from Scintilla's buffer whole: asking for
+// each line's start took longer over a text of many short lines, on every resize of a window.
 bool stepsSlowly(QsciScintillaBase* view) {
-    const qint64 lines = sci(view, CatchUpSci::SCI_GETLINECOUNT);
+    const qint64 length = sci(view, CatchUpSci::SCI_GETLENGTH);
     const qint64 step = sci(view, CatchUpSci::SCI_LINESONSCREEN) + 100;
-    std::deque<qint64> starts;
-    for (qint64 line = 0; line <= lines; ++line) {
-        const qint64 start = line < lines ? sci(view, CatchUpSci::SCI_POSITIONFROMLINE, line)
-                                          : sci(view, CatchUpSci::SCI_GETLENGTH);
-        starts.push_back(start);
+    if (length <= WrapPacing::turnUnits) return false;
+    const auto* bytes =
+        reinterpret_cast<const char*>(view->SendScintillaPtrResult(CatchUpSci::SCI_GETCHARACTERPOINTER));
+    if (!bytes) return false;
+    // The starts of the last `step` lines read, and of the line after them.
+    std::deque<qint64> starts{0};
+    for (qint64 at = 0; at < length;) {
+        const void* lf = std::memchr(bytes + at, '\n', size_t(length - at));
+        at = lf ? static_cast<const char*>(lf) - bytes + 1 : length;
+        starts.push_back(at);
         if (qint64(starts.size()) > step + 1) starts.pop_front();
-        if (start - starts.front() > WrapPacing::turnUnits) return true;
+        if (at - starts.front() > WrapPacing::turnUnits) return true;
     }
     return false;
 }
