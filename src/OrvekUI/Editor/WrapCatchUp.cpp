@@ -5,6 +5,8 @@
 #include "OrvekUI/Editor/ScintillaIdleGate.h"
 #include "OrvekUI/Editor/WrapPacing.h"
 
+#include <QElapsedTimer>
+
 #include <cstring>
 #include <deque>
 

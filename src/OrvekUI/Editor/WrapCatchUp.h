@@ -11,11 +11,11 @@
 // the steps go on, only breaking the lines anew. What the view shows is unchanged: a paint wraps
 // the lines in view itself.
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 class QsciScintillaBase;
 
