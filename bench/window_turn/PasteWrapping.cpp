@@ -1,7 +1,8 @@
 // The composed window's editor, word wrap on, takes 3 MB of long lines (a few thousand characters
 // each, every one wrapping over many rows) from the clipboard through the Edit menu's Paste chord;
 // the window turns on while the lines are wrapped, then Ctrl+Home and Ctrl+End go to either end of
-// the text. Then the window is made narrower (every line wraps again), wrap is turned off and on,
+// the text. Then the window is made narrower (every line wraps again) and wider again by dragging
+// its edge (a resize a turn), wrap is turned off and on,
 // and the same text is opened in a tab of its own with wrap on. Goal: every turn under 50 ms, and
 // the paste's memory within twice the text.
 #include "Cases.h"
@@ -102,6 +103,14 @@ double composedPasteWrapping(TurnWatch& watch) {
     watch.start();
     window.resize(window.width() * 9 / 10, window.height());
     const double resized = turnWrappedFor(watch, 3000);
+    // Wider again as an edge is dragged: a resize a turn, ten of them, each a new width to wrap to.
+    watch.start();
+    const int narrowed = window.width();
+    for (int step = 1; step <= 10; ++step) {
+        window.resize(narrowed + narrowed * step / 90, window.height());
+        QApplication::processEvents();
+    }
+    const double dragged = turnWrappedFor(watch, 3000);
     // Wrap off, and on again.
     watch.start();
     window.hub().controllers().setWordWrap(false);
@@ -127,14 +136,16 @@ double composedPasteWrapping(TurnWatch& watch) {
         return turnWrappedFor(watch, 3000);
     }());
 
-    const double longest = std::max({pasting, wrapping, home, end, resized, unwrapped, rewrapped, opening});
+    const double longest =
+        std::max({pasting, wrapping, home, end, resized, dragged, unwrapped, rewrapped, opening});
     std::printf("3 MB of 4,000-character lines pasted, wrapped: %s in %.0f ms; longest turn pasting %.1f ms, "
-                "wrapping %.1f ms, Ctrl+Home %.1f ms, Ctrl+End %.1f ms%s; resized %.1f ms, wrap off %.1f ms, "
+                "wrapping %.1f ms, Ctrl+Home %.1f ms, Ctrl+End %.1f ms%s; resized %.1f ms, dragged %.1f ms, "
+                "wrap off %.1f ms, "
                 "wrap on %.1f ms; opened %s in %.0f ms (the tab made in %.0f ms), longest turn %.1f ms; "
                 "longest turn ms: %.1f, peak MB "
                 "above input: %.0f\n",
                 done ? "whole" : "NOT whole", pasteMs, pasting, wrapping, home, end,
-                atEnd ? "" : " (caret NOT at the end)", resized, unwrapped, rewrapped,
+                atEnd ? "" : " (caret NOT at the end)", resized, dragged, unwrapped, rewrapped,
                 openedWhole ? "whole" : "NOT whole", openMs, tabMade, opening, longest, peak);
     return done && openedWhole ? longest : -1;
 }

@@ -147,8 +147,11 @@ void SQLEditorControllerPrivate::construct() {
     sci(m_view, Sci::SCI_SETPASTECONVERTENDINGS, 1);
     sci(m_view, Sci::SCI_SETSCROLLWIDTHTRACKING, 1);
     // The layouts of the lines in view are kept: a paint after wrapping them, and the next paint,
-    // reuse those rather than measuring every character of each line again.
+    // reuse those rather than measuring every character of each line again. (QScintilla's wrap
+    // setting keeps every line's layout while wrapping and only the caret line's otherwise.)
     sci(m_view, Sci::SCI_SETLAYOUTCACHE, Sci::SC_CACHE_PAGE);
+    // Long lines laid out ahead of a re-wrap are coloured as Scintilla's own step would ask.
+    m_view->wrapCatchUp().setStyler([this](qint64 position) { m_document->styleNeeded(this, position); });
     sci(m_view, Sci::SCI_SETSCROLLWIDTH, 1);
     m_view->resize(600, 400);
     applyTheme();

@@ -94,7 +94,8 @@ void installQuietEditorAccessible() {
 
 SQLTextView::SQLTextView(QWidget* parent)
     : QsciScintilla(parent)
-    , m_idleGate(new ScintillaIdleGate(this)) {
+    , m_idleGate(new ScintillaIdleGate(this))
+    , m_wrapCatchUp(new WrapCatchUp(this, m_idleGate)) {
     installQuietEditorAccessible();
     setUtf8(true);
     setAcceptDrops(true);
@@ -433,8 +434,18 @@ void SQLTextView::paintEvent(QPaintEvent* e) {
     c->paintOverlay(painter, e->rect());
 }
 
+void SQLTextView::setWrapMode(WrapMode mode) {
+    QsciScintilla::setWrapMode(mode);
+    m_wrapWidth = viewport()->width();
+    m_wrapCatchUp->restart();
+}
+
 void SQLTextView::resizeEvent(QResizeEvent* e) {
     QsciScintilla::resizeEvent(e);
+    if (wrapMode() != WrapNone && viewport()->width() != m_wrapWidth) {
+        m_wrapWidth = viewport()->width();
+        m_wrapCatchUp->restart();
+    }
     if (SQLTextViewClient* c = client()) c->layoutDiagnosticViews();
 }
 
@@ -442,6 +453,7 @@ void SQLTextView::showEvent(QShowEvent* e) {
     QsciScintilla::showEvent(e);
     SQLTextViewClient* c = client();
     m_idleGate->shown(c ? c->idleResumeMs() : 0);
+    m_wrapCatchUp->shown();
 }
 
 void SQLTextView::hideEvent(QHideEvent* e) {

@@ -6,6 +6,7 @@
 
 #include "OrvekUI/Editor/Qsci.h"
 #include "OrvekUI/Editor/ScintillaIdleGate.h"
+#include "OrvekUI/Editor/WrapCatchUp.h"
 #include <QMimeData>
 #include <QPointer>
 
@@ -48,6 +49,11 @@ public:
     QWidget* cover() const { return m_cover; }
     // Scintilla's layout work on the lines out of view, held while the view is hidden.
     const ScintillaIdleGate& idleGate() const { return *m_idleGate; }
+    // The long lines laid out ahead of Scintilla's re-wrap after a width change or wrap turned on.
+    WrapCatchUp& wrapCatchUp() { return *m_wrapCatchUp; }
+    const WrapCatchUp& wrapCatchUp() const { return *m_wrapCatchUp; }
+    // Wrap turned on lays every line out anew: the long ones are laid out ahead (wrapCatchUp).
+    void setWrapMode(WrapMode mode) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -76,6 +82,8 @@ private:
     SQLTextViewClient* m_client = nullptr;
     QPointer<QObject> m_clientAlive;
     ScintillaIdleGate* m_idleGate = nullptr;
+    WrapCatchUp* m_wrapCatchUp = nullptr;
+    int m_wrapWidth = -1; // the viewport's width the lines were last wrapped to
     bool m_loading = false;
     bool m_readOnly = false;
     QPointer<QWidget> m_cover;

@@ -64,6 +64,16 @@ void ScintillaIdleGate::shown(int resumeMs) {
     m_resume.start(qMax(0, resumeMs));
 }
 
+void ScintillaIdleGate::setPaused(bool on) {
+    if (on == m_paused) return;
+    m_paused = on;
+    if (on) {
+        hold();
+    } else if (!m_resume.isActive()) {
+        resume();
+    }
+}
+
 void ScintillaIdleGate::hold() {
     QTimer* timer = idleTimer();
     if (!timer || !timer->isActive()) return;
@@ -72,7 +82,7 @@ void ScintillaIdleGate::hold() {
 }
 
 void ScintillaIdleGate::resume() {
-    if (m_hidden || !m_held) return;
+    if (m_hidden || m_paused || !m_held) return;
     m_held = false;
     if (QTimer* timer = idleTimer()) timer->start();
 }
@@ -82,7 +92,7 @@ bool ScintillaIdleGate::eventFilter(QObject* watched, QEvent* event) {
         // Not yet constructed as what it is: told apart once its events come.
         static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
     } else if (event->type() == QEvent::Timer && watched != m_engine && watched == idleTimer() &&
-               (m_hidden || m_resume.isActive())) {
+               (m_hidden || m_paused || m_resume.isActive())) {
         // Idle work that Scintilla started while the view was held (a resize of a hidden view, an
         // edit from outside) waits with the rest.
         hold();

@@ -30,6 +30,10 @@ public:
     void shown(int resumeMs);
     // Whether a step of Scintilla's idle work is being held back.
     bool holding() const { return m_held; }
+    // While paused (the lines are being laid out ahead of a re-wrap: WrapCatchUp) the idle steps
+    // wait as they do in a hidden view; unpaused, they go on at once if the view shows.
+    void setPaused(bool on);
+    bool paused() const { return m_paused; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +48,7 @@ private:
     QTimer m_resume;
     bool m_hidden = false;
     bool m_held = false;
+    bool m_paused = false;
 };
 
 } // namespace orvek

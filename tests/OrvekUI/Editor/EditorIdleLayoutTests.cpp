@@ -343,3 +343,164 @@ TEST_F(EditorIdleLayout, ACaretMoveLeavesTheWrappedLinesAlone) {
 }
 
 } // namespace orvek
+
+namespace orvek {
+
+namespace {
+
+// Every line's display rows, as Scintilla holds them now.
+std::vector<qint64> rowsOfEachLine(QsciScintillaBase* v) {
+    std::vector<qint64> rows;
+    const qint64 lines = sci(v, IdleSci::SCI_GETLINECOUNT);
+    for (qint64 line = 0; line < lines; ++line)
+        rows.push_back(heightOf(v, line));
+    return rows;
+}
+
+// Runs the event loop until the long lines are laid out ahead and Scintilla's steps have wrapped
+// them all; returns the turns the laying out took.
+int settleCatchUp(SQLEditorControllerPrivate& c) {
+    int turns = 0;
+    while (c.textView()->wrapCatchUp().running() && turns < 5000) {
+        QCoreApplication::processEvents();
+        ++turns;
+    }
+    settleLayout(c);
+    return turns;
+}
+
+} // namespace
+
+// A new width, or wrap turned on, over lines thousands of characters long: Scintilla's idle steps
+// wait while the lines are laid out ahead, one at most a turn here, in text order, and then only
+// break them anew; the text ends wrapped, line by line, as Scintilla wraps the same text whole at
+// that width, coloured as before, with the caret and the top line where they were. Over ordinary
+// lines nothing waits: Scintilla's own steps are cheap there.
+TEST_F(EditorIdleLayout, ANewWidthOrWrapTurnedOnLaysTheLongLinesOutAheadAndWrapsThemAsBefore) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool turnWrapOn; // else: wrapped first, then resized
+        int width;
+        bool aheadOfScintilla;
+    };
+    const QString longText = longLines(60, 3000);
+    const Case cases[] = {
+        {"narrower", longText, false, 540, true},
+        {"wider", longText, false, 760, true},
+        {"much narrower", longText, false, 260, true},
+        {"wrap turned on", longText, true, 600, true},
+        {"ordinary lines narrower", wrappingScript(600), false, 540, false},
+        {"ordinary lines, wrap turned on", wrappingScript(600), true, 600, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        // The same text wrapped by Scintilla alone at the final width.
+        auto reference = make();
+        reference->delays.idleResumeMs = 0;
+        reference->textView()->resize(k.width, 300);
+        QCoreApplication::processEvents();
+        reference->setText(k.text);
+        reference->setWordWrap(true);
+        settleLayout(*reference);
+
+        auto c = make();
+        c->delays.idleResumeMs = 0;
+        c->setText(k.text);
+        QsciScintillaBase* v = c->textView();
+        WrapCatchUp& ahead = c->textView()->wrapCatchUp();
+        ahead.setTurnMs(0);
+        if (!k.turnWrapOn) {
+            c->setWordWrap(true);
+            settleCatchUp(*c);
+        }
+        // The caret and the top line somewhere in the middle.
+        const qint64 caretLine = 31;
+        qsizetype caret = 0;
+        for (qint64 line = 0; line < caretLine; ++line)
+            caret = c->text().indexOf(u'\n', caret) + 1;
+        caret += 17;
+        sci(v, IdleSci::SCI_GOTOLINE, caretLine);
+        c->setSelection({caret, caret + 3});
+        sci(v, IdleSci::SCI_SETFIRSTVISIBLELINE, sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, caretLine));
+        v->repaint();
+        const qint64 top = topDocLine(*c);
+        const std::vector<qint64> before = rowsOfEachLine(v);
+
+        if (k.turnWrapOn)
+            c->setWordWrap(true);
+        else
+            v->resize(k.width, 300);
+        ASSERT_EQ(ahead.running(), k.aheadOfScintilla);
+        if (k.aheadOfScintilla) {
+            // Held while the lines are laid out ahead: the last lines keep their rows so far.
+            const qint64 last = sci(v, IdleSci::SCI_GETLINECOUNT) - 2;
+            for (int turn = 1; turn <= 20; ++turn) {
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(ahead.running());
+                EXPECT_LE(ahead.nextLine(), turn) << "after turn " << turn;
+                EXPECT_EQ(heightOf(v, last), k.turnWrapOn ? 1 : before[last]) << "after turn " << turn;
+            }
+        }
+        const int turns = settleCatchUp(*c);
+        if (k.aheadOfScintilla) {
+            EXPECT_GE(turns, 30);
+        }
+        EXPECT_EQ(rowsOfEachLine(v), rowsOfEachLine(reference->textView()));
+        std::vector<qint64> whole;
+        for (qint64 line = 0; line < sci(v, IdleSci::SCI_GETLINECOUNT); ++line)
+            whole.push_back(sci(v, IdleSci::SCI_WRAPCOUNT, line));
+        EXPECT_EQ(rowsOfEachLine(v), whole);
+        EXPECT_EQ(topDocLine(*c), top);
+        EXPECT_EQ(c->selection(), (TextRange{caret, caret + 3}));
+        // Coloured as the text set whole, the last line too.
+        for (qint64 line : {qint64(5), sci(v, IdleSci::SCI_GETLINECOUNT) - 2}) {
+            QsciScintillaBase* r = reference->textView();
+            sci(r, IdleSci::SCI_SETFIRSTVISIBLELINE, sci(r, IdleSci::SCI_VISIBLEFROMDOCLINE, line));
+            sci(v, IdleSci::SCI_SETFIRSTVISIBLELINE, sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line));
+            r->repaint();
+            v->repaint();
+            const qint64 start = sci(r, IdleSci::SCI_POSITIONFROMLINE, line);
+            const qint64 end = sci(r, IdleSci::SCI_GETLINEENDPOSITION, line);
+            for (qint64 at = start; at < end; ++at)
+                ASSERT_EQ(sci(v, IdleSci::SCI_GETSTYLEAT, at), sci(r, IdleSci::SCI_GETSTYLEAT, at))
+                    << "line " << line << " at " << at - start;
+        }
+    }
+}
+
+// A run of resizes, one a turn as a window's edge is dragged, lays the lines out ahead once more
+// for each new width and ends wrapped as at the last one; a view hidden meanwhile lays nothing out
+// until it shows again.
+TEST_F(EditorIdleLayout, ADraggedOrHiddenResizeEndsWrappedAsAtItsLastWidth) {
+    const QString text = longLines(60, 3000);
+    auto reference = make();
+    reference->textView()->resize(450, 300);
+    reference->setText(text);
+    reference->setWordWrap(true);
+    settleLayout(*reference);
+
+    auto c = wrapped(text);
+    QsciScintillaBase* v = c->textView();
+    WrapCatchUp& ahead = c->textView()->wrapCatchUp();
+    settleCatchUp(*c);
+    ahead.setTurnMs(0);
+    for (int width = 590; width >= 450; width -= 20) {
+        v->resize(width, 300);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(ahead.running()) << "at " << width;
+        EXPECT_LE(ahead.nextLine(), 1) << "at " << width;
+    }
+    v->hide();
+    const qint64 reached = ahead.nextLine();
+    for (int i = 0; i < 30; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(ahead.nextLine(), reached);
+    EXPECT_TRUE(ahead.running());
+    v->show();
+    settleCatchUp(*c);
+    EXPECT_FALSE(c->textView()->idleGate().holding());
+    EXPECT_EQ(rowsOfEachLine(v), rowsOfEachLine(reference->textView()));
+}
+
+} // namespace orvek

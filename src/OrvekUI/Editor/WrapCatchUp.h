@@ -1,0 +1,58 @@
+#pragma once
+// Lays out a wrapped view's long lines a few at a time before Scintilla wraps them again.
+//
+// A new wrap width (the view resized) leaves every line to be wrapped again, and wrap turned on
+// leaves every line to be laid out. Scintilla does that while idle, a screenful and a hundred lines
+// a step from the first line, each line laid out whole: over lines a few thousand characters long a
+// step held the window for a second. While wrap is on, QScintilla keeps every line's layout, and a
+// line whose layout is kept wraps again at a new width without being measured. So over such lines
+// Scintilla's idle steps wait (ScintillaIdleGate) while the lines are laid out here in text order,
+// for a few milliseconds a turn, each coloured first as Scintilla's own step would colour it; then
+// the steps go on, only breaking the lines anew. What the view shows is unchanged: a paint wraps
+// the lines in view itself.
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
+
+class QsciScintillaBase;
+
+namespace orvek {
+
+class ScintillaIdleGate;
+
+class WrapCatchUp : public QObject {
+public:
+    WrapCatchUp(QsciScintillaBase* view, ScintillaIdleGate* gate);
+
+    // Colours the text up to a byte position, as Scintilla's notice asking for it would; without
+    // one the lines are laid out with the colours they have.
+    void setStyler(std::function<void(qint64)> styleTo) { m_styleTo = std::move(styleTo); }
+    // The lines wrap anew (width or wrap changed): laid out again from the first, when the text has
+    // lines long enough for Scintilla's step to hold the window; otherwise the steps go on as they are.
+    void restart();
+    bool running() const { return m_running; }
+    // The first line not laid out yet, while running.
+    qint64 nextLine() const { return m_line; }
+    // A hidden view's lines wait, as its idle steps do, and go on once it shows.
+    void shown();
+    // How long one turn lays lines out for, in milliseconds (the line begun is always finished).
+    void setTurnMs(int ms) { m_turnMs = ms; }
+
+private:
+    void step();
+    void finish();
+
+    QsciScintillaBase* m_view;
+    ScintillaIdleGate* m_gate;
+    std::function<void(qint64)> m_styleTo;
+    QTimer m_timer;
+    qint64 m_line = 0;
+    qint64 m_lines = 0;
+    int m_turnMs = 5;
+    bool m_running = false;
+};
+
+} // namespace orvek
