@@ -411,13 +411,27 @@ void SQLEditorControllerPrivate::setText(const QString& newText) {
     // one with them again: either way through a new document filled on a worker.
     const bool plain = newText.size() >= plainFrom;
     const bool newDocument = plain != colouringOff();
+    // With wrap on, a text of long lines goes in by wrapped stretches, one a turn (pacesWrap).
+    const bool paced = !longLines && !newDocument && !m_view->isReadOnlyAsSet() && pacesWrap(newText, false);
     // A read-only view keeps its text, as a whole-text set into it always did.
-    if ((newText.size() <= loadSlice && !newDocument) || m_view->isReadOnlyAsSet()) {
+    if (!paced && ((newText.size() <= loadSlice && !newDocument) || m_view->isReadOnlyAsSet())) {
         replaceWholeText(newText, false);
         return;
     }
-    m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt, nullptr, {}};
-    if (newText.size() >= loadInBackgroundFrom || newDocument) {
+    m_loading =
+        Loading{newText,
+                paced ? WrapPacing::sliceEnd(newText, 0, wrapSlice) : loadSliceEnd(newText, 0, loadSlice),
+                std::nullopt,
+                nullptr,
+                {},
+                paced};
+    if (paced) {
+        for (SQLEditorControllerPrivate* pane : panes()) {
+            pane->m_gutterLinesComing = EditorText::line(newText.size(), newText) + 1;
+            pane->updateGutterWidth();
+        }
+    }
+    if (!paced && (newText.size() >= loadInBackgroundFrom || newDocument)) {
         // The first slice shows at once; the whole text goes into a new document on a worker.
         // Behind the rows, which show it whole already, nothing needs to be shown meanwhile.
         if (longLines) m_loading->next = 0;
@@ -470,11 +484,15 @@ void SQLEditorControllerPrivate::replaceWholeText(const QString& newText, bool m
     const bool lifted = m_view->cover() && !m_view->isReadOnlyAsSet() && sci(m_view, Sci::SCI_GETREADONLY);
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
-        const UnwrappedWhileSet unwrapped(m_view);
+        const bool paced = m_loading && m_loading->paced;
+        std::optional<UnwrappedWhileSet> unwrapped;
+        if (!paced) unwrapped.emplace(m_view);
+        setInsertPaced(paced);
         // Scintilla's whole-text set stops at the first NUL, and a NUL some export tool left in a
         // script is text like any other: the old text goes, then the bytes go in with their length.
         m_view->SendScintilla(Sci::SCI_SETTEXT, "");
         m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+        setInsertPaced(false);
     }
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();
@@ -501,7 +519,8 @@ void SQLEditorControllerPrivate::replaceWholeText(const QString& newText, bool m
 void SQLEditorControllerPrivate::loadNextSlice() {
     if (!m_loading) return;
     const qsizetype from = m_loading->next;
-    const qsizetype end = loadSliceEnd(m_loading->text, from, loadSlice);
+    const qsizetype end = m_loading->paced ? WrapPacing::sliceEnd(m_loading->text, from, wrapSlice)
+                                           : loadSliceEnd(m_loading->text, from, loadSlice);
     m_loading->next = end;
     appendSlice(m_loading->text.sliced(from, end - from));
     if (m_loading->next < m_loading->text.size())
@@ -533,8 +552,14 @@ void SQLEditorControllerPrivate::appendSlice(const QString& slice) {
     // The view is read-only to the user while loading, not to the loading itself.
     sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
-        const UnwrappedWhileSet unwrapped(m_view);
+        // Paced, the rest a caller needs at once goes in wrapped too: only its own lines are then
+        // left to the idle steps, where a wrap turned off and on would leave every line.
+        const bool paced = m_loading && m_loading->paced;
+        std::optional<UnwrappedWhileSet> unwrapped;
+        if (!paced) unwrapped.emplace(m_view);
+        setInsertPaced(paced);
         m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+        setInsertPaced(false);
     }
     sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();
@@ -552,7 +577,7 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
     if (m_pasting || m_loading || m_longLines || m_view->isReadOnly() ||
         sci(m_view, Sci::SCI_GETSELECTIONS) != 1 || sci(m_view, Sci::SCI_SELECTIONISRECTANGLE))
         return false;
-    const bool paced = pacesWrap(pasted);
+    const bool paced = pacesWrap(pasted, true);
     if (pasted.size() <= pasteSlice && !paced) return false;
     // One input bracket and one undo step from the first slice to the last: the text-change step
     // runs once, on the whole paste.
@@ -730,8 +755,11 @@ QString SQLEditorControllerPrivate::colouringOffNote() const {
 
 void SQLEditorControllerPrivate::loadingFinished() {
     const std::optional<TextRange> selection = m_loading ? m_loading->selection : std::nullopt;
+    const bool paced = m_loading && m_loading->paced;
     m_loading.reset();
     m_loadTimer.stop();
+    for (SQLEditorControllerPrivate* pane : panes())
+        pane->m_gutterLinesComing = 0;
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_view->setLoading(false);
@@ -743,9 +771,11 @@ void SQLEditorControllerPrivate::loadingFinished() {
         for (SQLEditorControllerPrivate* pane : panes())
             if (pane->m_longLines)
                 pane->selectQuietly(pane->m_longLines->anchor(), pane->m_longLines->caret());
-    } else {
+    } else if (!paced) {
         highlightVisible();
     }
+    // Paced, each stretch was coloured as it was wrapped, from the first line on: coloured again
+    // from the start, the next wrap of the last lines would have all of it coloured in one turn.
     for (SQLEditorControllerPrivate* peer : peers()) {
         peer->m_diagnostics.settleEdits();
         peer->m_view->viewport()->update();
@@ -950,12 +980,13 @@ void SQLEditorControllerPrivate::holdWrapForInsert(qint64 bytes) {
     sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
 }
 
-bool SQLEditorControllerPrivate::pacesWrap(QStringView pasted) const {
-    if (pasted.size() <= wrapSlice || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return false;
+bool SQLEditorControllerPrivate::pacesWrap(QStringView incoming, bool joinsText) const {
+    if (incoming.size() <= wrapSlice || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return false;
     // Scintilla's idle step: a screenful of lines and a hundred more.
     const qsizetype step = sci(m_view, Sci::SCI_LINESONSCREEN) + 100;
-    if (!WrapPacing::wrapsSlowly(pasted, step) && !WrapPacing::wrapsSlowly(text(), step)) return false;
-    return !LongLineRows::hasLineLongerThan(pasted, longLineLimit);
+    if (!WrapPacing::wrapsSlowly(incoming, step) && !(joinsText && WrapPacing::wrapsSlowly(text(), step)))
+        return false;
+    return !LongLineRows::hasLineLongerThan(incoming, longLineLimit);
 }
 
 void SQLEditorControllerPrivate::setInsertPaced(bool on) {

@@ -103,7 +103,8 @@ public:
     // for long: the first slice shows at once, the view stays read-only until the text is whole, and
     // `text()` is meanwhile the part taken in so far. A text of `loadInBackgroundFrom` units or more
     // is taken whole into a new document on a worker after its first slice, and the panes switch to
-    // it once it is filled.
+    // it once it is filled. With wrap on, a text of long lines comes in by wrapSlice stretches
+    // instead, whatever its length, each one wrapped and coloured as it goes in.
     void setText(const QString& text) override;
     bool isLoading() const override { return m_loading.has_value(); }
     // The text as a whole: while loading, the text being taken in, else text().
@@ -229,9 +230,10 @@ public:
     // Puts the rest of a paste in at once (for what edits or replaces the text).
     void finishPaste();
     qsizetype pasteSlice = qsizetype(512) * 1024;
-    // With wrap on, a paste whose lines Scintilla's idle wrapping would take too long over (long
-    // lines: WrapPacing), or one into such a text, goes in by stretches of whole lines of about
-    // this many units instead, each wrapped as it goes in, whatever its length; tests make it small.
+    // With wrap on, a text set or pasted whose lines Scintilla's idle wrapping would take too long
+    // over (long lines: WrapPacing), or a paste into such a text, goes in by stretches of whole
+    // lines of about this many units instead, each wrapped as it goes in, whatever its length;
+    // tests make it small.
     qsizetype wrapSlice = WrapPacing::sliceUnits;
     // The texts of a drop, read off the main thread; tests wait on it.
     QFuture<QStringList> pendingDrop() const { return m_pendingDrop; }
@@ -430,10 +432,10 @@ private:
     // while it goes in and wrapped again once the edit settles, the lines in view are laid out first
     // and the rest while the window idles.
     void holdWrapForInsert(qint64 bytes);
-    // Whether a paste goes into this wrapped view by wrapSlice stretches: Scintilla's idle steps
-    // over it, or over the text it joins (wrapped again whole after a held wrap), would hold the
-    // window. A line past longLineLimit goes in unwrapped, to be covered.
-    bool pacesWrap(QStringView pasted) const;
+    // Whether `incoming` goes into this wrapped view by wrapSlice stretches: Scintilla's idle steps
+    // over it, or (`joinsText`, a paste) over the text it joins (wrapped again whole after a held
+    // wrap), would hold the window. A line past longLineLimit goes in unwrapped, to be covered.
+    bool pacesWrap(QStringView incoming, bool joinsText) const;
     // Brackets the insertion of such a stretch: every pane over the text wraps it as it goes in.
     void setInsertPaced(bool on);
     static constexpr qint64 largeInsertBytes = 32 * 1024;
@@ -470,6 +472,7 @@ private:
         std::optional<TextRange> selection;
         std::shared_ptr<DocumentLoad> background;
         QFuture<bool> filled;
+        bool paced = false; // by wrapSlice stretches, wrapped as they go in
     };
     std::optional<Loading> m_loading;
     QTimer m_loadTimer;
@@ -493,7 +496,7 @@ private:
     bool m_wrapHeldOff = false;
     bool m_wrapHeldForInsert = false;
     bool m_insertPaced = false;
-    // The lines a paste going in by wrapSlice stretches leaves, for the gutter's width.
+    // The lines a text or a paste going in by wrapSlice stretches leaves, for the gutter's width.
     qsizetype m_gutterLinesComing = 0;
     TextRange m_lastSelection{-1, -1};
 

@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace orvek {
 
@@ -70,6 +71,23 @@ std::optional<qint64> firstUnwrapped(QsciScintillaBase* v, qint64 from) {
     return std::nullopt;
 }
 
+// Every line's display lines, from the first to the last.
+std::vector<qint64> lineHeights(QsciScintillaBase* v) {
+    std::vector<qint64> heights;
+    const qint64 lines = sci(v, IdleSci::SCI_GETLINECOUNT);
+    for (qint64 line = 0; line < lines; ++line)
+        heights.push_back(heightOf(v, line));
+    return heights;
+}
+
+// The first byte whose style differs between two views over the same text; none when all agree.
+std::optional<qint64> firstStyleDifference(QsciScintillaBase* a, QsciScintillaBase* b) {
+    const qint64 length = sci(a, IdleSci::SCI_GETLENGTH);
+    for (qint64 at = 0; at < length; ++at)
+        if (sci(a, IdleSci::SCI_GETSTYLEAT, at) != sci(b, IdleSci::SCI_GETSTYLEAT, at)) return at;
+    return std::nullopt;
+}
+
 qint64 topDocLine(SQLEditorControllerPrivate& c) {
     return sci(c.textView(), IdleSci::SCI_DOCLINEFROMVISIBLE,
                sci(c.textView(), IdleSci::SCI_GETFIRSTVISIBLELINE));
@@ -96,6 +114,16 @@ protected:
         c->delays.idleResumeMs = 0;
         c->setWordWrap(true);
         c->setText(text);
+        return c;
+    }
+    // An editor with wrap on given `text` in one go (never by wrapped stretches), wrapped while idle.
+    std::unique_ptr<SQLEditorControllerPrivate> wrappedInOneGo(const QString& text) {
+        auto c = make();
+        c->delays.idleResumeMs = 0;
+        c->wrapSlice = text.size();
+        c->setWordWrap(true);
+        c->setText(text);
+        settleLayout(*c);
         return c;
     }
     // An editor given `text` unwrapped and then wrapped by Scintilla alone, while idle.
@@ -339,6 +367,52 @@ TEST_F(EditorIdleLayout, ACaretMoveLeavesTheWrappedLinesAlone) {
         EXPECT_FALSE(c->textView()->idleGate().holding()) << "key " << key;
         v->show();
         QCoreApplication::processEvents();
+    }
+}
+
+// With wrap on, a text of long lines set whole (a file opened) goes in a stretch of whole lines a
+// turn, each wrapped and coloured as it goes in, read-only until the last: after every turn each line
+// in so far is wrapped and the gutter keeps its width. It ends as a text set in one go does: no undo
+// step, the caret at the start and a key typed there, every line wrapped and every character
+// coloured as in an editor given the text at once, whatever its line breaks.
+TEST_F(EditorIdleLayout, ALongLinedTextSetIsWrappedStretchByStretchAsItGoesIn) {
+    for (const bool crLf : {false, true}) {
+        SCOPED_TRACE(crLf ? "CR LF" : "LF");
+        QString text = u"-- the nightly load\n"_s + longLines(60, 1000);
+        if (crLf) text.replace(u"\n"_s, u"\r\n"_s);
+        auto oneGo = wrappedInOneGo(text);
+        ASSERT_FALSE(oneGo->isLoading());
+
+        auto c = make();
+        c->delays.idleResumeMs = 0;
+        c->wrapSlice = 2500; // two lines a stretch
+        c->setWordWrap(true);
+        SQLTextView* v = c->textView();
+        c->setText(text);
+        ASSERT_TRUE(c->isLoading());
+        EXPECT_TRUE(v->isReadOnly());
+        const int gutter = c->gutterWidth();
+        int turns = 0;
+        while (c->isLoading() && turns < 1000) {
+            QCoreApplication::processEvents();
+            ++turns;
+            ASSERT_EQ(firstUnwrapped(v, 1), std::nullopt) << "after turn " << turns;
+            ASSERT_EQ(c->gutterWidth(), gutter) << "after turn " << turns;
+        }
+        EXPECT_GE(turns, 20);
+        ASSERT_FALSE(c->isLoading());
+        EXPECT_EQ(c->text(), text);
+        EXPECT_FALSE(v->isReadOnly());
+        EXPECT_EQ(sci(v, IdleSci::SCI_CANUNDO), 0);
+        EXPECT_EQ(c->selection(), (TextRange{0, 0}));
+        settleLayout(*c);
+        EXPECT_EQ(lineHeights(v), lineHeights(oneGo->textView()));
+        EXPECT_EQ(firstStyleDifference(v, oneGo->textView()), std::nullopt);
+
+        QTest::keyClick(v, Qt::Key_X);
+        EXPECT_EQ(c->text(), u'x' + text);
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(c->text(), text);
     }
 }
 
