@@ -1,6 +1,7 @@
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/WhenReady.h"
 
+#include "OrvekUI/Commands/EditCommand.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/FindBar.h"
@@ -45,6 +46,23 @@ struct StatementSearch {
 struct StatementFound {
     std::optional<Statement> statement; // in document offsets
     bool reachesEdge = false;
+};
+
+// The Edit menu's Undo and Redo in the view, as its keys have them; the other commands are the
+// view's own slots.
+class UndoStepTaker : public QObject, public EditCommandTarget {
+public:
+    UndoStepTaker(SQLEditorControllerPrivate* editor, QObject* view)
+        : QObject(view)
+        , m_editor(editor) {}
+    bool performEdit(EditCommand command) override {
+        if (command != EditCommand::undo && command != EditCommand::redo) return false;
+        m_editor->undoStep(command == EditCommand::redo);
+        return true;
+    }
+
+private:
+    SQLEditorControllerPrivate* m_editor;
 };
 
 StatementFound findStatement(const StatementSearch& search) {
@@ -108,6 +126,18 @@ SQLEditorControllerPrivate::SQLEditorControllerPrivate(SQLEditorControllerPrivat
 }
 
 SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
+    if (m_restoring) {
+        // Cut short by the pane's end, the rest goes in at once: the text is then the one the undo
+        // history holds. The other panes take the change with their next one.
+        m_restoreTimer.stop();
+        const qsizetype from = m_restoring->next;
+        m_restoring->next = m_restoring->bytes.size();
+        const QByteArrayView rest = QByteArrayView(m_restoring->bytes).sliced(from);
+        sci(m_view, Sci::SCI_SETREADONLY, 0);
+        sci(m_view, Sci::SCI_SETTARGETRANGE, m_restoring->position, m_restoring->position);
+        m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(rest.size()), rest.data());
+        restoringFinished(false);
+    }
     if (m_pasting) {
         // A paste cut short by the pane's end leaves what went in, as its own undo step; the other
         // panes take the change with their next one.
@@ -161,6 +191,9 @@ void SQLEditorControllerPrivate::construct() {
     connect(&m_loadTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::loadNextSlice);
     m_pasteTimer.setSingleShot(true);
     connect(&m_pasteTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::pasteNextSlice);
+    new UndoStepTaker(this, m_view);
+    m_restoreTimer.setSingleShot(true);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::restoreNextSlice);
     m_statementTimer.setSingleShot(true);
     connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::updateCurrentStatement);
     m_completionTimer.setSingleShot(true);
@@ -260,6 +293,8 @@ QList<SQLEditorControllerPrivate*> SQLEditorControllerPrivate::peers() const {
 void SQLEditorControllerPrivate::scintillaModified(qint64 position, int type, const char* bytes,
                                                    qint64 length) {
     if (type & Sci::SC_MOD_BEFOREINSERT) holdWrapForInsert(length);
+    if (m_stepInserts && (type & Sci::SC_MOD_BEFOREINSERT)) m_stepInserts->inserted(position, length);
+    if (m_stepInserts && (type & Sci::SC_MOD_BEFOREDELETE)) m_stepInserts->deleted(position, length);
     m_document->modified(this, position, type, bytes, length);
 }
 
@@ -633,6 +668,7 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
 }
 
 void SQLEditorControllerPrivate::finishPaste() {
+    finishRestoring();
     while (m_pasting) {
         m_pasteTimer.stop();
         pasteNextSlice();
@@ -648,6 +684,170 @@ void SQLEditorControllerPrivate::pasteFinished() {
     sci(m_view, Sci::SCI_ENDUNDOACTION);
     // After the text, as one insertion leaves the caret, and in view.
     sci(m_view, Sci::SCI_GOTOPOS, caret);
+    m_document->endInput();
+}
+
+void SQLEditorControllerPrivate::StepInserts::inserted(qint64 at, qint64 length) {
+    if (start < 0) {
+        start = at;
+        end = at + length;
+        return;
+    }
+    if (at <= start) start += length;
+    if (at < end) end += length;
+    start = qMin(start, at);
+    end = qMax(end, at + length);
+}
+
+void SQLEditorControllerPrivate::StepInserts::deleted(qint64 at, qint64 length) {
+    if (start < 0) return;
+    const auto moved = [at, length](qint64 bound) {
+        return bound <= at ? bound : bound >= at + length ? bound - length : at;
+    };
+    start = moved(start);
+    end = moved(end);
+}
+
+namespace {
+
+// Scintilla lays out the lines an insertion touches there and then while its annotations show,
+// whether or not any line has one (QScintilla shows them): a step putting megabytes of long lines
+// back into a wrapped view held the window for seconds. Hidden meanwhile, the lines wait to be
+// wrapped like any others. The editor puts no annotations on its lines, so nothing else changes.
+class AnnotationsHidden {
+public:
+    explicit AnnotationsHidden(const QList<SQLEditorControllerPrivate*>& panes) {
+        for (SQLEditorControllerPrivate* pane : panes) {
+            QsciScintillaBase* v = pane->textView();
+            m_shown.push_back({v, sci(v, Sci::SCI_ANNOTATIONGETVISIBLE)});
+            sci(v, Sci::SCI_ANNOTATIONSETVISIBLE, Sci::ANNOTATION_HIDDEN);
+        }
+    }
+    ~AnnotationsHidden() {
+        for (const auto& [view, visible] : m_shown)
+            if (view) sci(view, Sci::SCI_ANNOTATIONSETVISIBLE, visible);
+    }
+    AnnotationsHidden(const AnnotationsHidden&) = delete;
+    AnnotationsHidden& operator=(const AnnotationsHidden&) = delete;
+
+private:
+    std::vector<std::pair<QPointer<QsciScintillaBase>, qint64>> m_shown;
+};
+
+} // namespace
+
+bool SQLEditorControllerPrivate::undoKey(const QKeyEvent& event, bool& redo) const {
+    const int pressed =
+        QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())).toCombined();
+    const auto bound = [this, pressed](QsciCommand::Command command) {
+        const QsciCommand* c = m_view->standardCommands()->find(command);
+        return c &&
+               ((c->key() && c->key() == pressed) || (c->alternateKey() && c->alternateKey() == pressed));
+    };
+    if (bound(QsciCommand::Undo)) {
+        redo = false;
+        return true;
+    }
+    if (bound(QsciCommand::Redo)) {
+        redo = true;
+        return true;
+    }
+    return false;
+}
+
+void SQLEditorControllerPrivate::undoStep(bool redo) {
+    // A paste or a text put back still going in is whole first, as for any other edit.
+    finishPaste();
+    const int message = redo ? Sci::SCI_REDO : Sci::SCI_UNDO;
+    if (m_loading || m_longLines || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE ||
+        !sci(m_view, redo ? Sci::SCI_CANREDO : Sci::SCI_CANUNDO)) {
+        sci(m_view, message);
+        return;
+    }
+    // One input bracket from the step to the last stretch put back: the text-change step runs once.
+    m_document->beginInput(this);
+    const QList<SQLEditorControllerPrivate*> joined = panes();
+    {
+        const AnnotationsHidden hidden(joined);
+        // The view stays wrapped: turned off and on, every line would be wrapped again while idle.
+        setInsertPaced(true);
+        m_stepInserts.emplace();
+        sci(m_view, message);
+        setInsertPaced(false);
+    }
+    const StepInserts put = *std::exchange(m_stepInserts, std::nullopt);
+    QByteArray bytes;
+    if (put.end - put.start > wrapSlice) {
+        bytes.resize(put.end - put.start + 1);
+        const long got =
+            m_view->SendScintilla(Sci::SCI_GETTEXTRANGE, long(put.start), long(put.end), bytes.data());
+        bytes.resize(got);
+    }
+    // Lines of no great length are left to the idle steps, which wrap them quickly.
+    if (bytes.isEmpty() || !pacesWrap(QString::fromUtf8(bytes), true)) {
+        m_document->endInput();
+        return;
+    }
+    Restoring restoring{bytes, 0, put.start, {}};
+    for (SQLEditorControllerPrivate* pane : joined) {
+        QsciScintillaBase* v = pane->m_view;
+        restoring.selections.push_back({pane, sci(v, Sci::SCI_GETANCHOR), sci(v, Sci::SCI_GETCURRENTPOS)});
+        // The gutter keeps the width of the lines the step left: each change of it wraps every line.
+        pane->m_gutterLinesComing = m_document->lexCache().lineCount();
+    }
+    // Taken out and put back unrecorded: the text ends as the step left it, so the history stays
+    // true to it, with no step of its own.
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
+    sci(m_view, Sci::SCI_DELETERANGE, put.start, put.end - put.start);
+    m_document->applyPendingInsert();
+    m_restoring = std::move(restoring);
+    for (SQLEditorControllerPrivate* pane : joined)
+        pane->m_view->setLoading(true);
+    // The first stretch on the next turn: the step itself is this turn's share.
+    m_restoreTimer.start(0);
+}
+
+void SQLEditorControllerPrivate::restoreNextSlice() {
+    if (!m_restoring) return;
+    Restoring& r = *m_restoring;
+    const qsizetype end = WrapPacing::sliceEnd(QByteArrayView(r.bytes), r.next, wrapSlice);
+    const QByteArrayView stretch = QByteArrayView(r.bytes).sliced(r.next, end - r.next);
+    r.next = end;
+    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    sci(m_view, Sci::SCI_SETTARGETRANGE, r.position, r.position);
+    setInsertPaced(true);
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(stretch.size()), stretch.data());
+    setInsertPaced(false);
+    sci(m_view, Sci::SCI_SETREADONLY, 1);
+    r.position += stretch.size();
+    m_document->applyPendingInsert();
+    if (r.next < r.bytes.size())
+        m_restoreTimer.start(0);
+    else
+        restoringFinished();
+}
+
+void SQLEditorControllerPrivate::finishRestoring() {
+    while (m_restoring) {
+        m_restoreTimer.stop();
+        restoreNextSlice();
+    }
+}
+
+void SQLEditorControllerPrivate::restoringFinished(bool settle) {
+    const Restoring r = *std::exchange(m_restoring, std::nullopt);
+    m_restoreTimer.stop();
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
+    for (const Restoring::Selection& kept : r.selections) {
+        auto* pane = qobject_cast<SQLEditorControllerPrivate*>(kept.pane.data());
+        if (!pane) continue;
+        pane->m_gutterLinesComing = 0;
+        pane->m_view->setLoading(false);
+        selectBytes(pane->m_view, kept.anchor, kept.caret);
+    }
+    // In view, as Scintilla shows the caret after a step.
+    sci(m_view, Sci::SCI_SCROLLCARET);
+    if (!settle) m_document->discardChange();
     m_document->endInput();
 }
 

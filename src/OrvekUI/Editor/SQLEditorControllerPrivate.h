@@ -235,6 +235,15 @@ public:
     // lines of about this many units instead, each wrapped as it goes in, whatever its length;
     // tests make it small.
     qsizetype wrapSlice = WrapPacing::sliceUnits;
+    // Scintilla's undo (or redo) of the last step, from its keys or the Edit menu. With wrap on, the
+    // text the step puts back goes in without its lines laid out there and then; when they are long
+    // (pacesWrap) that text is taken out again and put back by wrapSlice stretches, one a turn,
+    // wrapped as it goes in, read-only meanwhile and with nothing recorded for undo: the text, the
+    // undo history, the selection and the view are what the step leaves.
+    void undoStep(bool redo);
+    bool isRestoring() const { return m_restoring.has_value(); }
+    // Puts the rest of a text a step put back in at once.
+    void finishRestoring();
     // The texts of a drop, read off the main thread; tests wait on it.
     QFuture<QStringList> pendingDrop() const { return m_pendingDrop; }
 
@@ -487,6 +496,36 @@ private:
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;
+
+    // Where an undo or redo step being run has put text back, in Scintilla's bytes: one span around
+    // all of it, moved by the step's own later changes.
+    struct StepInserts {
+        qint64 start = -1;
+        qint64 end = -1;
+        void inserted(qint64 at, qint64 length);
+        void deleted(qint64 at, qint64 length);
+    };
+    std::optional<StepInserts> m_stepInserts;
+    // A text an undo or redo step put back, going in again by wrapped stretches: its bytes, where the
+    // next stretch starts in them and where it goes in Scintilla, and each pane's selection as the
+    // step left it, given back at the end.
+    struct Restoring {
+        QByteArray bytes;
+        qsizetype next = 0;
+        qint64 position = 0;
+        struct Selection {
+            QPointer<QObject> pane; // a SQLEditorControllerPrivate
+            qint64 anchor = 0;
+            qint64 caret = 0;
+        };
+        std::vector<Selection> selections;
+    };
+    std::optional<Restoring> m_restoring;
+    QTimer m_restoreTimer;
+    bool undoKey(const QKeyEvent& event, bool& redo) const;
+    void restoreNextSlice();
+    // `settle`: the text-change step runs (not when the pane ends).
+    void restoringFinished(bool settle = true);
 
     std::vector<TextRange> m_selectionHistory;
     std::optional<TextRange> m_pendingRecolour;

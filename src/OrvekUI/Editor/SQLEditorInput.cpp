@@ -37,6 +37,10 @@ bool SQLEditorControllerPrivate::handleKey(QKeyEvent& event) {
         }
     }
     if (handleKeymap(event)) return true;
+    if (bool redo = false; undoKey(event, redo)) {
+        undoStep(redo);
+        return true;
+    }
     if (!runsSQL()) return false;
     const QString typed = event.text();
     const bool commandHeld = event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);

@@ -3,13 +3,16 @@
 // and the lines end wrapped and coloured as in an editor that was never hidden.
 #include "EditorFixture.h"
 
+#include "OrvekUI/Commands/EditCommands.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 
 #include <QClipboard>
 #include <QColor>
 #include <QPalette>
 
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -414,6 +417,97 @@ TEST_F(EditorIdleLayout, ALongLinedTextSetIsWrappedStretchByStretchAsItGoesIn) {
         QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(c->text(), text);
     }
+}
+
+// With wrap on, undo and redo that put long lines back (a paste redone, a deletion undone) put them
+// in by wrapped stretches, a turn each, read-only meanwhile: after every turn each line in so far is
+// wrapped. Each ends with the text, the selection and the undo history Scintilla's own step leaves
+// (an unwrapped twin takes the same keys), one step per user action, and the lines wrapped as when
+// they were pasted. The Edit menu's Undo and Redo take the same road as the keys.
+TEST_F(EditorIdleLayout, UndoAndRedoPutLongLinesBackStretchByStretch) {
+    const QString head = u"-- the report\n"_s;
+    const QString pasted = longLines(60, 1000);
+    auto c = wrapped(head);
+    c->wrapSlice = 2500;
+    auto twin = make();
+    twin->setText(head);
+    SQLTextView* v = c->textView();
+    QApplication::processEvents();
+    for (SQLEditorControllerPrivate* e : {c.get(), twin.get()})
+        e->setSelection({head.size(), head.size()});
+    QGuiApplication::clipboard()->setText(pasted);
+    for (SQLEditorControllerPrivate* e : {c.get(), twin.get()})
+        QTest::keyClick(e->textView(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(c->isPasting());
+    while (c->isPasting())
+        QCoreApplication::processEvents();
+    settleLayout(*c);
+    const std::vector<qint64> wrappedAsPasted = lineHeights(v);
+    const int gutter = c->gutterWidth();
+
+    // Each step by its key, or by the Edit menu; whether it puts long lines back.
+    struct Step {
+        const char* name;
+        std::function<void(SQLEditorControllerPrivate&)> press;
+        bool putsBack;
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods) {
+        return [k, mods](SQLEditorControllerPrivate& e) { QTest::keyClick(e.textView(), k, mods); };
+    };
+    const auto menu = [](EditCommand command) {
+        return [command](SQLEditorControllerPrivate& e) { EditCommands::perform(command, e.textView()); };
+    };
+    const Step steps[] = {
+        {"undo the paste", key(Qt::Key_Z, Qt::ControlModifier), false},
+        {"redo it", key(Qt::Key_Y, Qt::ControlModifier), true},
+        {"undo it from the menu", menu(EditCommand::undo), false},
+        {"redo it from the menu", menu(EditCommand::redo), true},
+        {"delete it all", key(Qt::Key_Delete, Qt::NoModifier), false},
+        {"undo the deletion", key(Qt::Key_Z, Qt::ControlModifier), true},
+        {"redo the deletion", key(Qt::Key_Y, Qt::ControlModifier), false},
+        {"undo it again", key(Qt::Key_Z, Qt::ControlModifier), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (std::string_view(step.name) == "delete it all") {
+            for (SQLEditorControllerPrivate* e : {c.get(), twin.get()})
+                e->setSelection({head.size(), e->text().size()});
+        }
+        for (SQLEditorControllerPrivate* e : {c.get(), twin.get()})
+            step.press(*e);
+        ASSERT_EQ(c->isRestoring(), step.putsBack);
+        if (step.putsBack) {
+            EXPECT_TRUE(v->isReadOnly());
+        }
+        int turns = 0;
+        while (c->isRestoring() && turns < 1000) {
+            QCoreApplication::processEvents();
+            ++turns;
+            ASSERT_EQ(firstUnwrapped(v, 1), std::nullopt) << "after turn " << turns;
+            ASSERT_EQ(c->gutterWidth(), gutter) << "after turn " << turns;
+        }
+        if (step.putsBack) {
+            EXPECT_GE(turns, 20);
+        }
+        EXPECT_FALSE(v->isReadOnly());
+        EXPECT_EQ(c->text(), twin->text());
+        EXPECT_EQ(c->selection(), twin->selection());
+        for (const int can : {IdleSci::SCI_CANUNDO, IdleSci::SCI_CANREDO})
+            EXPECT_EQ(sci(v, can), sci(twin->textView(), can));
+        if (step.putsBack) {
+            EXPECT_EQ(c->text(), head + pasted);
+            settleLayout(*c);
+            EXPECT_EQ(lineHeights(v), wrappedAsPasted);
+        }
+    }
+    // A key typed then goes where the caret shows, and one undo takes the text back to the paste's.
+    const qsizetype caret = c->selection().end;
+    QTest::keyClick(v, Qt::Key_X);
+    QTest::keyClick(twin->textView(), Qt::Key_X);
+    EXPECT_EQ(c->text(), twin->text());
+    EXPECT_EQ(c->text(), QString(head + pasted).insert(caret, u'x'));
+    QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(c->text(), head + pasted);
 }
 
 } // namespace orvek
