@@ -633,7 +633,7 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
         m_wrapHeldForInsert = true;
         sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
     }
-    m_pasting = Pasting{pasted, 0, from, paced};
+    m_pasting = Pasting{pasted, 0, from, paced, std::nullopt};
     if (paced) {
         m_gutterLinesComing = m_document->lexCache().lineCount() + EditorText::line(pasted.size(), pasted);
         updateGutterWidth();
@@ -677,14 +677,43 @@ void SQLEditorControllerPrivate::finishPaste() {
 
 void SQLEditorControllerPrivate::pasteFinished() {
     const qint64 caret = m_pasting->position;
+    const std::optional<TextRange> select = m_pasting->select;
     m_pasting.reset();
     m_pasteTimer.stop();
     m_gutterLinesComing = 0;
     m_view->setLoading(false);
     sci(m_view, Sci::SCI_ENDUNDOACTION);
     // After the text, as one insertion leaves the caret, and in view.
-    sci(m_view, Sci::SCI_GOTOPOS, caret);
+    if (select)
+        setSelection(*select);
+    else
+        sci(m_view, Sci::SCI_GOTOPOS, caret);
     m_document->endInput();
+}
+
+bool SQLEditorControllerPrivate::replaceByStretches(TextRange range, const QString& with, TextRange select) {
+    if (m_pasting || m_restoring || m_loading || m_longLines || m_view->isReadOnly() ||
+        !pacesWrap(with, true))
+        return false;
+    const qsizetype length = text().size();
+    range.start = qBound<qsizetype>(0, range.start, length);
+    range.end = qBound<qsizetype>(range.start, range.end, length);
+    // The gutter keeps one width from the first stretch to the last: each change of it wraps every line.
+    const LineLexCache& lines = m_document->lexCache();
+    const qsizetype left =
+        lines.lineCount() - (lines.lineContaining(range.end) - lines.lineContaining(range.start));
+    m_gutterLinesComing = qMax(lines.lineCount(), left + EditorText::line(with.size(), with));
+    updateGutterWidth();
+    // One input bracket and one undo step, as a paste by stretches.
+    m_document->beginInput(this);
+    sci(m_view, Sci::SCI_BEGINUNDOACTION);
+    const qint64 from = m_positions.position(range.start);
+    const qint64 to = m_positions.position(range.end);
+    if (to > from) sci(m_view, Sci::SCI_DELETERANGE, from, to - from);
+    m_pasting = Pasting{with, 0, from, true, select};
+    m_view->setLoading(true);
+    m_pasteTimer.start(0);
+    return true;
 }
 
 void SQLEditorControllerPrivate::StepInserts::inserted(qint64 at, qint64 length) {
@@ -1306,17 +1335,18 @@ void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delt
         m_lineCount = cache.lineCount();
         adjustTimings(first, qMax(first, last), lineDelta);
     }
-    // Hint characters move with the text until the next refresh replaces them.
+    // Hint characters move with the text until the next refresh replaces them. Those before the
+    // edit stay as they are: an undo of a paste taken in by stretches is hundreds of edits, each of
+    // which copied every hint.
     if (!m_hints.empty() && delta != 0) {
-        std::map<qsizetype, QString> moved;
         const qsizetype oldEnd = edited.end - delta;
-        for (auto& [at, column] : m_hints) {
-            if (at < edited.start)
-                moved.emplace(at, column);
-            else if (at >= oldEnd)
-                moved.emplace(at + delta, column);
-        }
-        m_hints = std::move(moved);
+        const auto first = m_hints.lower_bound(edited.start);
+        std::vector<std::pair<qsizetype, QString>> moved;
+        for (auto it = first; it != m_hints.end(); ++it)
+            if (it->first >= oldEnd) moved.emplace_back(it->first + delta, std::move(it->second));
+        m_hints.erase(first, m_hints.end());
+        for (auto& [at, column] : moved)
+            m_hints.emplace_hint(m_hints.end(), at, std::move(column));
     }
     diagnosticsDidEdit(edited, delta);
 }

@@ -229,6 +229,10 @@ public:
     bool isPasting() const { return m_pasting.has_value(); }
     // Puts the rest of a paste in at once (for what edits or replaces the text).
     void finishPaste();
+    // With wrap on, an edit whose text has long lines (pacesWrap: a format's result, a drop) goes in
+    // as a paste by stretches does, as one undo step, and `select` is made once it is whole; false
+    // (nothing done) for any other, which goes in at once.
+    bool replaceByStretches(TextRange range, const QString& with, TextRange select);
     qsizetype pasteSlice = qsizetype(512) * 1024;
     // With wrap on, a text set or pasted whose lines Scintilla's idle wrapping would take too long
     // over (long lines: WrapPacing), or a paste into such a text, goes in by stretches of whole
@@ -493,6 +497,7 @@ private:
         qsizetype next = 0;
         qint64 position = 0;
         bool paced = false; // by wrapSlice stretches, wrapped as they go in
+        std::optional<TextRange> select; // made at the end; none: the caret after the text
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;

@@ -5,10 +5,15 @@
 
 #include "OrvekUI/Commands/EditCommands.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "SQLKit/Format/FormatOptions.h"
 
 #include <QClipboard>
 #include <QColor>
+#include <QFile>
+#include <QMimeData>
 #include <QPalette>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
 #include <optional>
@@ -508,6 +513,81 @@ TEST_F(EditorIdleLayout, UndoAndRedoPutLongLinesBackStretchByStretch) {
     EXPECT_EQ(c->text(), QString(head + pasted).insert(caret, u'x'));
     QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(c->text(), head + pasted);
+}
+
+// With wrap on, a file of long lines dropped in, and a format whose result replaces long lines, go
+// in by wrapped stretches as a paste of them does, read-only meanwhile: the drop's lines are wrapped
+// after every turn. Each ends with the text and selection an unwrapped twin has from the same act,
+// as one undo step, and the lines wrapped as in a text set at once.
+TEST_F(EditorIdleLayout, ALongLinedDropOrFormatGoesInByWrappedStretches) {
+    const QString head = u"-- the report\n"_s;
+    const QString lines = longLines(40, 1000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"lines.sql"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(lines.toUtf8()) > 0);
+    }
+    struct Road {
+        const char* name;
+        QString start;
+        std::function<void(SQLEditorControllerPrivate&)> act;
+        bool linesWrapEachTurn;
+    };
+    const auto drop = [path](SQLEditorControllerPrivate& e) {
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(path)});
+        QWidget* viewport = e.textView()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+        e.pendingDrop().waitForFinished();
+        for (int i = 0; i < 50 && !e.isPasting() && e.text().size() < 1000; ++i)
+            QCoreApplication::processEvents();
+        delete mime;
+    };
+    const auto formatAll = [](SQLEditorControllerPrivate& e) {
+        e.setSelection({0, e.text().size()});
+        ASSERT_TRUE(e.format(FormatOptions{}).has_value());
+    };
+    const Road roads[] = {
+        {"a dropped file", QString(), drop, true},
+        {"Format Document", head + lines, formatAll, false},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto c = wrapped(road.start);
+        c->wrapSlice = 2500;
+        auto twin = make();
+        twin->setText(road.start);
+        SQLTextView* v = c->textView();
+        settleLayout(*c);
+        road.act(*twin);
+        ASSERT_FALSE(twin->isPasting());
+        road.act(*c);
+        ASSERT_TRUE(c->isPasting());
+        EXPECT_TRUE(v->isReadOnly());
+        int turns = 0;
+        while (c->isPasting() && turns < 1000) {
+            QCoreApplication::processEvents();
+            ++turns;
+            if (road.linesWrapEachTurn) {
+                ASSERT_EQ(firstUnwrapped(v, 1), std::nullopt) << "after turn " << turns;
+            }
+        }
+        EXPECT_GE(turns, 5);
+        EXPECT_FALSE(v->isReadOnly());
+        EXPECT_EQ(c->text(), twin->text());
+        EXPECT_EQ(c->selection(), twin->selection());
+        settleLayout(*c);
+        EXPECT_EQ(lineHeights(v), lineHeights(wrappedInOneGo(c->text())->textView()));
+        // Undone, long lines the format took out are put back by stretches in turn.
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        while (c->isRestoring())
+            QCoreApplication::processEvents();
+        EXPECT_EQ(c->text(), road.start);
+    }
 }
 
 } // namespace orvek
