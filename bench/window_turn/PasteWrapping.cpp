@@ -1,10 +1,11 @@
 // The composed window's editor, word wrap on, takes 3 MB of long lines (a few thousand characters
 // each, every one wrapping over many rows) from the clipboard through the Edit menu's Paste chord;
 // the window turns on while the lines are wrapped, then Ctrl+Home and Ctrl+End go to either end of
-// the text. Then the window is made narrower (every line wraps again) and wider again by dragging
-// its edge (a resize a turn), wrap is turned off and on,
-// and the same text is opened in a tab of its own with wrap on. Goal: every turn under 50 ms, and
-// the paste's memory within twice the text.
+// the text, and the paste is undone and redone by their keys. Then the window is made narrower
+// (every line wraps again) and wider again by dragging its edge (a resize a turn), wrap is turned
+// off and on, and the same text is opened in a tab of its own with wrap on, which must wrap line for
+// line as when wrapped afresh. Goal: every turn under 50 ms, and the paste's memory within twice the
+// text.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace orvek::bench {
 
@@ -99,6 +101,23 @@ double composedPasteWrapping(TurnWatch& watch) {
     const double end = turnWrappedFor(watch, 300);
     const bool atEnd = editor.selection() == TextRange{editor.text().size(), editor.text().size()};
 
+    // Undo of the paste, and redo: the redo puts all of it back at once, as Scintilla keeps it.
+    const QString wholeText = editor.text();
+    watch.start();
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    const double undone = turnWrappedFor(watch, 300);
+    const bool undoneRight = editor.text().size() == whole - pasted.size();
+    watch.start();
+    took.restart();
+    QTest::keyClick(text, Qt::Key_Y, Qt::ControlModifier);
+    const bool redoneWhole =
+        turnUntil([&] { return editor.text() == wholeText && !text->isReadOnly(); }, 120);
+    const double redoMs = msSince(took);
+    const double redone = std::max(watch.stop(), [&] {
+        watch.start();
+        return turnWrappedFor(watch, 3000);
+    }());
+
     // Narrower by a tenth: every line wraps again at the new width.
     watch.start();
     window.resize(window.width() * 9 / 10, window.height());
@@ -136,18 +155,43 @@ double composedPasteWrapping(TurnWatch& watch) {
         return turnWrappedFor(watch, 3000);
     }());
 
-    const double longest =
-        std::max({pasting, wrapping, home, end, resized, dragged, unwrapped, rewrapped, opening});
-    std::printf("3 MB of 4,000-character lines pasted, wrapped: %s in %.0f ms; longest turn pasting %.1f ms, "
-                "wrapping %.1f ms, Ctrl+Home %.1f ms, Ctrl+End %.1f ms%s; resized %.1f ms, dragged %.1f ms, "
-                "wrap off %.1f ms, "
-                "wrap on %.1f ms; opened %s in %.0f ms (the tab made in %.0f ms), longest turn %.1f ms; "
-                "longest turn ms: %.1f, peak MB "
-                "above input: %.0f\n",
-                done ? "whole" : "NOT whole", pasteMs, pasting, wrapping, home, end,
-                atEnd ? "" : " (caret NOT at the end)", resized, dragged, unwrapped, rewrapped,
-                openedWhole ? "whole" : "NOT whole", openMs, tabMade, opening, longest, peak);
-    return done && openedWhole ? longest : -1;
+    // Whether the opened text wraps line for line as Scintilla wraps it afresh (wrap off and on).
+    qsizetype rowsApart = -1;
+    if (openedWhole) {
+        QsciScintillaBase* v = openedView->controller().textView();
+        const auto rowsOf = [v](long line) {
+            return v->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line + 1) -
+                   v->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line);
+        };
+        const long lines = v->SendScintilla(QsciScintillaBase::SCI_GETLINECOUNT);
+        std::vector<long> paced;
+        for (long line = 0; line + 1 < lines; ++line)
+            paced.push_back(rowsOf(line));
+        v->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, QsciScintillaBase::SC_WRAP_NONE);
+        v->SendScintilla(QsciScintillaBase::SCI_SETWRAPMODE, QsciScintillaBase::SC_WRAP_WORD);
+        // Scintilla wraps from the first line down while idle: the last long line is wrapped last.
+        if (turnUntil([&] { return rowsOf(lines - 2) > 1; }, 60)) {
+            rowsApart = 0;
+            for (long line = 0; line + 1 < lines; ++line)
+                if (rowsOf(line) != paced[std::size_t(line)]) ++rowsApart;
+        }
+    }
+
+    const double longest = std::max(
+        {pasting, wrapping, home, end, undone, redone, resized, dragged, unwrapped, rewrapped, opening});
+    std::printf(
+        "3 MB of 4,000-character lines pasted, wrapped: %s in %.0f ms; longest turn pasting %.1f ms, "
+        "wrapping %.1f ms, Ctrl+Home %.1f ms, Ctrl+End %.1f ms%s; undone%s, longest turn %.1f ms; "
+        "redone %s in %.0f ms, longest turn %.1f ms; resized %.1f ms, dragged %.1f ms, wrap off %.1f ms, "
+        "wrap on %.1f ms; opened %s in %.0f ms (the tab made in %.0f ms), longest turn %.1f ms, "
+        "%lld lines wrapped otherwise than afresh; longest turn ms: %.1f, peak MB "
+        "above input: %.0f\n",
+        done ? "whole" : "NOT whole", pasteMs, pasting, wrapping, home, end,
+        atEnd ? "" : " (caret NOT at the end)", undoneRight ? "" : " (NOT to the text before)", undone,
+        redoneWhole ? "whole" : "NOT whole", redoMs, redone, resized, dragged, unwrapped, rewrapped,
+        openedWhole ? "whole" : "NOT whole", openMs, tabMade, opening, static_cast<long long>(rowsApart),
+        longest, peak);
+    return done && openedWhole && redoneWhole ? longest : -1;
 }
 
 } // namespace orvek::bench

@@ -120,6 +120,7 @@ std::expected<void, FormatError> SQLEditorControllerPrivate::format(const Format
         formatUnderRows(range, out, select);
         return {};
     }
+    if (replaceByStretches(range, out, select)) return {};
     if (!editBytes(range, out)) return {};
     setSelection(select);
     return {};

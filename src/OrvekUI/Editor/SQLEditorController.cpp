@@ -1,6 +1,7 @@
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/WhenReady.h"
 
+#include "OrvekUI/Commands/EditCommand.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/FindBar.h"
@@ -46,6 +47,23 @@ struct StatementSearch {
 struct StatementFound {
     std::optional<Statement> statement; // in document offsets
     bool reachesEdge = false;
+};
+
+// The Edit menu's Undo and Redo in the view, as its keys have them; the other commands are the
+// view's own slots.
+class UndoStepTaker : public QObject, public EditCommandTarget {
+public:
+    UndoStepTaker(SQLEditorControllerPrivate* editor, QObject* view)
+        : QObject(view)
+        , m_editor(editor) {}
+    bool performEdit(EditCommand command) override {
+        if (command != EditCommand::undo && command != EditCommand::redo) return false;
+        m_editor->undoStep(command == EditCommand::redo);
+        return true;
+    }
+
+private:
+    SQLEditorControllerPrivate* m_editor;
 };
 
 StatementFound findStatement(const StatementSearch& search) {
@@ -109,6 +127,18 @@ SQLEditorControllerPrivate::SQLEditorControllerPrivate(SQLEditorControllerPrivat
 }
 
 SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
+    if (m_restoring) {
+        // Cut short by the pane's end, the rest goes in at once: the text is then the one the undo
+        // history holds. The other panes take the change with their next one.
+        m_restoreTimer.stop();
+        const qsizetype from = m_restoring->next;
+        m_restoring->next = m_restoring->bytes.size();
+        const QByteArrayView rest = QByteArrayView(m_restoring->bytes).sliced(from);
+        sci(m_view, Sci::SCI_SETREADONLY, 0);
+        sci(m_view, Sci::SCI_SETTARGETRANGE, m_restoring->position, m_restoring->position);
+        m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(rest.size()), rest.data());
+        restoringFinished(false);
+    }
     if (m_pasting) {
         // A paste cut short by the pane's end leaves what went in, as its own undo step; the other
         // panes take the change with their next one.
@@ -165,6 +195,9 @@ void SQLEditorControllerPrivate::construct() {
     connect(&m_loadTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::loadNextSlice);
     m_pasteTimer.setSingleShot(true);
     connect(&m_pasteTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::pasteNextSlice);
+    new UndoStepTaker(this, m_view);
+    m_restoreTimer.setSingleShot(true);
+    connect(&m_restoreTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::restoreNextSlice);
     m_statementTimer.setSingleShot(true);
     connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::updateCurrentStatement);
     m_completionTimer.setSingleShot(true);
@@ -264,6 +297,8 @@ QList<SQLEditorControllerPrivate*> SQLEditorControllerPrivate::peers() const {
 void SQLEditorControllerPrivate::scintillaModified(qint64 position, int type, const char* bytes,
                                                    qint64 length) {
     if (type & Sci::SC_MOD_BEFOREINSERT) holdWrapForInsert(length);
+    if (m_stepInserts && (type & Sci::SC_MOD_BEFOREINSERT)) m_stepInserts->inserted(position, length);
+    if (m_stepInserts && (type & Sci::SC_MOD_BEFOREDELETE)) m_stepInserts->deleted(position, length);
     m_document->modified(this, position, type, bytes, length);
 }
 
@@ -456,13 +491,27 @@ void SQLEditorControllerPrivate::setText(const QString& newText) {
     // one with them again: either way through a new document filled on a worker.
     const bool plain = newText.size() >= plainFrom;
     const bool newDocument = plain != colouringOff();
+    // With wrap on, a text of long lines goes in by wrapped stretches, one a turn (pacesWrap).
+    const bool paced = !longLines && !newDocument && !m_view->isReadOnlyAsSet() && pacesWrap(newText, false);
     // A read-only view keeps its text, as a whole-text set into it always did.
-    if ((newText.size() <= loadSlice && !newDocument) || m_view->isReadOnlyAsSet()) {
+    if (!paced && ((newText.size() <= loadSlice && !newDocument) || m_view->isReadOnlyAsSet())) {
         replaceWholeText(newText, false);
         return;
     }
-    m_loading = Loading{newText, loadSliceEnd(newText, 0, loadSlice), std::nullopt, nullptr, {}};
-    if (newText.size() >= loadInBackgroundFrom || newDocument) {
+    m_loading =
+        Loading{newText,
+                paced ? WrapPacing::sliceEnd(newText, 0, wrapSlice) : loadSliceEnd(newText, 0, loadSlice),
+                std::nullopt,
+                nullptr,
+                {},
+                paced};
+    if (paced) {
+        for (SQLEditorControllerPrivate* pane : panes()) {
+            pane->m_gutterLinesComing = EditorText::line(newText.size(), newText) + 1;
+            pane->updateGutterWidth();
+        }
+    }
+    if (!paced && (newText.size() >= loadInBackgroundFrom || newDocument)) {
         // The first slice shows at once; the whole text goes into a new document on a worker.
         // Behind the rows, which show it whole already, nothing needs to be shown meanwhile.
         if (longLines) m_loading->next = 0;
@@ -515,11 +564,15 @@ void SQLEditorControllerPrivate::replaceWholeText(const QString& newText, bool m
     const bool lifted = m_view->cover() && !m_view->isReadOnlyAsSet() && sci(m_view, Sci::SCI_GETREADONLY);
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
-        const UnwrappedWhileSet unwrapped(m_view);
+        const bool paced = m_loading && m_loading->paced;
+        std::optional<UnwrappedWhileSet> unwrapped;
+        if (!paced) unwrapped.emplace(m_view);
+        setInsertPaced(paced);
         // Scintilla's whole-text set stops at the first NUL, and a NUL some export tool left in a
         // script is text like any other: the old text goes, then the bytes go in with their length.
         m_view->SendScintilla(Sci::SCI_SETTEXT, "");
         m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+        setInsertPaced(false);
     }
     if (lifted) sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();
@@ -546,7 +599,8 @@ void SQLEditorControllerPrivate::replaceWholeText(const QString& newText, bool m
 void SQLEditorControllerPrivate::loadNextSlice() {
     if (!m_loading) return;
     const qsizetype from = m_loading->next;
-    const qsizetype end = loadSliceEnd(m_loading->text, from, loadSlice);
+    const qsizetype end = m_loading->paced ? WrapPacing::sliceEnd(m_loading->text, from, wrapSlice)
+                                           : loadSliceEnd(m_loading->text, from, loadSlice);
     m_loading->next = end;
     appendSlice(m_loading->text.sliced(from, end - from));
     if (m_loading->next < m_loading->text.size())
@@ -578,8 +632,14 @@ void SQLEditorControllerPrivate::appendSlice(const QString& slice) {
     // The view is read-only to the user while loading, not to the loading itself.
     sci(m_view, Sci::SCI_SETREADONLY, 0);
     {
-        const UnwrappedWhileSet unwrapped(m_view);
+        // Paced, the rest a caller needs at once goes in wrapped too: only its own lines are then
+        // left to the idle steps, where a wrap turned off and on would leave every line.
+        const bool paced = m_loading && m_loading->paced;
+        std::optional<UnwrappedWhileSet> unwrapped;
+        if (!paced) unwrapped.emplace(m_view);
+        setInsertPaced(paced);
         m_view->SendScintilla(Sci::SCI_APPENDTEXT, static_cast<uintptr_t>(bytes.size()), bytes.constData());
+        setInsertPaced(false);
     }
     sci(m_view, Sci::SCI_SETREADONLY, 1);
     m_document->applyPendingInsert();
@@ -597,7 +657,7 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
     if (m_pasting || m_loading || m_longLines || m_view->isReadOnly() ||
         sci(m_view, Sci::SCI_GETSELECTIONS) != 1 || sci(m_view, Sci::SCI_SELECTIONISRECTANGLE))
         return false;
-    const bool paced = pacesWrap(pasted);
+    const bool paced = pacesWrap(pasted, true);
     if (pasted.size() <= pasteSlice && !paced) return false;
     // One input bracket and one undo step from the first slice to the last: the text-change step
     // runs once, on the whole paste.
@@ -612,7 +672,7 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
         m_wrapHeldForInsert = true;
         sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
     }
-    m_pasting = Pasting{pasted, 0, from, paced, m_positions.offset(from), -1, {}};
+    m_pasting = Pasting{pasted, 0, from, paced, m_positions.offset(from), -1, {}, std::nullopt};
     if (paced) {
         m_gutterLinesComing = m_document->lexCache().lineCount() + EditorText::line(pasted.size(), pasted);
         updateGutterWidth();
@@ -684,6 +744,7 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
 }
 
 void SQLEditorControllerPrivate::finishPaste() {
+    finishRestoring();
     while (m_pasting) {
         m_pasteTimer.stop();
         pasteNextSlice();
@@ -692,13 +753,206 @@ void SQLEditorControllerPrivate::finishPaste() {
 
 void SQLEditorControllerPrivate::pasteFinished() {
     const qint64 caret = m_pasting->position;
+    const std::optional<TextRange> select = m_pasting->select;
     m_pasting.reset();
     m_pasteTimer.stop();
     m_gutterLinesComing = 0;
     m_view->setLoading(false);
     sci(m_view, Sci::SCI_ENDUNDOACTION);
     // After the text, as one insertion leaves the caret, and in view.
-    sci(m_view, Sci::SCI_GOTOPOS, caret);
+    if (select)
+        setSelection(*select);
+    else
+        sci(m_view, Sci::SCI_GOTOPOS, caret);
+    m_document->endInput();
+}
+
+bool SQLEditorControllerPrivate::replaceByStretches(TextRange range, const QString& with, TextRange select) {
+    if (m_pasting || m_restoring || m_loading || m_longLines || m_view->isReadOnly() ||
+        !pacesWrap(with, true))
+        return false;
+    const qsizetype length = text().size();
+    range.start = qBound<qsizetype>(0, range.start, length);
+    range.end = qBound<qsizetype>(range.start, range.end, length);
+    // The gutter keeps one width from the first stretch to the last: each change of it wraps every line.
+    const LineLexCache& lines = m_document->lexCache();
+    const qsizetype left =
+        lines.lineCount() - (lines.lineContaining(range.end) - lines.lineContaining(range.start));
+    m_gutterLinesComing = qMax(lines.lineCount(), left + EditorText::line(with.size(), with));
+    updateGutterWidth();
+    // One input bracket and one undo step, as a paste by stretches.
+    m_document->beginInput(this);
+    sci(m_view, Sci::SCI_BEGINUNDOACTION);
+    const qint64 from = m_positions.position(range.start);
+    const qint64 to = m_positions.position(range.end);
+    if (to > from) sci(m_view, Sci::SCI_DELETERANGE, from, to - from);
+    m_pasting = Pasting{with, 0, from, true, range.start, -1, {}, select};
+    m_view->setLoading(true);
+    m_pasteTimer.start(0);
+    return true;
+}
+
+void SQLEditorControllerPrivate::StepInserts::inserted(qint64 at, qint64 length) {
+    if (start < 0) {
+        start = at;
+        end = at + length;
+        return;
+    }
+    if (at <= start) start += length;
+    if (at < end) end += length;
+    start = qMin(start, at);
+    end = qMax(end, at + length);
+}
+
+void SQLEditorControllerPrivate::StepInserts::deleted(qint64 at, qint64 length) {
+    if (start < 0) return;
+    const auto moved = [at, length](qint64 bound) {
+        return bound <= at ? bound : bound >= at + length ? bound - length : at;
+    };
+    start = moved(start);
+    end = moved(end);
+}
+
+namespace {
+
+// Scintilla lays out the lines an insertion touches there and then while its annotations show,
+// whether or not any line has one (QScintilla shows them): a step putting megabytes of long lines
+// back into a wrapped view held the window for seconds. Hidden meanwhile, the lines wait to be
+// wrapped like any others. The editor puts no annotations on its lines, so nothing else changes.
+class AnnotationsHidden {
+public:
+    explicit AnnotationsHidden(const QList<SQLEditorControllerPrivate*>& panes) {
+        for (SQLEditorControllerPrivate* pane : panes) {
+            QsciScintillaBase* v = pane->textView();
+            m_shown.push_back({v, sci(v, Sci::SCI_ANNOTATIONGETVISIBLE)});
+            sci(v, Sci::SCI_ANNOTATIONSETVISIBLE, Sci::ANNOTATION_HIDDEN);
+        }
+    }
+    ~AnnotationsHidden() {
+        for (const auto& [view, visible] : m_shown)
+            if (view) sci(view, Sci::SCI_ANNOTATIONSETVISIBLE, visible);
+    }
+    AnnotationsHidden(const AnnotationsHidden&) = delete;
+    AnnotationsHidden& operator=(const AnnotationsHidden&) = delete;
+
+private:
+    std::vector<std::pair<QPointer<QsciScintillaBase>, qint64>> m_shown;
+};
+
+} // namespace
+
+bool SQLEditorControllerPrivate::undoKey(const QKeyEvent& event, bool& redo) const {
+    const int pressed =
+        QKeyCombination(event.modifiers() & ~Qt::KeypadModifier, Qt::Key(event.key())).toCombined();
+    const auto bound = [this, pressed](QsciCommand::Command command) {
+        const QsciCommand* c = m_view->standardCommands()->find(command);
+        return c &&
+               ((c->key() && c->key() == pressed) || (c->alternateKey() && c->alternateKey() == pressed));
+    };
+    if (bound(QsciCommand::Undo)) {
+        redo = false;
+        return true;
+    }
+    if (bound(QsciCommand::Redo)) {
+        redo = true;
+        return true;
+    }
+    return false;
+}
+
+void SQLEditorControllerPrivate::undoStep(bool redo) {
+    // A paste or a text put back still going in is whole first, as for any other edit.
+    finishPaste();
+    const int message = redo ? Sci::SCI_REDO : Sci::SCI_UNDO;
+    if (m_loading || m_longLines || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE ||
+        !sci(m_view, redo ? Sci::SCI_CANREDO : Sci::SCI_CANUNDO)) {
+        sci(m_view, message);
+        return;
+    }
+    // One input bracket from the step to the last stretch put back: the text-change step runs once.
+    m_document->beginInput(this);
+    const QList<SQLEditorControllerPrivate*> joined = panes();
+    {
+        const AnnotationsHidden hidden(joined);
+        // The view stays wrapped: turned off and on, every line would be wrapped again while idle.
+        setInsertPaced(true);
+        m_stepInserts.emplace();
+        sci(m_view, message);
+        setInsertPaced(false);
+    }
+    const StepInserts put = *std::exchange(m_stepInserts, std::nullopt);
+    QByteArray bytes;
+    if (put.end - put.start > wrapSlice) {
+        bytes.resize(put.end - put.start + 1);
+        const long got =
+            m_view->SendScintilla(Sci::SCI_GETTEXTRANGE, long(put.start), long(put.end), bytes.data());
+        bytes.resize(got);
+    }
+    // Lines of no great length are left to the idle steps, which wrap them quickly.
+    if (bytes.isEmpty() || !pacesWrap(QString::fromUtf8(bytes), true)) {
+        m_document->endInput();
+        return;
+    }
+    Restoring restoring{bytes, 0, put.start, {}};
+    for (SQLEditorControllerPrivate* pane : joined) {
+        QsciScintillaBase* v = pane->m_view;
+        restoring.selections.push_back({pane, sci(v, Sci::SCI_GETANCHOR), sci(v, Sci::SCI_GETCURRENTPOS)});
+        // The gutter keeps the width of the lines the step left: each change of it wraps every line.
+        pane->m_gutterLinesComing = m_document->lexCache().lineCount();
+    }
+    // Taken out and put back unrecorded: the text ends as the step left it, so the history stays
+    // true to it, with no step of its own.
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
+    sci(m_view, Sci::SCI_DELETERANGE, put.start, put.end - put.start);
+    m_document->applyPendingInsert();
+    m_restoring = std::move(restoring);
+    for (SQLEditorControllerPrivate* pane : joined)
+        pane->m_view->setLoading(true);
+    // The first stretch on the next turn: the step itself is this turn's share.
+    m_restoreTimer.start(0);
+}
+
+void SQLEditorControllerPrivate::restoreNextSlice() {
+    if (!m_restoring) return;
+    Restoring& r = *m_restoring;
+    const qsizetype end = WrapPacing::sliceEnd(QByteArrayView(r.bytes), r.next, wrapSlice);
+    const QByteArrayView stretch = QByteArrayView(r.bytes).sliced(r.next, end - r.next);
+    r.next = end;
+    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    sci(m_view, Sci::SCI_SETTARGETRANGE, r.position, r.position);
+    setInsertPaced(true);
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(stretch.size()), stretch.data());
+    setInsertPaced(false);
+    sci(m_view, Sci::SCI_SETREADONLY, 1);
+    r.position += stretch.size();
+    m_document->applyPendingInsert();
+    if (r.next < r.bytes.size())
+        m_restoreTimer.start(0);
+    else
+        restoringFinished();
+}
+
+void SQLEditorControllerPrivate::finishRestoring() {
+    while (m_restoring) {
+        m_restoreTimer.stop();
+        restoreNextSlice();
+    }
+}
+
+void SQLEditorControllerPrivate::restoringFinished(bool settle) {
+    const Restoring r = *std::exchange(m_restoring, std::nullopt);
+    m_restoreTimer.stop();
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
+    for (const Restoring::Selection& kept : r.selections) {
+        auto* pane = qobject_cast<SQLEditorControllerPrivate*>(kept.pane.data());
+        if (!pane) continue;
+        pane->m_gutterLinesComing = 0;
+        pane->m_view->setLoading(false);
+        selectBytes(pane->m_view, kept.anchor, kept.caret);
+    }
+    // In view, as Scintilla shows the caret after a step.
+    sci(m_view, Sci::SCI_SCROLLCARET);
+    if (!settle) m_document->discardChange();
     m_document->endInput();
 }
 
@@ -806,8 +1060,11 @@ QString SQLEditorControllerPrivate::colouringOffNote() const {
 
 void SQLEditorControllerPrivate::loadingFinished() {
     const std::optional<TextRange> selection = m_loading ? m_loading->selection : std::nullopt;
+    const bool paced = m_loading && m_loading->paced;
     m_loading.reset();
     m_loadTimer.stop();
+    for (SQLEditorControllerPrivate* pane : panes())
+        pane->m_gutterLinesComing = 0;
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_view->setLoading(false);
@@ -819,9 +1076,11 @@ void SQLEditorControllerPrivate::loadingFinished() {
         for (SQLEditorControllerPrivate* pane : panes())
             if (pane->m_longLines)
                 pane->selectQuietly(pane->m_longLines->anchor(), pane->m_longLines->caret());
-    } else {
+    } else if (!paced) {
         highlightVisible();
     }
+    // Paced, each stretch was coloured as it was wrapped, from the first line on: coloured again
+    // from the start, the next wrap of the last lines would have all of it coloured in one turn.
     for (SQLEditorControllerPrivate* peer : peers()) {
         peer->m_diagnostics.settleEdits();
         peer->m_view->viewport()->update();
@@ -1026,12 +1285,13 @@ void SQLEditorControllerPrivate::holdWrapForInsert(qint64 bytes) {
     sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
 }
 
-bool SQLEditorControllerPrivate::pacesWrap(QStringView pasted) const {
-    if (pasted.size() <= wrapSlice || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return false;
+bool SQLEditorControllerPrivate::pacesWrap(QStringView incoming, bool joinsText) const {
+    if (incoming.size() <= wrapSlice || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return false;
     // Scintilla's idle step: a screenful of lines and a hundred more.
     const qsizetype step = sci(m_view, Sci::SCI_LINESONSCREEN) + 100;
-    if (!WrapPacing::wrapsSlowly(pasted, step) && !WrapPacing::wrapsSlowly(text(), step)) return false;
-    return !LongLineRows::hasLineLongerThan(pasted, longLineLimit);
+    if (!WrapPacing::wrapsSlowly(incoming, step) && !(joinsText && WrapPacing::wrapsSlowly(text(), step)))
+        return false;
+    return !LongLineRows::hasLineLongerThan(incoming, longLineLimit);
 }
 
 void SQLEditorControllerPrivate::setInsertPaced(bool on) {
@@ -1151,17 +1411,18 @@ void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delt
         m_lineCount = cache.lineCount();
         adjustTimings(first, qMax(first, last), lineDelta);
     }
-    // Hint characters move with the text until the next refresh replaces them.
+    // Hint characters move with the text until the next refresh replaces them. Those before the
+    // edit stay as they are: an undo of a paste taken in by stretches is hundreds of edits, each of
+    // which copied every hint.
     if (!m_hints.empty() && delta != 0) {
-        std::map<qsizetype, QString> moved;
         const qsizetype oldEnd = edited.end - delta;
-        for (auto& [at, column] : m_hints) {
-            if (at < edited.start)
-                moved.emplace(at, column);
-            else if (at >= oldEnd)
-                moved.emplace(at + delta, column);
-        }
-        m_hints = std::move(moved);
+        const auto first = m_hints.lower_bound(edited.start);
+        std::vector<std::pair<qsizetype, QString>> moved;
+        for (auto it = first; it != m_hints.end(); ++it)
+            if (it->first >= oldEnd) moved.emplace_back(it->first + delta, std::move(it->second));
+        m_hints.erase(first, m_hints.end());
+        for (auto& [at, column] : moved)
+            m_hints.emplace_hint(m_hints.end(), at, std::move(column));
     }
     diagnosticsDidEdit(edited, delta);
 }

@@ -104,7 +104,8 @@ public:
     // for long: the first slice shows at once, the view stays read-only until the text is whole, and
     // `text()` is meanwhile the part taken in so far. A text of `loadInBackgroundFrom` units or more
     // is taken whole into a new document on a worker after its first slice, and the panes switch to
-    // it once it is filled.
+    // it once it is filled. With wrap on, a text of long lines comes in by wrapSlice stretches
+    // instead, whatever its length, each one wrapped and coloured as it goes in.
     void setText(const QString& text) override;
     bool isLoading() const override { return m_loading.has_value(); }
     // The text as a whole: while loading, the text being taken in, else text().
@@ -229,11 +230,25 @@ public:
     bool isPasting() const { return m_pasting.has_value(); }
     // Puts the rest of a paste in at once (for what edits or replaces the text).
     void finishPaste();
+    // With wrap on, an edit whose text has long lines (pacesWrap: a format's result, a drop) goes in
+    // as a paste by stretches does, as one undo step, and `select` is made once it is whole; false
+    // (nothing done) for any other, which goes in at once.
+    bool replaceByStretches(TextRange range, const QString& with, TextRange select);
     qsizetype pasteSlice = qsizetype(512) * 1024;
-    // With wrap on, a paste whose lines Scintilla's idle wrapping would take too long over (long
-    // lines: WrapPacing), or one into such a text, goes in by stretches of whole lines of about
-    // this many units instead, each wrapped as it goes in, whatever its length; tests make it small.
+    // With wrap on, a text set or pasted whose lines Scintilla's idle wrapping would take too long
+    // over (long lines: WrapPacing), or a paste into such a text, goes in by stretches of whole
+    // lines of about this many units instead, each wrapped as it goes in, whatever its length;
+    // tests make it small.
     qsizetype wrapSlice = WrapPacing::sliceUnits;
+    // Scintilla's undo (or redo) of the last step, from its keys or the Edit menu. With wrap on, the
+    // text the step puts back goes in without its lines laid out there and then; when they are long
+    // (pacesWrap) that text is taken out again and put back by wrapSlice stretches, one a turn,
+    // wrapped as it goes in, read-only meanwhile and with nothing recorded for undo: the text, the
+    // undo history, the selection and the view are what the step leaves.
+    void undoStep(bool redo);
+    bool isRestoring() const { return m_restoring.has_value(); }
+    // Puts the rest of a text a step put back in at once.
+    void finishRestoring();
     // The texts of a drop, read off the main thread; tests wait on it.
     QFuture<QStringList> pendingDrop() const { return m_pendingDrop; }
 
@@ -431,10 +446,10 @@ private:
     // while it goes in and wrapped again once the edit settles, the lines in view are laid out first
     // and the rest while the window idles.
     void holdWrapForInsert(qint64 bytes);
-    // Whether a paste goes into this wrapped view by wrapSlice stretches: Scintilla's idle steps
-    // over it, or over the text it joins (wrapped again whole after a held wrap), would hold the
-    // window. A line past longLineLimit goes in unwrapped, to be covered.
-    bool pacesWrap(QStringView pasted) const;
+    // Whether `incoming` goes into this wrapped view by wrapSlice stretches: Scintilla's idle steps
+    // over it, or (`joinsText`, a paste) over the text it joins (wrapped again whole after a held
+    // wrap), would hold the window. A line past longLineLimit goes in unwrapped, to be covered.
+    bool pacesWrap(QStringView incoming, bool joinsText) const;
     // Brackets the insertion of such a stretch: every pane over the text wraps it as it goes in.
     void setInsertPaced(bool on);
     static constexpr qint64 largeInsertBytes = 32 * 1024;
@@ -471,6 +486,7 @@ private:
         std::optional<TextRange> selection;
         std::shared_ptr<DocumentLoad> background;
         QFuture<bool> filled;
+        bool paced = false; // by wrapSlice stretches, wrapped as they go in
     };
     std::optional<Loading> m_loading;
     QTimer m_loadTimer;
@@ -486,9 +502,40 @@ private:
         qint64 room = -1;   // the bytes Scintilla makes room for before the first slice: -1 until
                             // counted, 0 once made
         QByteArray bytes;   // the slice's UTF-8, one buffer for them all
+        std::optional<TextRange> select; // made at the end; none: the caret after the text
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;
+
+    // Where an undo or redo step being run has put text back, in Scintilla's bytes: one span around
+    // all of it, moved by the step's own later changes.
+    struct StepInserts {
+        qint64 start = -1;
+        qint64 end = -1;
+        void inserted(qint64 at, qint64 length);
+        void deleted(qint64 at, qint64 length);
+    };
+    std::optional<StepInserts> m_stepInserts;
+    // A text an undo or redo step put back, going in again by wrapped stretches: its bytes, where the
+    // next stretch starts in them and where it goes in Scintilla, and each pane's selection as the
+    // step left it, given back at the end.
+    struct Restoring {
+        QByteArray bytes;
+        qsizetype next = 0;
+        qint64 position = 0;
+        struct Selection {
+            QPointer<QObject> pane; // a SQLEditorControllerPrivate
+            qint64 anchor = 0;
+            qint64 caret = 0;
+        };
+        std::vector<Selection> selections;
+    };
+    std::optional<Restoring> m_restoring;
+    QTimer m_restoreTimer;
+    bool undoKey(const QKeyEvent& event, bool& redo) const;
+    void restoreNextSlice();
+    // `settle`: the text-change step runs (not when the pane ends).
+    void restoringFinished(bool settle = true);
 
     std::vector<TextRange> m_selectionHistory;
     std::optional<TextRange> m_pendingRecolour;
@@ -498,7 +545,7 @@ private:
     bool m_wrapHeldOff = false;
     bool m_wrapHeldForInsert = false;
     bool m_insertPaced = false;
-    // The lines a paste going in by wrapSlice stretches leaves, for the gutter's width.
+    // The lines a text or a paste going in by wrapSlice stretches leaves, for the gutter's width.
     qsizetype m_gutterLinesComing = 0;
     TextRange m_lastSelection{-1, -1};
 

@@ -37,6 +37,10 @@ bool SQLEditorControllerPrivate::handleKey(QKeyEvent& event) {
         }
     }
     if (handleKeymap(event)) return true;
+    if (bool redo = false; undoKey(event, redo)) {
+        undoStep(redo);
+        return true;
+    }
     if (!runsSQL()) return false;
     const QString typed = event.text();
     const bool commandHeld = event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
@@ -108,6 +112,11 @@ void SQLEditorControllerPrivate::insertFiles(const QList<QUrl>& urls, qsizetype 
         const QString joined = texts.join(u'\n');
         // The text may have changed while the files were read.
         const qsizetype offset = qBound<qsizetype>(0, at, text().size());
+        // Long lines into a wrapped view go in by wrapped stretches, as a paste of them does.
+        finishPaste();
+        const LineEndedText lines(joined, lineEnding(), offset);
+        const qsizetype after = lines.offset(offset + joined.size());
+        if (replaceByStretches({offset, offset}, lines.text(), {after, after})) return;
         const auto put = editLines({offset, offset}, joined);
         if (!put) return;
         const qsizetype end = put->offset(offset + joined.size());

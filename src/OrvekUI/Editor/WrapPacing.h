@@ -9,6 +9,7 @@
 // and nothing is left waiting afterwards; a text of ordinary lines goes in unwrapped and is wrapped
 // while idle, each step cheap.
 
+#include <QByteArrayView>
 #include <QStringView>
 #include <QtGlobal>
 
@@ -34,5 +35,7 @@ inline bool wrapsSlowly(QStringView text, qsizetype lines) {
 // whole lines: after the last line feed within them, or after the first line feed when the line at
 // `from` alone is longer (a line is never wrapped in parts). A last line without a break ends it.
 qsizetype sliceEnd(QStringView text, qsizetype from, qsizetype units);
+// The same over UTF-8 bytes, in bytes: breaks are single bytes, so a stretch never parts a character.
+qsizetype sliceEnd(QByteArrayView bytes, qsizetype from, qsizetype units);
 
 } // namespace orvek::WrapPacing

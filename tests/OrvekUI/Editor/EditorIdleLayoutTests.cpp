@@ -3,14 +3,23 @@
 // and the lines end wrapped and coloured as in an editor that was never hidden.
 #include "EditorFixture.h"
 
+#include "OrvekUI/Commands/EditCommands.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "SQLKit/Format/FormatOptions.h"
 
 #include <QClipboard>
 #include <QColor>
+#include <QFile>
+#include <QMimeData>
 #include <QPalette>
+#include <QTemporaryDir>
+#include <QUrl>
 
+#include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvek {
 
@@ -70,6 +79,23 @@ std::optional<qint64> firstUnwrapped(QsciScintillaBase* v, qint64 from) {
     return std::nullopt;
 }
 
+// Every line's display lines, from the first to the last.
+std::vector<qint64> lineHeights(QsciScintillaBase* v) {
+    std::vector<qint64> heights;
+    const qint64 lines = sci(v, IdleSci::SCI_GETLINECOUNT);
+    for (qint64 line = 0; line < lines; ++line)
+        heights.push_back(heightOf(v, line));
+    return heights;
+}
+
+// The first byte whose style differs between two views over the same text; none when all agree.
+std::optional<qint64> firstStyleDifference(QsciScintillaBase* a, QsciScintillaBase* b) {
+    const qint64 length = sci(a, IdleSci::SCI_GETLENGTH);
+    for (qint64 at = 0; at < length; ++at)
+        if (sci(a, IdleSci::SCI_GETSTYLEAT, at) != sci(b, IdleSci::SCI_GETSTYLEAT, at)) return at;
+    return std::nullopt;
+}
+
 qint64 topDocLine(SQLEditorControllerPrivate& c) {
     return sci(c.textView(), IdleSci::SCI_DOCLINEFROMVISIBLE,
                sci(c.textView(), IdleSci::SCI_GETFIRSTVISIBLELINE));
@@ -96,6 +122,16 @@ protected:
         c->delays.idleResumeMs = 0;
         c->setWordWrap(true);
         c->setText(text);
+        return c;
+    }
+    // An editor with wrap on given `text` in one go (never by wrapped stretches), wrapped while idle.
+    std::unique_ptr<SQLEditorControllerPrivate> wrappedInOneGo(const QString& text) {
+        auto c = make();
+        c->delays.idleResumeMs = 0;
+        c->wrapSlice = text.size();
+        c->setWordWrap(true);
+        c->setText(text);
+        settleLayout(*c);
         return c;
     }
     // An editor given `text` unwrapped and then wrapped by Scintilla alone, while idle.
@@ -339,6 +375,218 @@ TEST_F(EditorIdleLayout, ACaretMoveLeavesTheWrappedLinesAlone) {
         EXPECT_FALSE(c->textView()->idleGate().holding()) << "key " << key;
         v->show();
         QCoreApplication::processEvents();
+    }
+}
+
+// With wrap on, a text of long lines set whole (a file opened) goes in a stretch of whole lines a
+// turn, each wrapped and coloured as it goes in, read-only until the last: after every turn each line
+// in so far is wrapped and the gutter keeps its width. It ends as a text set in one go does: no undo
+// step, the caret at the start and a key typed there, every line wrapped and every character
+// coloured as in an editor given the text at once, whatever its line breaks.
+TEST_F(EditorIdleLayout, ALongLinedTextSetIsWrappedStretchByStretchAsItGoesIn) {
+    for (const bool crLf : {false, true}) {
+        SCOPED_TRACE(crLf ? "CR LF" : "LF");
+        QString text = u"-- the nightly load\n"_s + longLines(60, 1000);
+        if (crLf) text.replace(u"\n"_s, u"\r\n"_s);
+        auto oneGo = wrappedInOneGo(text);
+        ASSERT_FALSE(oneGo->isLoading());
+
+        auto c = make();
+        c->delays.idleResumeMs = 0;
+        c->wrapSlice = 2500; // two lines a stretch
+        c->setWordWrap(true);
+        SQLTextView* v = c->textView();
+        c->setText(text);
+        ASSERT_TRUE(c->isLoading());
+        EXPECT_TRUE(v->isReadOnly());
+        const int gutter = c->gutterWidth();
+        int turns = 0;
+        while (c->isLoading() && turns < 1000) {
+            QCoreApplication::processEvents();
+            ++turns;
+            ASSERT_EQ(firstUnwrapped(v, 1), std::nullopt) << "after turn " << turns;
+            ASSERT_EQ(c->gutterWidth(), gutter) << "after turn " << turns;
+        }
+        EXPECT_GE(turns, 20);
+        ASSERT_FALSE(c->isLoading());
+        EXPECT_EQ(c->text(), text);
+        EXPECT_FALSE(v->isReadOnly());
+        EXPECT_EQ(sci(v, IdleSci::SCI_CANUNDO), 0);
+        EXPECT_EQ(c->selection(), (TextRange{0, 0}));
+        settleLayout(*c);
+        EXPECT_EQ(lineHeights(v), lineHeights(oneGo->textView()));
+        EXPECT_EQ(firstStyleDifference(v, oneGo->textView()), std::nullopt);
+
+        QTest::keyClick(v, Qt::Key_X);
+        EXPECT_EQ(c->text(), u'x' + text);
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(c->text(), text);
+    }
+}
+
+// With wrap on, undo and redo that put long lines back (a paste redone, a deletion undone) put them
+// in by wrapped stretches, a turn each, read-only meanwhile: after every turn each line in so far is
+// wrapped. Each ends with the text, the selection and the undo history Scintilla's own step leaves
+// (an unwrapped twin takes the same keys), one step per user action, and the lines wrapped as when
+// they were pasted. The Edit menu's Undo and Redo take the same road as the keys.
+TEST_F(EditorIdleLayout, UndoAndRedoPutLongLinesBackStretchByStretch) {
+    const QString head = u"-- the report\n"_s;
+    const QString pasted = longLines(60, 1000);
+    auto c = wrapped(head);
+    c->wrapSlice = 2500;
+    auto twin = make();
+    twin->setText(head);
+    SQLTextView* v = c->textView();
+    QApplication::processEvents();
+    for (SQLEditorControllerPrivate* e : {c.get(), twin.get()})
+        e->setSelection({head.size(), head.size()});
+    QGuiApplication::clipboard()->setText(pasted);
+    for (SQLEditorControllerPrivate* e : {c.get(), twin.get()})
+        QTest::keyClick(e->textView(), Qt::Key_V, Qt::ControlModifier);
+    ASSERT_TRUE(c->isPasting());
+    while (c->isPasting())
+        QCoreApplication::processEvents();
+    settleLayout(*c);
+    const std::vector<qint64> wrappedAsPasted = lineHeights(v);
+    const int gutter = c->gutterWidth();
+
+    // Each step by its key, or by the Edit menu; whether it puts long lines back.
+    struct Step {
+        const char* name;
+        std::function<void(SQLEditorControllerPrivate&)> press;
+        bool putsBack;
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods) {
+        return [k, mods](SQLEditorControllerPrivate& e) { QTest::keyClick(e.textView(), k, mods); };
+    };
+    const auto menu = [](EditCommand command) {
+        return [command](SQLEditorControllerPrivate& e) { EditCommands::perform(command, e.textView()); };
+    };
+    const Step steps[] = {
+        {"undo the paste", key(Qt::Key_Z, Qt::ControlModifier), false},
+        {"redo it", key(Qt::Key_Y, Qt::ControlModifier), true},
+        {"undo it from the menu", menu(EditCommand::undo), false},
+        {"redo it from the menu", menu(EditCommand::redo), true},
+        {"delete it all", key(Qt::Key_Delete, Qt::NoModifier), false},
+        {"undo the deletion", key(Qt::Key_Z, Qt::ControlModifier), true},
+        {"redo the deletion", key(Qt::Key_Y, Qt::ControlModifier), false},
+        {"undo it again", key(Qt::Key_Z, Qt::ControlModifier), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (std::string_view(step.name) == "delete it all") {
+            for (SQLEditorControllerPrivate* e : {c.get(), twin.get()})
+                e->setSelection({head.size(), e->text().size()});
+        }
+        for (SQLEditorControllerPrivate* e : {c.get(), twin.get()})
+            step.press(*e);
+        ASSERT_EQ(c->isRestoring(), step.putsBack);
+        if (step.putsBack) {
+            EXPECT_TRUE(v->isReadOnly());
+        }
+        int turns = 0;
+        while (c->isRestoring() && turns < 1000) {
+            QCoreApplication::processEvents();
+            ++turns;
+            ASSERT_EQ(firstUnwrapped(v, 1), std::nullopt) << "after turn " << turns;
+            ASSERT_EQ(c->gutterWidth(), gutter) << "after turn " << turns;
+        }
+        if (step.putsBack) {
+            EXPECT_GE(turns, 20);
+        }
+        EXPECT_FALSE(v->isReadOnly());
+        EXPECT_EQ(c->text(), twin->text());
+        EXPECT_EQ(c->selection(), twin->selection());
+        for (const int can : {IdleSci::SCI_CANUNDO, IdleSci::SCI_CANREDO})
+            EXPECT_EQ(sci(v, can), sci(twin->textView(), can));
+        if (step.putsBack) {
+            EXPECT_EQ(c->text(), head + pasted);
+            settleLayout(*c);
+            EXPECT_EQ(lineHeights(v), wrappedAsPasted);
+        }
+    }
+    // A key typed then goes where the caret shows, and one undo takes the text back to the paste's.
+    const qsizetype caret = c->selection().end;
+    QTest::keyClick(v, Qt::Key_X);
+    QTest::keyClick(twin->textView(), Qt::Key_X);
+    EXPECT_EQ(c->text(), twin->text());
+    EXPECT_EQ(c->text(), QString(head + pasted).insert(caret, u'x'));
+    QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(c->text(), head + pasted);
+}
+
+// With wrap on, a file of long lines dropped in, and a format whose result replaces long lines, go
+// in by wrapped stretches as a paste of them does, read-only meanwhile: the drop's lines are wrapped
+// after every turn. Each ends with the text and selection an unwrapped twin has from the same act,
+// as one undo step, and the lines wrapped as in a text set at once.
+TEST_F(EditorIdleLayout, ALongLinedDropOrFormatGoesInByWrappedStretches) {
+    const QString head = u"-- the report\n"_s;
+    const QString lines = longLines(40, 1000);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"lines.sql"_s);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(lines.toUtf8()) > 0);
+    }
+    struct Road {
+        const char* name;
+        QString start;
+        std::function<void(SQLEditorControllerPrivate&)> act;
+        bool linesWrapEachTurn;
+    };
+    const auto drop = [path](SQLEditorControllerPrivate& e) {
+        auto* mime = new QMimeData;
+        mime->setUrls({QUrl::fromLocalFile(path)});
+        QWidget* viewport = e.textView()->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+        e.pendingDrop().waitForFinished();
+        for (int i = 0; i < 50 && !e.isPasting() && e.text().size() < 1000; ++i)
+            QCoreApplication::processEvents();
+        delete mime;
+    };
+    const auto formatAll = [](SQLEditorControllerPrivate& e) {
+        e.setSelection({0, e.text().size()});
+        ASSERT_TRUE(e.format(FormatOptions{}).has_value());
+    };
+    const Road roads[] = {
+        {"a dropped file", QString(), drop, true},
+        {"Format Document", head + lines, formatAll, false},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        auto c = wrapped(road.start);
+        c->wrapSlice = 2500;
+        auto twin = make();
+        twin->setText(road.start);
+        SQLTextView* v = c->textView();
+        settleLayout(*c);
+        road.act(*twin);
+        ASSERT_FALSE(twin->isPasting());
+        road.act(*c);
+        ASSERT_TRUE(c->isPasting());
+        EXPECT_TRUE(v->isReadOnly());
+        int turns = 0;
+        while (c->isPasting() && turns < 1000) {
+            QCoreApplication::processEvents();
+            ++turns;
+            if (road.linesWrapEachTurn) {
+                ASSERT_EQ(firstUnwrapped(v, 1), std::nullopt) << "after turn " << turns;
+            }
+        }
+        EXPECT_GE(turns, 5);
+        EXPECT_FALSE(v->isReadOnly());
+        EXPECT_EQ(c->text(), twin->text());
+        EXPECT_EQ(c->selection(), twin->selection());
+        settleLayout(*c);
+        EXPECT_EQ(lineHeights(v), lineHeights(wrappedInOneGo(c->text())->textView()));
+        // Undone, long lines the format took out are put back by stretches in turn.
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        while (c->isRestoring())
+            QCoreApplication::processEvents();
+        EXPECT_EQ(c->text(), road.start);
     }
 }
 

@@ -39,8 +39,16 @@ TEST(WrapPacing, AStretchEndsAfterWholeLines) {
         {"after a lone CR", u"ab\rcd\ref"_s, 0, 4, 3},
         {"a last line without a break", u"abcdefgh"_s, 0, 3, 8},
     };
-    for (const StretchCase& c : cases)
+    for (const StretchCase& c : cases) {
         EXPECT_EQ(WrapPacing::sliceEnd(c.text, c.from, c.units), c.end) << c.name;
+        // The same text as ASCII bytes ends in the same place.
+        EXPECT_EQ(WrapPacing::sliceEnd(QByteArrayView(c.text.toUtf8()), c.from, c.units), c.end) << c.name;
+    }
+    // Over UTF-8, a character of several bytes is never parted: stretches end only after breaks.
+    const QByteArray bytes = u"\u00e9\u00e9\n\u20ac\u20ac\u20ac\n\u00e9"_s.toUtf8();
+    EXPECT_EQ(WrapPacing::sliceEnd(QByteArrayView(bytes), 0, 6), 5);
+    EXPECT_EQ(WrapPacing::sliceEnd(QByteArrayView(bytes), 5, 3), 15);
+    EXPECT_EQ(WrapPacing::sliceEnd(QByteArrayView(bytes), 15, 1), 17);
 }
 
 TEST(WrapPacing, TheDearestRunOfLinesCountsTheirUnits) {
