@@ -81,7 +81,8 @@ TEST_F(InlineNaming, ANewFileIsNamedCommittedOnceAndOpened) {
     settle();
     EXPECT_EQ(view()->nameField(), nullptr);
     EXPECT_EQ(selection(), QStringList{u"b/three.sql"_s});
-    ASSERT_TRUE(window->selectedTab() && window->selectedTab()->fileURL());
+    // The new file opens as a file is opened, off the window's thread.
+    ASSERT_TRUE(waitUntil([&] { return window->selectedTab() && window->selectedTab()->fileURL(); }));
     EXPECT_EQ(*window->selectedTab()->fileURL(), p(u"b/three.sql"_s));
     // Created once: one change to undo.
     EXPECT_EQ(operations->undoStack().size(), 1u);
