@@ -18,6 +18,7 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QScopeGuard>
 #include <QStringEncoder>

@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace orvek {
 
 namespace {
