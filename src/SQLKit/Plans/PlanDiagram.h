@@ -13,6 +13,38 @@
 
 namespace orvek {
 
+// Walks a list whose elements are made when read, by their place in it.
+template <class List, class Value>
+class ReadIterator {
+public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = Value;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Value;
+
+    ReadIterator() = default;
+    Value operator*() const { return (*m_list)[m_at]; }
+    ReadIterator& operator++() {
+        ++m_at;
+        return *this;
+    }
+    ReadIterator operator++(int) {
+        ReadIterator was = *this;
+        ++m_at;
+        return was;
+    }
+    bool operator==(const ReadIterator&) const = default;
+
+private:
+    friend List;
+    ReadIterator(const List* list, size_t at)
+        : m_list(list)
+        , m_at(at) {}
+    const List* m_list = nullptr;
+    size_t m_at = 0;
+};
+
 struct PlanDiagram {
     struct Node {
         qint64 id = 0;
@@ -35,35 +67,7 @@ struct PlanDiagram {
     // forty-eight, and made whole when read. Boxes that do not keep to that grid are kept whole.
     class Nodes {
     public:
-        class const_iterator {
-        public:
-            using iterator_category = std::forward_iterator_tag;
-            using value_type = Node;
-            using difference_type = std::ptrdiff_t;
-            using pointer = void;
-            using reference = Node;
-
-            const_iterator() = default;
-            Node operator*() const { return (*m_nodes)[m_at]; }
-            const_iterator& operator++() {
-                ++m_at;
-                return *this;
-            }
-            const_iterator operator++(int) {
-                const_iterator was = *this;
-                ++m_at;
-                return was;
-            }
-            bool operator==(const const_iterator&) const = default;
-
-        private:
-            friend class Nodes;
-            const_iterator(const Nodes* nodes, size_t at)
-                : m_nodes(nodes)
-                , m_at(at) {}
-            const Nodes* m_nodes = nullptr;
-            size_t m_at = 0;
-        };
+        using const_iterator = ReadIterator<Nodes, Node>;
 
         Nodes() = default;
         explicit Nodes(const std::vector<Node>& nodes);
@@ -107,35 +111,7 @@ struct PlanDiagram {
     // holds twelve bytes an arrow instead of its points and ids.
     class Edges {
     public:
-        class const_iterator {
-        public:
-            using iterator_category = std::forward_iterator_tag;
-            using value_type = Edge;
-            using difference_type = std::ptrdiff_t;
-            using pointer = void;
-            using reference = Edge;
-
-            const_iterator() = default;
-            Edge operator*() const { return (*m_edges)[m_at]; }
-            const_iterator& operator++() {
-                ++m_at;
-                return *this;
-            }
-            const_iterator operator++(int) {
-                const_iterator was = *this;
-                ++m_at;
-                return was;
-            }
-            bool operator==(const const_iterator&) const = default;
-
-        private:
-            friend class Edges;
-            const_iterator(const Edges* edges, size_t at)
-                : m_edges(edges)
-                , m_at(at) {}
-            const Edges* m_edges = nullptr;
-            size_t m_at = 0;
-        };
+        using const_iterator = ReadIterator<Edges, Edge>;
 
         size_t size() const { return m_rows.size(); }
         bool empty() const { return m_rows.empty(); }
