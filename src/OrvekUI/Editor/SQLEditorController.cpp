@@ -728,12 +728,7 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
         p.bytes = put.toUtf8(); // a lone surrogate goes in as Scintilla keeps it and is read back
         length = p.bytes.size();
     }
-    sci(m_view, Sci::SCI_SETREADONLY, 0);
-    sci(m_view, Sci::SCI_SETTARGETRANGE, p.position, p.position);
-    setInsertPaced(p.paced);
-    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(length), p.bytes.constData());
-    setInsertPaced(false);
-    sci(m_view, Sci::SCI_SETREADONLY, 1);
+    putStretch(p.position, QByteArrayView(p.bytes).first(length), p.paced);
     p.position += length;
     p.at += put.size();
     m_document->applyPendingInsert();
@@ -742,6 +737,16 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
         m_pasteTimer.start(0);
     else
         pasteFinished();
+}
+
+void SQLEditorControllerPrivate::putStretch(qint64 position, QByteArrayView bytes, bool paced) {
+    // The view stays read-only between stretches: only the stretch itself goes in.
+    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    sci(m_view, Sci::SCI_SETTARGETRANGE, position, position);
+    setInsertPaced(paced);
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.data());
+    setInsertPaced(false);
+    sci(m_view, Sci::SCI_SETREADONLY, 1);
 }
 
 void SQLEditorControllerPrivate::finishPaste() {
@@ -919,12 +924,7 @@ void SQLEditorControllerPrivate::restoreNextSlice() {
     const qsizetype end = WrapPacing::sliceEnd(QByteArrayView(r.bytes), r.next, wrapSlice);
     const QByteArrayView stretch = QByteArrayView(r.bytes).sliced(r.next, end - r.next);
     r.next = end;
-    sci(m_view, Sci::SCI_SETREADONLY, 0);
-    sci(m_view, Sci::SCI_SETTARGETRANGE, r.position, r.position);
-    setInsertPaced(true);
-    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(stretch.size()), stretch.data());
-    setInsertPaced(false);
-    sci(m_view, Sci::SCI_SETREADONLY, 1);
+    putStretch(r.position, stretch, true);
     r.position += stretch.size();
     m_document->applyPendingInsert();
     if (r.next < r.bytes.size())

@@ -34,6 +34,7 @@
 #include "SQLKit/Text/LineEnding.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFuture>
 #include <QObject>
 #include <QPointer>
@@ -452,6 +453,9 @@ private:
     bool pacesWrap(QStringView incoming, bool joinsText) const;
     // Brackets the insertion of such a stretch: every pane over the text wraps it as it goes in.
     void setInsertPaced(bool on);
+    // One stretch of a text going in by stretches (a paste, an undo or redo put back) at a byte
+    // position of Scintilla's; wrapped as it goes in when `paced`.
+    void putStretch(qint64 position, QByteArrayView bytes, bool paced);
     static constexpr qint64 largeInsertBytes = 32 * 1024;
     // Puts a formatted statement in place while the rows of a long line cover the text.
     void formatUnderRows(TextRange range, const QString& out, TextRange select);
