@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPixmap>
+#include <QRegion>
 #include <QToolTip>
 
 namespace orvek {
@@ -271,7 +273,8 @@ bool SQLTextView::jumpToTextEdge(const QKeyEvent& e) {
     const int pressed = QKeyCombination(e.modifiers() & ~Qt::KeypadModifier, Qt::Key(e.key())).toCombined();
     const auto bound = [this, pressed](QsciCommand::Command command) {
         const QsciCommand* c = standardCommands()->find(command);
-        return c && ((c->key() && c->key() == pressed) || (c->alternateKey() && c->alternateKey() == pressed));
+        return c &&
+               ((c->key() && c->key() == pressed) || (c->alternateKey() && c->alternateKey() == pressed));
     };
     const bool start = bound(QsciCommand::DocumentStart);
     const bool startExtend = bound(QsciCommand::DocumentStartExtend);
@@ -435,9 +438,28 @@ void SQLTextView::paintEvent(QPaintEvent* e) {
 }
 
 void SQLTextView::setWrapMode(WrapMode mode) {
+    const bool unwraps = mode == WrapNone && wrapMode() != WrapNone;
+    const auto top =
+        static_cast<qint64>(SendScintilla(SCI_DOCLINEFROMVISIBLE, SendScintilla(SCI_GETFIRSTVISIBLELINE)));
     QsciScintilla::setWrapMode(mode);
+    // Unwrapped, the lines in view keep their layouts between paints, as before wrap was first on:
+    // QScintilla keeps only the caret line's, and each paint over long lines measured all of them.
+    if (mode == WrapNone) SendScintilla(SCI_SETLAYOUTCACHE, SC_CACHE_PAGE);
+    if (unwraps && !m_cover && isVisible()) {
+        // Scintilla counts the rows of the lines anew at its next paint and keeps the view's first
+        // row by its number, which over wrapped lines is a line much further down (over long ones,
+        // the end). A paint of one row of the view, off screen, counts them now, and the line that
+        // was first in view is first again.
+        QPixmap row(qMax(viewport()->width(), 1), 1);
+        viewport()->render(&row, QPoint(), QRegion(0, 0, row.width(), 1));
+        SendScintilla(SCI_SETFIRSTVISIBLELINE, static_cast<unsigned long>(top));
+    }
     m_wrapWidth = viewport()->width();
-    m_wrapCatchUp->restart();
+    // Covered, the view paints nothing of its own.
+    if (m_cover)
+        m_wrapCatchUp->restart();
+    else
+        m_wrapCatchUp->wrapChanged();
 }
 
 void SQLTextView::resizeEvent(QResizeEvent* e) {

@@ -11,6 +11,7 @@
 // the steps go on, only breaking the lines anew. What the view shows is unchanged: a paint wraps
 // the lines in view itself.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -36,6 +37,13 @@ public:
     bool running() const { return m_running; }
     // The first line not laid out yet, while running.
     qint64 nextLine() const { return m_line; }
+    // Wrap was turned on or off: every line is laid out anew, and the next paint measured the lines
+    // in view whole in one turn (50-80 ms over lines a few thousand characters long). Where they are
+    // that long, the view keeps what it shows, its updates held, while they are laid out a few a
+    // turn; it then paints from the kept layouts, and the rest go on as after restart().
+    void wrapChanged();
+    // Whether the view's updates are held while its lines in view are laid out.
+    bool holdingView() const { return m_holding; }
     // A hidden view's lines wait, as its idle steps do, and go on once it shows.
     void shown();
     // How long one turn lays lines out for, in milliseconds (the line begun is always finished).
@@ -44,6 +52,11 @@ public:
 private:
     void step();
     void finish();
+    // Lays out the lines a paint of the view would, for what is left of the turn; true once all are.
+    bool layOutView(const QElapsedTimer& turn);
+    std::pair<qint64, qint64> linesInView() const;
+    void releaseView();
+    void layOut(qint64 line);
 
     QsciScintillaBase* m_view;
     ScintillaIdleGate* m_gate;
@@ -53,6 +66,11 @@ private:
     qint64 m_lines = 0;
     int m_turnMs = 5;
     bool m_running = false;
+    bool m_holding = false;
+    int m_heldTurns = 0;
+    qint64 m_viewFrom = 0; // the lines in view being laid out, as last found
+    qint64 m_viewTo = 0;
+    qint64 m_viewNext = 0;
 };
 
 } // namespace orvek

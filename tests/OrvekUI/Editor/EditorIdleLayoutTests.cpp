@@ -9,12 +9,17 @@
 
 #include <QClipboard>
 #include <QColor>
+#include <QEvent>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QPalette>
+#include <QRect>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -751,6 +756,117 @@ TEST_F(EditorIdleLayout, ADraggedOrHiddenResizeEndsWrappedAsAtItsLastWidth) {
     settleCatchUp(*c);
     EXPECT_FALSE(c->textView()->idleGate().holding());
     EXPECT_EQ(rowsOfEachLine(v), rowsOfEachLine(reference->textView()));
+}
+
+// Word wrap turned off or on over lines thousands of characters long lays every line out anew:
+// the view keeps what it showed, painting nothing, while the lines a paint would lay out are laid
+// out a few a turn; it then paints them as an editor showing the text that way all along does, the
+// line first in view first again (unwrapped, up to where the last line meets the bottom). Over
+// ordinary lines the view paints at once.
+TEST_F(EditorIdleLayout, WrapTurnedOffOrOnShowsTheOldViewUntilTheLinesInViewAreLaidOut) {
+    struct Case {
+        const char* name;
+        QString text;
+        bool wrapOn; // else turned off
+        bool atEnd;  // else the top line in the middle
+        bool held;
+    };
+    const QString longText = longLines(80, 3000);
+    const Case cases[] = {
+        {"off, middle", longText, false, false, true},
+        {"off, at the end", longText, false, true, true},
+        {"on, middle", longText, true, false, true},
+        {"on, at the end", longText, true, true, true},
+        {"ordinary lines, off", wrappingScript(600), false, false, false},
+        {"ordinary lines, on", wrappingScript(600), true, false, false},
+    };
+    // Counts the paints of a view's viewport.
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    };
+    // The text and its gutter as painted, over the rows both views have (one may show a horizontal
+    // scroll bar the other has yet to measure its lines for).
+    const auto shown = [](SQLEditorControllerPrivate& c, int height) {
+        // The caret blinks; its statement's shading is found off the window's thread.
+        sci(c.textView(), IdleSci::SCI_SETCARETSTYLE, IdleSci::CARETSTYLE_INVISIBLE);
+        for (int i = 0; i < 3; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        }
+        QWidget* viewport = c.textView()->viewport();
+        viewport->repaint();
+        return viewport->grab(QRect(0, 0, viewport->width(), height)).toImage();
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = make();
+        c->delays.idleResumeMs = 0;
+        c->delays.statementMs = 0;
+        c->setText(k.text);
+        c->setWordWrap(!k.wrapOn);
+        settleCatchUp(*c);
+        QsciScintillaBase* v = c->textView();
+        WrapCatchUp& ahead = c->textView()->wrapCatchUp();
+        ahead.setTurnMs(0);
+        const qint64 lines = sci(v, IdleSci::SCI_GETLINECOUNT);
+        const qint64 line = k.atEnd ? lines - 1 : lines / 2;
+        sci(v, IdleSci::SCI_GOTOLINE, line);
+        sci(v, IdleSci::SCI_SETFIRSTVISIBLELINE, sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line));
+        v->repaint();
+        const qint64 onScreen = sci(v, IdleSci::SCI_LINESONSCREEN);
+        const qint64 topBefore = topDocLine(*c);
+
+        c->setWordWrap(k.wrapOn);
+        PaintCount counted;
+        v->viewport()->installEventFilter(&counted);
+        EXPECT_EQ(ahead.holdingView(), k.held);
+        int heldTurns = 0;
+        while (ahead.holdingView() && heldTurns < 500) {
+            v->viewport()->repaint();
+            ASSERT_EQ(counted.paints, 0) << "after turn " << heldTurns;
+            QCoreApplication::processEvents();
+            ++heldTurns;
+        }
+        EXPECT_FALSE(ahead.holdingView());
+        if (k.held) {
+            EXPECT_GT(heldTurns, k.wrapOn && k.atEnd ? 3 : 10); // a line a turn here
+        }
+        v->viewport()->repaint();
+        EXPECT_GT(counted.paints, 0);
+        v->viewport()->removeEventFilter(&counted);
+        settleCatchUp(*c);
+        const qint64 top = k.wrapOn || !k.atEnd ? topBefore : lines - onScreen;
+        if (k.held) {
+            EXPECT_NEAR(topDocLine(*c), top, k.wrapOn || !k.atEnd ? 0 : 1);
+        }
+
+        // The same text shown that way all along, at the same top line.
+        auto reference = make();
+        reference->delays.idleResumeMs = 0;
+        reference->delays.statementMs = 0;
+        reference->setText(k.text);
+        reference->setWordWrap(k.wrapOn);
+        settleCatchUp(*reference);
+        QsciScintillaBase* r = reference->textView();
+        reference->setSelection(c->selection());
+        settleCatchUp(*reference);
+        sci(r, IdleSci::SCI_SETFIRSTVISIBLELINE, sci(v, IdleSci::SCI_GETFIRSTVISIBLELINE));
+        EXPECT_EQ(topDocLine(*reference), topDocLine(*c));
+        const int height = std::min(v->viewport()->height(), r->viewport()->height());
+        const QImage a = shown(*c, height).convertToFormat(QImage::Format_RGB32);
+        const QImage b = shown(*reference, height).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(a.size(), b.size());
+        QRect differs;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) differs |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(differs.isNull()) << differs.x() << "," << differs.y() << " " << differs.width() << "x"
+                                      << differs.height();
+    }
 }
 
 } // namespace orvek
