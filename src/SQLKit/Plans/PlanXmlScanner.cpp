@@ -137,7 +137,141 @@ bool checkUnits(QStringView raw, bool* plain) {
     return true;
 }
 
+// Reads a UTF-8 value as the UTF-16 path reads it (strict UTF-8 of characters XML allows, then
+// entities replaced and white space normalized as expandInto does) without widening it: each byte
+// of the result goes to `put`, never more bytes than it reads. False at the first fault; `plain`,
+// when given, tells whether the value reads as written.
+template <typename Put>
+bool expandUtf8(std::string_view raw, Put put, bool* plain = nullptr) {
+    const auto* p = reinterpret_cast<const unsigned char*>(raw.data());
+    const auto* const end = p + raw.size();
+    bool unchanged = true;
+    const auto putCode = [&put](char32_t code) {
+        if (code < 0x80) {
+            put(char(code));
+        } else if (code < 0x800) {
+            put(char(0xC0 | (code >> 6)));
+            put(char(0x80 | (code & 0x3F)));
+        } else if (code < 0x10000) {
+            put(char(0xE0 | (code >> 12)));
+            put(char(0x80 | ((code >> 6) & 0x3F)));
+            put(char(0x80 | (code & 0x3F)));
+        } else {
+            put(char(0xF0 | (code >> 18)));
+            put(char(0x80 | ((code >> 12) & 0x3F)));
+            put(char(0x80 | ((code >> 6) & 0x3F)));
+            put(char(0x80 | (code & 0x3F)));
+        }
+    };
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c >= 0x20 && c < 0x80 && c != '&') {
+            put(char(c));
+            ++p;
+            continue;
+        }
+        if (c == '\r') {
+            if (++p < end && *p == '\n') ++p;
+            put(' ');
+            unchanged = false;
+            continue;
+        }
+        if (c == '\n' || c == '\t') {
+            put(' ');
+            ++p;
+            unchanged = false;
+            continue;
+        }
+        if (c == '&') {
+            unchanged = false;
+            const unsigned char* const name = ++p;
+            const unsigned char* semicolon = p;
+            while (semicolon < end && *semicolon != ';' && semicolon - p < 12)
+                ++semicolon;
+            if (semicolon == end || *semicolon != ';') return false;
+            const std::string_view entity(reinterpret_cast<const char*>(name), size_t(semicolon - name));
+            p = semicolon + 1;
+            if (entity == "lt") {
+                put('<');
+            } else if (entity == "gt") {
+                put('>');
+            } else if (entity == "amp") {
+                put('&');
+            } else if (entity == "quot") {
+                put('"');
+            } else if (entity == "apos") {
+                put('\'');
+            } else if (entity.size() >= 2 && entity[0] == '#') {
+                const bool hex = entity[1] == 'x';
+                const std::string_view digits = entity.substr(hex ? 2 : 1);
+                if (digits.empty() || digits.size() > 7) return false;
+                char32_t code = 0;
+                for (const char d : digits) {
+                    int digit;
+                    if (d >= '0' && d <= '9')
+                        digit = d - '0';
+                    else if (hex && (d | 0x20) >= 'a' && (d | 0x20) <= 'f')
+                        digit = (d | 0x20) - 'a' + 10;
+                    else
+                        return false;
+                    code = code * (hex ? 16 : 10) + char32_t(digit);
+                }
+                if (!isXmlChar(code)) return false;
+                putCode(code);
+            } else {
+                return false; // an entity no document type declares here
+            }
+            continue;
+        }
+        if (c < 0x80) return false; // control characters
+        // A character of several bytes, checked as appendUtf8 checks it and kept as written.
+        char32_t code;
+        std::ptrdiff_t more;
+        if (c >= 0xC2 && c <= 0xDF) {
+            code = c & 0x1F;
+            more = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            code = c & 0x0F;
+            more = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            code = c & 0x07;
+            more = 3;
+        } else {
+            return false;
+        }
+        if (end - p <= more) return false;
+        for (std::ptrdiff_t k = 1; k <= more; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[k] & 0x3F);
+        }
+        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF) || !isXmlChar(code))
+            return false;
+        for (std::ptrdiff_t k = 0; k <= more; ++k)
+            put(char(p[k]));
+        p += more + 1;
+    }
+    if (plain) *plain = unchanged;
+    return true;
+}
+
 } // namespace
+
+QByteArray PlanXmlAttribute::expandedUtf8() const {
+    if (!longUtf8.data()) return value.toUtf8();
+    if (writtenUtf8.data()) return QByteArray(writtenUtf8.data(), qsizetype(writtenUtf8.size()));
+    // Never longer than written: the room is made once and cut to what was put (the pages past it
+    // are never touched).
+    QByteArray out(qsizetype(longUtf8.size()), Qt::Uninitialized);
+    char* w = out.data();
+    if (!expandUtf8(longUtf8, [&w](char c) { *w++ = c; })) return {}; // the scan has checked it
+    out.truncate(qsizetype(w - out.constData()));
+    return out;
+}
+
+QString PlanXmlAttribute::text() const {
+    return longUtf8.data() ? QString::fromUtf8(expandedUtf8()) : value.toString();
+}
 
 template <typename Char>
 BasicPlanXmlScanner<Char>::BasicPlanXmlScanner(View text)
@@ -261,9 +395,11 @@ PlanXmlToken BasicPlanXmlScanner<Char>::startTag() {
         } else {
             nameView = QStringView(attributeName.data(), qsizetype(attributeName.size()));
         }
+        // Namespace declarations are read as text below; every other value may be left as written.
+        const bool mayStayWritten = !declaresPrefix && !isAscii(attributeName, "xmlns");
         // The value as it reads now; a view into the buffers is taken again once they stop growing.
         QStringView value;
-        if (!attributeValue(quote, &value)) return Token::unsupported;
+        if (!attributeValue(quote, mayStayWritten, &value)) return Token::unsupported;
         // A default namespace bound to one of the names XML reserves is an error the full reader reports.
         if (isAscii(attributeName, "xmlns") && value.startsWith(u"http://www.w3.org/"))
             return Token::unsupported;
@@ -272,7 +408,7 @@ PlanXmlToken BasicPlanXmlScanner<Char>::startTag() {
                                value.startsWith(u"http://www.w3.org/2000/xmlns")))
             return Token::unsupported;
         m_attributeNames.push_back(attributeName);
-        m_attributes.push_back({nameView, value, m_written});
+        m_attributes.push_back({nameView, value, m_written, m_long});
     }
     // The expanded names and values are all written; their views can be taken now.
     for (size_t i = 0; i < m_expandedSpans.size(); ++i) {
@@ -290,15 +426,30 @@ PlanXmlToken BasicPlanXmlScanner<Char>::startTag() {
 }
 
 // Reads a value up to its closing quote; values with entities or white-space characters other
-// than the space are expanded into m_expanded, as is every value of a UTF-8 text.
+// than the space are expanded into m_expanded, as is every value of a UTF-8 text but a long one
+// the scan itself need not read (`mayStayWritten`), which is left as written.
 template <typename Char>
-bool BasicPlanXmlScanner<Char>::attributeValue(Char quote, QStringView* value) {
+bool BasicPlanXmlScanner<Char>::attributeValue(Char quote, bool mayStayWritten, QStringView* value) {
     const Char* start = m_p;
+    m_long = {};
     if constexpr (utf8) {
         // The quote and "<" are ASCII, never part of a longer character.
         while (m_p < m_end && *m_p != quote && *m_p != '<')
             ++m_p;
         if (m_p == m_end || *m_p == '<') return false;
+        const std::string_view written(start, size_t(m_p - start));
+        if (mayStayWritten && written.size() >= planXmlLongValueBytes) {
+            // Checked here as it would be expanded, and expanded only by a reader that asks for
+            // it, then straight to UTF-8.
+            bool plain = true;
+            const auto nowhere = [](char) {};
+            if (!expandUtf8(written, nowhere, &plain)) return false;
+            ++m_p;
+            m_written = plain ? written : std::string_view();
+            m_long = written;
+            *value = QStringView();
+            return true;
+        }
         // Decoded straight into its place among the values and expanded there: an entity or a
         // line break is never shorter than what it stands for, so the expanded text never passes
         // the place it is read from. A statement of a script of megabytes is held once as UTF-16

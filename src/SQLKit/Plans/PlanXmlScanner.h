@@ -1,7 +1,10 @@
 // Reads the XML the server writes for showplans straight from its text, UTF-16 or UTF-8, element
 // by element.
 #pragma once
+#include <QByteArray>
+#include <QString>
 #include <QStringView>
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,12 +14,25 @@ namespace orvek {
 
 struct PlanXmlAttribute {
     QStringView name;
-    QStringView value; // entities expanded and white space normalized as XML does
+    // Entities expanded and white space normalized as XML does; a null view for a long value of
+    // a UTF-8 text (see longUtf8).
+    QStringView value;
     // A UTF-8 text's value as its bytes are written there, when they read as the value itself (no
     // entity, no white space but the space): a reader may keep a slice of the text for it. None
     // (a null view) otherwise and for UTF-16 texts.
     std::string_view writtenUtf8;
+    // A UTF-8 text's value of planXmlLongValueBytes or more, as written (entities and all), checked by
+    // the scan but not widened: a statement of a script of many megabytes would take twice its
+    // bytes as UTF-16, on top of the UTF-8 a reader keeps of it. None (a null view) otherwise.
+    std::string_view longUtf8;
+
+    // The value as XML reads it, as UTF-8 and as UTF-16, whichever form the scan left it in.
+    QByteArray expandedUtf8() const;
+    QString text() const;
 };
+
+// The bytes from which a UTF-8 text's value is left as written (PlanXmlAttribute::longUtf8).
+inline constexpr size_t planXmlLongValueBytes = 64 * 1024;
 
 enum class PlanXmlToken { startElement, endElement, endDocument, unsupported };
 
@@ -31,7 +47,8 @@ enum class PlanXmlToken { startElement, endElement, endDocument, unsupported };
 //
 // Names and values are UTF-16 views into the text or into the scanner's buffers (a UTF-8 text's
 // names and values are decoded there, an element at a time, so a plan held as UTF-8 is never
-// widened whole); they stay valid until the next call of next().
+// widened whole; its long values are left as written); they stay valid until the next call of
+// next().
 template <typename Char>
 class BasicPlanXmlScanner {
 public:
@@ -58,7 +75,7 @@ private:
     Token startTag();
     Token endTag();
     Token closeElement();
-    bool attributeValue(Char quote, QStringView* value);
+    bool attributeValue(Char quote, bool mayStayWritten, QStringView* value);
     bool expand(QStringView raw);
     template <typename Put>
     bool expandInto(QStringView raw, Put put);
@@ -82,6 +99,7 @@ private:
     std::vector<View> m_attributeNames;                             // the current element's, as written
     std::u16string m_nameBuffer;                                    // a UTF-8 text's element name
     std::string_view m_written; // the value just read, as written, when it needed no expanding
+    std::string_view m_long;    // the value just read, as written, when it is left so
 };
 
 using PlanXmlScanner = BasicPlanXmlScanner<char16_t>;

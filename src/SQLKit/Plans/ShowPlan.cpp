@@ -151,8 +151,14 @@ public:
         return nullptr;
     }
     std::optional<QStringView> view(std::u16string_view name) const {
-        if (const PlanXmlAttribute* attribute = find(name)) return attribute->value;
-        return std::nullopt;
+        const PlanXmlAttribute* attribute = find(name);
+        if (!attribute) return std::nullopt;
+        if (!attribute->longUtf8.data()) return attribute->value;
+        // A long value the scan left as written is widened only where it is read as text; the
+        // view holds while these attributes are read (a QString's characters stay put as the
+        // list grows).
+        m_widened.push_back(attribute->text());
+        return QStringView(m_widened.back());
     }
     bool has(std::u16string_view name) const { return view(name).has_value(); }
     std::optional<QString> text(std::u16string_view name) const {
@@ -178,6 +184,7 @@ public:
 
 private:
     std::span<const PlanXmlAttribute> m_list;
+    mutable std::vector<QString> m_widened;
 };
 
 // Names recur all through a plan (the same databases, tables, aliases, columns and operators on
@@ -276,6 +283,13 @@ PlanStatementUtf8 statementText(const PlanXmlAttribute& attribute, const QByteAr
         const auto [start, end] = trimmedStatementRange(written);
         return PlanStatementUtf8::slice(*document, qsizetype(written.data() - document->constData()) + start,
                                         end - start);
+    }
+    if (attribute.longUtf8.data()) {
+        // Expanded straight to UTF-8 bytes the statement keeps, a slice of them: a script of many
+        // megabytes is never widened, nor copied again.
+        const QByteArray bytes = attribute.expandedUtf8();
+        const auto [start, end] = trimmedStatementRange(bytes);
+        return PlanStatementUtf8::slice(bytes, start, end - start);
     }
     const auto [start, end] = trimmedStatementRange(attribute.value);
     return PlanStatementUtf8(attribute.value.sliced(start, end - start));
@@ -1084,7 +1098,7 @@ std::expected<std::vector<PlanStatement>, ShowPlanError> parseWithStreamReader(c
             }
             attributes.clear();
             for (const QXmlStreamAttribute& attribute : reader.attributes())
-                attributes.push_back({attribute.name(), attribute.value(), {}});
+                attributes.push_back({attribute.name(), attribute.value(), {}, {}});
             if (!handler.start(name, kind, attributes)) break;
         } else if (token == QXmlStreamReader::EndElement) {
             handler.end();

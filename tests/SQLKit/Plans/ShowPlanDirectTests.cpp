@@ -97,7 +97,7 @@ QStringList scanTokens(Scanner scanner) {
         if (token == PlanXmlToken::startElement) {
             QString line = u"<"_s + scanner.name().toString();
             for (const PlanXmlAttribute& a : scanner.attributes())
-                line += u" "_s + a.name.toString() + u"=["_s + a.value.toString() + u"]"_s;
+                line += u" "_s + a.name.toString() + u"=["_s + a.text() + u"]"_s;
             tokens.append(line);
         } else if (token == PlanXmlToken::endElement) {
             tokens.append(u"</"_s + scanner.name().toString());
@@ -350,6 +350,88 @@ TEST(ShowPlanDirect, Utf8TextScansAsItsUtf16Text) {
         EXPECT_TRUE(ShowPlan::parseUtf8(plan) == ShowPlan::parse(QString::fromUtf8(plan)))
             << plan.toStdString();
     }
+}
+
+TEST(ShowPlanDirect, LongUtf8ValuesAreCheckedAndReadAsTheirUtf16Text) {
+    // A value of a script's length in a UTF-8 plan is checked by the scan but not widened, and read
+    // straight to UTF-8 where a statement keeps it: the same tokens, statements and faults as the
+    // plan read as UTF-16 gives.
+    const QByteArray head = "<ShowPlanXML xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\">";
+    const QByteArray filler = QString(u"SELECT [Größe] FROM [客户] -- \U0001F600 "_s)
+                                  .repeated(int(planXmlLongValueBytes / 24))
+                                  .toUtf8();
+    ASSERT_GE(size_t(filler.size()), planXmlLongValueBytes);
+    const auto statement = [&](const QByteArray& text, const QByteArray& type = "SELECT") {
+        return head + "<StmtSimple StatementText=\"" + text + "\" StatementType=\"" + type +
+               "\"><QueryPlan/></StmtSimple></ShowPlanXML>";
+    };
+    struct Case {
+        const char* name;
+        QByteArray plan;
+        bool scans;   // to its end; else the full reader answers
+        bool written; // the statement's text reads as its bytes are written in the plan
+    };
+    const Case cases[] = {
+        {"as written", statement(filler), true, true},
+        {"entities and white space",
+         statement(filler + "&amp; &lt;&gt;&quot;&apos;&#xD;&#xA;&#233;&#x1F600;&#65;\tb\r\nc\rd\ne"), true,
+         false},
+        {"blanks and semicolons trimmed", statement(" ;\r\n" + filler + ";\r\n "), true, false},
+        {"a long value read as text", statement("SELECT 1", filler), true, true},
+        {"a stray ampersand", statement(filler + "& b"), false, false},
+        {"an unclosed entity", statement(filler + "&amp"), false, false},
+        {"an unknown entity", statement(filler + "&nbsp;"), false, false},
+        {"a reference to a character XML forbids", statement(filler + "&#x1;"), false, false},
+        {"a reference of too many digits", statement(filler + "&#x00000041;"), false, false},
+        {"U+FFFE", statement(filler + "\xEF\xBF\xBE"), false, false},
+        {"a control character", statement(filler + "\x01"), false, false},
+        {"a default namespace XML reserves",
+         "<ShowPlanXML xmlns=\"http://www.w3.org/" + filler +
+             "\"><StmtSimple StatementText=\"x\"/></ShowPlanXML>",
+         false, false},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.plan);
+        const QStringList bytesScan =
+            scanTokens(PlanUtf8XmlScanner(std::string_view(c.plan.data(), size_t(c.plan.size()))));
+        EXPECT_EQ(bytesScan, scanTokens(PlanXmlScanner(
+                                 std::u16string_view(QStringView(text).utf16(), size_t(text.size())))))
+            << c.name;
+        EXPECT_EQ(bytesScan.last() == u"end"_s, c.scans) << c.name;
+        const DirectScanResult fromBytes = ShowPlan::parseUtf8(c.plan);
+        const DirectScanResult wide = ShowPlan::parseWithStreamReader(text);
+        EXPECT_TRUE(fromBytes == wide) << c.name;
+        if (!fromBytes && !wide) {
+            EXPECT_EQ(fromBytes.error(), wide.error()) << c.name;
+        }
+        if (!c.scans) continue;
+        ASSERT_TRUE(fromBytes.has_value()) << c.name;
+        ASSERT_EQ(fromBytes->size(), 1u) << c.name;
+        EXPECT_EQ(fromBytes->front().textUtf8.isSliceOf(c.plan), c.written) << c.name;
+    }
+    // Bytes that are not UTF-8 at the end of a long value end the scan, for the full reader to answer.
+    for (const QByteArray& bytes : {"\xC3"_ba, "\xC0\xAF"_ba, "\xED\xA0\x80"_ba, "\xF4\x90\x80\x80"_ba}) {
+        const QByteArray plan = statement(filler + bytes);
+        EXPECT_EQ(scanTokens(PlanUtf8XmlScanner(std::string_view(plan.data(), size_t(plan.size())))).last(),
+                  u"unsupported"_s)
+            << bytes.toHex().toStdString();
+        EXPECT_TRUE(ShowPlan::parseUtf8(plan) == ShowPlan::parse(QString::fromUtf8(plan)))
+            << bytes.toHex().toStdString();
+    }
+
+    // The scan leaves a long value as written, for its reader to expand.
+    const QByteArray plan = statement(filler + "&#xD;&#xA;&lt;");
+    PlanUtf8XmlScanner scanner(std::string_view(plan.data(), size_t(plan.size())));
+    ASSERT_EQ(scanner.next(), PlanXmlToken::startElement);
+    ASSERT_EQ(scanner.next(), PlanXmlToken::startElement);
+    const PlanXmlAttribute& long_ = scanner.attributes()[0];
+    EXPECT_TRUE(long_.value.isNull());
+    EXPECT_EQ(long_.longUtf8.size(), size_t(filler.size()) + 14);
+    EXPECT_EQ(long_.expandedUtf8(), filler + "\r\n<");
+    EXPECT_EQ(long_.text(), QString::fromUtf8(filler) + u"\r\n<"_s);
+    // Short values are widened as they are read.
+    EXPECT_EQ(scanner.attributes()[1].value, u"SELECT"_s);
+    EXPECT_TRUE(scanner.attributes()[1].longUtf8.empty());
 }
 
 TEST(ShowPlanDirect, OperatorsNamingOneObjectHoldItOnceAndChangeItApart) {
