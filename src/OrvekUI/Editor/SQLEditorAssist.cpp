@@ -275,6 +275,9 @@ void SQLEditorControllerPrivate::refreshInsertHints() {
         auto find = [text = all ? whole : whole.mid(window.start, window.length()), base]() mutable {
             EditorDocument::unshare(text);
             std::vector<InsertHint> found = InsertHints::hints(text);
+            // Only the first are shown: a pasted script of inserts has hundreds of thousands, and
+            // copying all of them to the window's thread held it for 40 ms.
+            if (found.size() > size_t(maxHints)) found.resize(maxHints);
             for (InsertHint& h : found)
                 h.offset += base;
             return found;

@@ -1171,8 +1171,6 @@ LongLineView* SQLEditorControllerPrivate::longLineView() const {
 
 void SQLEditorControllerPrivate::coverLongLines(const QString& shown) {
     if (!m_longLines) {
-        // Scintilla wraps lines as it idles, laying each out whole: unwrapped while covered.
-        m_view->setWrapMode(QsciScintilla::WrapNone);
         auto* cover = new LongLineView;
         m_longLines = cover;
         connect(cover, &LongLineView::selectionChanged, this, [this](TextRange) {
@@ -1186,6 +1184,9 @@ void SQLEditorControllerPrivate::coverLongLines(const QString& shown) {
                 &SQLEditorControllerPrivate::editLongLinesAnyway);
         connect(cover, &LongLineView::noteResized, this, &SQLEditorControllerPrivate::layoutDiagnosticViews);
         m_view->setCover(cover);
+        // Scintilla wraps lines as it idles, laying each out whole: unwrapped while covered (and
+        // covered first, so that nothing of the lines under the cover is laid out for the change).
+        m_view->setWrapMode(QsciScintilla::WrapNone);
     }
     m_longLines->setText(shown);
     layoutDiagnosticViews(); // below the note, whose height follows its text

@@ -123,6 +123,8 @@ void SQLTextView::setCover(QWidget* cover) {
     m_cover = cover;
     QsciScintilla::setReadOnly(m_readOnly || m_loading || cover);
     if (cover) {
+        // What a cover hides is not laid out for a paint.
+        m_wrapCatchUp->releaseView();
         if (!hadCover) {
             m_verticalPolicy = verticalScrollBarPolicy();
             m_horizontalPolicy = horizontalScrollBarPolicy();

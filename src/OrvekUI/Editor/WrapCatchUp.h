@@ -44,6 +44,8 @@ public:
     void wrapChanged();
     // Whether the view's updates are held while its lines in view are laid out.
     bool holdingView() const { return m_holding; }
+    // The view shows at once, whatever of its lines in view is not laid out yet.
+    void releaseView();
     // A hidden view's lines wait, as its idle steps do, and go on once it shows.
     void shown();
     // How long one turn lays lines out for, in milliseconds (the line begun is always finished).
@@ -55,7 +57,6 @@ private:
     // Lays out the lines a paint of the view would, for what is left of the turn; true once all are.
     bool layOutView(const QElapsedTimer& turn);
     std::pair<qint64, qint64> linesInView() const;
-    void releaseView();
     void layOut(qint64 line);
 
     QsciScintillaBase* m_view;
