@@ -1289,6 +1289,9 @@ void SQLEditorControllerPrivate::holdWrapForInsert(qint64 bytes) {
 
 bool SQLEditorControllerPrivate::pacesWrap(QStringView incoming, bool joinsText) const {
     if (incoming.size() <= wrapSlice || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE) return false;
+    // A text that ends past the wrap limit is shown unwrapped (measureForWrap): nothing to pace, and
+    // looking over tens of megabytes for long lines took a third of a paste's first turn.
+    if (incoming.size() > wrapLimit) return false;
     // Scintilla's idle step: a screenful of lines and a hundred more.
     const qsizetype step = sci(m_view, Sci::SCI_LINESONSCREEN) + 100;
     if (!WrapPacing::wrapsSlowly(incoming, step) && !(joinsText && WrapPacing::wrapsSlowly(text(), step)))
