@@ -4,8 +4,8 @@
 // the text, and the paste is undone and redone by their keys. Then the window is made narrower
 // (every line wraps again) and wider again by dragging its edge (a resize a turn), wrap is turned
 // off and on, and the same text is opened in a tab of its own with wrap on, which must wrap line for
-// line as when wrapped afresh. Goal: every turn under 50 ms, and the paste's memory within twice the
-// text.
+// line as when wrapped afresh; last, the lines are dropped with the mouse into the first editor.
+// Goal: every turn under 50 ms, and the paste's memory within twice the text.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -17,7 +17,9 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 
 #include <QClipboard>
+#include <QDropEvent>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTest>
 
 #include <algorithm>
@@ -177,21 +179,43 @@ double composedPasteWrapping(TurnWatch& watch) {
         }
     }
 
-    const double longest = std::max(
-        {pasting, wrapping, home, end, undone, redone, resized, dragged, unwrapped, rewrapped, opening});
+    // The same lines dropped with the mouse into the first editor, where its top line shows.
+    QMimeData drag;
+    drag.setText(pasted);
+    const qsizetype droppedSize = editor.text().size() + pasted.size();
+    const QPoint at(text->viewport()->width() / 2, 5);
+    const Qt::DropActions copy = Qt::CopyAction;
+    watch.start();
+    took.restart();
+    QDragEnterEvent enter(at, copy, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text->viewport(), &enter);
+    QDragMoveEvent hover(at, copy, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text->viewport(), &hover);
+    QDropEvent drop(QPointF(at), copy, &drag, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text->viewport(), &drop);
+    const bool droppedWhole =
+        turnUntil([&] { return editor.text().size() == droppedSize && !text->isReadOnly(); }, 120);
+    const double dropMs = msSince(took);
+    const double dropping = std::max(watch.stop(), [&] {
+        watch.start();
+        return turnWrappedFor(watch, 3000);
+    }());
+
+    const double longest = std::max({pasting, wrapping, home, end, undone, redone, resized, dragged,
+                                     unwrapped, rewrapped, opening, dropping});
     std::printf(
         "3 MB of 4,000-character lines pasted, wrapped: %s in %.0f ms; longest turn pasting %.1f ms, "
         "wrapping %.1f ms, Ctrl+Home %.1f ms, Ctrl+End %.1f ms%s; undone%s, longest turn %.1f ms; "
         "redone %s in %.0f ms, longest turn %.1f ms; resized %.1f ms, dragged %.1f ms, wrap off %.1f ms, "
         "wrap on %.1f ms; opened %s in %.0f ms (the tab made in %.0f ms), longest turn %.1f ms, "
-        "%lld lines wrapped otherwise than afresh; longest turn ms: %.1f, peak MB "
-        "above input: %.0f\n",
+        "%lld lines wrapped otherwise than afresh; dropped %s in %.0f ms, longest turn %.1f ms; longest "
+        "turn ms: %.1f, peak MB above input: %.0f\n",
         done ? "whole" : "NOT whole", pasteMs, pasting, wrapping, home, end,
         atEnd ? "" : " (caret NOT at the end)", undoneRight ? "" : " (NOT to the text before)", undone,
         redoneWhole ? "whole" : "NOT whole", redoMs, redone, resized, dragged, unwrapped, rewrapped,
         openedWhole ? "whole" : "NOT whole", openMs, tabMade, opening, static_cast<long long>(rowsApart),
-        longest, peak);
-    return done && openedWhole && redoneWhole ? longest : -1;
+        droppedWhole ? "whole" : "NOT whole", dropMs, dropping, longest, peak);
+    return done && openedWhole && redoneWhole && droppedWhole ? longest : -1;
 }
 
 } // namespace orvek::bench

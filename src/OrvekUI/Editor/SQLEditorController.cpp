@@ -773,10 +773,21 @@ void SQLEditorControllerPrivate::pasteFinished() {
     m_document->endInput();
 }
 
-bool SQLEditorControllerPrivate::replaceByStretches(TextRange range, const QString& with, TextRange select) {
+bool SQLEditorControllerPrivate::replaceByStretches(TextRange range, const QString& with, TextRange select,
+                                                    std::optional<TextRange> removedFirst) {
     if (m_pasting || m_restoring || m_loading || m_longLines || m_view->isReadOnly() ||
         !pacesWrap(with, true))
         return false;
+    // One input bracket and one undo step, as a paste by stretches.
+    m_document->beginInput(this);
+    sci(m_view, Sci::SCI_BEGINUNDOACTION);
+    if (removedFirst) {
+        const qsizetype whole = text().size();
+        const qsizetype start = qBound<qsizetype>(0, removedFirst->start, whole);
+        const qint64 from = m_positions.position(start);
+        const qint64 to = m_positions.position(qBound<qsizetype>(start, removedFirst->end, whole));
+        if (to > from) sci(m_view, Sci::SCI_DELETERANGE, from, to - from);
+    }
     const qsizetype length = text().size();
     range.start = qBound<qsizetype>(0, range.start, length);
     range.end = qBound<qsizetype>(range.start, range.end, length);
@@ -786,9 +797,6 @@ bool SQLEditorControllerPrivate::replaceByStretches(TextRange range, const QStri
         lines.lineCount() - (lines.lineContaining(range.end) - lines.lineContaining(range.start));
     m_gutterLinesComing = qMax(lines.lineCount(), left + EditorText::line(with.size(), with));
     updateGutterWidth();
-    // One input bracket and one undo step, as a paste by stretches.
-    m_document->beginInput(this);
-    sci(m_view, Sci::SCI_BEGINUNDOACTION);
     const qint64 from = m_positions.position(range.start);
     const qint64 to = m_positions.position(range.end);
     if (to > from) sci(m_view, Sci::SCI_DELETERANGE, from, to - from);

@@ -224,6 +224,9 @@ public:
     void indentSelection() override;
     void outdentSelection() override;
     void insertFiles(const QList<QUrl>& urls, qsizetype at) override;
+    // A dropped text of long lines into a wrapped view goes in by stretches (replaceByStretches),
+    // its line breaks made the text's own, as Scintilla's own drop makes them.
+    bool dropText(const QString& dropped, qsizetype at, std::optional<TextRange> moved) override;
     // A paste of more than `pasteSlice` UTF-16 units replaces the selection and goes in a slice
     // per turn of the event loop, each with the text's line ending, as one undo step: the view
     // takes no edits until it is whole, and the caret then stands after it, as after one insertion.
@@ -233,8 +236,10 @@ public:
     void finishPaste();
     // With wrap on, an edit whose text has long lines (pacesWrap: a format's result, a drop) goes in
     // as a paste by stretches does, as one undo step, and `select` is made once it is whole; false
-    // (nothing done) for any other, which goes in at once.
-    bool replaceByStretches(TextRange range, const QString& with, TextRange select);
+    // (nothing done) for any other, which goes in at once. `removedFirst` (a text dragged away) is
+    // taken out at the start of that step; `range` and `select` count the text without it.
+    bool replaceByStretches(TextRange range, const QString& with, TextRange select,
+                            std::optional<TextRange> removedFirst = std::nullopt);
     qsizetype pasteSlice = qsizetype(512) * 1024;
     // With wrap on, a text set or pasted whose lines Scintilla's idle wrapping would take too long
     // over (long lines: WrapPacing), or a paste into such a text, goes in by stretches of whole

@@ -1,4 +1,5 @@
-// The controller's side of the text view's input: keys, Tab, Shift-Tab, Return and dropped files.
+// The controller's side of the text view's input: keys, Tab, Shift-Tab, Return, dropped files and
+// dropped text.
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DroppedFiles.h"
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
@@ -122,6 +123,16 @@ void SQLEditorControllerPrivate::insertFiles(const QList<QUrl>& urls, qsizetype 
         const qsizetype end = put->offset(offset + joined.size());
         setSelection({end, end});
     });
+}
+
+bool SQLEditorControllerPrivate::dropText(const QString& dropped, qsizetype at,
+                                          std::optional<TextRange> moved) {
+    // As Scintilla's own drop does it: a text dragged from behind the drop's place moves that place
+    // back by its length once it is taken out.
+    const qsizetype offset = moved && at > moved->start ? at - moved->length() : at;
+    const LineEndedText lines(dropped, lineEnding(), offset);
+    const qsizetype end = lines.offset(offset + dropped.size());
+    return replaceByStretches({offset, offset}, lines.text(), {offset, end}, moved);
 }
 
 } // namespace orvek

@@ -12,6 +12,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
@@ -21,6 +22,11 @@
 #include <QPixmap>
 #include <QRegion>
 #include <QToolTip>
+
+#include <optional>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
@@ -90,6 +96,11 @@ void installQuietEditorAccessible() {
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+// A column of text, as QScintilla's rectangular copies and other editors' offer it.
+bool holdsRectangularText(const QMimeData& data) {
+    return data.hasFormat(u"text/x-qscintilla-rectangular"_s) || data.hasFormat(u"MSDEVColumnSelect"_s);
 }
 
 } // namespace
@@ -389,6 +400,14 @@ void SQLTextView::mousePressEvent(QMouseEvent* e) {
     QsciScintilla::mousePressEvent(e);
 }
 
+void SQLTextView::mouseMoveEvent(QMouseEvent* e) {
+    // QScintilla starts a drag of the selection from a mouse move and runs it to its end before the
+    // move returns: a drop that comes meanwhile is of this view's own selection.
+    const bool outer = std::exchange(m_draggingFromHere, true);
+    QsciScintilla::mouseMoveEvent(e);
+    m_draggingFromHere = outer;
+}
+
 void SQLTextView::mouseReleaseEvent(QMouseEvent* e) {
     InputScope scope(client()); // a middle-click paste edits here
     QsciScintilla::mouseReleaseEvent(e);
@@ -417,8 +436,42 @@ void SQLTextView::dropEvent(QDropEvent* e) {
         e->acceptProposedAction();
         return;
     }
+    if (dropTextByStretches(*e)) return;
     InputScope scope(client());
     QsciScintilla::dropEvent(e);
+}
+
+bool SQLTextView::dropTextByStretches(QDropEvent& e) {
+    // QScintilla inserts a dropped text in one go, which for megabytes of long lines in a wrapped
+    // view held the window for a large part of a second. It decides as Scintilla does: a move of
+    // the view's own selection takes it out and puts it in at the drop, and a drop onto that
+    // selection (a move onto its edges too) only places the caret, which is left to QScintilla.
+    SQLTextViewClient* c = client();
+    const QMimeData* data = e.mimeData();
+    if (!c || isReadOnly() || !data || !data->hasText() || data->hasUrls() || holdsRectangularText(*data))
+        return false;
+    const bool moving = e.proposedAction() == Qt::MoveAction;
+    // A move from another pane or window is finished by its source, which takes the text out itself.
+    if (moving && !m_draggingFromHere) return false;
+    const QPoint at = e.position().toPoint();
+    const qint64 position = orvek::sci(this, SCI_POSITIONFROMPOINT, at.x(), at.y());
+    std::optional<TextRange> moved;
+    if (m_draggingFromHere) {
+        if (orvek::sci(this, SCI_GETSELECTIONS) != 1 || orvek::sci(this, SCI_SELECTIONISRECTANGLE) ||
+            orvek::sci(this, SCI_GETSELECTIONMODE) != SC_SEL_STREAM)
+            return false;
+        const qint64 start = orvek::sci(this, SCI_GETSELECTIONSTART);
+        const qint64 end = orvek::sci(this, SCI_GETSELECTIONEND);
+        const bool onEdge = position == start || position == end;
+        if (position >= start && position <= end && (moving || !onEdge)) return false;
+        if (moving) moved = TextRange{c->positions().offset(start), c->positions().offset(end)};
+    }
+    if (!c->dropText(data->text(), c->positions().offset(position), moved)) return false;
+    // Told it was copied, the drag's source leaves the selection it dragged alone: taken out here
+    // already, within the drop's one undo step.
+    e.setDropAction(Qt::CopyAction);
+    e.accept();
+    return true;
 }
 
 void SQLTextView::focusInEvent(QFocusEvent* e) {

@@ -60,6 +60,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -78,6 +79,9 @@ private:
     void keepOnlyEditingKeys();
     bool isPasteKey(const QKeyEvent& event) const;
     bool jumpToTextEdge(const QKeyEvent& event);
+    // A plain text dropped (or a selection of this view dragged) where it would hold the window as
+    // one insertion, taken in by the client over several turns; false: QScintilla drops it.
+    bool dropTextByStretches(QDropEvent& event);
 
     SQLTextViewClient* m_client = nullptr;
     QPointer<QObject> m_clientAlive;
@@ -86,6 +90,7 @@ private:
     int m_wrapWidth = -1; // the viewport's width the lines were last wrapped to
     bool m_loading = false;
     bool m_readOnly = false;
+    bool m_draggingFromHere = false; // QScintilla's drag of this view's selection is under way
     QPointer<QWidget> m_cover;
     Qt::ScrollBarPolicy m_verticalPolicy = Qt::ScrollBarAsNeeded;
     Qt::ScrollBarPolicy m_horizontalPolicy = Qt::ScrollBarAsNeeded;

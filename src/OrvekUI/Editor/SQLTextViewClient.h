@@ -5,6 +5,7 @@
 
 #include "Keymaps/KeyChord.h"
 #include "Keymaps/KeyCommand.h"
+#include "SQLKit/Text/TextRange.h"
 
 #include <QList>
 #include <QString>
@@ -63,6 +64,10 @@ public:
     virtual void insertFiles(const QList<QUrl>& urls, qsizetype at) = 0;
     // Takes a pasted text in over several turns when it is large; false: the view pastes it itself.
     virtual bool pasteText(const QString& text) = 0;
+    // Takes a dropped text in over several turns when it would hold the window (long lines into a
+    // wrapped view), at `at`, after taking `moved` out (a move within the view; `at` counts it in).
+    // The dropped text is selected at the end. False: the view drops it itself.
+    virtual bool dropText(const QString& text, qsizetype at, std::optional<TextRange> moved) = 0;
     virtual void viewFocused() = 0;
     virtual void windowDeactivated() = 0;
 

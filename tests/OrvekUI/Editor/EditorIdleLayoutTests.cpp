@@ -597,6 +597,174 @@ TEST_F(EditorIdleLayout, ALongLinedDropOrFormatGoesInByWrappedStretches) {
     }
 }
 
+namespace {
+
+// Runs `during` once QScintilla starts a drag of the view's selection (it makes the drag a child
+// of the view first), while the drag is under way: on this platform a drag ends at once, so the
+// drop it would lead to is sent from here.
+class DragStartWatch : public QObject {
+public:
+    explicit DragStartWatch(QObject* view, std::function<void()> during)
+        : m_view(view)
+        , m_during(std::move(during)) {
+        view->installEventFilter(this);
+    }
+    bool started() const { return m_started; }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_view && event->type() == QEvent::ChildAdded && !m_started) {
+            m_started = true;
+            m_during();
+        }
+        return false;
+    }
+
+private:
+    QObject* m_view;
+    std::function<void()> m_during;
+    bool m_started = false;
+};
+
+// A point of the viewport over the place before the text's `offset`, the line scrolled into view.
+QPoint pointBefore(SQLEditorControllerPrivate& e, qsizetype offset) {
+    QsciScintillaBase* v = e.textView();
+    const qint64 position = sci(v, IdleSci::SCI_POSITIONRELATIVECODEUNITS, 0, offset);
+    const qint64 line = sci(v, IdleSci::SCI_LINEFROMPOSITION, position);
+    sci(v, IdleSci::SCI_SETXOFFSET, 0);
+    sci(v, IdleSci::SCI_SETFIRSTVISIBLELINE, sci(v, IdleSci::SCI_VISIBLEFROMDOCLINE, line));
+    return QPoint(int(sci(v, IdleSci::SCI_POINTXFROMPOSITION, 0, position)),
+                  int(sci(v, IdleSci::SCI_POINTYFROMPOSITION, 0, position) +
+                      sci(v, IdleSci::SCI_TEXTHEIGHT, line) / 2));
+}
+
+// What the drag's source is told became of its text: the action taken, or none.
+Qt::DropAction sendDrop(QWidget* viewport, QPoint at, const QMimeData& mime, Qt::DropActions actions,
+                        Qt::KeyboardModifiers mods) {
+    QDragEnterEvent enter(at, actions, &mime, Qt::LeftButton, mods);
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, actions, &mime, Qt::LeftButton, mods);
+    QApplication::sendEvent(viewport, &move);
+    QDropEvent drop(QPointF(at), actions, &mime, Qt::LeftButton, mods);
+    QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+} // namespace
+
+// With wrap on, a text of long lines dropped with the mouse goes in by wrapped stretches, read-only
+// meanwhile: from elsewhere, or the view's own selection copied (Ctrl) or moved by a drag, ahead of
+// itself or behind. Each ends as Scintilla's own drop ends in an unwrapped twin given the same drop:
+// the same text, line breaks made the text's own, the dropped text selected, and one undo step that
+// gives the text back exactly. A drop onto the dragged selection (a move onto its edges too) only
+// places the caret, and a move from another window is left to its source as before.
+TEST_F(EditorIdleLayout, ALongLinedTextDroppedWithTheMouseGoesInByWrappedStretches) {
+    const QString script = u"-- the report\n"_s + longLines(40, 1000);
+    const auto lineStart = [&script](int line) {
+        qsizetype at = 0;
+        for (int i = 0; i < line; ++i)
+            at = script.indexOf(u'\n', at) + 1;
+        return at;
+    };
+    const qsizetype from = lineStart(8) + 10;
+    const qsizetype to = lineStart(30) + 10;
+    const QString elsewhere = longLines(20, 1000);
+    // Held at the drop of a drag that offers both: Ctrl copies, Shift moves. (With nothing held a drag
+    // of the selection moves, which only a drag this platform runs would say.)
+    const Qt::KeyboardModifiers copy = Qt::ControlModifier;
+    const Qt::KeyboardModifiers move = Qt::ShiftModifier;
+    struct Case {
+        const char* name;
+        bool crLf;
+        bool dragged; // the view's own selection [from, to), else a text from elsewhere
+        Qt::KeyboardModifiers held;
+        qsizetype pressAt;
+        qsizetype dropAt;
+        bool paced;
+    };
+    const qsizetype middle = lineStart(12) + 5;
+    const Case cases[] = {
+        {"a text from elsewhere", false, false, copy, 0, middle, true},
+        {"a text from elsewhere into CR LF lines", true, false, copy, 0, middle, true},
+        {"a text moved from another window", false, false, move, 0, middle, false},
+        {"the selection copied after itself", false, true, copy, to - 3, to + 10, true},
+        {"the selection copied onto its start", false, true, copy, from + 3, from, true},
+        {"the selection moved after itself", false, true, move, to - 3, to + 10, true},
+        {"the selection moved before itself", false, true, move, from + 3, from - 5, true},
+        {"the selection moved onto itself", false, true, move, from + 3, from + 6, false},
+        {"the selection moved onto its start", false, true, move, from + 3, from, false},
+        {"the selection copied onto itself", false, true, copy, from + 3, from + 6, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        QString text = script;
+        if (k.crLf) text.replace(u"\n"_s, u"\r\n"_s);
+        // An offset of the script, in the text as it is given.
+        const auto in = [&](qsizetype at) { return k.crLf ? at + script.first(at).count(u'\n') : at; };
+        auto c = wrapped(text);
+        c->wrapSlice = 2500;
+        while (c->isLoading())
+            QCoreApplication::processEvents();
+        auto twin = make();
+        twin->setText(text);
+        QMimeData mime;
+        mime.setText(k.dragged ? script.mid(from, to - from) : elsewhere);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        Qt::DropAction taken = Qt::IgnoreAction;
+        for (SQLEditorControllerPrivate* e : {twin.get(), c.get()}) {
+            QWidget* viewport = e->textView()->viewport();
+            if (!k.dragged) {
+                taken = sendDrop(viewport, pointBefore(*e, in(k.dropAt)), mime, offered, k.held);
+                continue;
+            }
+            e->setSelection({from, to});
+            const QPoint press = pointBefore(*e, in(k.pressAt));
+            QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, press);
+            DragStartWatch watch(e->textView(), [&] {
+                taken = sendDrop(viewport, pointBefore(*e, in(k.dropAt)), mime, offered, k.held);
+            });
+            QTest::mouseMove(viewport, press + QPoint(30, 0));
+            QTest::mouseMove(viewport, press + QPoint(60, 0));
+            QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, press + QPoint(60, 0));
+            ASSERT_TRUE(watch.started());
+        }
+        ASSERT_FALSE(twin->isPasting());
+        ASSERT_EQ(c->isPasting(), k.paced);
+        SQLTextView* v = c->textView();
+        int turns = 0;
+        if (k.paced) {
+            EXPECT_TRUE(v->isReadOnly());
+            // A move taken in here is no text for its source to take out again.
+            EXPECT_EQ(taken, Qt::CopyAction);
+        }
+        while (c->isPasting() && turns < 1000) {
+            QCoreApplication::processEvents();
+            ++turns;
+            ASSERT_EQ(firstUnwrapped(v, 1), std::nullopt) << "after turn " << turns;
+        }
+        if (k.paced) {
+            EXPECT_GE(turns, 5);
+        }
+        EXPECT_FALSE(v->isReadOnly());
+        ASSERT_EQ(c->text(), twin->text());
+        for (const int end : {IdleSci::SCI_GETANCHOR, IdleSci::SCI_GETCURRENTPOS})
+            EXPECT_EQ(sci(v, end), sci(twin->textView(), end));
+        if (k.paced) {
+            const TextRange selected = c->selection();
+            QString dropped = mime.text();
+            if (k.crLf) dropped.replace(u"\n"_s, u"\r\n"_s);
+            EXPECT_EQ(c->text().mid(selected.start, selected.length()), dropped);
+            EXPECT_NE(c->text(), text);
+            settleLayout(*c);
+            EXPECT_EQ(lineHeights(v), lineHeights(wrappedInOneGo(c->text())->textView()));
+        }
+        // One step takes it all back.
+        QTest::keyClick(v, Qt::Key_Z, Qt::ControlModifier);
+        while (c->isRestoring())
+            QCoreApplication::processEvents();
+        EXPECT_EQ(c->text(), text);
+        EXPECT_EQ(sci(v, IdleSci::SCI_CANUNDO), 0);
+    }
+}
+
 } // namespace orvek
 
 namespace orvek {
