@@ -15,7 +15,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <stop_token>
@@ -121,14 +120,9 @@ private:
         return std::int64_t(info.tcpi_bytes_received);
     }
 
-    // What may still arrive without a row ending once a stop has gone out: a server that takes the
-    // attention sends on only what was already under way (socket buffers, a few megabytes even over a
-    // long fast line), so past this it is not stopping, and the library would gather all it sends.
-    std::int64_t sentOnBound() const { return std::min(m_longestRow, maxSentOn); }
-
-    // Whether more than `bound` bytes have arrived since the stream's last row was read (or, once a
+    // Whether more than the longest row has arrived since the stream's last row was read (or, once a
     // stop has been asked for, since then).
-    bool rowOverlong(std::int64_t bound) {
+    bool rowOverlong() {
         if (m_longestRow <= 0) return false;
         const std::int64_t rows = m_cancels->progress();
         const std::optional<std::int64_t> bytes = bytesReceived();
@@ -138,23 +132,23 @@ private:
             m_bytesAtRow = *bytes;
             return false;
         }
-        return *bytes - m_bytesAtRow > bound;
+        return *bytes - m_bytesAtRow > m_longestRow;
     }
 
-    static QString bytesText(std::int64_t bytes) {
-        const std::int64_t mb = bytes >> 20;
-        return mb >= 1 ? QString::number(mb) + u" MB"_s : QString::number(bytes) + u" bytes"_s;
+    QString longestRowText() const {
+        const std::int64_t mb = m_longestRow >> 20;
+        return mb >= 1 ? QString::number(mb) + u" MB"_s : QString::number(m_longestRow) + u" bytes"_s;
     }
     QString overlongText() const {
-        return u"The server sent more than "_s + bytesText(m_longestRow) +
+        return u"The server sent more than "_s + longestRowText() +
                u" without finishing a row, so the batch was stopped."_s;
     }
     QString overlongClosedText() const {
-        return u"The server sent more than "_s + bytesText(m_longestRow) +
+        return u"The server sent more than "_s + longestRowText() +
                u" without finishing a row and went on after the attention, so the connection was closed."_s;
     }
     QString sentOnText() const {
-        return u"The server went on sending after the cancel, more than "_s + bytesText(sentOnBound()) +
+        return u"The server went on sending after the cancel, more than "_s + longestRowText() +
                u" without finishing a row, so the connection was closed. The next run reconnects."_s;
     }
     void run(std::stop_token stop) {
@@ -181,7 +175,7 @@ private:
                 m_bytesAtRow = bytesReceived().value_or(m_bytesAtRow);
             } else {
                 if (m_wake.wait_for(guard, stop, rowLook, [&] { return !current() || cancelPending(); }) ||
-                    stop.stop_requested() || !rowOverlong(m_longestRow))
+                    stop.stop_requested() || !rowOverlong())
                     continue;
                 if (!FreeTDSHandlers::claimOverlongAnswer(proc, overlongText())) {
                     m_longestRow = 0; // looked after by whatever stopped the batch
@@ -194,15 +188,15 @@ private:
                 m_bytesAtRow = bytesReceived().value_or(m_bytesAtRow); // what comes after the attention
             }
             if (claimed && m_inTheClear) writeAttention(m_socket);
-            // Until the time-out, a stream whose server goes on sending past what a stopping server
-            // still sends is cut off at once: the library would gather all of it meanwhile.
+            // Until the time-out, a stream whose server goes on sending past its longest row is cut
+            // off at once: the library would gather all of it meanwhile.
             const Clock::time_point deadline = *m_cancelAt + m_timeout;
             bool sentOn = false;
             for (;;) {
                 const Clock::time_point next = std::min(deadline, Clock::now() + rowLook);
                 if (m_wake.wait_until(guard, stop, next, [&] { return !current(); }) || stop.stop_requested())
                     break;
-                sentOn = rowOverlong(sentOnBound());
+                sentOn = rowOverlong();
                 if (sentOn || Clock::now() >= deadline) break;
             }
             if (!current() || stop.stop_requested()) continue;
@@ -213,7 +207,6 @@ private:
     }
 
     static constexpr std::chrono::milliseconds maxNudge{100};
-    static constexpr std::int64_t maxSentOn = std::int64_t(32) << 20;
     static constexpr std::chrono::milliseconds rowLook{100};
 
     const std::shared_ptr<CancelGeneration> m_cancels;

@@ -78,8 +78,7 @@ public:
     // How many bytes a stream takes from the server without a row ending (512 MiB unless set, above
     // what the longest value a stream keeps takes on the wire as UTF-16): past
     // it the batch is stopped as for a cancel, since the library would gather a value that never
-    // ends, or packets that never end the message, without bound. Once a batch is stopped, what
-    // comes after without a row ending is held to this or 32 MiB, whichever is less.
+    // ends, or packets that never end the message, without bound.
     void setLongestRow(std::int64_t bytes) { m_longestRow.store(bytes); }
     // How many characters a streamed value keeps before it is cut and says so (FreeTDSRowReader's
     // default unless set; 0 keeps every value whole).

@@ -4,8 +4,6 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
-#include <optional>
 #include <thread>
 
 using namespace orvek;
@@ -380,43 +378,33 @@ TEST_F(CancelTest, AStreamStopsAnAnswerPastItsLongestRow) {
 }
 
 // A cancelled stream whose server goes on sending is cut off as soon as more than the longest row
-// has come after the cancel, or 32 MiB where the longest row is more (a server that takes the
-// attention sends on only what is under way), well before the cancel time-out, and says so.
+// has come after the cancel, well before the cancel time-out, and says so.
 TEST_F(CancelTest, ACancelledStreamWhoseServerSendsOnIsCutOffAtItsLongestRow) {
     const QString text = QStringLiteral("endless after cancel");
     addRule(text, {intRows(1), TdsEndless{TdsEndless::Kind::value, false}});
     addRule(QStringLiteral("after"), {intRows(1)});
-    const struct {
-        std::optional<std::int64_t> longestRow;
-        const char* said;
-    } cases[] = {{4 << 20, "4 MB"}, {std::nullopt, "32 MB"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.said);
-        auto connection = connect();
-        ASSERT_TRUE(connection);
-        connection->setAttentionGrace(60s);
-        if (c.longestRow) connection->setLongestRow(*c.longestRow);
-        std::atomic<bool> cancelled{false};
-        EventLog log;
-        auto onEvent = [&](StreamEvent&& e) {
-            if (std::holds_alternative<StreamEvents::Rows>(e) && !cancelled.exchange(true))
-                connection->cancel();
-            log.handler()(std::move(e));
-        };
-        QElapsedTimer clock;
-        clock.start();
-        const auto r = QCoro::waitFor(connection->stream(text, 1, onEvent));
-        ASSERT_FALSE(r);
-        EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
-        EXPECT_LT(clock.elapsed(), 30000);
-        std::vector<QString> said;
-        for (const auto& m : log.all<StreamEvents::Message>())
-            said.push_back(m.text);
-        EXPECT_EQ(said, std::vector<QString>{u"The server went on sending after the cancel, more than "_s +
-                                             QLatin1StringView(c.said) +
-                                             u" without finishing a row, so the connection was closed. The "
-                                             u"next run reconnects."_s});
-        const auto after = QCoro::waitFor(connection->query(QStringLiteral("after")));
-        EXPECT_TRUE(after) << errorText(after).toStdString();
-    }
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+    connection->setAttentionGrace(60s);
+    connection->setLongestRow(4 << 20);
+    std::atomic<bool> cancelled{false};
+    EventLog log;
+    auto onEvent = [&](StreamEvent&& e) {
+        if (std::holds_alternative<StreamEvents::Rows>(e) && !cancelled.exchange(true)) connection->cancel();
+        log.handler()(std::move(e));
+    };
+    QElapsedTimer clock;
+    clock.start();
+    const auto r = QCoro::waitFor(connection->stream(text, 1, onEvent));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
+    EXPECT_LT(clock.elapsed(), 30000);
+    std::vector<QString> said;
+    for (const auto& m : log.all<StreamEvents::Message>())
+        said.push_back(m.text);
+    EXPECT_EQ(said, std::vector<QString>{QStringLiteral(
+                        "The server went on sending after the cancel, more than 4 MB without finishing a "
+                        "row, so the connection was closed. The next run reconnects.")});
+    const auto after = QCoro::waitFor(connection->query(QStringLiteral("after")));
+    EXPECT_TRUE(after) << errorText(after).toStdString();
 }

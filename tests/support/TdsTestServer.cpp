@@ -1304,9 +1304,9 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, Shape shape, co
     // So does an answer that never ends and takes no notice of one.
     const auto* busyFirst = actions.empty() ? nullptr : std::get_if<TdsDelay>(&actions.front());
     const auto* endlessFirst = actions.empty() ? nullptr : std::get_if<TdsEndless>(&actions.front());
-    const bool heldAttention = result == Interrupt::Attention &&
-                               ((busyFirst && !busyFirst->answersAttention) ||
-                                (endlessFirst && !endlessFirst->answersAttention));
+    const bool heldAttention =
+        result == Interrupt::Attention &&
+        ((busyFirst && !busyFirst->answersAttention) || (endlessFirst && !endlessFirst->answersAttention));
     if (heldAttention) result = Interrupt::None;
     if (heldAttention && endlessFirst) attentionDone(); // noted, and never answered
     if (result != Interrupt::None) return stop(result);
@@ -1467,13 +1467,19 @@ Interrupt Session::endlessAnswer(AnswerWriter& out, const TdsEndless& endless, Q
         attentionDone();
         return false;
     };
+    // A client that gave up while a write waited on it may have sent an attention first, still
+    // unread here: it reached the server all the same.
+    auto closed = [&] {
+        if (pollInterrupt(0) == Interrupt::Attention) attentionDone();
+        return Interrupt::Closed;
+    };
     if (endless.kind == TdsEndless::Kind::emptyPackets) {
         if (!out.flush()) return out.interrupt;
         std::string wire;
         for (int i = 0; i < 64; ++i)
             appendPacket(wire, Reply, nullptr, 0, false);
         while (!server.stopping.load()) {
-            if (!sendPacketBytes(wire)) return Interrupt::Closed;
+            if (!sendPacketBytes(wire)) return closed();
             // A short look for an attention after each small burst paces the stream below what the
             // client reads (a packet costs the client far more than the server), so no backlog of
             // packets sits in the socket buffers ahead of an acknowledgement.
@@ -1505,7 +1511,7 @@ Interrupt Session::endlessAnswer(AnswerWriter& out, const TdsEndless& endless, Q
         putU32(out.tokens, static_cast<std::uint32_t>(chunk.size()));
         out.tokens += chunk;
         if (out.pump()) continue;
-        if (out.interrupt == Interrupt::Closed) return Interrupt::Closed;
+        if (out.interrupt == Interrupt::Closed) return closed();
         const Interrupt seen = std::exchange(out.interrupt, Interrupt::None);
         if (attended(seen)) {
             putU32(out.tokens, 0); // the value and the cancelled answer's message end first

@@ -57,6 +57,35 @@ bool startsWithAsciiNoCase(std::basic_string_view<Char> text, std::string_view a
     return true;
 }
 
+// The character of strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF) that
+// starts at a byte of 0x80 or more, with `available` bytes from there: its code point and length.
+inline bool utf8Character(const unsigned char* p, size_t available, char32_t* code, size_t* length) {
+    const unsigned char c = p[0];
+    size_t more;
+    if (c >= 0xC2 && c <= 0xDF) {
+        *code = c & 0x1F;
+        more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        *code = c & 0x0F;
+        more = 2;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        *code = c & 0x07;
+        more = 3;
+    } else {
+        return false;
+    }
+    if (available <= more) return false;
+    for (size_t k = 1; k <= more; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return false;
+        *code = (*code << 6) | (p[k] & 0x3F);
+    }
+    if ((more == 2 && *code < 0x800) || (more == 3 && (*code < 0x10000 || *code > 0x10FFFF)) ||
+        (*code >= 0xD800 && *code <= 0xDFFF))
+        return false;
+    *length = more + 1;
+    return true;
+}
+
 // Strict UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF), appended as UTF-16. No
 // character takes more units than bytes: the room for all of them is made at once and written
 // through, then cut to what was written (a unit at a time through push_back cost a check a unit).
@@ -78,29 +107,11 @@ bool appendUtf8(std::string_view bytes, std::u16string* out) {
             continue;
         }
         char32_t code;
-        size_t more;
-        if (c >= 0xC2 && c <= 0xDF) {
-            code = c & 0x1F;
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            code = c & 0x0F;
-            more = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            code = c & 0x07;
-            more = 3;
-        } else {
+        size_t length;
+        if (!utf8Character(reinterpret_cast<const unsigned char*>(bytes.data()) + i, size - i, &code,
+                           &length))
             return fail();
-        }
-        if (size - i <= more) return fail();
-        for (size_t k = 1; k <= more; ++k) {
-            const auto d = static_cast<unsigned char>(bytes[i + k]);
-            if ((d & 0xC0) != 0x80) return fail();
-            code = (code << 6) | (d & 0x3F);
-        }
-        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return fail();
-        i += more + 1;
+        i += length;
         if (code >= 0x10000) {
             *w++ = char16_t(0xD800 + ((code - 0x10000) >> 10));
             *w++ = char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
@@ -226,30 +237,11 @@ bool expandUtf8(std::string_view raw, Put put, bool* plain = nullptr) {
         if (c < 0x80) return false; // control characters
         // A character of several bytes, checked as appendUtf8 checks it and kept as written.
         char32_t code;
-        std::ptrdiff_t more;
-        if (c >= 0xC2 && c <= 0xDF) {
-            code = c & 0x1F;
-            more = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            code = c & 0x0F;
-            more = 2;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            code = c & 0x07;
-            more = 3;
-        } else {
-            return false;
-        }
-        if (end - p <= more) return false;
-        for (std::ptrdiff_t k = 1; k <= more; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[k] & 0x3F);
-        }
-        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF) || !isXmlChar(code))
-            return false;
-        for (std::ptrdiff_t k = 0; k <= more; ++k)
+        size_t length;
+        if (!utf8Character(p, size_t(end - p), &code, &length) || !isXmlChar(code)) return false;
+        for (size_t k = 0; k < length; ++k)
             put(char(p[k]));
-        p += more + 1;
+        p += length;
     }
     if (plain) *plain = unchanged;
     return true;
