@@ -303,8 +303,9 @@ TEST_F(CancelTest, CancelEndsAnswersThatNeverEnd) {
         auto connection = connect();
         ASSERT_TRUE(connection);
         // A server that acknowledges is given time to, whatever the machine's load; one that does
-        // not is waited for only as long as the short time-out.
-        connection->setAttentionGrace(c.answersAttention ? 10s : 300ms);
+        // not is waited for only as long as the short time-out, which still leaves a busy machine's
+        // server thread the time to read the attention before its connection goes.
+        connection->setAttentionGrace(c.answersAttention ? 10s : 2s);
         const int session = connection->sessionID();
         const int attentionsBefore = attentionsReceived(*server);
         std::thread canceller([&] {
@@ -332,7 +333,7 @@ TEST_F(CancelTest, CancelEndsAnswersThatNeverEnd) {
             EXPECT_EQ(connection->resetCount(), 0);
         } else {
             EXPECT_EQ(said, std::vector<QString>{QStringLiteral(
-                                "The server did not answer the cancel within 0.3 seconds, so the "
+                                "The server did not answer the cancel within 2 seconds, so the "
                                 "connection was closed. The next run reconnects.")});
             EXPECT_NE(connection->sessionID(), session);
             EXPECT_EQ(connection->resetCount(), 1);
