@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <stop_token>
@@ -42,10 +43,15 @@ namespace orvek {
 // (a TCP socket that is only shut keeps handing over what a server goes on sending). The library
 // closes the stand-in with the session.
 // An ATTENTION packet, written whole or not at all as far as the server can tell (eight bytes go
-// out in one segment).
+// out in one segment). The library keeps its socket corked and pushes out each message it writes
+// by uncorking it for a moment, so eight bytes written beside it would wait in the send queue
+// until the connection went; setting TCP_NODELAY pushes what is queued without touching the cork.
 void writeAttention(int socket) {
     static constexpr unsigned char attention[8] = {0x06, 0x01, 0x00, 0x08, 0x00, 0x00, 0x01, 0x00};
-    if (socket >= 0) (void)::send(socket, attention, sizeof attention, MSG_NOSIGNAL);
+    if (socket < 0) return;
+    (void)::send(socket, attention, sizeof attention, MSG_NOSIGNAL);
+    const int on = 1;
+    (void)::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 void cutOff(int socket) {
@@ -120,9 +126,22 @@ private:
         return std::int64_t(info.tcpi_bytes_received);
     }
 
-    // Whether more than the longest row has arrived since the stream's last row was read (or, once a
+    // What may still arrive without a row ending once a stop has gone out, measured as it goes: a
+    // server that takes the attention sends on only what was already under way, which TCP holds to
+    // the session's receive window (no more than its receive buffer) as the attention leaves and
+    // again while it travels, and what the server writes before it looks (its own send buffer,
+    // megabytes). On loopback 3 to 4 MB came after the attention, with eight sessions side by side.
+    // Past this the server is not stopping, and the library would gather all it sends.
+    std::int64_t measureSentOnBound() const {
+        int buffer = 0;
+        socklen_t size = sizeof buffer;
+        if (m_socket < 0 || getsockopt(m_socket, SOL_SOCKET, SO_RCVBUF, &buffer, &size) != 0) buffer = 0;
+        return std::min(m_longestRow, sentOnSlack + 2 * std::int64_t(std::max(buffer, 0)));
+    }
+
+    // Whether more than `bound` bytes have arrived since the stream's last row was read (or, once a
     // stop has been asked for, since then).
-    bool rowOverlong() {
+    bool rowOverlong(std::int64_t bound) {
         if (m_longestRow <= 0) return false;
         const std::int64_t rows = m_cancels->progress();
         const std::optional<std::int64_t> bytes = bytesReceived();
@@ -132,23 +151,23 @@ private:
             m_bytesAtRow = *bytes;
             return false;
         }
-        return *bytes - m_bytesAtRow > m_longestRow;
+        return *bytes - m_bytesAtRow > bound;
     }
 
-    QString longestRowText() const {
-        const std::int64_t mb = m_longestRow >> 20;
-        return mb >= 1 ? QString::number(mb) + u" MB"_s : QString::number(m_longestRow) + u" bytes"_s;
+    static QString bytesText(std::int64_t bytes) {
+        const std::int64_t mb = bytes >> 20;
+        return mb >= 1 ? QString::number(mb) + u" MB"_s : QString::number(bytes) + u" bytes"_s;
     }
     QString overlongText() const {
-        return u"The server sent more than "_s + longestRowText() +
+        return u"The server sent more than "_s + bytesText(m_longestRow) +
                u" without finishing a row, so the batch was stopped."_s;
     }
     QString overlongClosedText() const {
-        return u"The server sent more than "_s + longestRowText() +
+        return u"The server sent more than "_s + bytesText(m_longestRow) +
                u" without finishing a row and went on after the attention, so the connection was closed."_s;
     }
     QString sentOnText() const {
-        return u"The server went on sending after the cancel, more than "_s + longestRowText() +
+        return u"The server went on sending after the cancel, more than "_s + bytesText(m_sentOnBound) +
                u" without finishing a row, so the connection was closed. The next run reconnects."_s;
     }
     void run(std::stop_token stop) {
@@ -173,9 +192,10 @@ private:
                 // What the server sends on is counted from the cancel on.
                 m_rowsSeen = m_cancels->progress();
                 m_bytesAtRow = bytesReceived().value_or(m_bytesAtRow);
+                m_sentOnBound = measureSentOnBound();
             } else {
                 if (m_wake.wait_for(guard, stop, rowLook, [&] { return !current() || cancelPending(); }) ||
-                    stop.stop_requested() || !rowOverlong())
+                    stop.stop_requested() || !rowOverlong(m_longestRow))
                     continue;
                 if (!FreeTDSHandlers::claimOverlongAnswer(proc, overlongText())) {
                     m_longestRow = 0; // looked after by whatever stopped the batch
@@ -186,17 +206,18 @@ private:
                 m_cancelAt = Clock::now();
                 m_handled = true;
                 m_bytesAtRow = bytesReceived().value_or(m_bytesAtRow); // what comes after the attention
+                m_sentOnBound = measureSentOnBound();
             }
             if (claimed && m_inTheClear) writeAttention(m_socket);
-            // Until the time-out, a stream whose server goes on sending past its longest row is cut
-            // off at once: the library would gather all of it meanwhile.
+            // Until the time-out, a stream whose server goes on sending past what a stopping server
+            // still sends is cut off at once: the library would gather all of it meanwhile.
             const Clock::time_point deadline = *m_cancelAt + m_timeout;
             bool sentOn = false;
             for (;;) {
                 const Clock::time_point next = std::min(deadline, Clock::now() + rowLook);
                 if (m_wake.wait_until(guard, stop, next, [&] { return !current(); }) || stop.stop_requested())
                     break;
-                sentOn = rowOverlong();
+                sentOn = rowOverlong(m_sentOnBound);
                 if (sentOn || Clock::now() >= deadline) break;
             }
             if (!current() || stop.stop_requested()) continue;
@@ -207,6 +228,7 @@ private:
     }
 
     static constexpr std::chrono::milliseconds maxNudge{100};
+    static constexpr std::int64_t sentOnSlack = std::int64_t(32) << 20;
     static constexpr std::chrono::milliseconds rowLook{100};
 
     const std::shared_ptr<CancelGeneration> m_cancels;
@@ -222,7 +244,8 @@ private:
     std::int64_t m_longestRow = 0; // a stream is watched while above 0
     std::int64_t m_rowsSeen = 0;
     std::int64_t m_bytesAtRow = 0;
-    std::jthread m_thread; // last: starts once the rest is set up, stops first
+    std::int64_t m_sentOnBound = 0; // what may come without a row once the batch's stop went out
+    std::jthread m_thread;          // last: starts once the rest is set up, stops first
 };
 
 namespace {

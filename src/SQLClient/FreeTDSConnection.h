@@ -78,7 +78,9 @@ public:
     // How many bytes a stream takes from the server without a row ending (512 MiB unless set, above
     // what the longest value a stream keeps takes on the wire as UTF-16): past
     // it the batch is stopped as for a cancel, since the library would gather a value that never
-    // ends, or packets that never end the message, without bound.
+    // ends, or packets that never end the message, without bound. Once a batch is stopped, what
+    // comes after without a row ending is held to this, or to 32 MiB and twice the session's receive
+    // buffer (what a server that stops may still have under way), whichever is less.
     void setLongestRow(std::int64_t bytes) { m_longestRow.store(bytes); }
     // How many characters a streamed value keeps before it is cut and says so (FreeTDSRowReader's
     // default unless set; 0 keeps every value whole).

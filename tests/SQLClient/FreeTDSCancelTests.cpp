@@ -1,9 +1,12 @@
 #include "ServerFixture.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <optional>
 #include <thread>
 
 using namespace orvek;
@@ -34,6 +37,12 @@ bool newestSessionReceived(const TdsTestServer& server, const QString& text) {
     }
     return false;
 }
+
+// What a cancelled stream whose server sends a value on regardless tells the user: the bound is 32 MB
+// and twice the session's receive buffer, which the machine sizes.
+const QString sentOnPattern = QStringLiteral(
+    "The server went on sending after the cancel, more than (3[2-9]|[4-9][0-9]|[1-9][0-9]{2,}) MB without "
+    "finishing a row, so the connection was closed\\. The next run reconnects\\.");
 
 int attentionsReceived(const TdsTestServer& server) {
     int count = 0;
@@ -281,19 +290,28 @@ TEST_F(CancelTest, UnacknowledgedAttentionGivesUpTheSession) {
 // Answers that never end keep the library reading without ever asking the interrupt check: one
 // nvarchar(max) value whose chunks keep coming, or packets without payload that never end the
 // message. A cancel still reaches the server; a server that acknowledges it keeps the session, and
-// one that goes on regardless has its connection closed once the cancel time-out is over, with the
-// user told so, and the next batch runs on a new session.
+// one that goes on regardless has its connection closed, with the user told so, once more has come
+// than a stopping server still sends or else once the cancel time-out is over, and the next batch
+// runs on a new session.
 TEST_F(CancelTest, CancelEndsAnswersThatNeverEnd) {
     struct Case {
         const char* name;
         TdsEndless::Kind kind;
         bool answersAttention;
+        std::chrono::milliseconds grace;
+        QString said; // a pattern for what the user is told; empty: nothing
     };
+    // A server that acknowledges is given time to, whatever the machine's load; the value sent on
+    // regardless is cut off by what arrives, long before its time-out; the packets that carry
+    // nothing are waited for only as long as the short time-out, which still leaves a busy
+    // machine's server thread the time to read the attention before its connection goes.
     const Case cases[] = {
-        {"endless value, acknowledged", TdsEndless::Kind::value, true},
-        {"endless value, ignored", TdsEndless::Kind::value, false},
-        {"empty packets, acknowledged", TdsEndless::Kind::emptyPackets, true},
-        {"empty packets, ignored", TdsEndless::Kind::emptyPackets, false},
+        {"endless value, acknowledged", TdsEndless::Kind::value, true, 10s, {}},
+        {"endless value, ignored", TdsEndless::Kind::value, false, 60s, sentOnPattern},
+        {"empty packets, acknowledged", TdsEndless::Kind::emptyPackets, true, 10s, {}},
+        {"empty packets, ignored", TdsEndless::Kind::emptyPackets, false, 2s,
+         QRegularExpression::escape(u"The server did not answer the cancel within 2 seconds, so the "
+                                    u"connection was closed. The next run reconnects."_s)},
     };
     addRule(QStringLiteral("after"), {intRows(1)});
     for (const Case& c : cases) {
@@ -302,10 +320,7 @@ TEST_F(CancelTest, CancelEndsAnswersThatNeverEnd) {
         addRule(text, {TdsEndless{c.kind, c.answersAttention}});
         auto connection = connect();
         ASSERT_TRUE(connection);
-        // A server that acknowledges is given time to, whatever the machine's load; one that does
-        // not is waited for only as long as the short time-out, which still leaves a busy machine's
-        // server thread the time to read the attention before its connection goes.
-        connection->setAttentionGrace(c.answersAttention ? 10s : 2s);
+        connection->setAttentionGrace(c.grace);
         const int session = connection->sessionID();
         const int attentionsBefore = attentionsReceived(*server);
         std::thread canceller([&] {
@@ -320,7 +335,7 @@ TEST_F(CancelTest, CancelEndsAnswersThatNeverEnd) {
 
         ASSERT_FALSE(r);
         EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
-        EXPECT_LT(endedMs, 5000) << "the batch outlived the cancel time-out";
+        EXPECT_LT(endedMs, 5000) << "the batch outlived the cancel";
         EXPECT_GT(attentionsReceived(*server), attentionsBefore) << "the cancel never reached the server";
         std::vector<QString> said;
         for (const auto& m : log.all<StreamEvents::Message>())
@@ -332,9 +347,9 @@ TEST_F(CancelTest, CancelEndsAnswersThatNeverEnd) {
             EXPECT_EQ(connection->sessionID(), session);
             EXPECT_EQ(connection->resetCount(), 0);
         } else {
-            EXPECT_EQ(said, std::vector<QString>{QStringLiteral(
-                                "The server did not answer the cancel within 2 seconds, so the "
-                                "connection was closed. The next run reconnects.")});
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_TRUE(QRegularExpression(u'^' + c.said + u'$').match(said.front()).hasMatch())
+                << said.front().toStdString();
             EXPECT_NE(connection->sessionID(), session);
             EXPECT_EQ(connection->resetCount(), 1);
         }
@@ -378,34 +393,47 @@ TEST_F(CancelTest, AStreamStopsAnAnswerPastItsLongestRow) {
     }
 }
 
-// A cancelled stream whose server goes on sending is cut off as soon as more than the longest row
-// has come after the cancel, well before the cancel time-out, and says so.
+// A cancelled stream whose server goes on sending is cut off, well before the cancel time-out, as
+// soon as more has come after the cancel than the longest row, or, where the longest row is more,
+// than what a stopping server still sends (32 MB and what the sockets hold), and says so.
 TEST_F(CancelTest, ACancelledStreamWhoseServerSendsOnIsCutOffAtItsLongestRow) {
     const QString text = QStringLiteral("endless after cancel");
     addRule(text, {intRows(1), TdsEndless{TdsEndless::Kind::value, false}});
     addRule(QStringLiteral("after"), {intRows(1)});
-    auto connection = connect();
-    ASSERT_TRUE(connection);
-    connection->setAttentionGrace(60s);
-    connection->setLongestRow(4 << 20);
-    std::atomic<bool> cancelled{false};
-    EventLog log;
-    auto onEvent = [&](StreamEvent&& e) {
-        if (std::holds_alternative<StreamEvents::Rows>(e) && !cancelled.exchange(true)) connection->cancel();
-        log.handler()(std::move(e));
-    };
-    QElapsedTimer clock;
-    clock.start();
-    const auto r = QCoro::waitFor(connection->stream(text, 1, onEvent));
-    ASSERT_FALSE(r);
-    EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
-    EXPECT_LT(clock.elapsed(), 30000);
-    std::vector<QString> said;
-    for (const auto& m : log.all<StreamEvents::Message>())
-        said.push_back(m.text);
-    EXPECT_EQ(said, std::vector<QString>{QStringLiteral(
-                        "The server went on sending after the cancel, more than 4 MB without finishing a "
-                        "row, so the connection was closed. The next run reconnects.")});
-    const auto after = QCoro::waitFor(connection->query(QStringLiteral("after")));
-    EXPECT_TRUE(after) << errorText(after).toStdString();
+    const struct {
+        std::optional<std::int64_t> longestRow;
+        QString said;
+    } cases[] = {
+        {4 << 20, QRegularExpression::escape(u"The server went on sending after the cancel, more than 4 MB "
+                                             u"without finishing a row, so the connection was closed. The "
+                                             u"next run reconnects."_s)},
+        {std::nullopt, sentOnPattern}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said.toStdString());
+        auto connection = connect();
+        ASSERT_TRUE(connection);
+        connection->setAttentionGrace(60s);
+        if (c.longestRow) connection->setLongestRow(*c.longestRow);
+        std::atomic<bool> cancelled{false};
+        EventLog log;
+        auto onEvent = [&](StreamEvent&& e) {
+            if (std::holds_alternative<StreamEvents::Rows>(e) && !cancelled.exchange(true))
+                connection->cancel();
+            log.handler()(std::move(e));
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const auto r = QCoro::waitFor(connection->stream(text, 1, onEvent));
+        ASSERT_FALSE(r);
+        EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
+        EXPECT_LT(clock.elapsed(), 30000);
+        std::vector<QString> said;
+        for (const auto& m : log.all<StreamEvents::Message>())
+            said.push_back(m.text);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_TRUE(QRegularExpression(u'^' + c.said + u'$').match(said.front()).hasMatch())
+            << said.front().toStdString();
+        const auto after = QCoro::waitFor(connection->query(QStringLiteral("after")));
+        EXPECT_TRUE(after) << errorText(after).toStdString();
+    }
 }
