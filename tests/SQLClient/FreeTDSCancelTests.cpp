@@ -300,13 +300,18 @@ TEST_F(CancelTest, CancelEndsAnswersThatNeverEnd) {
         bool answersAttention;
         std::chrono::milliseconds grace;
         QString said; // a pattern for what the user is told; empty: nothing
+        std::optional<std::int64_t> longestRow = std::nullopt;
     };
-    // A server that acknowledges is given time to, whatever the machine's load; the value sent on
-    // regardless is cut off by what arrives, long before its time-out; the packets that carry
-    // nothing are waited for only as long as the short time-out, which still leaves a busy
-    // machine's server thread the time to read the attention before its connection goes.
+    // A server that acknowledges is given time to, whatever the machine's load, and keeps its
+    // session under a bound of a few times what it still has under way when the attention comes
+    // (so the attention must go out at once, beside a library that holds back what it writes until
+    // a message of its own ends); the value sent on regardless is cut off by what arrives, long
+    // before its time-out; the packets that carry nothing are waited for only as long as the short
+    // time-out, which still leaves a busy machine's server thread the time to read the attention
+    // before its connection goes.
     const Case cases[] = {
         {"endless value, acknowledged", TdsEndless::Kind::value, true, 10s, {}},
+        {"endless value, acknowledged under a tight bound", TdsEndless::Kind::value, true, 10s, {}, 16 << 20},
         {"endless value, ignored", TdsEndless::Kind::value, false, 60s, sentOnPattern},
         {"empty packets, acknowledged", TdsEndless::Kind::emptyPackets, true, 10s, {}},
         {"empty packets, ignored", TdsEndless::Kind::emptyPackets, false, 2s,
@@ -321,6 +326,7 @@ TEST_F(CancelTest, CancelEndsAnswersThatNeverEnd) {
         auto connection = connect();
         ASSERT_TRUE(connection);
         connection->setAttentionGrace(c.grace);
+        if (c.longestRow) connection->setLongestRow(*c.longestRow);
         const int session = connection->sessionID();
         const int attentionsBefore = attentionsReceived(*server);
         std::thread canceller([&] {
