@@ -880,13 +880,12 @@ void Session::request(TdsRequest req, bool rpc) {
         rule && !showplanXml && scopedDatabase.isEmpty() && procedureBatch.match(text).hasMatch();
     const Shape shape = rpc ? Shape::Rpc : callsProcedure ? Shape::ProcedureBatch : Shape::Batch;
     QString failure;
-    const Interrupt result = answer(*actions, shape, rule ? &*rule : nullptr, failure);
+    (void)answer(*actions, shape, rule ? &*rule : nullptr, failure);
     if (!failure.isEmpty())
         fail(QStringLiteral("cannot answer \"%1\": %2; closing").arg(text.left(80), failure));
-    if (result == Interrupt::Attention) attentionDone();
 }
 
-// Sent when the client cancelled: the attention is recorded and acknowledged.
+// The client cancelled: the attention is recorded.
 void Session::attentionDone() {
     TdsRequest req;
     req.kind = TdsRequest::Kind::Attention;
@@ -894,7 +893,10 @@ void Session::attentionDone() {
     server.update(id, [&](TdsSessionRecord& record) { record.requests.push_back(std::move(req)); });
 }
 
+// The attention is on record before its acknowledgement leaves: a client that reads the
+// acknowledgement may look at the record at once.
 void Session::sendAttentionAcknowledgement() {
+    attentionDone();
     std::string tokens;
     putDone(tokens, Done, DoneAttention, 0);
     sendMessage(Reply, tokens);
@@ -1548,7 +1550,6 @@ void Session::run() {
             break;
         case Attention:
             // The answer had already ended: acknowledge the cancel with its DONE.
-            attentionDone();
             sendAttentionAcknowledgement();
             break;
         default:
