@@ -69,15 +69,14 @@ TdsResultSet oneColumn(const QString& name, TdsType type, int length = 0) {
 
 TdsRule XEventsStandIn::rule() {
     TdsRule rule;
-    rule.respond = [this](const TdsStatement& statement) {
-        const std::lock_guard guard(m_lock);
-        return answer(statement.text.trimmed());
+    rule.respond = [shared = m_shared](const TdsStatement& statement) {
+        const std::lock_guard guard(shared->lock);
+        return answer(shared->state, statement.text.trimmed());
     };
     return rule;
 }
 
-std::optional<std::vector<TdsAction>> XEventsStandIn::answer(const QString& sql) {
-    XEventsState& s = m_state;
+std::optional<std::vector<TdsAction>> XEventsStandIn::answer(XEventsState& s, const QString& sql) {
     QRegularExpressionMatch m;
 
     if (sql.startsWith(u"SELECT SUSER_SNAME() AS login"_s)) {

@@ -67,12 +67,12 @@ public:
 
     // Changes the state under the lock the responder answers under.
     void with(const std::function<void(XEventsState&)>& change) {
-        const std::lock_guard guard(m_lock);
-        change(m_state);
+        const std::lock_guard guard(m_shared->lock);
+        change(m_shared->state);
     }
     XEventsState snapshot() {
-        const std::lock_guard guard(m_lock);
-        return m_state;
+        const std::lock_guard guard(m_shared->lock);
+        return m_shared->state;
     }
 
     static test::TdsMessage serverError(int number, const QString& text) {
@@ -80,10 +80,15 @@ public:
     }
 
 private:
-    std::optional<std::vector<test::TdsAction>> answer(const QString& statement);
+    struct Shared {
+        std::mutex lock;
+        XEventsState state;
+    };
+    static std::optional<std::vector<test::TdsAction>> answer(XEventsState& s, const QString& statement);
 
-    std::mutex m_lock;
-    XEventsState m_state;
+    // Shared with the rule: a session of the server may still be answering a statement when a test's
+    // fixture lets the stand-in go before the server.
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
 };
 
 } // namespace orvek::testing
