@@ -1,19 +1,22 @@
 // A 300 MB script opened in the composed window, as File > Open does once the dialog answers: the
 // window turns on until the editor holds all of it and for two seconds more. Goal: every turn under
-// 50 ms, and the memory the opening takes on its way (over what it keeps) within twice the file.
-// ORVEK_BENCH_OPEN_MB sets another size.
+// 50 ms, and the memory the opening takes on its way (over what it keeps) within twice the file. Then
+// the last character is typed over a few times. ORVEK_BENCH_OPEN_MB sets another size.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
 
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvek::bench {
@@ -85,7 +88,27 @@ double composedOpenLargeScript(TurnWatch& watch) {
                 "%.1f, peak MB above input: %.0f\n",
                 qlonglong(mb), shown ? "whole" : "NOT shown", openMs, plain ? ", uncoloured" : "", kept,
                 kept / double(mb), peak - kept, longest, peak);
-    return shown ? longest : -1;
+    if (!shown) return -1;
+    // Then edits at the end of it that keep its length, as a fix of a typo does: each key's turn
+    // (the tab's unsaved mark and the session ask whether the text is as saved).
+    SQLTextView* text = view->controller().textView();
+    text->setFocus();
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    settle(200);
+    double typedOver = 0;
+    QString each;
+    for (int key = 0; key < 3; ++key) {
+        watch.start();
+        QTest::keyClick(text, Qt::Key_Left, Qt::ShiftModifier);
+        QTest::keyClick(text, key % 2 ? Qt::Key_Y : Qt::Key_X);
+        settle(300);
+        const double turn = watch.stop();
+        each += (each.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(turn, 'f', 1);
+        typedOver = std::max(typedOver, turn);
+    }
+    std::printf("the last character typed over three times: turns %s ms, unsaved: %s\n", qPrintable(each),
+                tab->isDirty() ? "yes" : "no");
+    return std::max(longest, typedOver);
 }
 
 } // namespace orvek::bench

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <malloc.h>
 
 namespace orvek::bench {
 
@@ -62,8 +63,11 @@ bool turnUntil(Done done, int seconds = 600) {
 
 class PeakMemory {
 public:
-    // Resident memory now, and the high-water mark reset to it.
+    // Resident memory now, and the high-water mark reset to it. What the allocator holds freed goes
+    // back first: memory a case freed while it set up (a server's script built here, say) would
+    // otherwise stay resident and take in the growth the case measures, hiding it.
     static double resetMB() {
+        malloc_trim(0);
         QFile refs(QStringLiteral("/proc/self/clear_refs"));
         if (refs.open(QIODevice::WriteOnly)) refs.write("5");
         return statusMB("VmRSS:");

@@ -62,20 +62,37 @@ void EditorTabModel::setText(QString text) {
     if (m_editorText) {
         const bool same = m_editorText() == text;
         m_editorText = nullptr;
+        m_trail = {};
+        m_savedSpan.reset();
         m_text = std::move(text);
         if (same) return;
     } else {
         if (m_text == text) return;
         m_text = std::move(text);
+        m_savedSpan.reset();
     }
     ++m_textEdits;
     Q_EMIT textChanged();
 }
 
-void EditorTabModel::followEditorText(std::function<const QString&()> read) {
+void EditorTabModel::followEditorText(std::function<const QString&()> read, TextChangeTrail trail) {
     if (!read) return;
-    const bool same = text() == read();
+    // An editor that keeps a trail is followed from one of its edits: counting it as a change,
+    // however it came out, spares comparing two whole texts on the key that starts the following.
+    const QString& now = read();
+    const bool same =
+        trail ? now.size() == text().size() && now.constData() == text().constData() : text() == now;
+    // What the saved text is to the tab's text carries over to the editor's when the editor's trail
+    // starts at this very text, set into it whole.
+    std::optional<TextChangeSpan> carried;
+    if (trail && m_savedSpan && !m_editorText)
+        if (const auto since = trail.read();
+            since && since->origin == m_text.constData() && since->span.before == m_text.size())
+            carried = m_savedSpan->then(since->span);
     m_editorText = std::move(read);
+    m_trail = std::move(trail);
+    if (m_trail) m_trailStart = m_trail.restart();
+    m_savedSpan = m_trail ? carried : std::nullopt;
     m_text = QString(); // the editor's copy is the one
     if (same) return;
     ++m_textEdits;
@@ -91,6 +108,8 @@ void EditorTabModel::releaseEditorText() {
     if (!m_editorText) return;
     m_text = m_editorText();
     m_editorText = nullptr;
+    m_trail = {};
+    m_savedSpan.reset();
 }
 void EditorTabModel::setCursor(qsizetype cursor) {
     assign(m_cursor, cursor, &EditorTabModel::cursorChanged);
@@ -123,6 +142,7 @@ void EditorTabModel::setLanguage(EditorLanguage language) {
     assign(m_language, language, &EditorTabModel::languageChanged);
 }
 void EditorTabModel::setSavedText(std::optional<QString> text) {
+    m_savedSpan.reset();
     assign(m_savedText, std::move(text), &EditorTabModel::savedTextChanged);
 }
 void EditorTabModel::setFileEncoding(TextFileEncoding encoding) {
@@ -145,7 +165,28 @@ void EditorTabModel::setTransactionMode(TransactionMode mode) {
 }
 
 bool EditorTabModel::isDirty() const {
-    return m_fileURL && (!m_savedText || *m_savedText != text());
+    if (!m_fileURL) return false;
+    if (!m_savedText) return true;
+    const QString& now = text();
+    const QString& saved = *m_savedText;
+    if (now.size() != saved.size()) return true;
+    // Asked on every key (the tab's mark, the session): only what the edits since the last look
+    // touched is compared; the first look after a save or an opening compares the whole.
+    std::optional<TextChangeSpan> moved;
+    if (m_editorText && m_trail)
+        // A trail started over since the tab's last look (a text set whole) counts from elsewhere.
+        if (const auto since = m_trail.read(); since && since->start == m_trailStart) moved = since->span;
+    std::optional<TextChangeSpan> known;
+    if (m_savedSpan) known = !m_editorText ? m_savedSpan : moved ? m_savedSpan->then(*moved) : std::nullopt;
+    const TextChangeSpan exact = TextChangeSpan::between(
+        saved, now, known.value_or(TextChangeSpan::unknown(saved.size(), now.size())));
+    if (!m_editorText) {
+        m_savedSpan = exact;
+    } else if (m_trail) {
+        m_trailStart = m_trail.restart();
+        m_savedSpan = exact;
+    }
+    return !exact.surelySame();
 }
 
 bool EditorTabModel::hasOpenTransaction() const {

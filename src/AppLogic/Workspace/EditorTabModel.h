@@ -14,6 +14,7 @@
 #include "SQLKit/Language/EditorLanguage.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
+#include "SQLKit/Text/TextChangeSpan.h"
 
 #include <QObject>
 #include <QString>
@@ -72,8 +73,10 @@ public:
     // From now on text() reads the text an editor holds, and the tab keeps no share of it: a share
     // kept here made the editor's next edit, made in place only while no one else holds the text,
     // copy all of it, so that each key typed into a long script copied the whole script. `read`
-    // stays callable until releaseEditorText or the tab's end.
-    void followEditorText(std::function<const QString&()> read);
+    // stays callable until releaseEditorText or the tab's end. With the editor's trail of edits,
+    // whether the text is as saved is told by comparing only what the edits since the last look
+    // touched, not the whole of both texts on every key.
+    void followEditorText(std::function<const QString&()> read, TextChangeTrail trail = {});
     bool followsEditorText() const { return bool(m_editorText); }
     // The followed editor changed its text: counted as an edit, and textChanged.
     void editorTextChanged();
@@ -217,6 +220,11 @@ private:
     QString m_title;
     QString m_text;                               // empty while an editor's text is followed
     std::function<const QString&()> m_editorText; // the followed editor's text
+    TextChangeTrail m_trail;                      // its edits, when the editor keeps them
+    mutable quint64 m_trailStart = 0;             // the trail's start the tab last made
+    // The saved text against the text (the followed one as of the trail's last restart); none when
+    // not known, and then both are compared whole when asked.
+    mutable std::optional<TextChangeSpan> m_savedSpan;
     qsizetype m_cursor = 0;
     bool m_isPinned = false;
     bool m_held = false;

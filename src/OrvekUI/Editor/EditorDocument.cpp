@@ -177,6 +177,7 @@ void EditorDocument::takeLoadedText(QString whole, LineLexCache lexCache,
     m_expected.reset();
     const qsizetype at = qMin(m_text.size(), whole.size());
     m_text = std::move(whole);
+    m_changes.reset(); // not an edit the trail follows
     if (builtFor == m_language) {
         m_lexCache = std::move(lexCache);
         m_markupCache = std::move(markupCache);
@@ -202,6 +203,7 @@ void EditorDocument::apply(const QList<EditorPane*>& live, TextRange edited, qsi
         recolour = m_markupCache->update(m_text, edited, delta);
 
     shiftUnstyled(edited, delta);
+    if (m_changes) m_changes = m_changes->edited(edited.start, edited.length() - delta, edited.length());
     for (EditorPane* c : live)
         c->storageDidEdit(edited, delta, recolour);
 

@@ -7,6 +7,7 @@
 #include "SQLKit/Language/EditorLanguage.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Markup/MarkupLineCache.h"
+#include "SQLKit/Text/TextChangeSpan.h"
 #include "SQLKit/Text/TextRange.h"
 
 #include "OrvekUI/Editor/Qsci.h"
@@ -105,6 +106,21 @@ public:
     static void unshare(QString& text) {
         if (!text.isDetached()) text = QString(text.constData(), text.size());
     }
+    // How far the text has moved since the trail last started over, edit by edit; none until it is
+    // first started, and again once a loaded text has replaced the text wholesale.
+    std::optional<TextChangeTrail::Since> changesSinceRestart() {
+        applyPendingInsert();
+        if (!m_changes) return std::nullopt;
+        return TextChangeTrail::Since{*m_changes, m_changesStart, m_changesOrigin};
+    }
+    // Starts the trail over from the text as it is; from a text set whole, which the text now is,
+    // naming it as the trail's origin.
+    quint64 restartChanges(const QString* setWhole = nullptr) {
+        applyPendingInsert();
+        m_changes = TextChangeSpan::unchanged(m_text.size());
+        m_changesOrigin = setWhole && setWhole->size() == m_text.size() ? setWhole->constData() : nullptr;
+        return ++m_changesStart;
+    }
     // Whether the Scintilla document `view` shows keeps no styles (a very large text, loaded plain):
     // nothing is styled in it, and it shows uncoloured.
     static bool isPlain(const QsciScintillaBase* view);
@@ -151,6 +167,9 @@ private:
     LineLexCache m_lexCache;
     std::optional<MarkupLineCache> m_markupCache;
     std::vector<TextRange> m_unstyled; // skipped stretches, coloured when they come into view
+    std::optional<TextChangeSpan> m_changes;
+    quint64 m_changesStart = 0;
+    const QChar* m_changesOrigin = nullptr;
     std::optional<PendingInsert> m_pendingInsert;
     std::optional<ExpectedText> m_expected;
     QList<Joined> m_panes;

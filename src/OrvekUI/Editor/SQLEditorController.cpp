@@ -256,6 +256,16 @@ std::function<const QString&()> SQLEditorControllerPrivate::wholeTextReader() co
         };
 }
 
+TextChangeTrail SQLEditorControllerPrivate::changeTrail() const {
+    auto pane = QPointer<const SQLEditorControllerPrivate>(this);
+    return {[document = m_document, pane]() -> std::optional<TextChangeTrail::Since> {
+                // While loading, the reader's text is the one being taken in, not the document's.
+                if (pane && pane->isLoading()) return std::nullopt;
+                return document->changesSinceRestart();
+            },
+            [document = m_document] { return document->restartChanges(); }};
+}
+
 qsizetype SQLEditorControllerPrivate::lineCount() const {
     return m_document->lexCache().lineCount();
 }
@@ -497,6 +507,7 @@ void SQLEditorControllerPrivate::setText(const QString& newText) {
     // A read-only view keeps its text, as a whole-text set into it always did.
     if (!paced && ((newText.size() <= loadSlice && !newDocument) || m_view->isReadOnlyAsSet())) {
         replaceWholeText(newText, false);
+        m_document->restartChanges(&newText);
         return;
     }
     m_loading =
@@ -1070,6 +1081,8 @@ QString SQLEditorControllerPrivate::colouringOffNote() const {
 void SQLEditorControllerPrivate::loadingFinished() {
     const std::optional<TextRange> selection = m_loading ? m_loading->selection : std::nullopt;
     const bool paced = m_loading && m_loading->paced;
+    // The edits of the text just taken in count from it.
+    if (m_loading) m_document->restartChanges(&m_loading->text);
     m_loading.reset();
     m_loadTimer.stop();
     for (SQLEditorControllerPrivate* pane : panes())

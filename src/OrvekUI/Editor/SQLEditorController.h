@@ -16,6 +16,7 @@
 #include "SQLKit/Format/FormatError.h"
 #include "SQLKit/Format/FormatOptions.h"
 #include "SQLKit/Markup/MarkupIssue.h"
+#include "SQLKit/Text/TextChangeSpan.h"
 
 #include <QObject>
 #include <QPointer>
@@ -66,6 +67,8 @@ public:
     // Reads the pane's whole text (while loading, the text being taken in) as long as the pane
     // lives, and the shared text after it is gone: what a tab that follows the editor reads.
     virtual std::function<const QString&()> wholeTextReader() const = 0;
+    // The trail of the text's edits, for the same reader: none is known while a text is taken in.
+    virtual TextChangeTrail changeTrail() const = 0;
     // How many lines the text has (LF lines).
     virtual qsizetype lineCount() const = 0;
     // One undoable edit; false when the view refused it (read-only). The line breaks of `with` go

@@ -114,6 +114,7 @@ public:
     // Takes in the rest of a text being loaded at once (for what needs the whole text now).
     void finishLoading() override;
     std::function<const QString&()> wholeTextReader() const override;
+    TextChangeTrail changeTrail() const override;
     qsizetype lineCount() const override;
     // How many UTF-16 units a turn of loading takes in; tests make it small.
     qsizetype loadSlice = qsizetype(1) << 20;

@@ -61,7 +61,7 @@ void EditorControllers::followEditor(EditorTabModel& tab, const SQLEditorControl
         tab.editorTextChanged();
         return;
     }
-    tab.followEditorText(editor.wholeTextReader());
+    tab.followEditorText(editor.wholeTextReader(), editor.changeTrail());
 }
 
 EditorControllers::EditorControllers(EditorHub& hub)
