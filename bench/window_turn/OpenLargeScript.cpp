@@ -1,7 +1,8 @@
 // A 300 MB script opened in the composed window, as File > Open does once the dialog answers: the
 // window turns on until the editor holds all of it and for two seconds more. Goal: every turn under
 // 50 ms, and the memory the opening takes on its way (over what it keeps) within twice the file. Then
-// the last character is typed over a few times. ORVEK_BENCH_OPEN_MB sets another size.
+// the last character is typed over a few times, the file saved, and a key typed after the save.
+// ORVEK_BENCH_OPEN_MB sets another size.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -108,7 +109,18 @@ double composedOpenLargeScript(TurnWatch& watch) {
     }
     std::printf("the last character typed over three times: turns %s ms, unsaved: %s\n", qPrintable(each),
                 tab->isDirty() ? "yes" : "no");
-    return std::max(longest, typedOver);
+    // Saved with Ctrl+S, then a key once the save is done: the save's turn, and the key's.
+    watch.start();
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    const bool saved = turnUntil([&] { return !tab->isDirty(); }, 60);
+    const double saving = watch.stop();
+    watch.start();
+    QTest::keyClick(text, Qt::Key_Z);
+    settle(20);
+    const double after = watch.stop();
+    std::printf("saved with Ctrl+S: %s, longest turn %.1f ms; the next key's turn %.1f ms\n",
+                saved ? "yes" : "NOT saved", saving, after);
+    return saved ? std::max({longest, typedOver, saving, after}) : -1;
 }
 
 } // namespace orvek::bench

@@ -64,12 +64,14 @@ void EditorTabModel::setText(QString text) {
         m_editorText = nullptr;
         m_trail = {};
         m_savedSpan.reset();
+        m_sinceSnapshot.reset();
         m_text = std::move(text);
         if (same) return;
     } else {
         if (m_text == text) return;
         m_text = std::move(text);
         m_savedSpan.reset();
+        m_sinceSnapshot.reset();
     }
     ++m_textEdits;
     Q_EMIT textChanged();
@@ -84,15 +86,15 @@ void EditorTabModel::followEditorText(std::function<const QString&()> read, Text
         trail ? now.size() == text().size() && now.constData() == text().constData() : text() == now;
     // What the saved text is to the tab's text carries over to the editor's when the editor's trail
     // starts at this very text, set into it whole.
-    std::optional<TextChangeSpan> carried;
-    if (trail && m_savedSpan && !m_editorText)
+    std::optional<TextChangeSpan> moved;
+    if (trail && !m_editorText)
         if (const auto since = trail.read();
             since && since->origin == m_text.constData() && since->span.before == m_text.size())
-            carried = m_savedSpan->then(since->span);
+            moved = since->span;
     m_editorText = std::move(read);
     m_trail = std::move(trail);
     if (m_trail) m_trailStart = m_trail.restart();
-    m_savedSpan = m_trail ? carried : std::nullopt;
+    carry(moved);
     m_text = QString(); // the editor's copy is the one
     if (same) return;
     ++m_textEdits;
@@ -110,6 +112,7 @@ void EditorTabModel::releaseEditorText() {
     m_editorText = nullptr;
     m_trail = {};
     m_savedSpan.reset();
+    m_sinceSnapshot.reset();
 }
 void EditorTabModel::setCursor(qsizetype cursor) {
     assign(m_cursor, cursor, &EditorTabModel::cursorChanged);
@@ -141,9 +144,58 @@ void EditorTabModel::setFileURL(std::optional<QString> path) {
 void EditorTabModel::setLanguage(EditorLanguage language) {
     assign(m_language, language, &EditorTabModel::languageChanged);
 }
-void EditorTabModel::setSavedText(std::optional<QString> text) {
+void EditorTabModel::setSavedText(std::optional<QString> text, std::optional<bool> wellFormed) {
     m_savedSpan.reset();
+    m_savedWellFormed = text ? wellFormed : std::nullopt;
     assign(m_savedText, std::move(text), &EditorTabModel::savedTextChanged);
+}
+
+quint64 EditorTabModel::beginSaveSnapshot() {
+    foldTrail();
+    m_sinceSnapshot = SinceSnapshot{++m_snapshots, TextChangeSpan::unchanged(text().size())};
+    return m_snapshots;
+}
+
+void EditorTabModel::takeSavedText(QString text, std::optional<bool> wellFormed, bool changed,
+                                   quint64 snapshot) {
+    foldTrail();
+    // The saved text is the snapshot's: the edits since it tell how the tab's text stands against it.
+    std::optional<TextChangeSpan> since;
+    if (m_sinceSnapshot && m_sinceSnapshot->id == snapshot) since = m_sinceSnapshot->span;
+    m_sinceSnapshot.reset();
+    m_savedWellFormed = wellFormed;
+    if (changed || !m_savedText) {
+        m_savedText = std::move(text);
+        m_savedSpan = since;
+        Q_EMIT savedTextChanged();
+    } else {
+        m_savedSpan = since; // the saved text was this one already
+    }
+}
+
+void EditorTabModel::carry(const std::optional<TextChangeSpan>& moved) const {
+    m_savedSpan = m_savedSpan && moved ? m_savedSpan->then(*moved) : std::nullopt;
+    if (m_sinceSnapshot) {
+        if (const auto next = moved ? m_sinceSnapshot->span.then(*moved) : std::nullopt)
+            m_sinceSnapshot->span = *next;
+        else
+            m_sinceSnapshot.reset();
+    }
+}
+
+void EditorTabModel::foldTrail() const {
+    if (!m_editorText || !m_trail) return;
+    std::optional<TextChangeSpan> moved;
+    // A trail started over since the tab's last look (a text set whole) counts from elsewhere.
+    if (const auto since = m_trail.read(); since && since->start == m_trailStart) moved = since->span;
+    carry(moved);
+    m_trailStart = m_trail.restart();
+}
+
+bool EditorTabModel::savedTextIsWellFormed() const {
+    if (!m_savedText) return true;
+    if (!m_savedWellFormed) m_savedWellFormed = QStringView(*m_savedText).isValidUtf16();
+    return *m_savedWellFormed;
 }
 void EditorTabModel::setFileEncoding(TextFileEncoding encoding) {
     assign(m_fileEncoding, encoding, &EditorTabModel::fileEncodingChanged);
@@ -172,20 +224,12 @@ bool EditorTabModel::isDirty() const {
     if (now.size() != saved.size()) return true;
     // Asked on every key (the tab's mark, the session): only what the edits since the last look
     // touched is compared; the first look after a save or an opening compares the whole.
-    std::optional<TextChangeSpan> moved;
-    if (m_editorText && m_trail)
-        // A trail started over since the tab's last look (a text set whole) counts from elsewhere.
-        if (const auto since = m_trail.read(); since && since->start == m_trailStart) moved = since->span;
-    std::optional<TextChangeSpan> known;
-    if (m_savedSpan) known = !m_editorText ? m_savedSpan : moved ? m_savedSpan->then(*moved) : std::nullopt;
+    foldTrail();
+    // A tab following an editor without a trail knows nothing of how its text moved.
+    const bool kept = !m_editorText || m_trail;
     const TextChangeSpan exact = TextChangeSpan::between(
-        saved, now, known.value_or(TextChangeSpan::unknown(saved.size(), now.size())));
-    if (!m_editorText) {
-        m_savedSpan = exact;
-    } else if (m_trail) {
-        m_trailStart = m_trail.restart();
-        m_savedSpan = exact;
-    }
+        saved, now, kept && m_savedSpan ? *m_savedSpan : TextChangeSpan::unknown(saved.size(), now.size()));
+    if (kept) m_savedSpan = exact;
     return !exact.surelySame();
 }
 
@@ -298,7 +342,7 @@ void EditorTabModel::adoptFile(const QString& path, const LoadedFile& loaded) {
     setTitle(info.fileName());
     setLanguage(editorLanguageFromUrl(QUrl::fromLocalFile(path)));
     setFileEncoding(loaded.encoding);
-    setSavedText(loaded.text);
+    setSavedText(loaded.text, loaded.wellFormed);
     setDiskStamp(loaded.stamp);
     setDiskChanged(false);
 }

@@ -112,7 +112,18 @@ public:
     EditorLanguage language() const { return m_language; }
     void setLanguage(EditorLanguage language);
     const std::optional<QString>& savedText() const { return m_savedText; }
-    void setSavedText(std::optional<QString> text);
+    // `wellFormed`: whether the text is well-formed UTF-16, when the caller knows it.
+    void setSavedText(std::optional<QString> text, std::optional<bool> wellFormed = {});
+    // A save takes a snapshot of the text: from now on the tab keeps track of how far its text moves
+    // from it. Returns the snapshot's number.
+    quint64 beginSaveSnapshot();
+    // The save of snapshot `snapshot` wrote `text`, its own copy of the snapshot's text, which
+    // becomes the saved text: `changed` whether it differs from the saved text before, `wellFormed`
+    // whether it is well-formed UTF-16 (both found on the save's worker). How the tab's text stands
+    // against it is known from the edits since the snapshot, without comparing the two.
+    void takeSavedText(QString text, std::optional<bool> wellFormed, bool changed, quint64 snapshot);
+    // Whether the saved text is well-formed UTF-16 (true without one); found once per saved text.
+    bool savedTextIsWellFormed() const;
     TextFileEncoding fileEncoding() const { return m_fileEncoding; }
     void setFileEncoding(TextFileEncoding encoding);
     const std::optional<FileStamp>& diskStamp() const { return m_diskStamp; }
@@ -225,6 +236,17 @@ private:
     // The saved text against the text (the followed one as of the trail's last restart); none when
     // not known, and then both are compared whole when asked.
     mutable std::optional<TextChangeSpan> m_savedSpan;
+    // The text of the save under way against the text (as m_savedSpan is).
+    struct SinceSnapshot {
+        quint64 id = 0;
+        TextChangeSpan span;
+    };
+    mutable std::optional<SinceSnapshot> m_sinceSnapshot;
+    quint64 m_snapshots = 0;
+    // Folds how far the followed text moved since the trail's last start into the spans kept
+    // against it (each lost when the move is not known), and starts the trail over.
+    void foldTrail() const;
+    void carry(const std::optional<TextChangeSpan>& moved) const;
     qsizetype m_cursor = 0;
     bool m_isPinned = false;
     bool m_held = false;
@@ -241,6 +263,7 @@ private:
     std::optional<QString> m_fileURL;
     EditorLanguage m_language = EditorLanguage::sql;
     std::optional<QString> m_savedText;
+    mutable std::optional<bool> m_savedWellFormed;
     TextFileEncoding m_fileEncoding = TextFileEncoding::utf8;
     std::optional<FileStamp> m_diskStamp;
     bool m_diskChanged = false;

@@ -80,13 +80,13 @@ QCoro::Task<> EditorWindowModel::checkDisk(EditorTabModel& tab) {
     if (!loaded || !guarded || guarded->fileURL() != path) co_return;
     if (!guarded->savedText() && *current == oldStamp) {
         // Restored with unsaved edits, file as it was: the file is the saved state again.
-        guarded->setSavedText(loaded->text);
+        guarded->setSavedText(loaded->text, loaded->wellFormed);
         guarded->setFileEncoding(loaded->encoding);
         guarded->setDiskStamp(loaded->stamp);
         co_return;
     }
     if (loaded->text == guarded->savedText() || loaded->text == guarded->text()) {
-        guarded->setSavedText(loaded->text);
+        guarded->setSavedText(loaded->text, loaded->wellFormed);
         guarded->setDiskStamp(loaded->stamp);
         co_return;
     }
@@ -96,7 +96,7 @@ QCoro::Task<> EditorWindowModel::checkDisk(EditorTabModel& tab) {
         co_return;
     }
     guarded->replaceText(loaded->text);
-    guarded->setSavedText(loaded->text);
+    guarded->setSavedText(loaded->text, loaded->wellFormed);
     guarded->setFileEncoding(loaded->encoding);
     if (self) self->recordLocalHistory(*guarded, loaded->text, LocalHistoryReason::reloaded);
     guarded->setDiskStamp(loaded->stamp);
@@ -143,7 +143,7 @@ QCoro::Task<> EditorWindowModel::keepMine(EditorTabModel& tab) {
     const auto loaded = co_await reading;
     if (!guarded) co_return;
     if (loaded) {
-        guarded->setSavedText(loaded->text);
+        guarded->setSavedText(loaded->text, loaded->wellFormed);
         guarded->setDiskStamp(loaded->stamp);
     } else {
         guarded->setSavedText(std::nullopt);

@@ -49,13 +49,44 @@ WriteOutcome writePlain(const QString& path, const QString& text, TextFileEncodi
     return FileStamp::of(path);
 }
 
-// Writes a snapshot off the main thread, as a tab's save does.
-QCoro::Task<WriteOutcome> writeSnapshot(FileSaveSnapshot snapshot) {
-    if (!snapshot.path) co_return std::unexpected(FileTabError::of(EditorFileError::needsSaveAs()));
-    if (snapshot.diskChanged) co_return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
-    auto writing = offMainThread([snapshot] {
-        return writeChecked(*snapshot.path, snapshot.text, snapshot.encoding, snapshot.expected,
-                            snapshot.saved);
+// The text a save writes, made the save's own on its worker: while a share of the editor's text is
+// held anywhere (the save under way, or the saved text it leaves), the editor's next key copies the
+// whole text on the main thread before taking the edit, half a second for a 300 MB script.
+QString ownCopy(QString text) {
+    if (!text.isDetached()) text = QString(text.constData(), text.size());
+    return text;
+}
+
+// A write's outcome with the text written, the worker's own copy, whether it is well-formed UTF-16
+// and whether it differs from the text saved before: told on the worker, where a pass over a large
+// text holds nobody up.
+struct WrittenText {
+    WriteOutcome outcome;
+    QString text;
+    std::optional<bool> wellFormed;
+    bool changed = true;
+};
+
+WrittenText written(WriteOutcome outcome, QString text, const std::optional<QString>& saved = {}) {
+    const bool wellFormed = QStringView(text).isValidUtf16();
+    const bool changed = !saved || *saved != text;
+    return {std::move(outcome), std::move(text), wellFormed, changed};
+}
+
+// Writes a snapshot off the main thread, as a tab's save does; the text comes back as the worker's
+// own copy, for the tab to keep as saved.
+QCoro::Task<WrittenText> writeSnapshot(FileSaveSnapshot snapshot) {
+    if (!snapshot.path)
+        co_return WrittenText{
+            std::unexpected(FileTabError::of(EditorFileError::needsSaveAs())), snapshot.text, {}};
+    if (snapshot.diskChanged)
+        co_return WrittenText{
+            std::unexpected(FileTabError::of(EditorFileError::changedOnDisk())), snapshot.text, {}};
+    auto writing = offMainThread([snapshot = std::move(snapshot)]() mutable {
+        snapshot.text = ownCopy(std::move(snapshot.text));
+        WriteOutcome outcome =
+            writeChecked(*snapshot.path, snapshot.text, snapshot.encoding, snapshot.expected, snapshot.saved);
+        return written(std::move(outcome), std::move(snapshot.text), snapshot.saved);
     });
     co_return co_await writing;
 }
@@ -143,10 +174,12 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
     } else if (std::optional<FileSaveSnapshot> closed = mine->chain->closed) {
         // The tab closed before this save's turn: closing cancels no save, so its last text is written.
         if (const auto& written = mine->chain->written) std::tie(closed->expected, closed->saved) = *written;
-        auto writing = writeSnapshot(*closed);
-        const WriteOutcome outcome = co_await writing;
+        auto writing = writeSnapshot(std::move(*closed));
+        closed.reset();
+        const WrittenText done = co_await writing;
+        const WriteOutcome& outcome = done.outcome;
         if (outcome)
-            mine->chain->written = std::pair{*outcome, closed->text};
+            mine->chain->written = std::pair{*outcome, done.text};
         else
             result = std::unexpected(outcome.error());
     } else {
@@ -162,12 +195,16 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
 
 QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
                                                        std::shared_ptr<FileSaveChain> chain) {
-    const FileSaveSnapshot snapshot = saveSnapshot(tab);
-    const QString text = snapshot.text;
+    const quint64 snapshotID = tab.beginSaveSnapshot();
+    FileSaveSnapshot snapshot = saveSnapshot(tab);
+    const std::optional<QString> before = snapshot.saved;
     QPointer<EditorWindowModel> self(this);
     QPointer<EditorTabModel> guarded(&tab);
-    auto writing = writeSnapshot(snapshot);
-    const WriteOutcome outcome = co_await writing;
+    // The snapshot goes whole to the worker: nothing here keeps a share of the editor's text.
+    auto writing = writeSnapshot(std::move(snapshot));
+    const WrittenText done = co_await writing;
+    const WriteOutcome& outcome = done.outcome;
+    const QString& text = done.text;
     if (!outcome) {
         if (guarded && outcome.error().is(EditorFileError::Kind::changedOnDisk))
             guarded->setDiskChanged(true);
@@ -176,15 +213,19 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
     chain->written = std::pair{*outcome, text};
     if (guarded) {
         // The text written, not the tab's text now: typing during the save leaves the tab dirty.
-        guarded->setSavedText(text);
+        // Unchanged only against the saved text the worker compared with, if the tab still has it.
+        const bool same = !done.changed && before && guarded->savedText() &&
+                          guarded->savedText()->constData() == before->constData() &&
+                          guarded->savedText()->size() == before->size();
+        guarded->takeSavedText(text, done.wellFormed, !same, snapshotID);
         guarded->setDiskStamp(*outcome);
         guarded->setDiskChanged(false);
         if (self) {
             // The file as it was before this save (as opened, on the first save) is kept first, so
             // the text on disk before the user's edits can be brought back; the store skips it
             // when it is already the latest version.
-            if (snapshot.saved && *snapshot.saved != text)
-                self->recordLocalHistory(*guarded, *snapshot.saved, LocalHistoryReason::auto_);
+            if (before && done.changed)
+                self->recordLocalHistory(*guarded, *before, LocalHistoryReason::auto_);
             self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
         }
     }
@@ -192,15 +233,20 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
 }
 
 QCoro::Task<FileTabResult> EditorWindowModel::saveAs(EditorTabModel& tab, QString path) {
-    const QString text = tab.text();
     const TextFileEncoding encoding = tab.fileURL() ? tab.fileEncoding() : TextFileEncoding::utf8;
     QPointer<EditorWindowModel> self(this);
     QPointer<EditorTabModel> guarded(&tab);
-    auto writing = offMainThread([path, text, encoding] { return writePlain(path, text, encoding); });
-    const WriteOutcome outcome = co_await writing;
+    auto writing = offMainThread([path, text = tab.text(), encoding]() mutable {
+        text = ownCopy(std::move(text));
+        WriteOutcome outcome = writePlain(path, text, encoding);
+        return written(std::move(outcome), std::move(text));
+    });
+    const WrittenText done = co_await writing;
+    const WriteOutcome& outcome = done.outcome;
+    const QString& text = done.text;
     if (!outcome) co_return std::unexpected(outcome.error());
     if (guarded) {
-        guarded->adoptFile(path, LoadedFile{text, encoding, *outcome});
+        guarded->adoptFile(path, LoadedFile{text, encoding, *outcome, done.wellFormed});
         if (self) self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
     }
     co_return FileTabResult{};

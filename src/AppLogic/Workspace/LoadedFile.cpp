@@ -34,7 +34,10 @@ std::expected<LoadedFile, QString> LoadedFile::read(const QString& path) {
     if (file.error() != QFileDevice::NoError) return std::unexpected(file.errorString());
     auto decoded = TextFileCodec::decode(bytes);
     if (!decoded) return std::unexpected(decoded.error().description());
-    return LoadedFile{std::move(decoded->text), decoded->encoding, FileStamp::of(real)};
+    // Told here, on the reader's thread: asked on the main thread at every save, it was a pass over
+    // the whole text.
+    const bool wellFormed = QStringView(decoded->text).isValidUtf16();
+    return LoadedFile{std::move(decoded->text), decoded->encoding, FileStamp::of(real), wellFormed};
 }
 
 std::expected<void, QString> writeKeepingFile(const QByteArray& bytes, const QString& path) {

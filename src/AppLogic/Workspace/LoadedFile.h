@@ -17,6 +17,8 @@ struct LoadedFile {
     QString text;
     TextFileEncoding encoding = TextFileEncoding::utf8;
     std::optional<FileStamp> stamp; // none when the attributes can't be read
+    // Whether the text is well-formed UTF-16 (no half of a pair alone), when known.
+    std::optional<bool> wellFormed;
     bool operator==(const LoadedFile&) const = default;
 
     // Links resolved; fails with the file system's text, or the codec's for bytes that aren't text.

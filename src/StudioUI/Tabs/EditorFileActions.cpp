@@ -52,7 +52,7 @@ QString fileName(const QString& path) {
 // in its place, and once the text is edited that "?" is what a save writes. The file's own text,
 // as the tab read it, is the one that still holds the half.
 bool holdsWhatTheEditorCannot(const EditorTabModel& tab) {
-    return tab.savedText() && !QStringView(*tab.savedText()).isValidUtf16();
+    return !tab.savedTextIsWellFormed();
 }
 
 QString halfPairNote() {

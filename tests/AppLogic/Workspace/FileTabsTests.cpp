@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <functional>
 
 #include <qcoro/qcorotask.h>
 
@@ -207,6 +208,38 @@ TEST_F(FileTabs, TypingDuringASaveLeavesTheTabDirty) {
     EXPECT_EQ(tab->savedText(), QStringLiteral("written"));
     EXPECT_TRUE(tab->isDirty());
     EXPECT_FALSE(tab->saveTask);
+}
+
+// What a save leaves as the saved text is a copy of the save's own, not a share of the tab's text:
+// the editor edits its text in place only while nobody else holds it, so a share kept as the saved
+// text made the first key after every save copy the whole text (half a second for 300 MB).
+TEST_F(FileTabs, ASavedTextHoldsNoShareOfTheTabsText) {
+    writeOutside(path("a.sql"), "old");
+    const auto ownText = [](const char* text) {
+        QString own = QString::fromLatin1(text);
+        own.detach();
+        return own;
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(EditorTabModel&)> save;
+    };
+    const Case cases[] = {
+        {"Save", [this](EditorTabModel& tab) { return bool(save(tab)); }},
+        {"Save As",
+         [this](EditorTabModel& tab) { return bool(QCoro::waitFor(window->saveAs(tab, path("b.sql")))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorTabModel* tab = open(path("a.sql"));
+        ASSERT_NE(tab, nullptr);
+        tab->setText(ownText(c.name));
+        ASSERT_TRUE(tab->text().isDetached());
+        ASSERT_TRUE(c.save(*tab));
+        EXPECT_EQ(tab->savedText(), QString::fromLatin1(c.name));
+        EXPECT_FALSE(tab->isDirty());
+        EXPECT_TRUE(tab->text().isDetached());
+    }
 }
 
 TEST_F(FileTabs, SavesOfATabRunInOrderAndAFailureDoesNotStopTheNext) {

@@ -6,6 +6,7 @@
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -120,6 +121,48 @@ TEST_F(UnsavedMark, ATextSetWholeInTheEditorIsComparedWithTheSavedOne) {
     shown.setText(QString::fromUtf8(script));
     settle(2);
     EXPECT_FALSE(tab->isDirty());
+}
+
+// Ctrl+S makes the text written the one the mark compares with, whether or not keys come while the
+// save runs.
+TEST_F(UnsavedMark, ASaveMakesTheTextWrittenTheOneTheMarkComparesWith) {
+    open();
+    const QByteArray script = savedScript();
+    const QString path = writeFile(u"saved.sql"_s, script);
+    EditorTabModel* tab = openFile(path);
+    ASSERT_NE(tab, nullptr);
+    settle(2);
+    QWidget* text = editor(*tab).textView();
+    text->setFocus();
+    QTest::keyClicks(text, "x");
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return !tab->isDirty(); }));
+    settle(2);
+    EXPECT_FALSE(markShown(*tab));
+    QTest::keyClick(text, Qt::Key_Backspace);
+    settle(2);
+    EXPECT_TRUE(tab->isDirty()) << "the saved text has the x";
+    QTest::keyClicks(text, "x");
+    settle(2);
+    EXPECT_FALSE(tab->isDirty());
+
+    // A character typed over while the save runs: written without the change, so the tab stays
+    // unsaved, until the change is undone.
+    QTest::keyClicks(text, "y");
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClicks(text, "#");
+    ASSERT_TRUE(waitUntil([&] { return !tab->saveTask; }));
+    settle(2);
+    EXPECT_TRUE(tab->isDirty());
+    EXPECT_TRUE(markShown(*tab));
+    QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+    settle(2);
+    EXPECT_FALSE(tab->isDirty());
+    EXPECT_FALSE(markShown(*tab));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "xy" + script);
 }
 
 } // namespace
