@@ -164,13 +164,10 @@ void EditorTabModel::takeSavedText(QString text, std::optional<bool> wellFormed,
     if (m_sinceSnapshot && m_sinceSnapshot->id == snapshot) since = m_sinceSnapshot->span;
     m_sinceSnapshot.reset();
     m_savedWellFormed = wellFormed;
-    if (changed || !m_savedText) {
-        m_savedText = std::move(text);
-        m_savedSpan = since;
-        Q_EMIT savedTextChanged();
-    } else {
-        m_savedSpan = since; // the saved text was this one already
-    }
+    m_savedSpan = since;
+    if (!changed && m_savedText) return; // the saved text was this one already
+    m_savedText = std::move(text);
+    Q_EMIT savedTextChanged();
 }
 
 void EditorTabModel::carry(const std::optional<TextChangeSpan>& moved) const {
@@ -223,7 +220,8 @@ bool EditorTabModel::isDirty() const {
     const QString& saved = *m_savedText;
     if (now.size() != saved.size()) return true;
     // Asked on every key (the tab's mark, the session): only what the edits since the last look
-    // touched is compared; the first look after a save or an opening compares the whole.
+    // touched is compared; the first look after a saved text came from elsewhere (a reload, the
+    // session) compares the whole.
     foldTrail();
     // A tab following an editor without a trail knows nothing of how its text moved.
     const bool kept = !m_editorText || m_trail;
