@@ -108,14 +108,19 @@ qint64 topDocLine(SQLEditorControllerPrivate& c) {
                sci(c.textView(), IdleSci::SCI_GETFIRSTVISIBLELINE));
 }
 
-// Runs the event loop until the editor has no layout work left (or a generous bound passes).
+// Runs the event loop until the editor has no layout work left (or a generous bound passes). While
+// long lines are laid out ahead of Scintilla's steps, or its steps are held, the display lines stay
+// as they are however many turns that takes (on a slow machine a line can take a turn), so those
+// turns never count as settled.
 void settleLayout(SQLEditorControllerPrivate& c) {
+    SQLTextView* v = c.textView();
     qint64 before = -1;
     int same = 0;
-    for (int i = 0; i < 2000 && same < 20; ++i) {
+    for (int i = 0; i < 20000 && same < 20; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const qint64 now = displayLines(c);
-        same = now == before ? same + 1 : 0;
+        const bool waiting = v->wrapCatchUp().running() || v->idleGate().holding();
+        same = now == before && !waiting ? same + 1 : 0;
         before = now;
     }
 }
@@ -989,6 +994,10 @@ TEST_F(EditorIdleLayout, WrapTurnedOffOrOnShowsTheOldViewUntilTheLinesInViewAreL
         const qint64 topBefore = topDocLine(*c);
 
         c->setWordWrap(k.wrapOn);
+        // Wrap turned on hides the horizontal scroll bar, when the lines had been measured for one
+        // yet: the view gains a row, and at the end of the text Scintilla brings one more line in
+        // at the top before any line wraps.
+        const qint64 rowsGained = sci(v, IdleSci::SCI_LINESONSCREEN) - onScreen;
         PaintCount counted;
         v->viewport()->installEventFilter(&counted);
         EXPECT_EQ(ahead.holdingView(), k.held);
@@ -1007,7 +1016,7 @@ TEST_F(EditorIdleLayout, WrapTurnedOffOrOnShowsTheOldViewUntilTheLinesInViewAreL
         EXPECT_GT(counted.paints, 0);
         v->viewport()->removeEventFilter(&counted);
         settleCatchUp(*c);
-        const qint64 top = k.wrapOn || !k.atEnd ? topBefore : lines - onScreen;
+        const qint64 top = !k.atEnd ? topBefore : k.wrapOn ? topBefore - rowsGained : lines - onScreen;
         if (k.held) {
             EXPECT_NEAR(topDocLine(*c), top, k.wrapOn || !k.atEnd ? 0 : 1);
         }
@@ -1032,8 +1041,8 @@ TEST_F(EditorIdleLayout, WrapTurnedOffOrOnShowsTheOldViewUntilTheLinesInViewAreL
         for (int y = 0; y < a.height(); ++y)
             for (int x = 0; x < a.width(); ++x)
                 if (a.pixel(x, y) != b.pixel(x, y)) differs |= QRect(x, y, 1, 1);
-        EXPECT_TRUE(differs.isNull()) << differs.x() << "," << differs.y() << " " << differs.width() << "x"
-                                      << differs.height();
+        EXPECT_TRUE(differs.isNull())
+            << differs.x() << "," << differs.y() << " " << differs.width() << "x" << differs.height();
     }
 }
 
