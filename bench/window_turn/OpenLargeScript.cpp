@@ -1,7 +1,8 @@
 // A 300 MB script opened in the composed window, as File > Open does once the dialog answers: the
 // window turns on until the editor holds all of it and for two seconds more. Goal: every turn under
 // 50 ms, and the memory the opening takes on its way (over what it keeps) within twice the file. Then
-// the last character is typed over a few times, the file saved, and a key typed after the save.
+// the last character is typed over a few times, the file saved, a key typed after the save, and the
+// last line commented and uncommented.
 // ORVEK_BENCH_OPEN_MB sets another size.
 #include "Cases.h"
 #include "ComposedWindow.h"
@@ -120,7 +121,22 @@ double composedOpenLargeScript(TurnWatch& watch) {
     const double after = watch.stop();
     std::printf("saved with Ctrl+S: %s, longest turn %.1f ms; the next key's turn %.1f ms\n",
                 saved ? "yes" : "NOT saved", saving, after);
-    return saved ? std::max({longest, typedOver, saving, after}) : -1;
+    // The last line commented with Ctrl+/ and back again: each press edits that line alone.
+    const QString last = view->controller().text().right(80);
+    double commenting = 0;
+    each.clear();
+    for (int press = 0; press < 2; ++press) {
+        watch.start();
+        QTest::keyClick(text, Qt::Key_Slash, Qt::ControlModifier);
+        settle(20);
+        const double turn = watch.stop();
+        each += (each.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(turn, 'f', 1);
+        commenting = std::max(commenting, turn);
+    }
+    const bool commentedBack = view->controller().text().endsWith(last);
+    std::printf("the last line commented and back with Ctrl+/: turns %s ms, as before: %s\n",
+                qPrintable(each), commentedBack ? "yes" : "NO");
+    return saved && commentedBack ? std::max({longest, typedOver, saving, after, commenting}) : -1;
 }
 
 } // namespace orvek::bench

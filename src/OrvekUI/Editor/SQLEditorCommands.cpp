@@ -62,7 +62,11 @@ bool endsWithLineBreak(QStringView text) {
 } // namespace
 
 void SQLEditorControllerPrivate::replaceAll(const QString& newText, TextRange select) {
-    const QString& old = text();
+    replaceRange({0, text().size()}, newText, select);
+}
+
+void SQLEditorControllerPrivate::replaceRange(TextRange range, QStringView newText, TextRange select) {
+    const QStringView old = QStringView(text()).sliced(range.start, range.length());
     const qsizetype shorter = qMin(old.size(), newText.size());
     qsizetype prefix = 0;
     while (prefix < shorter && old.at(prefix) == newText.at(prefix))
@@ -73,10 +77,9 @@ void SQLEditorControllerPrivate::replaceAll(const QString& newText, TextRange se
         ++suffix;
     // Never cut a surrogate pair: the replaced middle starts and ends on whole characters.
     if (prefix > 0 && old.at(prefix - 1).isHighSurrogate()) --prefix;
-    if (suffix > 0 && old.size() - suffix < old.size() && old.at(old.size() - suffix).isLowSurrogate())
-        --suffix;
-    const TextRange middle{prefix, old.size() - suffix};
-    const QString with = newText.mid(prefix, newText.size() - suffix - prefix);
+    if (suffix > 0 && old.at(old.size() - suffix).isLowSurrogate()) --suffix;
+    const TextRange middle{range.start + prefix, range.end - suffix};
+    const QString with = newText.sliced(prefix, newText.size() - suffix - prefix).toString();
     if (middle.isEmpty() && with.isEmpty()) {
         setSelection(select);
         return;
@@ -85,9 +88,14 @@ void SQLEditorControllerPrivate::replaceAll(const QString& newText, TextRange se
     setSelection(select);
 }
 
+void SQLEditorControllerPrivate::applyChange(const TextEdit& edit) {
+    if (!edit.changes(text())) return;
+    replaceRange(edit.range, edit.text, edit.selection);
+}
+
 void SQLEditorControllerPrivate::toggleComment() {
-    const auto result = CommentToggler::toggle(text(), selection());
-    replaceAll(result.text, result.selection);
+    const TextEdit edit = CommentToggler::toggle(text(), selection());
+    replaceRange(edit.range, edit.text, edit.selection);
 }
 
 std::expected<void, FormatError> SQLEditorControllerPrivate::format(const FormatOptions& options) {
@@ -192,10 +200,7 @@ QString SQLEditorControllerPrivate::selectionOrWord() const {
 }
 
 void SQLEditorControllerPrivate::changeCase(bool upper) {
-    const auto result =
-        upper ? CaseChange::upper(text(), selection()) : CaseChange::lower(text(), selection());
-    if (result.text == text()) return;
-    replaceAll(result.text, result.selection);
+    applyChange(upper ? CaseChange::upper(text(), selection()) : CaseChange::lower(text(), selection()));
 }
 
 void SQLEditorControllerPrivate::applyEdit(const std::optional<TextEdit>& edit) {

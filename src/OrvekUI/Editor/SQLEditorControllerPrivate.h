@@ -205,6 +205,11 @@ public:
 
     // Editing commands.
     void replaceAll(const QString& text, TextRange select) override;
+    // Replaces `range` with `with` as one undo step, only the part that differs, and selects
+    // `select`; with no difference it only selects.
+    void replaceRange(TextRange range, QStringView with, TextRange select);
+    // A command's edit of the text: nothing, not even its selection, when it changes no text.
+    void applyChange(const TextEdit& edit);
     void toggleComment() override;
     // Formats the selection, or with none the statement at the caret (the whole text outside any),
     // as one undo step; a selection stays on the formatted text, a caret keeps its place in it.

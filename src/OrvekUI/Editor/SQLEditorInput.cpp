@@ -63,8 +63,8 @@ void SQLEditorControllerPrivate::insertTab() {
     if (handleTab()) return;
     const TextRange sel = selection();
     if (!sel.isEmpty()) {
-        const auto result = Indenter::indent(text(), sel, indentUnit);
-        replaceAll(result.text, result.selection);
+        const TextEdit edit = Indenter::indent(text(), sel, indentUnit);
+        replaceRange(edit.range, edit.text, edit.selection);
         return;
     }
     if (editBytes(sel, indentUnit.toString())) {
@@ -78,13 +78,13 @@ void SQLEditorControllerPrivate::insertBacktab() {
 }
 
 void SQLEditorControllerPrivate::indentSelection() {
-    const auto result = Indenter::indent(text(), selection(), indentUnit);
-    replaceAll(result.text, result.selection);
+    const TextEdit edit = Indenter::indent(text(), selection(), indentUnit);
+    replaceRange(edit.range, edit.text, edit.selection);
 }
 
 void SQLEditorControllerPrivate::outdentSelection() {
-    const auto result = Indenter::outdent(text(), selection(), indentUnit);
-    replaceAll(result.text, result.selection);
+    const TextEdit edit = Indenter::outdent(text(), selection(), indentUnit);
+    replaceRange(edit.range, edit.text, edit.selection);
 }
 
 void SQLEditorControllerPrivate::insertNewline() {

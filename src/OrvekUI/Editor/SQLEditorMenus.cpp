@@ -213,10 +213,8 @@ void SQLEditorControllerPrivate::renameAliasOrVariable() {
 }
 
 void SQLEditorControllerPrivate::comment(bool on) {
-    const auto result =
-        on ? CommentToggler::comment(text(), selection()) : CommentToggler::uncomment(text(), selection());
-    if (result.text == text()) return;
-    replaceAll(result.text, result.selection);
+    applyChange(on ? CommentToggler::comment(text(), selection())
+                   : CommentToggler::uncomment(text(), selection()));
 }
 
 QPoint SQLEditorControllerPrivate::caretPoint() const {

@@ -1,24 +1,12 @@
 #pragma once
 #include "SQLKit/Text/LineEnding.h"
+#include "SQLKit/Text/TextEdit.h"
 #include "SQLKit/Text/TextRange.h"
 
 #include <QString>
 #include <optional>
 
 namespace orvek {
-
-// One replacement and the selection to show after it, applied as one undoable change.
-struct TextEdit {
-    TextRange range; // in the current text; empty for an insertion
-    QString text;
-    TextRange selection; // in the new text; empty for a caret
-
-    QString applied(const QString& to) const {
-        QString out = to;
-        return out.replace(range.start, range.length(), text);
-    }
-    bool operator==(const TextEdit&) const = default;
-};
 
 // The editor's line commands and expand-selection, over the text and the selection. Lines break at
 // CR LF, a lone CR or LF, as the editor shows them; a command that moves lines moves each one's

@@ -11,16 +11,14 @@ bool isWordUnit(char16_t c) {
 }
 
 template <class Convert>
-TextWithSelection change(const QString& text, TextRange selection, Convert convert) {
+TextEdit change(const QString& text, TextRange selection, Convert convert) {
     const TextRange range = selection.isEmpty() ? CaseChange::word(selection.start, text) : selection;
-    if (range.isEmpty() || range.start < 0 || range.end > text.size()) return {text, selection};
+    if (range.isEmpty() || range.start < 0 || range.end > text.size()) return {{}, {}, selection};
     // Locale-free full case mapping; the result may be longer than the range ("ß" to "SS").
-    const QString converted = convert(QStringView(text).mid(range.start, range.length()).toString());
-    QString result = text;
-    result.replace(range.start, range.length(), converted);
+    QString converted = convert(QStringView(text).mid(range.start, range.length()).toString());
     const TextRange newSelection =
         selection.isEmpty() ? selection : TextRange{range.start, range.start + converted.size()};
-    return {std::move(result), newSelection};
+    return {range, std::move(converted), newSelection};
 }
 
 } // namespace
@@ -36,11 +34,11 @@ TextRange CaseChange::word(qsizetype offset, QStringView text) {
     return {start, end};
 }
 
-TextWithSelection CaseChange::upper(const QString& text, TextRange selection) {
+TextEdit CaseChange::upper(const QString& text, TextRange selection) {
     return change(text, selection, [](const QString& s) { return s.toUpper(); });
 }
 
-TextWithSelection CaseChange::lower(const QString& text, TextRange selection) {
+TextEdit CaseChange::lower(const QString& text, TextRange selection) {
     return change(text, selection, [](const QString& s) { return s.toLower(); });
 }
 

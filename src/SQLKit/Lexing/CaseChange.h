@@ -1,5 +1,7 @@
 #pragma once
-#include "SQLKit/Lexing/TextWithSelection.h"
+#include "SQLKit/Text/TextEdit.h"
+#include "SQLKit/Text/TextRange.h"
+#include <QString>
 #include <QStringView>
 
 namespace orvek {
@@ -8,8 +10,8 @@ namespace orvek {
 // Plain text transformation: strings, comments and names convert alike.
 namespace CaseChange {
 
-TextWithSelection upper(const QString& text, TextRange selection);
-TextWithSelection lower(const QString& text, TextRange selection);
+TextEdit upper(const QString& text, TextRange selection);
+TextEdit lower(const QString& text, TextRange selection);
 // The word around the offset: runs of letters, digits, "_", "#", "$" and units above U+007F.
 // Empty when the offset touches no such unit.
 TextRange word(qsizetype offset, QStringView text);

@@ -23,7 +23,7 @@ qsizetype leadingSpacesAndTabs(const QString& line) {
     return n;
 }
 
-TextWithSelection apply(const QString& text, TextRange selection, std::optional<bool> add) {
+TextEdit apply(const QString& text, TextRange selection, std::optional<bool> add) {
     return SelectedLines::apply(text, selection, [add](QStringList& lines) {
         bool adding;
         if (add) {
@@ -59,13 +59,13 @@ TextWithSelection apply(const QString& text, TextRange selection, std::optional<
 
 } // namespace
 
-TextWithSelection CommentToggler::toggle(const QString& text, TextRange selection) {
+TextEdit CommentToggler::toggle(const QString& text, TextRange selection) {
     return apply(text, selection, std::nullopt);
 }
-TextWithSelection CommentToggler::comment(const QString& text, TextRange selection) {
+TextEdit CommentToggler::comment(const QString& text, TextRange selection) {
     return apply(text, selection, true);
 }
-TextWithSelection CommentToggler::uncomment(const QString& text, TextRange selection) {
+TextEdit CommentToggler::uncomment(const QString& text, TextRange selection) {
     return apply(text, selection, false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-#include "SQLKit/Lexing/TextWithSelection.h"
+#include "SQLKit/Text/TextEdit.h"
+#include "SQLKit/Text/TextRange.h"
 #include <QString>
 
 namespace orvek {
@@ -9,9 +10,9 @@ namespace orvek {
 namespace CommentToggler {
 
 // Removes the marks when every non-blank selected line is commented, else adds them.
-TextWithSelection toggle(const QString& text, TextRange selection);
-TextWithSelection comment(const QString& text, TextRange selection);
-TextWithSelection uncomment(const QString& text, TextRange selection);
+TextEdit toggle(const QString& text, TextRange selection);
+TextEdit comment(const QString& text, TextRange selection);
+TextEdit uncomment(const QString& text, TextRange selection);
 
 } // namespace CommentToggler
 } // namespace orvek

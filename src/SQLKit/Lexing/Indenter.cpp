@@ -4,14 +4,14 @@
 
 namespace orvek {
 
-TextWithSelection Indenter::indent(const QString& text, TextRange selection, QStringView unit) {
+TextEdit Indenter::indent(const QString& text, TextRange selection, QStringView unit) {
     return SelectedLines::apply(text, selection, [unit](QStringList& lines) {
         for (QString& line : lines)
             if (!line.isEmpty()) line.prepend(unit);
     });
 }
 
-TextWithSelection Indenter::outdent(const QString& text, TextRange selection, QStringView unit) {
+TextEdit Indenter::outdent(const QString& text, TextRange selection, QStringView unit) {
     const qsizetype width = unit.size();
     return SelectedLines::apply(text, selection, [width](QStringList& lines) {
         for (QString& line : lines) {

@@ -1,5 +1,6 @@
 #pragma once
-#include "SQLKit/Lexing/TextWithSelection.h"
+#include "SQLKit/Text/TextEdit.h"
+#include "SQLKit/Text/TextRange.h"
 #include <QString>
 #include <QStringView>
 
@@ -9,9 +10,9 @@ namespace orvek {
 namespace Indenter {
 
 // Puts the unit before every non-empty line.
-TextWithSelection indent(const QString& text, TextRange selection, QStringView unit);
+TextEdit indent(const QString& text, TextRange selection, QStringView unit);
 // Removes leading spaces and tabs worth up to one unit from every line (a tab is worth a unit).
-TextWithSelection outdent(const QString& text, TextRange selection, QStringView unit);
+TextEdit outdent(const QString& text, TextRange selection, QStringView unit);
 
 } // namespace Indenter
 } // namespace orvek

@@ -8,8 +8,8 @@
 
 namespace orvek {
 
-TextWithSelection SelectedLines::apply(const QString& text, TextRange selection,
-                                       const std::function<void(QStringList&)>& transform) {
+TextEdit SelectedLines::apply(const QString& text, TextRange selection,
+                              const std::function<void(QStringList&)>& transform) {
     const TextRange lines = EditorText::lines(selection, text);
     const QStringView block = QStringView(text).sliced(lines.start, lines.length());
     // Each line and the break after it, as the text has them: a script of mixed endings keeps
@@ -39,10 +39,8 @@ TextWithSelection SelectedLines::apply(const QString& text, TextRange selection,
         else
             replaced += size_t(i) + 1 < breaks.size() ? breaks[size_t(i)] : between;
     }
-    QString result = text;
-    result.replace(lines.start, lines.length(), replaced);
     const qsizetype end = lines.start + replaced.size() - breaks.back().size();
-    return {std::move(result), {lines.start, end}};
+    return {lines, std::move(replaced), {lines.start, end}};
 }
 
 } // namespace orvek

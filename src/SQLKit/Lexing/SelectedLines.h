@@ -1,5 +1,6 @@
 #pragma once
-#include "SQLKit/Lexing/TextWithSelection.h"
+#include "SQLKit/Text/TextEdit.h"
+#include "SQLKit/Text/TextRange.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,8 +9,8 @@ namespace orvek::SelectedLines {
 
 // Runs `transform` over the whole lines the selection touches (split at CR LF, CR or LF, without a
 // final empty line after a closing break), puts the result in their place with each line's break
-// as it was, and selects the new lines without their final line break.
-TextWithSelection apply(const QString& text, TextRange selection,
-                        const std::function<void(QStringList&)>& transform);
+// as it was, and selects the new lines without their final line break. The edit replaces those
+// lines only.
+TextEdit apply(const QString& text, TextRange selection, const std::function<void(QStringList&)>& transform);
 
 } // namespace orvek::SelectedLines

@@ -152,7 +152,7 @@ TEST(LineBreakEdits, LineCommandsWorkOnLinesAsTheScriptBreaksThem) {
     }
 }
 
-using LinesCommand = std::function<TextWithSelection(const QString&, TextRange)>;
+using LinesCommand = std::function<TextEdit(const QString&, TextRange)>;
 
 TEST(LineBreakEdits, IndentOutdentAndCommentKeepEachLinesBreak) {
     const LinesCommand indent = [](const QString& t, TextRange s) { return Indenter::indent(t, s, u"\t"); };
@@ -175,15 +175,16 @@ TEST(LineBreakEdits, IndentOutdentAndCommentKeepEachLinesBreak) {
         for (const LineEnding ending : everyEnding) {
             const Marked before = converted(c.before, ending);
             const Marked after = converted(c.after, ending);
-            const TextWithSelection result = c.command(before.text, before.selection);
-            EXPECT_EQ(shown(result.text, result.selection), shown(after.text, after.selection))
+            const TextEdit result = c.command(before.text, before.selection);
+            EXPECT_EQ(shown(result.applied(before.text), result.selection),
+                      shown(after.text, after.selection))
                 << c.name << ", " << LineEndings::text(ending).toString().toStdString();
         }
     const Marked mixed = unmarked(u"[a\r\nb\rc\n]d"_s);
-    const TextWithSelection indented = Indenter::indent(mixed.text, mixed.selection, u"\t");
-    EXPECT_EQ(shown(indented.text, indented.selection), shown(u"\ta\r\n\tb\r\tc\nd"_s, {0, 9}));
-    const TextWithSelection outdented = Indenter::outdent(indented.text, indented.selection, u"\t");
-    EXPECT_EQ(outdented.text, mixed.text);
+    const TextEdit indenting = Indenter::indent(mixed.text, mixed.selection, u"\t");
+    const QString indented = indenting.applied(mixed.text);
+    EXPECT_EQ(shown(indented, indenting.selection), shown(u"\ta\r\n\tb\r\tc\nd"_s, {0, 9}));
+    EXPECT_EQ(Indenter::outdent(indented, indenting.selection, u"\t").applied(indented), mixed.text);
 }
 
 TEST(LineBreakEdits, LinesAreCountedAtEveryBreak) {

@@ -33,7 +33,7 @@ TEST(CaseChange, ConvertsTheSelectionOrTheWordAtTheCaret) {
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
         const auto r = c.upper ? CaseChange::upper(text, c.selection) : CaseChange::lower(text, c.selection);
-        EXPECT_EQ(r.text, QString::fromUtf16(c.expected)) << text.toStdString();
+        EXPECT_EQ(r.applied(text), QString::fromUtf16(c.expected)) << text.toStdString();
         EXPECT_EQ(r.selection, c.expectedSelection) << text.toStdString();
     }
 }

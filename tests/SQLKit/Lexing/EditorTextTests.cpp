@@ -91,17 +91,21 @@ TEST(CommentToggler, TogglesWholeLines) {
         {"a\nb", {0, 2}, "-- a\nb", {0, 4}},     // ends at a line start: that line stays out
     };
     for (const Case& c : cases) {
-        const auto r = CommentToggler::toggle(QString::fromUtf8(c.text), c.selection);
-        EXPECT_EQ(r.text, QString::fromUtf8(c.expected)) << c.text;
+        const QString text = QString::fromUtf8(c.text);
+        const TextEdit r = CommentToggler::toggle(text, c.selection);
+        EXPECT_EQ(r.applied(text), QString::fromUtf8(c.expected)) << c.text;
+        // Only the lines the selection touches are replaced.
+        EXPECT_EQ(r.range, EditorText::lines(c.selection, text)) << c.text;
         EXPECT_EQ(r.selection, c.expectedSelection) << c.text;
     }
 }
 
 TEST(CommentToggler, ForcedDirections) {
     const QString text = QStringLiteral("-- a\nb\nc -- d");
-    EXPECT_EQ(CommentToggler::comment(text, {0, text.size()}).text,
+    EXPECT_EQ(CommentToggler::comment(text, {0, text.size()}).applied(text),
               QStringLiteral("-- -- a\n-- b\n-- c -- d"));
-    EXPECT_EQ(CommentToggler::uncomment(text, {0, text.size()}).text, QStringLiteral("a\nb\nc -- d"));
+    EXPECT_EQ(CommentToggler::uncomment(text, {0, text.size()}).applied(text),
+              QStringLiteral("a\nb\nc -- d"));
 }
 
 TEST(Indenter, IndentAndOutdent) {
@@ -126,8 +130,9 @@ TEST(Indenter, IndentAndOutdent) {
         const QString unit = QString::fromUtf8(c.unit);
         const auto r = c.indent ? Indenter::indent(text, {0, text.size()}, unit)
                                 : Indenter::outdent(text, {0, text.size()}, unit);
-        EXPECT_EQ(r.text, QString::fromUtf8(c.expected)) << c.text;
-        EXPECT_EQ(r.selection, (TextRange{0, r.text.size()})) << c.text;
+        const QString after = r.applied(text);
+        EXPECT_EQ(after, QString::fromUtf8(c.expected)) << c.text;
+        EXPECT_EQ(r.selection, (TextRange{0, after.size()})) << c.text;
     }
 }
 
