@@ -2,7 +2,7 @@
 // window turns on until the editor holds all of it and for two seconds more. Goal: every turn under
 // 50 ms, and the memory the opening takes on its way (over what it keeps) within twice the file. Then
 // the last character is typed over a few times, the file saved, a key typed after the save, and the
-// last line commented and uncommented.
+// last line commented and uncommented, and everything selected up to the top and copied.
 // ORVEK_BENCH_OPEN_MB sets another size.
 #include "Cases.h"
 #include "ComposedWindow.h"
@@ -12,6 +12,8 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -136,7 +138,32 @@ double composedOpenLargeScript(TurnWatch& watch) {
     const bool commentedBack = view->controller().text().endsWith(last);
     std::printf("the last line commented and back with Ctrl+/: turns %s ms, as before: %s\n",
                 qPrintable(each), commentedBack ? "yes" : "NO");
-    return saved && commentedBack ? std::max({longest, typedOver, saving, after, commenting}) : -1;
+    // Everything up to the top selected with Ctrl+Shift+Home, then copied with Ctrl+C.
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    settle(20);
+    watch.start();
+    QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
+    settle(20);
+    const double selecting = watch.stop();
+    watch.start();
+    QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
+    settle(20);
+    const double copying = watch.stop();
+    const bool copied = QApplication::clipboard()->text().size() == view->controller().text().size();
+    // And a key typed at the end once copied.
+    QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
+    settle(20);
+    watch.start();
+    QTest::keyClick(text, Qt::Key_Semicolon);
+    settle(20);
+    const double typedAfterCopy = watch.stop();
+    std::printf(
+        "selected to the top with Ctrl+Shift+Home: turn %.1f ms; copied with Ctrl+C: %s, turn %.1f ms; "
+        "a key typed after: %.1f ms\n",
+        selecting, copied ? "all of it" : "NOT all", copying, typedAfterCopy);
+    return saved && commentedBack && copied
+               ? std::max({longest, typedOver, saving, after, commenting, selecting, copying, typedAfterCopy})
+               : -1;
 }
 
 } // namespace orvek::bench

@@ -2,6 +2,7 @@
 #include "OrvekUI/Editor/WhenReady.h"
 
 #include "OrvekUI/Commands/EditCommand.h"
+#include "OrvekUI/Editor/ClipboardText.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/FindBar.h"
@@ -18,6 +19,7 @@
 #include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QScopeGuard>
@@ -663,6 +665,15 @@ void SQLEditorControllerPrivate::appendSlice(const QString& slice) {
         c->m_pendingRecolour.reset();
         c->m_lineCount = c->m_document->lexCache().lineCount();
     }
+}
+
+bool SQLEditorControllerPrivate::copySelection() {
+    if (isLoading() || isPasting() || isRestoring()) return false;
+    if (sci(m_view, Sci::SCI_GETSELECTIONS) != 1 || sci(m_view, Sci::SCI_SELECTIONISRECTANGLE)) return false;
+    const TextRange sel = selection();
+    if (sel.isEmpty()) return false;
+    QApplication::clipboard()->setMimeData(new ClipboardText(text(), sel, copiedAsideFrom));
+    return true;
 }
 
 bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {

@@ -237,6 +237,13 @@ public:
     // per turn of the event loop, each with the text's line ending, as one undo step: the view
     // takes no edits until it is whole, and the caret then stands after it, as after one insertion.
     bool pasteText(const QString& pasted) override;
+    // Scintilla copies a selection by converting its bytes to UTF-8 and then UTF-16 again, a copy
+    // at each step: over a 300 MB script, 1.7 s. The text is here already, and a selection of all
+    // of it is shared, not copied.
+    bool copySelection() override;
+    // A selection of this many UTF-16 units or more is copied out on a worker (ClipboardText);
+    // tests make it small.
+    qsizetype copiedAsideFrom = qsizetype(1) << 20;
     bool isPasting() const { return m_pasting.has_value(); }
     // Puts the rest of a paste in at once (for what edits or replaces the text).
     void finishPaste();

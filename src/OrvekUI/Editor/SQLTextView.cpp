@@ -268,8 +268,26 @@ void SQLTextView::paste() {
     QsciScintilla::paste();
 }
 
+void SQLTextView::copy() {
+    if (SQLTextViewClient* c = client(); c && c->copySelection()) return;
+    QsciScintilla::copy();
+}
+
+void SQLTextView::cut() {
+    if (isReadOnly()) return;
+    if (SQLTextViewClient* c = client(); c && c->copySelection()) {
+        SendScintilla(SCI_CLEAR);
+        return;
+    }
+    QsciScintilla::cut();
+}
+
 bool SQLTextView::isPasteKey(const QKeyEvent& e) const {
-    const QsciCommand* command = standardCommands()->find(QsciCommand::Paste);
+    return isCommandKey(e, QsciCommand::Paste);
+}
+
+bool SQLTextView::isCommandKey(const QKeyEvent& e, int id) const {
+    const QsciCommand* command = standardCommands()->find(QsciCommand::Command(id));
     if (!command) return false;
     const int pressed = QKeyCombination(e.modifiers() & ~Qt::KeypadModifier, Qt::Key(e.key())).toCombined();
     return (command->key() && command->key() == pressed) ||
@@ -374,6 +392,15 @@ void SQLTextView::keyPressEvent(QKeyEvent* e) {
     // Scintilla's own paste key would go past paste().
     if (isPasteKey(*e)) {
         paste();
+        return;
+    }
+    // And its copy and cut keys past copy() and cut().
+    if (isCommandKey(*e, QsciCommand::SelectionCopy)) {
+        copy();
+        return;
+    }
+    if (isCommandKey(*e, QsciCommand::SelectionCut)) {
+        cut();
         return;
     }
     if (jumpToTextEdge(*e)) return;

@@ -34,6 +34,10 @@ public:
     qsizetype offsetAt(QPoint viewportPoint) const;
     // The clipboard's text at the selection: the client takes a large one in, else QScintilla.
     void paste() override;
+    // The selection onto the clipboard from the client's text, or by QScintilla when it has none
+    // to give (a rectangle, several selections); a cut then takes the selection out.
+    void copy() override;
+    void cut() override;
 
     // While its text is still loading the view takes no edits, whatever read-only state it was
     // given, which it has again once loading ends.
@@ -78,6 +82,8 @@ protected:
 private:
     void keepOnlyEditingKeys();
     bool isPasteKey(const QKeyEvent& event) const;
+    // Whether the key is one of Scintilla's own for `command`.
+    bool isCommandKey(const QKeyEvent& event, int command) const;
     bool jumpToTextEdge(const QKeyEvent& event);
     // A plain text dropped (or a selection of this view dragged) where it would hold the window as
     // one insertion, taken in by the client over several turns; false: QScintilla drops it.

@@ -64,6 +64,9 @@ public:
     virtual void insertFiles(const QList<QUrl>& urls, qsizetype at) = 0;
     // Takes a pasted text in over several turns when it is large; false: the view pastes it itself.
     virtual bool pasteText(const QString& text) = 0;
+    // Puts the one plain selection's text on the clipboard from the text the client holds; false
+    // (nothing done): the view copies it itself.
+    virtual bool copySelection() = 0;
     // Takes a dropped text in over several turns when it would hold the window (long lines into a
     // wrapped view), at `at`, after taking `moved` out (a move within the view; `at` counts it in).
     // The dropped text is selected at the end. False: the view drops it itself.
