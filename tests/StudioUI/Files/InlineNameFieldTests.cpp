@@ -80,6 +80,8 @@ TEST_F(InlineNaming, ANewFileIsNamedCommittedOnceAndOpened) {
     ASSERT_TRUE(waitUntil([&] { return !model->edit() && exists(u"b/three.sql"_s); }));
     settle();
     EXPECT_EQ(view()->nameField(), nullptr);
+    // Selected once the folder's listing shows it, which comes off the window's thread.
+    EXPECT_TRUE(waitUntil([&] { return selection() == QStringList{u"b/three.sql"_s}; }));
     EXPECT_EQ(selection(), QStringList{u"b/three.sql"_s});
     // The new file opens as a file is opened, off the window's thread.
     ASSERT_TRUE(waitUntil([&] { return window->selectedTab() && window->selectedTab()->fileURL(); }));
