@@ -237,9 +237,9 @@ public:
     // per turn of the event loop, each with the text's line ending, as one undo step: the view
     // takes no edits until it is whole, and the caret then stands after it, as after one insertion.
     bool pasteText(const QString& pasted) override;
-    // Scintilla copies a selection by converting its bytes to UTF-8 and then UTF-16 again, a copy
-    // at each step: over a 300 MB script, 1.7 s. The text is here already, and a selection of all
-    // of it is shared, not copied.
+    // Scintilla copies a selection through its bytes and then to UTF-16, a copy at each step, on
+    // the window's thread: over a 300 MB script, 1.7 s. The text is here already in UTF-16; a large
+    // selection is copied out of it on a worker (ClipboardText).
     bool copySelection() override;
     // A selection of this many UTF-16 units or more is copied out on a worker (ClipboardText);
     // tests make it small.
