@@ -1,6 +1,7 @@
 #include "OrvekUI/Editor/DocumentLoad.h"
 
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "SQLKit/Text/TextInPlace.h"
 
 #include <QByteArray>
 #include <QtConcurrent/QtConcurrentRun>
@@ -101,12 +102,13 @@ bool DocumentLoad::fill(const QString& whole, EditorLanguage forLanguage) {
     const bool wellFormed = QStringView(whole).isValidUtf16();
     QFuture<void> copied;
     // A copy of its own, so that the first keystroke does not copy a text the caller still shares;
-    // with room to grow, as an insertion into a text with none copies all of it to a larger block.
-    // The room is address space only until typing fills it.
+    // with room to grow, as an insertion into a text with none copies all of it to a larger block,
+    // and room before it, where keys typed near the start move only what precedes them. The room is
+    // address space only until typing fills it.
     if (wellFormed)
         copied = QtConcurrent::run([this, whole, makeCaches] {
-            text.reserve(whole.size() + growthRoom(whole.size()));
-            text.append(whole.constData(), whole.size());
+            const qsizetype room = growthRoom(whole.size());
+            text = TextInPlace::withRoom(whole, room, room);
             makeCaches();
         });
     // Appended in two (typingRoomSplit), so that Scintilla's buffers come with room: made whole at

@@ -4,11 +4,11 @@
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
+#include "SQLKit/Text/TextInPlace.h"
 
 #include <QApplication>
 #include <QThread>
 
-#include <cstring>
 #include <vector>
 
 namespace orvek {
@@ -27,18 +27,6 @@ int utf8Length(const QString& text, qsizetype i) {
         return 2;
     if (QChar::isLowSurrogate(c) && i > 0 && QChar::isHighSurrogate(text.at(i - 1).unicode())) return 2;
     return 3;
-}
-
-// Inserts by moving what follows within the text's block, where it has room: QString::insert at the
-// start moves a text that fills most of its block to a new one, a copy of all of a long script for
-// each key typed on its first line.
-void insertInPlace(QString& text, qsizetype at, QStringView inserted) {
-    const qsizetype before = text.size();
-    const qsizetype n = inserted.size();
-    text.resize(before + n);
-    QChar* data = text.data();
-    std::memmove(data + at + n, data + at, std::size_t(before - at) * sizeof(QChar));
-    std::memcpy(data + at, inserted.constData(), std::size_t(n) * sizeof(QChar));
 }
 
 } // namespace
@@ -128,7 +116,7 @@ void EditorDocument::modified(EditorPane* from, qint64 position, int type, const
         counted += utf8Length(m_text, at + units);
         ++units;
     }
-    m_text.remove(at, units);
+    TextInPlace::remove(m_text, at, units);
     apply(live, {at, at}, -units);
 }
 
@@ -166,7 +154,7 @@ void EditorDocument::applyPendingInsert() {
     else if (at == m_text.size())
         m_text.append(inserted); // grows by steps, where an insertion would copy the whole text each time
     else
-        insertInPlace(m_text, at, inserted);
+        TextInPlace::insert(m_text, at, inserted);
     m_expected.reset();
     apply(live, {at, at + inserted.size()}, inserted.size());
 }

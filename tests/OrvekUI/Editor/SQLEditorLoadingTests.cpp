@@ -43,6 +43,11 @@ bool loadWholeFromWorker(SQLEditorControllerPrivate& c) {
 }
 
 // The byte position of every UTF-16 offset maps back to it, as the editor's own index keeps it.
+// Where a text's block starts, however far into it the text starts.
+const QChar* blockOf(const QString& text) {
+    return text.constData() - text.data_ptr().freeSpaceAtBegin();
+}
+
 bool offsetsRoundTrip(const SQLEditorControllerPrivate& c) {
     const QString& t = c.text();
     for (qsizetype at = 0; at <= t.size(); at += qMax<qsizetype>(1, t.size() / 997)) {
@@ -175,8 +180,8 @@ TEST_F(EditorTest, ANulIsTextLikeAnyOther) {
         qsizetype slice;
         qsizetype background;
     };
-    for (const Road& road : {Road{"whole", 1 << 20, 1 << 23}, Road{"in slices", 90, 1 << 23},
-                             Road{"on a worker", 90, 1}}) {
+    for (const Road& road :
+         {Road{"whole", 1 << 20, 1 << 23}, Road{"in slices", 90, 1 << 23}, Road{"on a worker", 90, 1}}) {
         SCOPED_TRACE(road.name);
         auto pane = make();
         pane->loadSlice = road.slice;
@@ -408,8 +413,9 @@ TEST_F(EditorTest, TextTakenInOnAWorkerEqualsTheWholeText) {
     EXPECT_EQ(pane->document()->lexCache(), LineLexCache(whole->text()));
 }
 
-// The copy a worker made has room to grow: a key typed into the middle of a long text moves what
-// follows in place, where an insertion into a text with no room copied all of it to a larger block.
+// The copy a worker made has room to grow at either end: a key typed into a long text moves only the
+// shorter side of it within its block, where an insertion into a text with no room copied all of it
+// to a larger block, and one on the first line moved all that follows.
 TEST_F(EditorTest, AKeyTypedIntoALoadedTextEditsItInPlace) {
     const QString text = insertLines(300, QStringLiteral("\n"));
     editor->loadSlice = 400;
@@ -422,18 +428,33 @@ TEST_F(EditorTest, AKeyTypedIntoALoadedTextEditsItInPlace) {
     // keys come when they are done, as they would between a user's keystrokes.
     const auto passesDone = [&] { return test::waitUntil([&] { return editor->text().isDetached(); }); };
     ASSERT_TRUE(passesDone());
-    const QChar* before = editor->text().constData();
+    const auto* block = blockOf(editor->text());
     QString expected = text;
-    // The first line, where an insertion at the start moved the whole text, the middle, the end.
-    for (const qsizetype at : {qsizetype(0), text.size() / 2, text.size()}) {
-        SCOPED_TRACE(at);
+    struct Keys {
+        qsizetype at;
+        QString typed;   // three keys
+        int backspaces;  // then taken back
+        qsizetype moved; // how far the text's start moved in its block
+    };
+    // The start, the first line, past the middle, the end (-1).
+    for (Keys keys : {Keys{0, u"xyz"_s, 0, -3}, Keys{5, u"abc"_s, 2, -1},
+                      Keys{text.size() * 2 / 3, u"mmm"_s, 1, 0}, Keys{-1, u";;;"_s, 0, 0}}) {
+        if (keys.at < 0) keys.at = expected.size();
+        SCOPED_TRACE(keys.at);
         ASSERT_TRUE(passesDone());
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(editor->replace({at, at}, QStringLiteral("x")));
-        expected.insert(at, QStringLiteral("xxx"));
-        EXPECT_EQ(editor->text().constData(), before);
+        const QChar* start = editor->text().constData();
+        for (qsizetype i = 0; i < keys.typed.size(); ++i)
+            ASSERT_TRUE(editor->replace({keys.at + i, keys.at + i}, keys.typed.mid(i, 1)));
+        for (int i = 0; i < keys.backspaces; ++i) {
+            const qsizetype caret = keys.at + keys.typed.size() - i;
+            ASSERT_TRUE(editor->replace({caret - 1, caret}, QString()));
+        }
+        expected.insert(keys.at, keys.typed.first(keys.typed.size() - keys.backspaces));
+        EXPECT_EQ(blockOf(editor->text()), block);
+        EXPECT_EQ(editor->text().constData() - start, keys.moved);
         EXPECT_TRUE(editor->text().isDetached());
         EXPECT_EQ(editor->text(), expected);
+        EXPECT_EQ(editor->textView()->text(), expected);
         EXPECT_EQ(editor->document()->lexCache(), LineLexCache(expected));
     }
 }
