@@ -2,8 +2,8 @@
 // window turns on until the editor holds all of it and for two seconds more. Goal: every turn under
 // 50 ms, and the memory the opening takes on its way (over what it keeps) within twice the file. Then
 // the last character is typed over a few times, the file saved, a key typed after the save, and the
-// last line commented and uncommented, everything selected up to the top and copied, and keys typed at
-// the top and taken back.
+// last line commented and uncommented, everything selected up to the top and copied, saved again with
+// a key typed at once, and keys typed at the top and taken back.
 // ORVEK_BENCH_OPEN_MB sets another size.
 #include "Cases.h"
 #include "ComposedWindow.h"
@@ -162,14 +162,27 @@ double composedOpenLargeScript(TurnWatch& watch) {
         "selected to the top with Ctrl+Shift+Home: turn %.1f ms; copied with Ctrl+C: %s, turn %.1f ms; "
         "a key typed after: %.1f ms\n",
         selecting, copied ? "all of it" : "NOT all", copying, typedAfterCopy);
+    // Saved again and typed on at once, as a user who saves out of habit goes on typing.
+    watch.start();
+    QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(text, Qt::Key_Q);
+    const bool savedAgain = turnUntil([&] { return !tab->saveTask; }, 60);
+    settle(20);
+    const double typedOnSaving = watch.stop();
+    const bool typedIn = view->controller().text().endsWith(u'q');
+    std::printf(
+        "saved with Ctrl+S and a key typed at once: %s, longest turn %.1f ms, the key in: %s, unsaved "
+        "after: %s\n",
+        savedAgain ? "saved" : "NOT saved", typedOnSaving, typedIn ? "yes" : "NO",
+        tab->isDirty() ? "yes" : "NO");
     // Keys typed at the top, as a fix of the first line is, and taken back with Backspace.
     QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
     settle(20);
     double atTop = 0;
     each.clear();
     const QString top = view->controller().text().left(80);
-    for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_Backspace, Qt::Key_Backspace,
-                              Qt::Key_Backspace}) {
+    for (const Qt::Key key :
+         {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace}) {
         watch.start();
         QTest::keyClick(text, key);
         settle(20);
@@ -180,9 +193,9 @@ double composedOpenLargeScript(TurnWatch& watch) {
     const bool topBack = view->controller().text().startsWith(top);
     std::printf("three keys typed at the top and taken back with Backspace: turns %s ms, as before: %s\n",
                 qPrintable(each), topBack ? "yes" : "NO");
-    return saved && commentedBack && copied && topBack
+    return saved && commentedBack && copied && savedAgain && typedIn && tab->isDirty() && topBack
                ? std::max({longest, typedOver, saving, after, commenting, selecting, copying, typedAfterCopy,
-                           atTop})
+                           typedOnSaving, atTop})
                : -1;
 }
 

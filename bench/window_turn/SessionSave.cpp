@@ -109,6 +109,7 @@ double composedSessionTyping(TurnWatch& watch) {
     const double before = PeakMemory::resetMB();
     SQLTextView* editor = view->controller().textView();
     editor->setFocus();
+    const qsizetype sizeBefore = view->controller().text().size();
     watch.start();
     for (int i = 0; i < 60; ++i) {
         QTest::keyClick(editor, Qt::Key_Y);
@@ -116,10 +117,11 @@ double composedSessionTyping(TurnWatch& watch) {
     }
     turnFor(2'500);
     const double typing = watch.stop();
-    std::printf("typing 60 keys over 6 s in a 30 MB untitled tab, real 2 s tick: longest turn ms: %.1f, "
-                "peak MB above input: %.0f\n",
-                typing, PeakMemory::peakMB() - before);
-    return typing;
+    const qsizetype keysIn = view->controller().text().size() - sizeBefore;
+    std::printf("typing 60 keys over 6 s in a 30 MB untitled tab, real 2 s tick: keys in %lld; longest turn ms: "
+                "%.1f, peak MB above input: %.0f\n",
+                qlonglong(keysIn), typing, PeakMemory::peakMB() - before);
+    return keysIn == 60 ? typing : -1;
 }
 
 } // namespace orvek::bench

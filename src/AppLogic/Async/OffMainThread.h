@@ -23,24 +23,27 @@ public:
     using Result = std::invoke_result_t<F>;
 
     explicit OffMainThread(F work, QThreadPool* pool = QThreadPool::globalInstance())
-        : m_work(std::move(work))
+        : m_work(std::make_shared<std::optional<F>>(std::move(work)))
         , m_pool(pool) {}
 
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> waiter) {
         auto* context = new QObject(); // lives in the awaiting thread; gone after the resume
-        m_pool->start(
-            [work = std::move(m_work), state = m_state, context, waiter]() mutable {
-                state->result.emplace(work());
-                QMetaObject::invokeMethod(
-                    context,
-                    [context, waiter] {
-                        delete context;
-                        waiter.resume();
-                    },
-                    Qt::QueuedConnection);
-            });
+        // The work goes to the worker whole: nothing of what it holds stays behind (a share of a
+        // text would be kept until the awaiting coroutine ends).
+        F work = std::move(**m_work);
+        m_work->reset();
+        m_pool->start([work = std::move(work), state = m_state, context, waiter]() mutable {
+            state->result.emplace(work());
+            QMetaObject::invokeMethod(
+                context,
+                [context, waiter] {
+                    delete context;
+                    waiter.resume();
+                },
+                Qt::QueuedConnection);
+        });
     }
 
     Result await_resume() { return std::move(*m_state->result); }
@@ -49,7 +52,9 @@ private:
     struct State {
         std::optional<Result> result;
     };
-    F m_work;
+    // Held once for every copy: g++ 12 copies an awaitable named in a co_await expression and
+    // suspends the copy, so a work held by value stayed whole in the named one, captures and all.
+    std::shared_ptr<std::optional<F>> m_work;
     QThreadPool* m_pool;
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };

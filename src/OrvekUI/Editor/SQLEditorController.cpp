@@ -667,6 +667,11 @@ void SQLEditorControllerPrivate::appendSlice(const QString& slice) {
     }
 }
 
+bool SQLEditorControllerPrivate::editsMustWait() const {
+    const QString& now = text();
+    return now.size() >= holdInputFrom && !now.isDetached();
+}
+
 bool SQLEditorControllerPrivate::copySelection() {
     if (isLoading() || isPasting() || isRestoring()) return false;
     if (sci(m_view, Sci::SCI_GETSELECTIONS) != 1 || sci(m_view, Sci::SCI_SELECTIONISRECTANGLE)) return false;

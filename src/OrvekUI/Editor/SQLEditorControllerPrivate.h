@@ -119,6 +119,10 @@ public:
     // How many UTF-16 units a turn of loading takes in; tests make it small.
     qsizetype loadSlice = qsizetype(1) << 20;
     qsizetype loadInBackgroundFrom = qsizetype(8) << 20;
+    // A text of this many UTF-16 units or more that a background task still shares holds the view's
+    // input until the task has its own copy (editsMustWait): an edit would copy it first, here, for
+    // longer than a turn may take. A shorter one is copied at once. Tests make it small.
+    qsizetype holdInputFrom = qsizetype(4) << 20;
     // A text of this many UTF-16 units or more is shown uncoloured, in a Scintilla document that
     // keeps no style byte beside each byte of text (a third of what such a text takes in memory),
     // and the editor is told (colouringOff); a shorter text set later is coloured again. Tests make
@@ -241,6 +245,7 @@ public:
     // the window's thread: over a 300 MB script, 1.7 s. The text is here already in UTF-16; a large
     // selection is copied out of it on a worker (ClipboardText).
     bool copySelection() override;
+    bool editsMustWait() const override;
     // A selection of this many UTF-16 units or more is copied out on a worker (ClipboardText);
     // tests make it small.
     qsizetype copiedAsideFrom = qsizetype(1) << 20;

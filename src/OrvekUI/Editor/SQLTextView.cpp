@@ -109,6 +109,10 @@ SQLTextView::SQLTextView(QWidget* parent)
     : QsciScintilla(parent)
     , m_idleGate(new ScintillaIdleGate(this))
     , m_wrapCatchUp(new WrapCatchUp(this, m_idleGate)) {
+    m_heldInput = new HeldInput(this, viewport(), [this] {
+        SQLTextViewClient* c = client();
+        return c && c->editsMustWait();
+    });
     installQuietEditorAccessible();
     setUtf8(true);
     setAcceptDrops(true);
@@ -321,6 +325,7 @@ bool SQLTextView::jumpToTextEdge(const QKeyEvent& e) {
 }
 
 bool SQLTextView::event(QEvent* e) {
+    if (m_heldInput && m_heldInput->take(e, false)) return true;
     if (SQLTextViewClient* c = client(); e->type() == QEvent::ShortcutOverride && c) {
         auto* key = static_cast<QKeyEvent*>(e);
         // Every key pressed comes here first, also those a menu's shortcut takes (Ctrl+Return).
@@ -578,6 +583,7 @@ void SQLTextView::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool SQLTextView::viewportEvent(QEvent* e) {
+    if (m_heldInput && m_heldInput->take(e, true)) return true;
     if (m_cover) {
         // Scintilla paints nothing behind the cover: a paint would lay out the lines it covers.
         if (e->type() == QEvent::Paint || e->type() == QEvent::ToolTip) return true;

@@ -4,6 +4,7 @@
 // focus to its client (the pane's controller); whatever the controller does not take gets QScintilla's
 // handling.
 
+#include "OrvekUI/Editor/HeldInput.h"
 #include "OrvekUI/Editor/Qsci.h"
 #include "OrvekUI/Editor/ScintillaIdleGate.h"
 #include "OrvekUI/Editor/WrapCatchUp.h"
@@ -53,6 +54,8 @@ public:
     QWidget* cover() const { return m_cover; }
     // Scintilla's layout work on the lines out of view, held while the view is hidden.
     const ScintillaIdleGate& idleGate() const { return *m_idleGate; }
+    // Keys and clicks held back while an edit would copy the client's whole text (editsMustWait).
+    HeldInput& heldInput() { return *m_heldInput; }
     // The long lines laid out ahead of Scintilla's re-wrap after a width change or wrap turned on.
     WrapCatchUp& wrapCatchUp() { return *m_wrapCatchUp; }
     const WrapCatchUp& wrapCatchUp() const { return *m_wrapCatchUp; }
@@ -91,6 +94,8 @@ private:
 
     SQLTextViewClient* m_client = nullptr;
     QPointer<QObject> m_clientAlive;
+    // Before the members made in the constructor: their making sends the view events.
+    HeldInput* m_heldInput = nullptr;
     ScintillaIdleGate* m_idleGate = nullptr;
     WrapCatchUp* m_wrapCatchUp = nullptr;
     int m_wrapWidth = -1; // the viewport's width the lines were last wrapped to

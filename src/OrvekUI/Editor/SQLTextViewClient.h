@@ -41,6 +41,9 @@ public:
     virtual void selectionDidChange() = 0;
     virtual const Utf16Positions& positions() const = 0;
 
+    // Whether an edit now would copy the whole text on this thread first (a long text shared with a
+    // background task that is making its own copy): the view's input then waits.
+    virtual bool editsMustWait() const = 0;
     // Keys. Every key pressed is noted first, also those a menu's shortcut takes.
     virtual void noteKey(const QKeyEvent& event) = 0;
     // Whether the user's keymap gives the chord to a command (of the scope, or of any with none).

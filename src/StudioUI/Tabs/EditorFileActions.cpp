@@ -8,6 +8,7 @@
 #include "AppLogic/Workspace/FileTabs.h"
 #include "AppLogic/Workspace/TabNaming.h"
 #include "AppLogic/Workspace/TabRef.h"
+#include "OrvekUI/Commands/HeldKeyDelivery.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -21,12 +22,10 @@
 #include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QKeySequence>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
@@ -110,7 +109,7 @@ public:
         for (const auto& key : keys) {
             if (!m_window) break;
             QWidget* target = m_window->focusWidget();
-            deliver(target ? target : m_window.data(), *key);
+            m_delivery.deliver(m_window, target ? target : m_window.data(), *key);
         }
         deleteLater();
     }
@@ -159,37 +158,10 @@ private:
         return nullptr;
     }
 
-    // As the key would have gone when typed: a press the focus widget does not take for itself that
-    // is the shortcut of one of the window's enabled actions triggers it, any other goes to the widget.
-    void deliver(QWidget* target, const QKeyEvent& key) {
-        if (key.type() == QEvent::KeyPress) {
-            QKeyEvent override(QEvent::ShortcutOverride, key.key(), key.modifiers(), key.text(),
-                               key.isAutoRepeat(), ushort(key.count()));
-            override.ignore();
-            QApplication::sendEvent(target, &override);
-            if (!override.isAccepted()) {
-                const QKeySequence pressed(key.keyCombination());
-                for (QAction* action : m_window->findChildren<QAction*>()) {
-                    if (!action->isEnabled() || !action->shortcuts().contains(pressed)) continue;
-                    action->trigger();
-                    m_triggered.push_back(key.key());
-                    return;
-                }
-            }
-        } else if (key.type() == QEvent::KeyRelease && !m_triggered.empty() &&
-                   m_triggered.front() == key.key()) {
-            m_triggered.erase(m_triggered.begin()); // the shortcut had the press
-            return;
-        }
-        QKeyEvent copy(key.type(), key.key(), key.modifiers(), key.text(), key.isAutoRepeat(),
-                       ushort(key.count()));
-        QApplication::sendEvent(target, &copy);
-    }
-
     QPointer<QWidget> m_window;
     std::vector<std::unique_ptr<QKeyEvent>> m_keys;
     std::vector<QMetaObject::Connection> m_waits;
-    std::vector<int> m_triggered; // keys whose press triggered an action: their release is its
+    HeldKeyDelivery m_delivery;
     bool m_released = false;
 };
 
