@@ -6,8 +6,8 @@
 // awaited QFuture can report "finished" twice when it finishes while the watcher attaches, which would resume
 // a coroutine that has already ended.)
 
-#include <QMetaObject>
-#include <QObject>
+#include "AppLogic/Async/ResumingJob.h"
+
 #include <QThreadPool>
 
 #include <coroutine>
@@ -29,34 +29,21 @@ public:
     bool await_ready() const noexcept { return false; }
 
     void await_suspend(std::coroutine_handle<> waiter) {
-        auto* context = new QObject(); // lives in the awaiting thread; gone after the resume
         // The work goes to the worker whole: nothing of what it holds stays behind (a share of a
         // text would be kept until the awaiting coroutine ends).
         F work = std::move(**m_work);
         m_work->reset();
-        m_pool->start([work = std::move(work), state = m_state, context, waiter]() mutable {
-            state->result.emplace(work());
-            QMetaObject::invokeMethod(
-                context,
-                [context, waiter] {
-                    delete context;
-                    waiter.resume();
-                },
-                Qt::QueuedConnection);
-        });
+        m_pool->start(resumingJob(std::move(work), m_result, waiter));
     }
 
-    Result await_resume() { return std::move(*m_state->result); }
+    Result await_resume() { return std::move(**m_result); }
 
 private:
-    struct State {
-        std::optional<Result> result;
-    };
     // Held once for every copy: g++ 12 copies an awaitable named in a co_await expression and
     // suspends the copy, so a work held by value stayed whole in the named one, captures and all.
     std::shared_ptr<std::optional<F>> m_work;
     QThreadPool* m_pool;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::shared_ptr<std::optional<Result>> m_result = std::make_shared<std::optional<Result>>();
 };
 
 template <typename F>

@@ -5,8 +5,7 @@
 // keep it busy for a while, and a window that waited for it froze with keys typed meanwhile landing
 // in whatever tab opened next. It awaits a LocalHistoryRead instead.
 
-#include <QMetaObject>
-#include <QObject>
+#include "AppLogic/Async/ResumingJob.h"
 
 #include <condition_variable>
 #include <coroutine>
@@ -56,27 +55,14 @@ public:
 
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> waiter) {
-        auto* context = new QObject(); // lives in the awaiting thread; gone after the resume
-        m_queue.async([work = std::move(m_work), state = m_state, context, waiter] {
-            state->result.emplace(work());
-            QMetaObject::invokeMethod(
-                context,
-                [context, waiter] {
-                    delete context;
-                    waiter.resume();
-                },
-                Qt::QueuedConnection);
-        });
+        m_queue.async(resumingJob(std::move(m_work), m_result, waiter));
     }
-    T await_resume() { return std::move(*m_state->result); }
+    T await_resume() { return std::move(**m_result); }
 
 private:
-    struct State {
-        std::optional<T> result;
-    };
     LocalHistoryQueue& m_queue;
     std::function<T()> m_work;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::shared_ptr<std::optional<T>> m_result = std::make_shared<std::optional<T>>();
 };
 
 } // namespace orvek
