@@ -56,6 +56,16 @@ double residentNowMB() {
     return 0;
 }
 
+// The turns of a step taken a few times: each one as printed, and the longest.
+struct Turns {
+    QString each;
+    double longest = 0;
+    void add(double turn) {
+        each += (each.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(turn, 'f', 1);
+        longest = std::max(longest, turn);
+    }
+};
+
 } // namespace
 
 double composedOpenLargeScript(TurnWatch& watch) {
@@ -100,19 +110,16 @@ double composedOpenLargeScript(TurnWatch& watch) {
     text->setFocus();
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     settle(200);
-    double typedOver = 0;
-    QString each;
+    Turns typedOver;
     for (int key = 0; key < 3; ++key) {
         watch.start();
         QTest::keyClick(text, Qt::Key_Left, Qt::ShiftModifier);
         QTest::keyClick(text, key % 2 ? Qt::Key_Y : Qt::Key_X);
         settle(300);
-        const double turn = watch.stop();
-        each += (each.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(turn, 'f', 1);
-        typedOver = std::max(typedOver, turn);
+        typedOver.add(watch.stop());
     }
-    std::printf("the last character typed over three times: turns %s ms, unsaved: %s\n", qPrintable(each),
-                tab->isDirty() ? "yes" : "no");
+    std::printf("the last character typed over three times: turns %s ms, unsaved: %s\n",
+                qPrintable(typedOver.each), tab->isDirty() ? "yes" : "no");
     // Saved with Ctrl+S, then a key once the save is done: the save's turn, and the key's.
     watch.start();
     QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
@@ -126,19 +133,16 @@ double composedOpenLargeScript(TurnWatch& watch) {
                 saved ? "yes" : "NOT saved", saving, after);
     // The last line commented with Ctrl+/ and back again: each press edits that line alone.
     const QString last = view->controller().text().right(80);
-    double commenting = 0;
-    each.clear();
+    Turns commenting;
     for (int press = 0; press < 2; ++press) {
         watch.start();
         QTest::keyClick(text, Qt::Key_Slash, Qt::ControlModifier);
         settle(20);
-        const double turn = watch.stop();
-        each += (each.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(turn, 'f', 1);
-        commenting = std::max(commenting, turn);
+        commenting.add(watch.stop());
     }
     const bool commentedBack = view->controller().text().endsWith(last);
     std::printf("the last line commented and back with Ctrl+/: turns %s ms, as before: %s\n",
-                qPrintable(each), commentedBack ? "yes" : "NO");
+                qPrintable(commenting.each), commentedBack ? "yes" : "NO");
     // Everything up to the top selected with Ctrl+Shift+Home, then copied with Ctrl+C.
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     settle(20);
@@ -178,24 +182,21 @@ double composedOpenLargeScript(TurnWatch& watch) {
     // Keys typed at the top, as a fix of the first line is, and taken back with Backspace.
     QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
     settle(20);
-    double atTop = 0;
-    each.clear();
+    Turns atTop;
     const QString top = view->controller().text().left(80);
     for (const Qt::Key key :
          {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace}) {
         watch.start();
         QTest::keyClick(text, key);
         settle(20);
-        const double turn = watch.stop();
-        each += (each.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(turn, 'f', 1);
-        atTop = std::max(atTop, turn);
+        atTop.add(watch.stop());
     }
     const bool topBack = view->controller().text().startsWith(top);
     std::printf("three keys typed at the top and taken back with Backspace: turns %s ms, as before: %s\n",
-                qPrintable(each), topBack ? "yes" : "NO");
+                qPrintable(atTop.each), topBack ? "yes" : "NO");
     return saved && commentedBack && copied && savedAgain && typedIn && tab->isDirty() && topBack
-               ? std::max({longest, typedOver, saving, after, commenting, selecting, copying, typedAfterCopy,
-                           typedOnSaving, atTop})
+               ? std::max({longest, typedOver.longest, saving, after, commenting.longest, selecting, copying,
+                           typedAfterCopy, typedOnSaving, atTop.longest})
                : -1;
 }
 
