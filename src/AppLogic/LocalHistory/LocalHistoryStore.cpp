@@ -425,6 +425,14 @@ void LocalHistoryStore::recordInBackground(const QString& text, const QString& k
         [core = m_core, text, key, reason, date = now()] { (void)core->record(text, key, reason, date); });
 }
 
+void LocalHistoryStore::recordInBackground(const PackedText& text, const QString& key,
+                                           LocalHistoryReason reason) {
+    LocalHistoryQueue::shared().async([core = m_core, text, key, reason, date = now()] {
+        const QString whole = text.toString();
+        if (!QStringView(whole).trimmed().isEmpty()) (void)core->record(whole, key, reason, date);
+    });
+}
+
 std::optional<LocalHistoryVersion> LocalHistoryStore::record(const QString& text, const QString& key,
                                                              LocalHistoryReason reason) {
     return m_core->record(text, key, reason, now());
@@ -497,6 +505,19 @@ QString LocalHistoryStore::textSha256(QStringView text) {
         const qsizetype end = hashSliceEnd(text, at);
         hash.addData(text.sliced(at, end - at).toUtf8());
         at = end;
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+QString LocalHistoryStore::textSha256(const PackedText& text) {
+    if (!text.isPacked()) return textSha256(QStringView(text.toString()));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (qsizetype at = 0; at < text.size();) {
+        // A slice and the unit after it, which tells whether the slice would end inside a pair.
+        const QString slice = text.mid(at, hashSlice + 1);
+        const qsizetype units = hashSliceEnd(slice, 0);
+        hash.addData(QStringView(slice).first(units).toUtf8());
+        at += units;
     }
     return QString::fromLatin1(hash.result().toHex());
 }

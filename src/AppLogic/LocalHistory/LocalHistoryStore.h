@@ -12,6 +12,7 @@
 
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "AppLogic/LocalHistory/LocalHistoryVersion.h"
+#include "SQLKit/Text/PackedText.h"
 #include "TextKit/TimeSource.h"
 
 #include <QDateTime>
@@ -42,6 +43,9 @@ public:
 
     // Queues a record and returns at once; what the store needs outlives it until the record ran.
     void recordInBackground(const QString& text, const QString& key, LocalHistoryReason reason);
+    // The same for a text kept packed, made whole on the history's own worker (nothing when it is
+    // blank).
+    void recordInBackground(const PackedText& text, const QString& key, LocalHistoryReason reason);
     // Stores one version now, on this thread, then prunes. Nothing when the text equals the
     // document's last version or its object cannot be written.
     std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
@@ -68,6 +72,8 @@ public:
     // sha256 of the text's UTF-8 form, encoded a slice at a time: a worker hashing a 30 MB script
     // holds a slice of its bytes rather than all of them.
     static QString textSha256(QStringView text);
+    // The same of a packed text, made whole a slice at a time.
+    static QString textSha256(const PackedText& text);
     static constexpr qsizetype hashSlice = qsizetype(1) << 20; // UTF-16 units
     // Where the slice of `text` starting at `at` ends: hashSlice units on, or one more so as not to
     // split a surrogate pair, whose halves alone would each encode as a replacement character. The

@@ -1,5 +1,7 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 
+#include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Async/ReleaseOffMainThread.h"
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Query/QueryRunModel.h"
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 namespace orvek {
 
@@ -79,11 +82,6 @@ void EditorTabModel::setText(QString text) {
 
 void EditorTabModel::followEditorText(std::function<const QString&()> read, TextChangeTrail trail) {
     if (!read) return;
-    // An editor that keeps a trail is followed from one of its edits: counting it as a change,
-    // however it came out, spares comparing two whole texts on the key that starts the following.
-    const QString& now = read();
-    const bool same =
-        trail ? now.size() == text().size() && now.constData() == text().constData() : text() == now;
     // What the saved text is to the tab's text carries over to the editor's when the editor's trail
     // starts at this very text, set into it whole.
     std::optional<TextChangeSpan> moved;
@@ -91,11 +89,22 @@ void EditorTabModel::followEditorText(std::function<const QString&()> read, Text
         if (const auto since = trail.read();
             since && since->origin == m_text.constData() && since->span.before == m_text.size())
             moved = since->span;
+    // An editor that keeps a trail is followed from one of its edits, or from a text it took in
+    // whole and has not changed: counting it as a change unless the trail says it is the same spares
+    // comparing two whole texts on the key that starts the following.
+    const QString& now = read();
+    const bool same = trail ? (now.size() == text().size() && now.constData() == text().constData()) ||
+                                  (moved && moved->surelySame())
+                            : text() == now;
     m_editorText = std::move(read);
     m_trail = std::move(trail);
     if (m_trail) m_trailStart = m_trail.restart();
     carry(moved);
-    m_text = QString(); // the editor's copy is the one
+    // The editor's copy is the one; the text it was given may be the last share of a long file's.
+    if (m_text.size() >= packSavedFrom)
+        releaseOffMainThread(std::exchange(m_text, QString()));
+    else
+        m_text = QString();
     if (same) return;
     ++m_textEdits;
     Q_EMIT textChanged();
@@ -147,7 +156,34 @@ void EditorTabModel::setLanguage(EditorLanguage language) {
 void EditorTabModel::setSavedText(std::optional<QString> text, std::optional<bool> wellFormed) {
     m_savedSpan.reset();
     m_savedWellFormed = text ? wellFormed : std::nullopt;
-    assign(m_savedText, std::move(text), &EditorTabModel::savedTextChanged);
+    const bool same =
+        text && m_savedText ? *m_savedText == *text : text.has_value() == m_savedText.has_value();
+    if (same) return;
+    replaceSavedText(text ? std::optional<PackedText>(PackedText(std::move(*text))) : std::nullopt);
+    Q_EMIT savedTextChanged();
+}
+
+void EditorTabModel::replaceSavedText(std::optional<PackedText> text) {
+    std::optional<PackedText> old = std::exchange(m_savedText, std::move(text));
+    if (old && old->size() >= packSavedFrom) releaseOffMainThread(std::move(old));
+    packSavedText();
+}
+
+void EditorTabModel::packSavedText() {
+    if (!m_savedText || m_savedText->isPacked() || m_savedText->size() < packSavedFrom) return;
+    packOffMainThread(*m_savedText);
+}
+
+QCoro::Task<> EditorTabModel::packOffMainThread(PackedText held) {
+    QPointer<EditorTabModel> self(this);
+    auto packing = offMainThread([held = std::move(held)] {
+        return std::pair{PackedText::pack(held.toString()), held};
+    });
+    auto [packed, from] = co_await packing;
+    // Only if the saved text is still the one packed: a later one has its own packing under way.
+    if (self && self->m_savedText && self->m_savedText->isShareOf(from))
+        from = std::exchange(*self->m_savedText, std::move(packed));
+    releaseOffMainThread(std::move(from));
 }
 
 quint64 EditorTabModel::beginSaveSnapshot() {
@@ -166,7 +202,7 @@ void EditorTabModel::takeSavedText(QString text, std::optional<bool> wellFormed,
     m_savedWellFormed = wellFormed;
     m_savedSpan = since;
     if (!changed && m_savedText) return; // the saved text was this one already
-    m_savedText = std::move(text);
+    replaceSavedText(PackedText(std::move(text)));
     Q_EMIT savedTextChanged();
 }
 
@@ -191,7 +227,7 @@ void EditorTabModel::foldTrail() const {
 
 bool EditorTabModel::savedTextIsWellFormed() const {
     if (!m_savedText) return true;
-    if (!m_savedWellFormed) m_savedWellFormed = QStringView(*m_savedText).isValidUtf16();
+    if (!m_savedWellFormed) m_savedWellFormed = m_savedText->isValidUtf16();
     return *m_savedWellFormed;
 }
 void EditorTabModel::setFileEncoding(TextFileEncoding encoding) {
@@ -217,7 +253,7 @@ bool EditorTabModel::isDirty() const {
     if (!m_fileURL) return false;
     if (!m_savedText) return true;
     const QString& now = text();
-    const QString& saved = *m_savedText;
+    const PackedText& saved = *m_savedText;
     if (now.size() != saved.size()) return true;
     // Asked on every key (the tab's mark, the session): only what the edits since the last look
     // touched is compared; the first look after a saved text came from elsewhere (a reload, the
@@ -225,8 +261,8 @@ bool EditorTabModel::isDirty() const {
     foldTrail();
     // A tab following an editor without a trail knows nothing of how its text moved.
     const bool kept = !m_editorText || m_trail;
-    const TextChangeSpan exact = TextChangeSpan::between(
-        saved, now, kept && m_savedSpan ? *m_savedSpan : TextChangeSpan::unknown(saved.size(), now.size()));
+    const TextChangeSpan exact = saved.spanTo(
+        now, kept && m_savedSpan ? *m_savedSpan : TextChangeSpan::unknown(saved.size(), now.size()));
     if (kept) m_savedSpan = exact;
     return !exact.surelySame();
 }
@@ -236,7 +272,7 @@ bool EditorTabModel::hasOpenTransaction() const {
 }
 
 std::optional<QString> EditorTabModel::baselineText() const {
-    if (m_fileURL) return m_savedText;
+    if (m_fileURL) return m_savedText ? std::optional<QString>(m_savedText->toString()) : std::nullopt;
     return m_queryBaseline;
 }
 
@@ -341,6 +377,9 @@ void EditorTabModel::adoptFile(const QString& path, const LoadedFile& loaded) {
     setLanguage(editorLanguageFromUrl(QUrl::fromLocalFile(path)));
     setFileEncoding(loaded.encoding);
     setSavedText(loaded.text, loaded.wellFormed);
+    // A file tab's baseline is its saved text; the query baseline would only keep a second share
+    // of the text as read, which the saved text no longer holds once it is packed.
+    setQueryBaseline(QString());
     setDiskStamp(loaded.stamp);
     setDiskChanged(false);
 }

@@ -14,6 +14,7 @@
 #include "SQLKit/Language/EditorLanguage.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
+#include "SQLKit/Text/PackedText.h"
 #include "SQLKit/Text/TextChangeSpan.h"
 
 #include <QObject>
@@ -111,9 +112,12 @@ public:
     void setFileURL(std::optional<QString> path);
     EditorLanguage language() const { return m_language; }
     void setLanguage(EditorLanguage language);
-    const std::optional<QString>& savedText() const { return m_savedText; }
+    // The text last read from the file or saved to it. One of `packSavedFrom` units or more is held
+    // packed once a worker has packed it (a share of the text given until then).
+    const std::optional<PackedText>& savedText() const { return m_savedText; }
     // `wellFormed`: whether the text is well-formed UTF-16, when the caller knows it.
     void setSavedText(std::optional<QString> text, std::optional<bool> wellFormed = {});
+    static constexpr qsizetype packSavedFrom = 1 << 20;
     // A save takes a snapshot of the text: from now on the tab keeps track of how far its text moves
     // from it. Returns the snapshot's number.
     quint64 beginSaveSnapshot();
@@ -145,7 +149,7 @@ public:
     std::shared_ptr<FileSaveTask> saveTask;
 
     // Makes the tab the tab of that file: its path, name, language, encoding, saved text and stamp;
-    // clears diskChanged. The text is the caller's.
+    // clears diskChanged and the query baseline. The text is the caller's.
     void adoptFile(const QString& path, const LoadedFile& loaded);
 
     // A file tab whose saved text is absent or differs from its text; never a tab without a file.
@@ -262,8 +266,13 @@ private:
     std::unique_ptr<TabDialect> m_dialect;
     std::optional<QString> m_fileURL;
     EditorLanguage m_language = EditorLanguage::sql;
-    std::optional<QString> m_savedText;
+    std::optional<PackedText> m_savedText;
     mutable std::optional<bool> m_savedWellFormed;
+    // The old saved text goes on a worker, when long; the new one is packed.
+    void replaceSavedText(std::optional<PackedText> text);
+    // Packs a long saved text on a worker; it replaces the saved text if that is still the one.
+    void packSavedText();
+    QCoro::Task<> packOffMainThread(PackedText held);
     TextFileEncoding m_fileEncoding = TextFileEncoding::utf8;
     std::optional<FileStamp> m_diskStamp;
     bool m_diskChanged = false;

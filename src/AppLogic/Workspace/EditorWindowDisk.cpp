@@ -85,7 +85,7 @@ QCoro::Task<> EditorWindowModel::checkDisk(EditorTabModel& tab) {
         guarded->setDiskStamp(loaded->stamp);
         co_return;
     }
-    if (loaded->text == guarded->savedText() || loaded->text == guarded->text()) {
+    if ((guarded->savedText() && *guarded->savedText() == loaded->text) || loaded->text == guarded->text()) {
         guarded->setSavedText(loaded->text, loaded->wellFormed);
         guarded->setDiskStamp(loaded->stamp);
         co_return;
@@ -132,7 +132,7 @@ QCoro::Task<FileTabResult> EditorWindowModel::reloadFromDisk(EditorTabModel& tab
 }
 
 void EditorWindowModel::discardEdits(EditorTabModel& tab) {
-    if (tab.isDirty() && tab.savedText()) tab.replaceText(*tab.savedText());
+    if (tab.isDirty() && tab.savedText()) tab.replaceText(tab.savedText()->toString());
 }
 
 QCoro::Task<> EditorWindowModel::keepMine(EditorTabModel& tab) {

@@ -2,6 +2,7 @@
 // program wrote meanwhile.
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Async/ReleaseOffMainThread.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FileSaveTask.h"
@@ -12,10 +13,9 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <qcoro/qcorofuture.h>
-
-#include <tuple>
 
 namespace orvek {
 
@@ -25,13 +25,13 @@ namespace {
 using WriteOutcome = std::expected<std::optional<FileStamp>, FileTabError>;
 
 WriteOutcome writeChecked(const QString& path, const QString& text, TextFileEncoding encoding,
-                          const std::optional<FileStamp>& expected, const std::optional<QString>& saved) {
+                          const std::optional<FileStamp>& expected, const std::optional<PackedText>& saved) {
     const std::optional<FileStamp> current = FileStamp::of(path);
     if (current && (!expected || *current != *expected)) {
         // The stamp moved: only a change of content is a conflict.
         const auto onDisk = LoadedFile::read(path);
         if (!onDisk) return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
-        const bool same = (saved && onDisk->text == *saved) || onDisk->text == text;
+        const bool same = (saved && *saved == onDisk->text) || onDisk->text == text;
         if (!same) return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
     }
     auto bytes = TextFileCodec::encode(text, encoding);
@@ -67,9 +67,9 @@ struct WrittenText {
     bool changed = true;
 };
 
-WrittenText written(WriteOutcome outcome, QString text, const std::optional<QString>& saved = {}) {
+WrittenText written(WriteOutcome outcome, QString text, const std::optional<PackedText>& saved = {}) {
     const bool wellFormed = QStringView(text).isValidUtf16();
-    const bool changed = !saved || *saved != text;
+    const bool changed = !saved || !(*saved == text);
     return {std::move(outcome), std::move(text), wellFormed, changed};
 }
 
@@ -173,7 +173,10 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
         result = co_await writing;
     } else if (std::optional<FileSaveSnapshot> closed = mine->chain->closed) {
         // The tab closed before this save's turn: closing cancels no save, so its last text is written.
-        if (const auto& written = mine->chain->written) std::tie(closed->expected, closed->saved) = *written;
+        if (const auto& written = mine->chain->written) {
+            closed->expected = written->first;
+            closed->saved = PackedText(written->second);
+        }
         auto writing = writeSnapshot(std::move(*closed));
         closed.reset();
         const WrittenText done = co_await writing;
@@ -197,12 +200,16 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
                                                        std::shared_ptr<FileSaveChain> chain) {
     const quint64 snapshotID = tab.beginSaveSnapshot();
     FileSaveSnapshot snapshot = saveSnapshot(tab);
-    const std::optional<QString> before = snapshot.saved;
+    std::optional<PackedText> before = snapshot.saved;
     QPointer<EditorWindowModel> self(this);
     QPointer<EditorTabModel> guarded(&tab);
     // The snapshot goes whole to the worker: nothing here keeps a share of the editor's text.
     auto writing = writeSnapshot(std::move(snapshot));
-    const WrittenText done = co_await writing;
+    WrittenText done = co_await writing;
+    // What this save held of the texts before and after it may be the last share of either.
+    const auto letGo = qScopeGuard([&] {
+        releaseOffMainThread(std::pair{std::move(before), std::move(done)});
+    });
     const WriteOutcome& outcome = done.outcome;
     const QString& text = done.text;
     if (!outcome) {
@@ -214,9 +221,8 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
     if (guarded) {
         // The text written, not the tab's text now: typing during the save leaves the tab dirty.
         // Unchanged only against the saved text the worker compared with, if the tab still has it.
-        const bool same = !done.changed && before && guarded->savedText() &&
-                          guarded->savedText()->constData() == before->constData() &&
-                          guarded->savedText()->size() == before->size();
+        const bool same =
+            !done.changed && before && guarded->savedText() && guarded->savedText()->isShareOf(*before);
         guarded->takeSavedText(text, done.wellFormed, !same, snapshotID);
         guarded->setDiskStamp(*outcome);
         guarded->setDiskChanged(false);

@@ -28,6 +28,9 @@ constexpr qsizetype markAtOnceUnits = 64 * 1024;
 QString digest(const QString& text) {
     return LocalHistoryStore::textSha256(text);
 }
+QString digest(const PackedText& text) {
+    return LocalHistoryStore::textSha256(text);
+}
 
 } // namespace
 
@@ -54,11 +57,21 @@ void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, const QString& t
     // A long text is hashed on the pool: on the main thread a save of a 30 MB script held the
     // window for half a second. Its version is queued now all the same, so it comes before anything
     // asked of the history later, and a quit right after still writes it.
-    keepVersion(tab, text,
+    keepVersion(tab, PackedText(text),
                 text.size() <= markAtOnceUnits ? std::optional<QString>(digest(text)) : std::nullopt, reason);
 }
 
-void EditorWindowModel::keepVersion(EditorTabModel& tab, const QString& text, std::optional<QString> hash,
+void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, const PackedText& text,
+                                           LocalHistoryReason reason) {
+    if (!text.isPacked()) {
+        recordLocalHistory(tab, text.toString(), reason);
+        return;
+    }
+    if (!tab.kind().isQuery()) return;
+    keepVersion(tab, text, std::nullopt, reason);
+}
+
+void EditorWindowModel::keepVersion(EditorTabModel& tab, const PackedText& text, std::optional<QString> hash,
                                     LocalHistoryReason reason) {
     if (m_localHistory) m_localHistory->recordInBackground(text, historyKey(tab), reason);
     const quint64 turn = ++m_markTurns[tab.id()];
@@ -72,7 +85,7 @@ void EditorWindowModel::keepVersion(EditorTabModel& tab, const QString& text, st
     Q_EMIT localHistoryRecorded(tab.id(), text, reason);
 }
 
-QCoro::Task<> EditorWindowModel::markOffMainThread(QUuid tabID, QString text, quint64 turn) {
+QCoro::Task<> EditorWindowModel::markOffMainThread(QUuid tabID, PackedText text, quint64 turn) {
     QPointer<EditorWindowModel> self(this);
     auto hashing = offMainThread([text = std::move(text)] { return digest(text); });
     const QString hash = co_await hashing;
@@ -165,7 +178,7 @@ void EditorWindowModel::markEdits(EditorTabModel& tab, const QString& current, q
         mark->editedSince = now;
     } else if (mark->editedSince->secsTo(now) >= autoVersionAfterSeconds && edits == tab.textEdits()) {
         // Only with the hash of the text as it is now; a later tick hashes a text edited since.
-        keepVersion(tab, tab.text(), current, LocalHistoryReason::auto_);
+        keepVersion(tab, PackedText(tab.text()), current, LocalHistoryReason::auto_);
     }
 }
 

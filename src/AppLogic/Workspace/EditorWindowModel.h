@@ -216,6 +216,8 @@ public:
 
     void recordLocalHistory(EditorTabModel& tab, const QString& text, LocalHistoryReason reason) override;
     void recordLocalHistory(EditorTabModel& tab, LocalHistoryReason reason) override;
+    // A text kept packed (a long saved text) is made whole on the history's worker, not here.
+    void recordLocalHistory(EditorTabModel& tab, const PackedText& text, LocalHistoryReason reason);
     // "file:" and the real path for a file tab, else "tab:" and the identifier.
     static QString historyKey(const EditorTabModel& tab);
     // The file key (for a file tab) first, then always the tab key.
@@ -373,9 +375,9 @@ private:
     QCoro::Task<> digestOffMainThread(QPointer<EditorTabModel> tab, QDateTime now);
     // Keeps `text`, whose digest is `hash`, as a version and as the tab's mark. Without a hash the
     // version is queued all the same and the mark follows once the pool has hashed the text.
-    void keepVersion(EditorTabModel& tab, const QString& text, std::optional<QString> hash,
+    void keepVersion(EditorTabModel& tab, const PackedText& text, std::optional<QString> hash,
                      LocalHistoryReason reason);
-    QCoro::Task<> markOffMainThread(QUuid tabID, QString text, quint64 turn);
+    QCoro::Task<> markOffMainThread(QUuid tabID, PackedText text, quint64 turn);
 
     // The last digest of each query tab's text, with the tab and its edit count when it was taken.
     struct TextDigest {

@@ -4,6 +4,7 @@
 #include "AppLogic/FileOperations/FileStamp.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/Workspace/FileTabError.h"
+#include "SQLKit/Text/PackedText.h"
 
 #include <QFuture>
 #include <QString>
@@ -22,7 +23,7 @@ struct FileSaveSnapshot {
     QString text;
     TextFileEncoding encoding = TextFileEncoding::utf8;
     std::optional<FileStamp> expected; // the stamp the file had when the tab last read or wrote it
-    std::optional<QString> saved;      // the text the tab last read or wrote
+    std::optional<PackedText> saved;   // the text the tab last read or wrote
     bool diskChanged = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include "AppLogic/LocalHistory/LocalHistoryVersion.h"
 #include "AppLogic/Workspace/FileTabs.h"
+#include "SQLKit/Text/PackedText.h"
 
 #include <QDateTime>
 #include <QString>
@@ -94,7 +95,7 @@ public:
 Q_SIGNALS:
     void sessionNoticeChanged();
     // A local-history version of a tab's text was recorded.
-    void localHistoryRecorded(const QUuid& tabID, const QString& text, LocalHistoryReason reason);
+    void localHistoryRecorded(const QUuid& tabID, const PackedText& text, LocalHistoryReason reason);
 };
 
 } // namespace orvek

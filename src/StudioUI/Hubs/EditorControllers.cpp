@@ -88,14 +88,21 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     QPointer<EditorTabModel> weakTab(&tab);
     QPointer<EditorHub> hub(&m_hub);
     const QUuid id = tab.id();
-    // From the first change on, the tab reads the editor's text rather than keeping a share of it,
-    // which would make every key typed copy the whole text; the document outlives the editor for as
-    // long as the tab reads it. Not before: a long text still loading is whole only in the tab.
+    // From the first change on (or a long text's load's end), the tab reads the editor's text rather
+    // than keeping a share of it, which would make every key typed copy the whole text; the document
+    // outlives the editor for as long as the tab reads it. Not before: a long text still loading is
+    // whole only in the tab.
     QObject::connect(&c, &SQLEditorController::textChanged, &c, [weakTab, hub, id, &c](const QString& text) {
         if (!weakTab || !hub) return;
         followEditor(*weakTab, c);
         hub->dialect().textChanged(*weakTab, text);
         hub->validation().textChanged(id, text);
+    });
+    // A long text is followed as soon as the editor holds it whole: the tab's own share of it (a
+    // file's text as read, say) goes then, not at the first key.
+    QObject::connect(&c, &SQLEditorController::loadingDidFinish, &c, [weakTab, &c] {
+        if (weakTab && !weakTab->followsEditorText())
+            weakTab->followEditorText(c.wholeTextReader(), c.changeTrail());
     });
     QObject::connect(&tab, &EditorTabModel::textReplacedExternally, &c,
                      [&c](const QString& text) { c.replaceExternally(text); });

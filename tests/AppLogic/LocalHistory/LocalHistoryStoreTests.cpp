@@ -89,6 +89,9 @@ TEST_F(LocalHistory, ATextHashedASliceAtATimeHashesAsItsWholeUtf8AndAsItsRecorde
         SCOPED_TRACE(c.what);
         const QString hash = LocalHistoryStore::textSha256(c.text);
         EXPECT_EQ(hash, LocalHistoryStore::sha256(c.text.toUtf8()));
+        // Packed, in stretches that fall anywhere against the slices.
+        EXPECT_EQ(LocalHistoryStore::textSha256(PackedText::pack(c.text)), hash);
+        EXPECT_EQ(LocalHistoryStore::textSha256(PackedText::pack(c.text, 999)), hash);
         if (c.text.isEmpty()) continue;
         const auto kept =
             store->record(c.text, u"tab:"_s + QString::fromLatin1(c.what), LocalHistoryReason::saved);
@@ -283,9 +286,11 @@ TEST_F(LocalHistory, AVersionWhoseStoredTextIsDamagedReadsAsNone) {
         time->advance(10);
         const QString key = u"file:/tmp/damaged-"_s + QString::fromUtf8(c.name) + u".sql"_s;
         auto store = make();
-        const auto kept = store->record(u"SELECT 1;\n"_s + QString::fromUtf8(c.name), key, LocalHistoryReason::saved);
+        const auto kept =
+            store->record(u"SELECT 1;\n"_s + QString::fromUtf8(c.name), key, LocalHistoryReason::saved);
         time->advance(1);
-        const auto damaged = store->record(u"SELECT 2;\n"_s + QString::fromUtf8(c.name), key, LocalHistoryReason::auto_);
+        const auto damaged =
+            store->record(u"SELECT 2;\n"_s + QString::fromUtf8(c.name), key, LocalHistoryReason::auto_);
         ASSERT_TRUE(kept && damaged);
         c.damage(root() + u"/objects/"_s + damaged->hash + u".lzfse"_s);
         EXPECT_EQ(store->text(*damaged), std::nullopt);

@@ -24,9 +24,10 @@ struct DiskChanges : ::testing::Test {
     std::unique_ptr<EditorWindowModel> window = ws.window();
     std::vector<LocalHistoryReason> recorded;
     void SetUp() override {
-        QObject::connect(
-            window.get(), &EditorWindowModel::localHistoryRecorded,
-            [this](const QUuid&, const QString&, LocalHistoryReason reason) { recorded.push_back(reason); });
+        QObject::connect(window.get(), &EditorWindowModel::localHistoryRecorded,
+                         [this](const QUuid&, const PackedText&, LocalHistoryReason reason) {
+                             recorded.push_back(reason);
+                         });
     }
     QString path(const QString& name) const { return ws.file(name); }
     EditorTabModel* open(const QString& file) {

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QStringList>
 
 #include <algorithm>
 #include <functional>
@@ -21,6 +22,7 @@
 namespace orvek {
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
 using testing::fileContents;
 using testing::Workspace;
 using testing::writeOutside;
@@ -37,9 +39,10 @@ struct FileTabs : ::testing::Test {
     FileTabResult save(EditorTabModel& tab) { return QCoro::waitFor(window->save(tab)); }
     std::vector<LocalHistoryReason> recorded;
     void SetUp() override {
-        QObject::connect(
-            window.get(), &EditorWindowModel::localHistoryRecorded,
-            [this](const QUuid&, const QString&, LocalHistoryReason reason) { recorded.push_back(reason); });
+        QObject::connect(window.get(), &EditorWindowModel::localHistoryRecorded,
+                         [this](const QUuid&, const PackedText&, LocalHistoryReason reason) {
+                             recorded.push_back(reason);
+                         });
     }
     int historyCount(LocalHistoryReason reason) const {
         return int(std::count(recorded.begin(), recorded.end(), reason));
@@ -54,7 +57,7 @@ TEST_F(FileTabs, OpeningReadsOnceAndSelectsTheTabOfAnOpenFile) {
     ASSERT_TRUE(tab);
     EXPECT_EQ(tab->title(), QStringLiteral("a.sql"));
     EXPECT_EQ(tab->text(), QStringLiteral("SEL"));
-    EXPECT_EQ(tab->queryBaseline(), QStringLiteral("SEL"));
+    EXPECT_EQ(tab->baselineText(), QStringLiteral("SEL"));
     EXPECT_EQ(tab->savedText(), QStringLiteral("SEL"));
     EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::utf16LE);
     EXPECT_TRUE(tab->diskStamp().has_value());
@@ -240,6 +243,63 @@ TEST_F(FileTabs, ASavedTextHoldsNoShareOfTheTabsText) {
         EXPECT_FALSE(tab->isDirty());
         EXPECT_TRUE(tab->text().isDetached());
     }
+}
+
+// A long file's saved text is packed on a worker to about half its UTF-16, and everything that asks
+// it still gets the same answers: whether the tab is dirty, the text put back by discarding edits,
+// the version before a save kept in the local history, a file touched on disk but unchanged.
+TEST_F(FileTabs, ALongSavedTextIsHeldPackedAndAnswersAsTheTextItself) {
+    QString original;
+    for (int line = 0; original.size() < EditorTabModel::packSavedFrom + 1000; ++line) {
+        original += u"SELECT name, type_desc FROM sys.objects WHERE object_id = "_s + QString::number(line);
+        original += line == 700    ? u" -- caf\u00e9\r\n"_s
+                    : line == 9000 ? u" AND name = N'\u0416'\r\n"_s
+                                   : u"\r\n"_s;
+    }
+    const QString file = path(u"long.sql"_s);
+    writeOutside(file, original.toUtf8());
+    EditorTabModel* tab = open(file);
+    ASSERT_NE(tab, nullptr);
+    const auto packed = [&] {
+        for (int turns = 0; turns < 100'000 && !tab->savedText()->isPacked(); ++turns)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return tab->savedText()->isPacked();
+    };
+    ASSERT_TRUE(packed());
+    EXPECT_LT(tab->savedText()->heldBytes(), original.size() + 200'000);
+    EXPECT_EQ(tab->savedText(), original);
+    EXPECT_FALSE(tab->isDirty());
+
+    QString edited = original;
+    edited[edited.size() / 2] = u'#';
+    tab->setText(edited);
+    EXPECT_TRUE(tab->isDirty());
+    tab->setText(original);
+    EXPECT_FALSE(tab->isDirty());
+    tab->setText(edited);
+    window->discardEdits(*tab);
+    EXPECT_EQ(tab->text(), original);
+
+    QStringList before;
+    QObject::connect(window.get(), &EditorWindowModel::localHistoryRecorded,
+                     [&](const QUuid&, const PackedText& text, LocalHistoryReason reason) {
+                         if (reason == LocalHistoryReason::auto_) before.append(text.toString());
+                     });
+    tab->setText(edited);
+    ASSERT_TRUE(save(*tab));
+    EXPECT_EQ(fileContents(file), edited.toUtf8());
+    ASSERT_EQ(before.size(), 1);
+    EXPECT_EQ(before.front(), original);
+    EXPECT_EQ(tab->savedText(), edited);
+    ASSERT_TRUE(packed());
+    EXPECT_FALSE(tab->isDirty());
+
+    // Written again by another program, the same text: the tab takes it as its saved text, clean.
+    writeOutside(file, edited.toUtf8());
+    QCoro::waitFor(window->checkDisk(*tab));
+    EXPECT_FALSE(tab->diskChanged());
+    EXPECT_EQ(tab->diskStamp(), FileStamp::of(file));
+    EXPECT_FALSE(tab->isDirty());
 }
 
 TEST_F(FileTabs, SavesOfATabRunInOrderAndAFailureDoesNotStopTheNext) {

@@ -57,6 +57,38 @@ TEST_F(ScriptLoadingTab, SavingWhileTheEditorLoadsWritesTheWholeScript) {
     EXPECT_FALSE(tab->isDirty());
 }
 
+// Once the editor holds a script it took in slices, the tab reads the editor's text rather than
+// keeping its own share (a long file's text as read stayed in memory beside the editor's copy until
+// the first key); taking it up is no edit, and the keys typed after are.
+TEST_F(ScriptLoadingTab, TheTabReadsTheEditorsTextOnceItIsWhole) {
+    open();
+    const QByteArray script = loadingTabScript();
+    EditorTabModel* tab = openFile(writeFile(u"orders.sql"_s, script));
+    ASSERT_NE(tab, nullptr);
+    settle(2);
+    SQLEditorControllerPrivate& shown = SQLEditorControllerPrivate::of(editor(*tab));
+    shown.loadSlice = 500;
+    shown.setText(QString());
+    shown.setText(tab->text());
+    ASSERT_TRUE(shown.isLoading());
+    ASSERT_FALSE(tab->followsEditorText());
+    const quint64 edits = tab->textEdits();
+    for (int turn = 0; turn < 1000 && shown.isLoading(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_FALSE(shown.isLoading());
+    EXPECT_TRUE(tab->followsEditorText());
+    EXPECT_EQ(tab->text().constData(), shown.text().constData());
+    EXPECT_EQ(tab->textEdits(), edits);
+    EXPECT_FALSE(tab->isDirty());
+
+    shown.textView()->setFocus();
+    QTest::keyClick(shown.textView(), Qt::Key_X);
+    settle(2);
+    EXPECT_GT(tab->textEdits(), edits);
+    EXPECT_TRUE(tab->isDirty());
+    EXPECT_EQ(tab->text(), u"x"_s + QString::fromUtf8(script));
+}
+
 // A script past the editor's colouring bound shows uncoloured, with a line over the editor saying
 // so; its bytes save unchanged, and the line goes once a shorter text is in.
 TEST_F(ScriptLoadingTab, AScriptTooLargeToColourSaysSoAndSavesUnchanged) {

@@ -1,0 +1,222 @@
+#include "SQLKit/Text/PackedText.h"
+
+#include <QByteArray>
+#include <QLatin1String>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace orvek {
+
+struct PackedText::Packing {
+    qsizetype size = 0;
+    qsizetype stretch = 1;
+    QByteArray narrow; // the Latin-1 stretches, a byte a unit
+    QString wide;      // the others, as they are
+    // Where each stretch's units start: in `narrow` at n (n >= 0), in `wide` at -1 - n.
+    std::vector<qsizetype> starts;
+    bool wellFormed = true;
+
+    qsizetype stretchEnd(std::size_t index) const { return std::min(size, qsizetype(index + 1) * stretch); }
+};
+
+namespace {
+
+// Compared a block at a time first: a scan over hundreds of megabytes goes at the speed of memory.
+constexpr qsizetype block = 512;
+
+// How many of the first `n` units of the two are equal.
+qsizetype samePrefix(const char* narrow, const QChar* units, qsizetype n) {
+    qsizetype i = 0;
+    while (n - i >= block && QLatin1String(narrow + i, block) == QStringView(units + i, block))
+        i += block;
+    while (i < n && uchar(narrow[i]) == units[i].unicode())
+        ++i;
+    return i;
+}
+qsizetype samePrefix(const QChar* a, const QChar* b, qsizetype n) {
+    qsizetype i = 0;
+    while (n - i >= block && std::memcmp(a + i, b + i, block * sizeof(QChar)) == 0)
+        i += block;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+// How many of the last `n` units before each end are equal.
+qsizetype sameSuffix(const char* narrowEnd, const QChar* unitsEnd, qsizetype n) {
+    qsizetype i = 0;
+    while (n - i >= block &&
+           QLatin1String(narrowEnd - i - block, block) == QStringView(unitsEnd - i - block, block))
+        i += block;
+    while (i < n && uchar(narrowEnd[-i - 1]) == unitsEnd[-i - 1].unicode())
+        ++i;
+    return i;
+}
+qsizetype sameSuffix(const QChar* aEnd, const QChar* bEnd, qsizetype n) {
+    qsizetype i = 0;
+    while (n - i >= block && std::memcmp(aEnd - i - block, bEnd - i - block, block * sizeof(QChar)) == 0)
+        i += block;
+    while (i < n && aEnd[-i - 1] == bEnd[-i - 1])
+        ++i;
+    return i;
+}
+
+} // namespace
+
+PackedText::PackedText(QString text)
+    : m_text(std::move(text)) {}
+
+PackedText PackedText::pack(QStringView text, qsizetype stretch) {
+    auto packing = std::make_shared<Packing>();
+    packing->size = text.size();
+    packing->stretch = std::max<qsizetype>(1, stretch);
+    packing->wellFormed = text.isValidUtf16();
+    // Which stretches are Latin-1 first, so that both stores are made at their size at once.
+    const auto count = std::size_t((text.size() + packing->stretch - 1) / packing->stretch);
+    std::vector<bool> latin1(count);
+    qsizetype narrowUnits = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const qsizetype from = qsizetype(i) * packing->stretch;
+        const QStringView part = text.sliced(from, packing->stretchEnd(i) - from);
+        latin1[i] = QtPrivate::isLatin1(part);
+        if (latin1[i]) narrowUnits += part.size();
+    }
+    packing->narrow.reserve(narrowUnits);
+    packing->wide.reserve(text.size() - narrowUnits);
+    packing->starts.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const qsizetype from = qsizetype(i) * packing->stretch;
+        const QStringView part = text.sliced(from, packing->stretchEnd(i) - from);
+        if (latin1[i]) {
+            packing->starts.push_back(packing->narrow.size());
+            packing->narrow.append(part.toLatin1());
+        } else {
+            packing->starts.push_back(-1 - packing->wide.size());
+            packing->wide.append(part);
+        }
+    }
+    PackedText out;
+    out.m_packed = std::move(packing);
+    return out;
+}
+
+qsizetype PackedText::size() const {
+    return m_packed ? m_packed->size : m_text.size();
+}
+
+QString PackedText::toString() const {
+    if (!m_packed) return m_text;
+    return mid(0, m_packed->size);
+}
+
+QString PackedText::mid(qsizetype from, qsizetype n) const {
+    if (!m_packed) return m_text.mid(from, n);
+    const Packing& p = *m_packed;
+    // As QString::mid: a negative `n` is all the rest, a negative `from` takes as much off `n`.
+    if (from < 0) {
+        if (n >= 0 && (n += from) <= 0) return QString();
+        from = 0;
+    }
+    if (from >= p.size) return QString();
+    if (n < 0 || n > p.size - from) n = p.size - from;
+    QString out(n, Qt::Uninitialized);
+    QChar* to = out.data();
+    for (qsizetype done = 0; done < n;) {
+        const qsizetype at = from + done;
+        const auto index = std::size_t(at / p.stretch);
+        const qsizetype inStretch = at - qsizetype(index) * p.stretch;
+        const qsizetype units = std::min(p.stretchEnd(index) - at, n - done);
+        const qsizetype start = p.starts[index];
+        if (start >= 0) {
+            const QString part = QString::fromLatin1(p.narrow.constData() + start + inStretch, units);
+            std::memcpy(to + done, part.constData(), units * sizeof(QChar));
+        } else {
+            std::memcpy(to + done, p.wide.constData() + (-1 - start) + inStretch, units * sizeof(QChar));
+        }
+        done += units;
+    }
+    return out;
+}
+
+bool PackedText::isShareOf(const PackedText& other) const {
+    if (m_packed || other.m_packed) return m_packed == other.m_packed;
+    return m_text.constData() == other.m_text.constData() && m_text.size() == other.m_text.size();
+}
+
+bool PackedText::isValidUtf16() const {
+    return m_packed ? m_packed->wellFormed : QStringView(m_text).isValidUtf16();
+}
+
+qsizetype PackedText::heldBytes() const {
+    if (!m_packed) return m_text.size() * qsizetype(sizeof(QChar));
+    return m_packed->narrow.size() + m_packed->wide.size() * qsizetype(sizeof(QChar));
+}
+
+bool PackedText::operator==(QStringView other) const {
+    if (!m_packed) return QStringView(m_text) == other;
+    return other.size() == size() && commonPrefix(0, other) == other.size();
+}
+
+qsizetype PackedText::commonPrefix(qsizetype from, QStringView other) const {
+    const Packing& p = *m_packed;
+    const qsizetype n = std::min(other.size(), p.size - from);
+    qsizetype done = 0;
+    while (done < n) {
+        const qsizetype at = from + done;
+        const auto index = std::size_t(at / p.stretch);
+        const qsizetype inStretch = at - qsizetype(index) * p.stretch;
+        const qsizetype units = std::min(p.stretchEnd(index) - at, n - done);
+        const qsizetype start = p.starts[index];
+        const QChar* theirs = other.data() + done;
+        const qsizetype same = start >= 0
+                                   ? samePrefix(p.narrow.constData() + start + inStretch, theirs, units)
+                                   : samePrefix(p.wide.constData() + (-1 - start) + inStretch, theirs, units);
+        done += same;
+        if (same < units) break;
+    }
+    return done;
+}
+
+qsizetype PackedText::commonSuffix(qsizetype end, QStringView other) const {
+    const Packing& p = *m_packed;
+    const qsizetype n = std::min(other.size(), end);
+    qsizetype done = 0;
+    while (done < n) {
+        const qsizetype at = end - done; // the units before it are next
+        const auto index = std::size_t((at - 1) / p.stretch);
+        const qsizetype stretchFrom = qsizetype(index) * p.stretch;
+        const qsizetype units = std::min(at - stretchFrom, n - done);
+        const qsizetype start = p.starts[index];
+        const QChar* theirsEnd = other.data() + other.size() - done;
+        const qsizetype inStretch = at - stretchFrom;
+        const qsizetype same =
+            start >= 0 ? sameSuffix(p.narrow.constData() + start + inStretch, theirsEnd, units)
+                       : sameSuffix(p.wide.constData() + (-1 - start) + inStretch, theirsEnd, units);
+        done += same;
+        if (same < units) break;
+    }
+    return done;
+}
+
+TextChangeSpan PackedText::spanTo(QStringView after, const TextChangeSpan& known) const {
+    if (!m_packed) return TextChangeSpan::between(m_text, after, known);
+    const qsizetype size = m_packed->size;
+    const qsizetype shorter = std::min(size, after.size());
+    const bool fits = known.before == size && known.after == after.size();
+    const TextChangeSpan vouched{size, after.size(), fits ? std::min(known.prefix, shorter) : 0,
+                                 fits ? std::min(known.suffix, shorter) : 0};
+    if (size != after.size()) return vouched;
+    const qsizetype n = shorter;
+    if (vouched.prefix + vouched.suffix >= n) return TextChangeSpan::unchanged(n);
+    const qsizetype end = n - vouched.suffix; // the stretch [prefix, end) may differ
+    const qsizetype first =
+        vouched.prefix + commonPrefix(vouched.prefix, after.sliced(vouched.prefix, end - vouched.prefix));
+    if (first == end) return TextChangeSpan::unchanged(n);
+    // The units at `first` differ; the end grows back towards them.
+    const qsizetype suffix = vouched.suffix + commonSuffix(end, after.sliced(first + 1, end - first - 1));
+    return {n, n, first, suffix};
+}
+
+} // namespace orvek
