@@ -194,6 +194,20 @@ double composedOpenLargeScript(TurnWatch& watch) {
     const bool topBack = view->controller().text().startsWith(top);
     std::printf("three keys typed at the top and taken back with Backspace: turns %s ms, as before: %s\n",
                 qPrintable(atTop.each), topBack ? "yes" : "NO");
+    // What the edited, saved script keeps once the window has let go of what it no longer needs,
+    // which workers give back: read until it stops falling.
+    double keptAtEnd = residentNowMB() - before;
+    for (int look = 0; look < 10; ++look) {
+        settle(500);
+        const double now = residentNowMB() - before;
+        if (now > keptAtEnd - 5) {
+            keptAtEnd = std::min(keptAtEnd, now);
+            break;
+        }
+        keptAtEnd = now;
+    }
+    std::printf("kept at the end, edited and saved: %.0f MB above the moment before (%.2f times the file)\n",
+                keptAtEnd, keptAtEnd / double(mb));
     return saved && commentedBack && copied && savedAgain && typedIn && tab->isDirty() && topBack
                ? std::max({longest, typedOver.longest, saving, after, commenting.longest, selecting, copying,
                            typedAfterCopy, typedOnSaving, atTop.longest})
