@@ -428,6 +428,9 @@ void LocalHistoryStore::recordInBackground(const QString& text, const QString& k
 void LocalHistoryStore::recordInBackground(const PackedText& text, const QString& key,
                                            LocalHistoryReason reason) {
     LocalHistoryQueue::shared().async([core = m_core, text, key, reason, date = now()] {
+        // Made whole only when it is not the latest version already, as the version before a save
+        // mostly is: hashed a slice at a time, a packed text costs no whole copy to tell.
+        if (text.isPacked() && core->latestHashOf(key) == textSha256(text)) return;
         const QString whole = text.toString();
         if (!QStringView(whole).trimmed().isEmpty()) (void)core->record(whole, key, reason, date);
     });

@@ -202,21 +202,10 @@ qsizetype PackedText::commonSuffix(qsizetype end, QStringView other) const {
 
 TextChangeSpan PackedText::spanTo(QStringView after, const TextChangeSpan& known) const {
     if (!m_packed) return TextChangeSpan::between(m_text, after, known);
-    const qsizetype size = m_packed->size;
-    const qsizetype shorter = std::min(size, after.size());
-    const bool fits = known.before == size && known.after == after.size();
-    const TextChangeSpan vouched{size, after.size(), fits ? std::min(known.prefix, shorter) : 0,
-                                 fits ? std::min(known.suffix, shorter) : 0};
-    if (size != after.size()) return vouched;
-    const qsizetype n = shorter;
-    if (vouched.prefix + vouched.suffix >= n) return TextChangeSpan::unchanged(n);
-    const qsizetype end = n - vouched.suffix; // the stretch [prefix, end) may differ
-    const qsizetype first =
-        vouched.prefix + commonPrefix(vouched.prefix, after.sliced(vouched.prefix, end - vouched.prefix));
-    if (first == end) return TextChangeSpan::unchanged(n);
-    // The units at `first` differ; the end grows back towards them.
-    const qsizetype suffix = vouched.suffix + commonSuffix(end, after.sliced(first + 1, end - first - 1));
-    return {n, n, first, suffix};
+    return TextChangeSpan::between(
+        m_packed->size, after.size(), known,
+        [&](qsizetype from, qsizetype n) { return commonPrefix(from, after.sliced(from, n)); },
+        [&](qsizetype end, qsizetype n) { return commonSuffix(end, after.sliced(end - n, n)); });
 }
 
 } // namespace orvek

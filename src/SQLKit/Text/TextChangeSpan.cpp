@@ -52,25 +52,32 @@ std::optional<TextChangeSpan> TextChangeSpan::then(const TextChangeSpan& next) c
                           std::min({suffix, next.suffix, shorter})};
 }
 
-TextChangeSpan TextChangeSpan::between(QStringView before, QStringView after, const TextChangeSpan& known) {
-    const qsizetype shorter = std::min(before.size(), after.size());
+TextChangeSpan TextChangeSpan::between(qsizetype before, qsizetype after, const TextChangeSpan& known,
+                                       const SharedUnits& prefix, const SharedUnits& suffix) {
+    const qsizetype shorter = std::min(before, after);
     // What `known` vouches for holds only if it is a span of these two texts.
-    const bool fits = known.before == before.size() && known.after == after.size();
-    const TextChangeSpan vouched{before.size(), after.size(), fits ? std::min(known.prefix, shorter) : 0,
+    const bool fits = known.before == before && known.after == after;
+    const TextChangeSpan vouched{before, after, fits ? std::min(known.prefix, shorter) : 0,
                                  fits ? std::min(known.suffix, shorter) : 0};
     // Texts of different lengths differ: what is vouched for is answer enough.
-    if (before.size() != after.size()) return vouched;
+    if (before != after) return vouched;
     const qsizetype n = shorter;
-    if (before.data() == after.data() || vouched.prefix + vouched.suffix >= n) return unchanged(n);
-    const QChar* b = before.data();
-    const QChar* a = after.data();
+    if (vouched.prefix + vouched.suffix >= n) return unchanged(n);
     const qsizetype end = n - vouched.suffix; // the stretch [prefix, end) may differ
-    const qsizetype first =
-        vouched.prefix + commonPrefix(b + vouched.prefix, a + vouched.prefix, end - vouched.prefix);
+    const qsizetype first = vouched.prefix + prefix(vouched.prefix, end - vouched.prefix);
     if (first == end) return unchanged(n);
     // The units at `first` differ; the end grows back towards them.
-    const qsizetype suffix = vouched.suffix + commonSuffix(b + end, a + end, end - first - 1);
-    return {n, n, first, suffix};
+    return {n, n, first, vouched.suffix + suffix(end, end - first - 1)};
+}
+
+TextChangeSpan TextChangeSpan::between(QStringView before, QStringView after, const TextChangeSpan& known) {
+    if (before.size() == after.size() && before.data() == after.data()) return unchanged(before.size());
+    const QChar* b = before.data();
+    const QChar* a = after.data();
+    return between(
+        before.size(), after.size(), known,
+        [b, a](qsizetype from, qsizetype n) { return commonPrefix(b + from, a + from, n); },
+        [b, a](qsizetype end, qsizetype n) { return commonSuffix(b + end, a + end, n); });
 }
 
 } // namespace orvek

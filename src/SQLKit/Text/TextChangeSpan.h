@@ -38,6 +38,12 @@ struct TextChangeSpan {
     static TextChangeSpan between(QStringView before, QStringView after) {
         return between(before, after, unknown(before.size(), after.size()));
     }
+    // The same for an earlier text held in another form, known by its length: `prefix(from, n)`
+    // counts how many of the `n` units from `from` the two texts share, `suffix(end, n)` how many of
+    // the `n` units before `end`, counted back from it.
+    using SharedUnits = std::function<qsizetype(qsizetype, qsizetype)>;
+    static TextChangeSpan between(qsizetype before, qsizetype after, const TextChangeSpan& known,
+                                  const SharedUnits& prefix, const SharedUnits& suffix);
 
     bool operator==(const TextChangeSpan&) const = default;
 };

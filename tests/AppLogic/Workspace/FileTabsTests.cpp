@@ -1,3 +1,4 @@
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
 #include "WorkspaceTestSupport.h"
@@ -290,6 +291,11 @@ TEST_F(FileTabs, ALongSavedTextIsHeldPackedAndAnswersAsTheTextItself) {
     EXPECT_EQ(fileContents(file), edited.toUtf8());
     ASSERT_EQ(before.size(), 1);
     EXPECT_EQ(before.front(), original);
+    // Kept in the history as the file was opened, then as saved.
+    const auto versions = QCoro::waitFor(window->localVersions(*tab));
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(versions[1].hash, LocalHistoryStore::textSha256(original));
+    EXPECT_EQ(versions[0].hash, LocalHistoryStore::textSha256(edited));
     EXPECT_EQ(tab->savedText(), edited);
     ASSERT_TRUE(packed());
     EXPECT_FALSE(tab->isDirty());
