@@ -258,7 +258,7 @@ struct LocalHistoryStore::Core {
     std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
                                               LocalHistoryReason reason, const QDateTime& now) {
         std::lock_guard guard(lock);
-        const QByteArray utf8 = text.toUtf8();
+        QByteArray utf8 = text.toUtf8();
         const QString hash = sha256(utf8);
         // An index that can't be read, or some of whose versions can't, is set aside (its versions'
         // texts stay, and the sweep keeps them while it lies there) before a new one is started with
@@ -278,6 +278,8 @@ struct LocalHistoryStore::Core {
             if (!AtomicFile::write(blob, Lzfse::encode(utf8), AtomicFile::Access::ownerOnly))
                 return std::nullopt;
         }
+        // Not kept through the diff below: for a long script it is hundreds of megabytes.
+        utf8 = QByteArray();
         const QString previous =
             document.versions.empty() ? QString() : textOf(document.versions.back().hash).value_or(QString());
         LocalHistoryVersion version{QUuid::createUuid(), now, reason, hash, changedLines(previous, text)};

@@ -160,6 +160,10 @@ void EditorTabModel::setSavedText(std::optional<QString> text, std::optional<boo
         text && m_savedText ? *m_savedText == *text : text.has_value() == m_savedText.has_value();
     if (same) return;
     replaceSavedText(text ? std::optional<PackedText>(PackedText(std::move(*text))) : std::nullopt);
+    // The tab's very text (a file just read) is the same without comparing: known now, no later look
+    // compares the whole of two texts, the packed one maybe by then, on the main thread.
+    if (m_savedText && !m_editorText && m_savedText->isShareOf(PackedText(m_text)))
+        m_savedSpan = TextChangeSpan::unchanged(m_text.size());
     Q_EMIT savedTextChanged();
 }
 
