@@ -25,6 +25,7 @@ struct PackedText::Packing {
 namespace {
 
 // Compared a block at a time first: a scan over hundreds of megabytes goes at the speed of memory.
+// The UTF-16 stretches are compared as TextChangeSpan compares two texts.
 constexpr qsizetype block = 512;
 
 // How many of the first `n` units of the two are equal.
@@ -33,14 +34,6 @@ qsizetype samePrefix(const char* narrow, const QChar* units, qsizetype n) {
     while (n - i >= block && QLatin1String(narrow + i, block) == QStringView(units + i, block))
         i += block;
     while (i < n && uchar(narrow[i]) == units[i].unicode())
-        ++i;
-    return i;
-}
-qsizetype samePrefix(const QChar* a, const QChar* b, qsizetype n) {
-    qsizetype i = 0;
-    while (n - i >= block && std::memcmp(a + i, b + i, block * sizeof(QChar)) == 0)
-        i += block;
-    while (i < n && a[i] == b[i])
         ++i;
     return i;
 }
@@ -54,15 +47,6 @@ qsizetype sameSuffix(const char* narrowEnd, const QChar* unitsEnd, qsizetype n) 
         ++i;
     return i;
 }
-qsizetype sameSuffix(const QChar* aEnd, const QChar* bEnd, qsizetype n) {
-    qsizetype i = 0;
-    while (n - i >= block && std::memcmp(aEnd - i - block, bEnd - i - block, block * sizeof(QChar)) == 0)
-        i += block;
-    while (i < n && aEnd[-i - 1] == bEnd[-i - 1])
-        ++i;
-    return i;
-}
-
 } // namespace
 
 PackedText::PackedText(QString text)
@@ -170,9 +154,10 @@ qsizetype PackedText::commonPrefix(qsizetype from, QStringView other) const {
         const qsizetype units = std::min(p.stretchEnd(index) - at, n - done);
         const qsizetype start = p.starts[index];
         const QChar* theirs = other.data() + done;
-        const qsizetype same = start >= 0
-                                   ? samePrefix(p.narrow.constData() + start + inStretch, theirs, units)
-                                   : samePrefix(p.wide.constData() + (-1 - start) + inStretch, theirs, units);
+        const qsizetype same =
+            start >= 0
+                ? samePrefix(p.narrow.constData() + start + inStretch, theirs, units)
+                : TextChangeSpan::commonPrefix(p.wide.constData() + (-1 - start) + inStretch, theirs, units);
         done += same;
         if (same < units) break;
     }
@@ -193,7 +178,8 @@ qsizetype PackedText::commonSuffix(qsizetype end, QStringView other) const {
         const qsizetype inStretch = at - stretchFrom;
         const qsizetype same =
             start >= 0 ? sameSuffix(p.narrow.constData() + start + inStretch, theirsEnd, units)
-                       : sameSuffix(p.wide.constData() + (-1 - start) + inStretch, theirsEnd, units);
+                       : TextChangeSpan::commonSuffix(p.wide.constData() + (-1 - start) + inStretch,
+                                                      theirsEnd, units);
         done += same;
         if (same < units) break;
     }

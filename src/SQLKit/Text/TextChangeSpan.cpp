@@ -11,8 +11,9 @@ namespace {
 // speed of memory, where a unit loop would take seconds.
 constexpr qsizetype scanBlock = 2048;
 
-// The number of units at which `a` and `b` first differ in their first `n`; `n` when they do not.
-qsizetype commonPrefix(const QChar* a, const QChar* b, qsizetype n) {
+} // namespace
+
+qsizetype TextChangeSpan::commonPrefix(const QChar* a, const QChar* b, qsizetype n) {
     qsizetype i = 0;
     while (n - i >= scanBlock && std::memcmp(a + i, b + i, scanBlock * sizeof(QChar)) == 0)
         i += scanBlock;
@@ -21,8 +22,7 @@ qsizetype commonPrefix(const QChar* a, const QChar* b, qsizetype n) {
     return i;
 }
 
-// The same from the end: how many of the last `n` units before `aEnd` and `bEnd` are equal.
-qsizetype commonSuffix(const QChar* aEnd, const QChar* bEnd, qsizetype n) {
+qsizetype TextChangeSpan::commonSuffix(const QChar* aEnd, const QChar* bEnd, qsizetype n) {
     qsizetype i = 0;
     while (n - i >= scanBlock &&
            std::memcmp(aEnd - i - scanBlock, bEnd - i - scanBlock, scanBlock * sizeof(QChar)) == 0)
@@ -31,8 +31,6 @@ qsizetype commonSuffix(const QChar* aEnd, const QChar* bEnd, qsizetype n) {
         ++i;
     return i;
 }
-
-} // namespace
 
 TextChangeSpan TextChangeSpan::edited(qsizetype start, qsizetype removed, qsizetype inserted) const {
     TextChangeSpan next = *this;

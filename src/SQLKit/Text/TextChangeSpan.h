@@ -42,6 +42,10 @@ struct TextChangeSpan {
     // counts how many of the `n` units from `from` the two texts share, `suffix(end, n)` how many of
     // the `n` units before `end`, counted back from it.
     using SharedUnits = std::function<qsizetype(qsizetype, qsizetype)>;
+    // How many of the first `n` units of `a` and `b` are equal; how many of the last `n` before
+    // `aEnd` and `bEnd`. At the speed of memory, a block at a time.
+    static qsizetype commonPrefix(const QChar* a, const QChar* b, qsizetype n);
+    static qsizetype commonSuffix(const QChar* aEnd, const QChar* bEnd, qsizetype n);
     static TextChangeSpan between(qsizetype before, qsizetype after, const TextChangeSpan& known,
                                   const SharedUnits& prefix, const SharedUnits& suffix);
 
