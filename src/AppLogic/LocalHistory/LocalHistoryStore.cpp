@@ -198,13 +198,6 @@ std::optional<QByteArray> readFile(const QString& path) {
     return file.readAll();
 }
 
-std::optional<QString> decodeText(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder(bytes);
-    if (decoder.hasError()) return std::nullopt;
-    return text;
-}
-
 } // namespace
 
 struct LocalHistoryStore::Core {
@@ -245,14 +238,33 @@ struct LocalHistoryStore::Core {
             QFile::remove(docPath(document.key));
     }
 
+    // Decoded a block at a time into the text, hashed on the way: a long script's version never
+    // stands in memory as its UTF-8 beside the text made of it.
     std::optional<QString> textOf(const QString& hash) const {
         const auto bytes = readFile(blobPath(hash));
         if (!bytes) return std::nullopt;
-        const auto raw = Lzfse::decode(*bytes);
+        const qint64 claimed = Lzfse::claimedSize(*bytes);
+        if (claimed < 0 || claimed > Lzfse::defaultOutputLimit) return std::nullopt;
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        // No more units than bytes, and a unit to spare for a sequence cut by a block's end.
+        QString text(qsizetype(claimed) + 1, Qt::Uninitialized);
+        QChar* end = text.data();
+        qint64 produced = 0;
+        const auto decoded = Lzfse::decodeBlocks(*bytes, [&](QByteArrayView block) {
+            // Never past the room made for what the headers claimed, whatever a damaged block says.
+            if ((produced += block.size()) > claimed) return false;
+            digest.addData(block);
+            end = decoder.appendToBuffer(end, block);
+            return true;
+        });
         // A damaged object may still decode, to some other text: only the text its name is the
         // hash of is the version's.
-        if (!raw || sha256(*raw) != hash) return std::nullopt;
-        return decodeText(*raw);
+        if (!decoded || produced != claimed || QString::fromLatin1(digest.result().toHex()) != hash ||
+            decoder.hasError())
+            return std::nullopt;
+        text.truncate(end - text.constData());
+        return text;
     }
 
     std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
@@ -272,11 +284,17 @@ struct LocalHistoryStore::Core {
         document.key = key;
         document.unreadable = 0;
         if (!document.versions.empty() && document.versions.back().hash == hash) return std::nullopt;
+        // A text whose object alone is over the whole budget could never be kept: stored, it would
+        // have the size limit drop every older version of every document to make room, and then go
+        // itself. So it is not recorded, and costs no other version its place.
         const QString blob = blobPath(hash);
-        if (!QFileInfo::exists(blob)) {
+        if (const QFileInfo existing(blob); !existing.exists()) {
+            const QByteArray encoded = Lzfse::encode(utf8);
+            if (encoded.size() > maxBytes) return std::nullopt;
             makeFolder(objectsFolder());
-            if (!AtomicFile::write(blob, Lzfse::encode(utf8), AtomicFile::Access::ownerOnly))
-                return std::nullopt;
+            if (!AtomicFile::write(blob, encoded, AtomicFile::Access::ownerOnly)) return std::nullopt;
+        } else if (existing.size() > maxBytes) {
+            return std::nullopt;
         }
         // Not kept through the diff below: for a long script it is hundreds of megabytes.
         utf8 = QByteArray();
@@ -365,6 +383,13 @@ struct LocalHistoryStore::Core {
                     }
             return total;
         };
+        // A version whose text alone is over the budget can never fit (a store kept under a larger
+        // one holds such): it goes first, rather than every older version before it.
+        if (usedBytes() > maxBytes)
+            for (std::size_t d = 0; d < documents.size(); ++d)
+                if (std::erase_if(documents[d].versions,
+                                  [&](const LocalHistoryVersion& v) { return sizeOf(v.hash) > maxBytes; }))
+                    changed[d] = true;
         while (usedBytes() > maxBytes) {
             std::optional<std::pair<std::size_t, std::size_t>> oldest;
             for (std::size_t d = 0; d < documents.size(); ++d)

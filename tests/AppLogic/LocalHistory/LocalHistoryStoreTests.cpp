@@ -325,7 +325,7 @@ TEST_F(LocalHistory, SizeLimitRemovesOldestFirstAndLeavesNothingWhenTooSmall) {
     {
         auto store = make(2592000, 1);
         const auto v = store->record(u"SELECT 1"_s, u"tab:A"_s, LocalHistoryReason::saved);
-        ASSERT_TRUE(v); // returned, yet gone
+        EXPECT_FALSE(v); // its text alone is over the budget: never kept
         EXPECT_TRUE(store->versions(u"tab:A"_s).empty());
         EXPECT_FALSE(QFile::exists(docPath(u"tab:A"_s)));
         EXPECT_TRUE(objects().isEmpty());
@@ -348,6 +348,54 @@ TEST_F(LocalHistory, SizeLimitRemovesOldestFirstAndLeavesNothingWhenTooSmall) {
     const auto left = store->versions(second);
     ASSERT_EQ(left.size(), 2u);
     EXPECT_EQ(store->totalBytes(), 2 * one);
+}
+
+// A text whose object alone is over the budget (a script of some hundred megabytes) is not kept,
+// and makes no room for itself: the older versions of every other document stay. One kept under a
+// larger budget goes first at the next prune, before any version that fits.
+TEST_F(LocalHistory, ATextTooLargeForTheWholeBudgetCostsNoOtherVersionItsPlace) {
+    QString noise;
+    quint32 seed = 12345;
+    while (noise.size() < 20000) {
+        seed = seed * 1103515245u + 12345u;
+        noise += QChar(u'a' + (seed >> 16) % 26);
+    }
+    const qint64 budget = 4096;
+    ASSERT_GT(Lzfse::encode(noise.toUtf8()).size(), budget);
+    const QStringList keys{u"file:/scripts/a.sql"_s, u"file:/scripts/b.sql"_s};
+    const auto countOf = [&](const std::shared_ptr<LocalHistoryStore>& store) {
+        return store->versions(keys[0]).size() + store->versions(keys[1]).size();
+    };
+    {
+        auto store = make(2592000, budget);
+        for (int i = 0; i < 3; ++i) {
+            for (const QString& key : keys)
+                ASSERT_TRUE(store->record(u"SELECT "_s + QString::number(i) + u" -- "_s + key, key,
+                                          LocalHistoryReason::saved));
+            time->advance(1);
+        }
+        EXPECT_FALSE(store->record(noise, u"file:/dumps/large.sql"_s, LocalHistoryReason::saved));
+        store->recordInBackground(noise, u"file:/dumps/large.sql"_s, LocalHistoryReason::saved);
+        EXPECT_EQ(countOf(store), 6u);
+        EXPECT_TRUE(store->versions(u"file:/dumps/large.sql"_s).empty());
+        EXPECT_FALSE(QFile::exists(docPath(u"file:/dumps/large.sql"_s)));
+        EXPECT_EQ(objects().size(), 6);
+    }
+    {
+        auto roomy = make();
+        time->advance(1);
+        ASSERT_TRUE(roomy->record(noise, u"file:/dumps/large.sql"_s, LocalHistoryReason::saved));
+        EXPECT_EQ(objects().size(), 7);
+    }
+    auto store = make(2592000, budget);
+    time->advance(1);
+    ASSERT_TRUE(store->record(u"SELECT 3"_s, keys[0], LocalHistoryReason::saved));
+    EXPECT_EQ(countOf(store), 7u);
+    EXPECT_TRUE(store->versions(u"file:/dumps/large.sql"_s).empty());
+    EXPECT_FALSE(QFile::exists(docPath(u"file:/dumps/large.sql"_s)));
+    EXPECT_EQ(objects().size(), 7);
+    EXPECT_LE(store->totalBytes(), budget);
+    EXPECT_EQ(store->text(store->versions(keys[1]).back()), u"SELECT 0 -- "_s + keys[1]);
 }
 
 TEST_F(LocalHistory, BackgroundRecordsAreSeenByTheNextRead) {
