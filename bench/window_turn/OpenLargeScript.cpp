@@ -3,18 +3,21 @@
 // 50 ms, and the memory the opening takes on its way (over what it keeps) within twice the file. Then
 // the last character is typed over a few times, the file saved, a key typed after the save, and the
 // last line commented and uncommented, everything selected up to the top and copied, saved again with
-// a key typed at once, and keys typed at the top and taken back.
+// a key typed at once, and keys typed at the top and taken back; then the local history's peak while
+// it records the saved versions, and what the window keeps once it is through.
 // ORVEK_BENCH_OPEN_MB sets another size.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
 
+#include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,7 +25,9 @@
 #include <qcoro/qcorotask.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 namespace orvek::bench {
 
@@ -194,6 +199,20 @@ double composedOpenLargeScript(TurnWatch& watch) {
     const bool topBack = view->controller().text().startsWith(top);
     std::printf("three keys typed at the top and taken back with Backspace: turns %s ms, as before: %s\n",
                 qPrintable(atTop.each), topBack ? "yes" : "NO");
+    // The local history records the versions of the two saves meanwhile, a few seconds each: its
+    // peak is read from here until it is through (the clipboard holds the copied script all along).
+    (void)PeakMemory::resetMB();
+    auto through = std::make_shared<std::atomic<bool>>(false);
+    LocalHistoryQueue::shared().async([through] { *through = true; });
+    QElapsedTimer recording;
+    recording.start();
+    while (!*through)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::printf(
+        "the local history through its versions %.1f s later, peak meanwhile %.0f MB above the moment "
+        "before (%.2f times the file)\n",
+        double(recording.elapsed()) / 1000, PeakMemory::peakMB() - before,
+        (PeakMemory::peakMB() - before) / double(mb));
     // What the edited, saved script keeps once the window has let go of what it no longer needs,
     // which workers give back: read until it stops falling.
     double keptAtEnd = residentNowMB() - before;

@@ -267,11 +267,13 @@ struct LocalHistoryStore::Core {
         return text;
     }
 
+    // `known`: the text's hash when the caller has it already.
     std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
-                                              LocalHistoryReason reason, const QDateTime& now) {
+                                              LocalHistoryReason reason, const QDateTime& now,
+                                              const std::optional<QString>& known = std::nullopt) {
         std::lock_guard guard(lock);
         QByteArray utf8 = text.toUtf8();
-        const QString hash = sha256(utf8);
+        const QString hash = known ? *known : sha256(utf8);
         // An index that can't be read, or some of whose versions can't, is set aside (its versions'
         // texts stay, and the sweep keeps them while it lies there) before a new one is started with
         // the versions that could be read; one that can't even be moved is never written over.
@@ -312,12 +314,8 @@ struct LocalHistoryStore::Core {
     // stretches still unmatched count as replaced, so a version costs the queue a bounded time and
     // its count is never below the lines that really changed.
     static qint64 changedLines(const QString& previous, const QString& text) {
-        const TextDiff diff(previous, text, TextDiff::Options{},
-                            std::chrono::steady_clock::now() + localHistoryDiffBudget);
-        qint64 changed = 0;
-        for (const auto& row : diff.rows())
-            if (row.kind != TextDiff::Kind::same) ++changed;
-        return changed;
+        return TextDiff::changedLineCount(previous, text,
+                                          std::chrono::steady_clock::now() + localHistoryDiffBudget);
     }
 
     std::vector<LocalHistoryVersion> versionsOf(const QString& key) const {
@@ -456,10 +454,15 @@ void LocalHistoryStore::recordInBackground(const PackedText& text, const QString
                                            LocalHistoryReason reason) {
     LocalHistoryQueue::shared().async([core = m_core, text, key, reason, date = now()] {
         // Made whole only when it is not the latest version already, as the version before a save
-        // mostly is: hashed a slice at a time, a packed text costs no whole copy to tell.
-        if (text.isPacked() && core->latestHashOf(key) == textSha256(text)) return;
+        // mostly is: hashed a slice at a time, a packed text costs no whole copy to tell, and the
+        // record goes on with that hash rather than hashing it again.
+        std::optional<QString> hash;
+        if (text.isPacked()) {
+            hash = textSha256(text);
+            if (core->latestHashOf(key) == hash) return;
+        }
         const QString whole = text.toString();
-        if (!QStringView(whole).trimmed().isEmpty()) (void)core->record(whole, key, reason, date);
+        if (!QStringView(whole).trimmed().isEmpty()) (void)core->record(whole, key, reason, date, hash);
     });
 }
 

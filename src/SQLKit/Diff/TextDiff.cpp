@@ -421,6 +421,20 @@ TextDiff::TextDiff(QStringView left, QStringView right, Options options,
     gap(m_leftLineCount, m_rightLineCount);
 }
 
+qsizetype TextDiff::changedLineCount(QStringView left, QStringView right,
+                                     std::chrono::steady_clock::time_point deadline) {
+    LineIds ids = plainLineIds(left, right);
+    const auto pairs = Myers::matches(ids.left, ids.right, deadline);
+    // Each gap between matched lines is as many rows as its longer side, none of them the same.
+    qsizetype changed = 0, l = 0, r = 0;
+    for (const auto& [pl, pr] : pairs) {
+        changed += std::max(pl - l, pr - r);
+        l = pl + 1;
+        r = pr + 1;
+    }
+    return changed + std::max(qsizetype(ids.left.size()) - l, qsizetype(ids.right.size()) - r);
+}
+
 qsizetype TextDiff::rightLine(qsizetype forLeft) const {
     if (m_leftToRight.empty()) return 0;
     return m_leftToRight[size_t(std::clamp<qsizetype>(forLeft, 0, qsizetype(m_leftToRight.size()) - 1))];

@@ -49,6 +49,10 @@ public:
     TextDiff(QStringView left, QStringView right, Options options,
              std::chrono::steady_clock::time_point deadline);
 
+    // The number of rows that are not `same` in the diff of the two texts with both options off, by
+    // the same matching, without building the rows and maps: a count for texts of millions of lines.
+    static qsizetype changedLineCount(QStringView left, QStringView right,
+                                      std::chrono::steady_clock::time_point deadline);
     // The lines of a text, cut at LF and CR LF only; a lone CR stays in its line.
     static std::vector<QStringView> lines(QStringView text);
     // The differing characters (UTF-16 ranges) of one pair of lines. Long lines are compared by

@@ -3,7 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
+
 using namespace orvek;
+using namespace Qt::Literals::StringLiterals;
 using LineKind = TextDiff::Kind;
 using Row = TextDiff::Row;
 
@@ -331,4 +337,48 @@ TEST(TextDiff, ChangedLinesFoundOnOneSideOnly) {
         EXPECT_EQ(h.right.end - h.right.start, 1);
         EXPECT_EQ(d.rows()[size_t(h.rows.start)].kind, LineKind::changed);
     }
+}
+
+// The count the local history keeps for each version: the rows of the full diff that are not the
+// same, by the same matching whether it has time to refine or not.
+TEST(TextDiff, ChangedLineCountIsTheRowsThatAreNotTheSame) {
+    QString numbered, shuffled, script;
+    for (int i = 0; i < 3000; ++i) {
+        numbered += QString::number(i * 7 % 1000) + u'\n';
+        shuffled += QString::number(i * 13 % 1000) + u'\n';
+    }
+    for (int i = 0; i < 400; ++i)
+        script += i % 9 == 0 ? u"GO\r\n"_s : u"SELECT "_s + QString::number(i) + u" AS n;\r\n"_s;
+    QString edited = script;
+    std::uint32_t state = 7;
+    for (int edit = 0; edit < 40; ++edit) {
+        state = state * 1664525u + 1013904223u;
+        const qsizetype at = qsizetype(state >> 8) % edited.size();
+        if (edit % 3 == 0)
+            edited.insert(at, u"\r\nPRINT 'x';"_s);
+        else if (edit % 3 == 1)
+            edited.remove(at, 9);
+        else
+            edited[at] = u'\u0416';
+    }
+    const std::vector<std::pair<QString, QString>> cases{
+        {{}, {}},
+        {{}, u"a"_s},
+        {u"a\nb\n"_s, {}},
+        {u"a\nb\nc"_s, u"a\nx\nc"_s},
+        {u"a\r\nb"_s, u"a\nb"_s},
+        {u"a\nb"_s, u"a\nb\n"_s},
+        {u"one\ntwo"_s, u"one\nthree\nfour\ntwo"_s},
+        {numbered, shuffled},
+        {script, edited},
+    };
+    for (const auto& [left, right] : cases)
+        for (const auto deadline : {std::chrono::steady_clock::now() + std::chrono::hours(1),
+                                    std::chrono::steady_clock::time_point{}}) {
+            const TextDiff diff(left, right, plain, deadline);
+            const auto rows = std::count_if(diff.rows().begin(), diff.rows().end(),
+                                            [](const Row& row) { return row.kind != LineKind::same; });
+            EXPECT_EQ(TextDiff::changedLineCount(left, right, deadline), rows)
+                << left.left(20).toStdString() << " | " << right.left(20).toStdString();
+        }
 }
