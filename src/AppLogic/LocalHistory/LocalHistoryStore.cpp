@@ -5,6 +5,7 @@
 #include "Persistence/JsonFileIO.h"
 #include "Persistence/Lzfse.h"
 #include "SQLKit/Diff/TextDiff.h"
+#include "SQLKit/Diff/Utf8LineIds.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -267,12 +268,16 @@ struct LocalHistoryStore::Core {
         return text;
     }
 
-    // `known`: the text's hash when the caller has it already.
     std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
-                                              LocalHistoryReason reason, const QDateTime& now,
-                                              const std::optional<QString>& known = std::nullopt) {
+                                              LocalHistoryReason reason, const QDateTime& now) {
+        return recordUtf8(text.toUtf8(), key, reason, now, std::nullopt);
+    }
+
+    // A text given as its UTF-8 bytes; `known`: their hash when the caller has it already.
+    std::optional<LocalHistoryVersion> recordUtf8(QByteArray utf8, const QString& key,
+                                                  LocalHistoryReason reason, const QDateTime& now,
+                                                  const std::optional<QString>& known) {
         std::lock_guard guard(lock);
-        QByteArray utf8 = text.toUtf8();
         const QString hash = known ? *known : sha256(utf8);
         // An index that can't be read, or some of whose versions can't, is set aside (its versions'
         // texts stay, and the sweep keeps them while it lies there) before a new one is started with
@@ -298,22 +303,49 @@ struct LocalHistoryStore::Core {
         } else if (existing.size() > maxBytes) {
             return std::nullopt;
         }
-        // Not kept through the diff below: for a long script it is hundreds of megabytes.
+        // The lines of the two versions are told apart by their bytes, the previous one's read a
+        // block at a time: neither text is ever held as UTF-16, and the previous one not at all.
+        Utf8LineIds ids;
+        std::vector<int> before;
+        if (!document.versions.empty()) {
+            const bool read = addLinesOf(document.versions.back().hash, ids);
+            before = ids.takeSide();
+            if (!read) before.clear(); // counts as the empty text
+        }
+        ids.add(utf8);
         utf8 = QByteArray();
-        const QString previous =
-            document.versions.empty() ? QString() : textOf(document.versions.back().hash).value_or(QString());
-        LocalHistoryVersion version{QUuid::createUuid(), now, reason, hash, changedLines(previous, text)};
+        const std::vector<int> after = ids.takeSide();
+        LocalHistoryVersion version{QUuid::createUuid(), now, reason, hash, changedLines(before, after)};
         document.versions.push_back(version);
         store(document);
         prune(now);
         return version;
     }
 
+    // Feeds the lines of a stored text to `ids`; false when its object is missing or damaged, or
+    // what it holds is not UTF-8 or not the text its name is the hash of.
+    bool addLinesOf(const QString& hash, Utf8LineIds& ids) const {
+        const auto bytes = readFile(blobPath(hash));
+        if (!bytes) return false;
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        QString checked; // each block decoded only to be sure it is UTF-8
+        const auto decoded = Lzfse::decodeBlocks(*bytes, [&](QByteArrayView block) {
+            digest.addData(block);
+            if (checked.size() < decoder.requiredSpace(block.size()))
+                checked.resize(decoder.requiredSpace(block.size()));
+            decoder.appendToBuffer(checked.data(), block);
+            ids.add(block);
+            return true;
+        });
+        return decoded && !decoder.hasError() && QString::fromLatin1(digest.result().toHex()) == hash;
+    }
+
     // The lines that differ between two versions. The line comparison is linear in the texts but
     // for the matching of lines that moved, which stops refining after a short while: past it, the
     // stretches still unmatched count as replaced, so a version costs the queue a bounded time and
     // its count is never below the lines that really changed.
-    static qint64 changedLines(const QString& previous, const QString& text) {
+    static qint64 changedLines(const std::vector<int>& previous, const std::vector<int>& text) {
         return TextDiff::changedLineCount(previous, text,
                                           std::chrono::steady_clock::now() + localHistoryDiffBudget);
     }
@@ -456,13 +488,25 @@ void LocalHistoryStore::recordInBackground(const PackedText& text, const QString
         // Made whole only when it is not the latest version already, as the version before a save
         // mostly is: hashed a slice at a time, a packed text costs no whole copy to tell, and the
         // record goes on with that hash rather than hashing it again.
-        std::optional<QString> hash;
-        if (text.isPacked()) {
-            hash = textSha256(text);
-            if (core->latestHashOf(key) == hash) return;
+        if (!text.isPacked()) {
+            const QString whole = text.toString();
+            if (!QStringView(whole).trimmed().isEmpty()) (void)core->record(whole, key, reason, date);
+            return;
         }
-        const QString whole = text.toString();
-        if (!QStringView(whole).trimmed().isEmpty()) (void)core->record(whole, key, reason, date, hash);
+        const QString hash = textSha256(text);
+        if (core->latestHashOf(key) == hash) return;
+        // Its UTF-8 made a slice at a time, the slices of its hash: no whole UTF-16 copy either.
+        QByteArray utf8;
+        utf8.reserve(text.size() + text.size() / 8);
+        bool blank = true;
+        for (qsizetype at = 0; at < text.size();) {
+            const QString slice = text.mid(at, hashSlice + 1);
+            const QStringView units = QStringView(slice).first(hashSliceEnd(slice, 0));
+            blank = blank && units.trimmed().isEmpty();
+            utf8 += units.toUtf8();
+            at += units.size();
+        }
+        if (!blank) (void)core->recordUtf8(std::move(utf8), key, reason, date, hash);
     });
 }
 

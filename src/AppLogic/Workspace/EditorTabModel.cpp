@@ -196,7 +196,7 @@ quint64 EditorTabModel::beginSaveSnapshot() {
     return m_snapshots;
 }
 
-void EditorTabModel::takeSavedText(PackedText text, std::optional<bool> wellFormed, bool changed,
+void EditorTabModel::takeSavedText(QString text, std::optional<bool> wellFormed, bool changed,
                                    quint64 snapshot) {
     foldTrail();
     // The saved text is the snapshot's: the edits since it tell how the tab's text stands against it.
@@ -206,7 +206,7 @@ void EditorTabModel::takeSavedText(PackedText text, std::optional<bool> wellForm
     m_savedWellFormed = wellFormed;
     m_savedSpan = since;
     if (!changed && m_savedText) return; // the saved text was this one already
-    replaceSavedText(std::move(text));
+    replaceSavedText(PackedText(std::move(text)));
     Q_EMIT savedTextChanged();
 }
 

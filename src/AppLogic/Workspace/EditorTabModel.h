@@ -121,12 +121,11 @@ public:
     // A save takes a snapshot of the text: from now on the tab keeps track of how far its text moves
     // from it. Returns the snapshot's number.
     quint64 beginSaveSnapshot();
-    // The save of snapshot `snapshot` wrote `text`, its own copy of the snapshot's text (packed on
-    // the save's worker when long), which becomes the saved text: `changed` whether it differs from
-    // the saved text before, `wellFormed` whether it is well-formed UTF-16 (both found on the save's
-    // worker). How the tab's text stands against it is known from the edits since the snapshot,
-    // without comparing the two.
-    void takeSavedText(PackedText text, std::optional<bool> wellFormed, bool changed, quint64 snapshot);
+    // The save of snapshot `snapshot` wrote `text`, its own copy of the snapshot's text, which
+    // becomes the saved text: `changed` whether it differs from the saved text before, `wellFormed`
+    // whether it is well-formed UTF-16 (both found on the save's worker). How the tab's text stands
+    // against it is known from the edits since the snapshot, without comparing the two.
+    void takeSavedText(QString text, std::optional<bool> wellFormed, bool changed, quint64 snapshot);
     // Whether the saved text is well-formed UTF-16 (true without one); found once per saved text.
     bool savedTextIsWellFormed() const;
     TextFileEncoding fileEncoding() const { return m_fileEncoding; }

@@ -73,34 +73,20 @@ WrittenText written(WriteOutcome outcome, QString text, const std::optional<Pack
     return {std::move(outcome), std::move(text), wellFormed, changed};
 }
 
-// A file save's outcome: the text written, packed on the worker when long, so that the tab's saved
-// text and the history's version of it share one packed copy, and the UTF-16 one goes here.
-struct SavedText {
-    WriteOutcome outcome;
-    PackedText text;
-    std::optional<bool> wellFormed;
-    bool changed = true;
-};
-
-SavedText packedWhenLong(WrittenText done) {
-    PackedText text = done.outcome && done.text.size() >= EditorTabModel::packSavedFrom
-                          ? PackedText::pack(done.text)
-                          : PackedText(std::move(done.text));
-    return {std::move(done.outcome), std::move(text), done.wellFormed, done.changed};
-}
-
 // Writes a snapshot off the main thread, as a tab's save does; the text comes back as the worker's
 // own copy, for the tab to keep as saved.
-QCoro::Task<SavedText> writeSnapshot(FileSaveSnapshot snapshot) {
+QCoro::Task<WrittenText> writeSnapshot(FileSaveSnapshot snapshot) {
     if (!snapshot.path)
-        co_return SavedText{std::unexpected(FileTabError::of(EditorFileError::needsSaveAs())), {}, {}};
+        co_return WrittenText{
+            std::unexpected(FileTabError::of(EditorFileError::needsSaveAs())), snapshot.text, {}};
     if (snapshot.diskChanged)
-        co_return SavedText{std::unexpected(FileTabError::of(EditorFileError::changedOnDisk())), {}, {}};
+        co_return WrittenText{
+            std::unexpected(FileTabError::of(EditorFileError::changedOnDisk())), snapshot.text, {}};
     auto writing = offMainThread([snapshot = std::move(snapshot)]() mutable {
         snapshot.text = ownCopy(std::move(snapshot.text));
         WriteOutcome outcome =
             writeChecked(*snapshot.path, snapshot.text, snapshot.encoding, snapshot.expected, snapshot.saved);
-        return packedWhenLong(written(std::move(outcome), std::move(snapshot.text), snapshot.saved));
+        return written(std::move(outcome), std::move(snapshot.text), snapshot.saved);
     });
     co_return co_await writing;
 }
@@ -189,11 +175,11 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
         // The tab closed before this save's turn: closing cancels no save, so its last text is written.
         if (const auto& written = mine->chain->written) {
             closed->expected = written->first;
-            closed->saved = written->second;
+            closed->saved = PackedText(written->second);
         }
         auto writing = writeSnapshot(std::move(*closed));
         closed.reset();
-        const SavedText done = co_await writing;
+        const WrittenText done = co_await writing;
         const WriteOutcome& outcome = done.outcome;
         if (outcome)
             mine->chain->written = std::pair{*outcome, done.text};
@@ -219,13 +205,13 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
     QPointer<EditorTabModel> guarded(&tab);
     // The snapshot goes whole to the worker: nothing here keeps a share of the editor's text.
     auto writing = writeSnapshot(std::move(snapshot));
-    SavedText done = co_await writing;
+    WrittenText done = co_await writing;
     // What this save held of the texts before and after it may be the last share of either.
     const auto letGo = qScopeGuard([&] {
         releaseOffMainThread(std::pair{std::move(before), std::move(done)});
     });
     const WriteOutcome& outcome = done.outcome;
-    const PackedText& text = done.text;
+    const QString& text = done.text;
     if (!outcome) {
         if (guarded && outcome.error().is(EditorFileError::Kind::changedOnDisk))
             guarded->setDiskChanged(true);

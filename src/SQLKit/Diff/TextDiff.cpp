@@ -423,8 +423,13 @@ TextDiff::TextDiff(QStringView left, QStringView right, Options options,
 
 qsizetype TextDiff::changedLineCount(QStringView left, QStringView right,
                                      std::chrono::steady_clock::time_point deadline) {
-    LineIds ids = plainLineIds(left, right);
-    const auto pairs = Myers::matches(ids.left, ids.right, deadline);
+    const LineIds ids = plainLineIds(left, right);
+    return changedLineCount(ids.left, ids.right, deadline);
+}
+
+qsizetype TextDiff::changedLineCount(const std::vector<int>& left, const std::vector<int>& right,
+                                     std::chrono::steady_clock::time_point deadline) {
+    const auto pairs = Myers::matches(left, right, deadline);
     // Each gap between matched lines is as many rows as its longer side, none of them the same.
     qsizetype changed = 0, l = 0, r = 0;
     for (const auto& [pl, pr] : pairs) {
@@ -432,7 +437,7 @@ qsizetype TextDiff::changedLineCount(QStringView left, QStringView right,
         l = pl + 1;
         r = pr + 1;
     }
-    return changed + std::max(qsizetype(ids.left.size()) - l, qsizetype(ids.right.size()) - r);
+    return changed + std::max(qsizetype(left.size()) - l, qsizetype(right.size()) - r);
 }
 
 qsizetype TextDiff::rightLine(qsizetype forLeft) const {

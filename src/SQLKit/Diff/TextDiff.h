@@ -53,6 +53,9 @@ public:
     // the same matching, without building the rows and maps: a count for texts of millions of lines.
     static qsizetype changedLineCount(QStringView left, QStringView right,
                                       std::chrono::steady_clock::time_point deadline);
+    // The same over the lines' identities (equal lines, equal identities), however they were found.
+    static qsizetype changedLineCount(const std::vector<int>& left, const std::vector<int>& right,
+                                      std::chrono::steady_clock::time_point deadline);
     // The lines of a text, cut at LF and CR LF only; a lone CR stays in its line.
     static std::vector<QStringView> lines(QStringView text);
     // The differing characters (UTF-16 ranges) of one pair of lines. Long lines are compared by

@@ -282,18 +282,12 @@ TEST_F(FileTabs, ALongSavedTextIsHeldPackedAndAnswersAsTheTextItself) {
     EXPECT_EQ(tab->text(), original);
 
     QStringList before;
-    std::optional<PackedText> asSaved;
     QObject::connect(window.get(), &EditorWindowModel::localHistoryRecorded,
                      [&](const QUuid&, const PackedText& text, LocalHistoryReason reason) {
                          if (reason == LocalHistoryReason::auto_) before.append(text.toString());
-                         if (reason == LocalHistoryReason::saved) asSaved = text;
                      });
     tab->setText(edited);
     ASSERT_TRUE(save(*tab));
-    // Packed by the save itself: the tab and the version the history has queued share one copy.
-    ASSERT_TRUE(tab->savedText()->isPacked());
-    ASSERT_TRUE(asSaved && asSaved->isShareOf(*tab->savedText()));
-    asSaved.reset();
     EXPECT_EQ(fileContents(file), edited.toUtf8());
     ASSERT_EQ(before.size(), 1);
     EXPECT_EQ(before.front(), original);
