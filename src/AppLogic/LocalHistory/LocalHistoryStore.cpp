@@ -199,6 +199,19 @@ std::optional<QByteArray> readFile(const QString& path) {
     return file.readAll();
 }
 
+// A packed text a slice at a time, made whole one slice after another: no slice ends inside a pair,
+// so their UTF-8 is the whole text's.
+template <typename Take>
+void eachSlice(const PackedText& text, Take take) {
+    for (qsizetype at = 0; at < text.size();) {
+        // A slice and the unit after it, which tells whether the slice would end inside a pair.
+        const QString slice = text.mid(at, LocalHistoryStore::hashSlice + 1);
+        const QStringView units = QStringView(slice).first(LocalHistoryStore::hashSliceEnd(slice, 0));
+        take(units);
+        at += units.size();
+    }
+}
+
 } // namespace
 
 struct LocalHistoryStore::Core {
@@ -485,7 +498,7 @@ void LocalHistoryStore::recordInBackground(const QString& text, const QString& k
 void LocalHistoryStore::recordInBackground(const PackedText& text, const QString& key,
                                            LocalHistoryReason reason) {
     LocalHistoryQueue::shared().async([core = m_core, text, key, reason, date = now()] {
-        // Made whole only when it is not the latest version already, as the version before a save
+        // Recorded only when it is not the latest version already, as the version before a save
         // mostly is: hashed a slice at a time, a packed text costs no whole copy to tell, and the
         // record goes on with that hash rather than hashing it again.
         if (!text.isPacked()) {
@@ -499,13 +512,10 @@ void LocalHistoryStore::recordInBackground(const PackedText& text, const QString
         QByteArray utf8;
         utf8.reserve(text.size() + text.size() / 8);
         bool blank = true;
-        for (qsizetype at = 0; at < text.size();) {
-            const QString slice = text.mid(at, hashSlice + 1);
-            const QStringView units = QStringView(slice).first(hashSliceEnd(slice, 0));
+        eachSlice(text, [&](QStringView units) {
             blank = blank && units.trimmed().isEmpty();
             utf8 += units.toUtf8();
-            at += units.size();
-        }
+        });
         if (!blank) (void)core->recordUtf8(std::move(utf8), key, reason, date, hash);
     });
 }
@@ -589,13 +599,7 @@ QString LocalHistoryStore::textSha256(QStringView text) {
 QString LocalHistoryStore::textSha256(const PackedText& text) {
     if (!text.isPacked()) return textSha256(QStringView(text.toString()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (qsizetype at = 0; at < text.size();) {
-        // A slice and the unit after it, which tells whether the slice would end inside a pair.
-        const QString slice = text.mid(at, hashSlice + 1);
-        const qsizetype units = hashSliceEnd(slice, 0);
-        hash.addData(QStringView(slice).first(units).toUtf8());
-        at += units;
-    }
+    eachSlice(text, [&](QStringView units) { hash.addData(units.toUtf8()); });
     return QString::fromLatin1(hash.result().toHex());
 }
 

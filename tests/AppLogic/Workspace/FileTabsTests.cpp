@@ -296,6 +296,11 @@ TEST_F(FileTabs, ALongSavedTextIsHeldPackedAndAnswersAsTheTextItself) {
     ASSERT_EQ(versions.size(), 2u);
     EXPECT_EQ(versions[1].hash, LocalHistoryStore::textSha256(original));
     EXPECT_EQ(versions[0].hash, LocalHistoryStore::textSha256(edited));
+    // Read back as they were kept, the version from the packed text included, each counting the
+    // line it changed.
+    EXPECT_EQ(window->localHistory()->text(versions[1]), original);
+    EXPECT_EQ(window->localHistory()->text(versions[0]), edited);
+    EXPECT_EQ(versions[0].linesChanged, 1);
     EXPECT_EQ(tab->savedText(), edited);
     ASSERT_TRUE(packed());
     EXPECT_FALSE(tab->isDirty());
