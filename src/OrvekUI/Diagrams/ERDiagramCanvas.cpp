@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <mutex>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -311,11 +312,21 @@ void ERDiagramCanvas::paint(QPainter& painter, const QRectF& dirty, const QPalet
 // The fonts a band drawn off the GUI thread draws its glyphs in. A font engine's glyph caches are
 // not locked, and the shaped texts hold the GUI thread's engines: each band thread draws the same
 // glyphs from its own engines of the same fonts, at the same sizes.
+//
+// The band threads make them one at a time: Qt's font lookup, run by several threads at once, now
+// and then loses what one of them made. Sanitized test runs found a font's family list never freed
+// in about one run in seventy while the bands made their fonts together, and in none of 800 since.
+// Nothing else makes fonts off the GUI thread, which stays inside this paint until the bands end,
+// so the canvas's own lock is enough. Once a thread has painted, making its fonts is a cache lookup.
 class ERDiagramCanvas::ThreadFonts {
 public:
+    explicit ThreadFonts(std::mutex& making)
+        : m_making(making) {}
+
     const QRawFont& operator()(const QRawFont& shaped) {
         for (const auto& [from, own] : m_fonts)
             if (from == shaped) return own;
+        const std::lock_guard oneAtATime(m_making);
         // A font of this thread's own, so that its engine comes from this thread's font cache.
         QFont font(shaped.familyName());
         font.setStyleName(shaped.styleName());
@@ -331,6 +342,7 @@ public:
     }
 
 private:
+    std::mutex& m_making;
     std::vector<std::pair<QRawFont, QRawFont>> m_fonts;
 };
 
@@ -534,7 +546,7 @@ bool ERDiagramCanvas::paintInBands(QPainter& painter, const QRect& exposed, doub
         for (const DrawnLine& line : lines)
             if (line.reach.intersects(within))
                 ERLines::draw(p, *line.relationship, *line.points, shared.line, shared.base, shared.ratio);
-        ThreadFonts fonts;
+        ThreadFonts fonts(m_fontMaking);
         const bool gui = QThread::currentThread() == thread();
         for (const DrawnBox& box : boxes)
             if (rectOf(box.frame).adjusted(-2, -2, 2, 2).intersects(within)) {

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -188,6 +189,8 @@ private:
     mutable int m_lastBands = 0;
     // The band workers; the GUI thread draws one band itself.
     mutable QThreadPool m_pool;
+    // Held while a band worker makes its fonts: see ThreadFonts.
+    mutable std::mutex m_fontMaking;
 };
 
 } // namespace orvek
