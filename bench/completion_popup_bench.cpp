@@ -5,6 +5,7 @@
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextView.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -53,6 +54,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const SchemaSnapshot schema = catalog();

@@ -7,6 +7,7 @@
 #include "AppLogic/Results/ResultSort.h"
 #include "StudioUI/Results/EditableGridTable.h"
 #include "StudioUI/Results/EditableGridView.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -99,6 +100,8 @@ double cellCost(EditableGridView& grid, int row, int rounds) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 

@@ -7,6 +7,7 @@
 // first paint and at each zoom, to compare across changes to the drawing.
 #include "OrvekUI/Diagrams/ERDiagramController.h"
 #include "OrvekUI/Plans/PlanDiagramCanvas.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -169,6 +170,8 @@ ERModel erModel(int tables) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 

@@ -10,6 +10,7 @@
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "explorer_catalog.h"
 #include "support/TdsTestServer.h"
+#include "throwaway_home.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -27,6 +28,8 @@ using namespace orvek::test;
 using namespace orvek::bench;
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     FreeTDSEnvironment::setUp(); // before any thread
     QCoreApplication app(argc, argv);
     // A first argument gives another count of tables, for a quick look.

@@ -23,6 +23,7 @@
 #include "explorer_catalog.h"
 #include "quiet_desktop.h"
 #include "support/TdsTestServer.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -43,6 +44,8 @@ using namespace orvek::test;
 using namespace orvek::bench;
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     FreeTDSEnvironment::setUp(); // before any thread
     QApplication app(argc, argv);

@@ -18,6 +18,7 @@
 #include "quiet_desktop.h"
 
 #include "files_pane_history.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,6 +74,8 @@ void waitUntil(const std::function<bool()>& done) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir support;

@@ -28,6 +28,7 @@
 #include "StudioUI/Window/EditorWindow.h"
 #include "support/TdsCatalog.h"
 #include "support/TdsTestServer.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -224,6 +225,8 @@ std::vector<double> longestTurns(int runs, bool editable) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     FreeTDSEnvironment::setUp();
     TimedApplication app(argc, argv);

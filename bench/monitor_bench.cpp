@@ -14,6 +14,7 @@
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "support/TdsTestServer.h"
+#include "throwaway_home.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -288,6 +289,8 @@ double streamMs(const TdsTestServer& server) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     FreeTDSEnvironment::setUp(); // before any thread
     QCoreApplication app(argc, argv);
     if (!FreeTDSEnvironment::libraryInitialized()) {

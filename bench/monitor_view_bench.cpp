@@ -13,6 +13,7 @@
 #include "StudioUI/ActivityMonitor/MonitorViewState.h"
 #include "TextKit/ManualTimeSource.h"
 #include "support/TdsTestServer.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -220,6 +221,8 @@ double viewMedian(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     FreeTDSEnvironment::setUp(); // before any thread
     QApplication app(argc, argv);

@@ -6,6 +6,7 @@
 #include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -49,6 +50,8 @@ ResultSetModel bigResult() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const ResultSetModel result = bigResult();

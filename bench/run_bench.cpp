@@ -12,6 +12,7 @@
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "support/TdsTestServer.h"
+#include "throwaway_home.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -142,6 +143,8 @@ RunFigures runThroughModel(const TdsTestServer& server, int rowCap, double basel
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     FreeTDSEnvironment::setUp(); // before any thread
     QCoreApplication app(argc, argv);
     if (!FreeTDSEnvironment::libraryInitialized()) {

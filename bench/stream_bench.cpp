@@ -6,6 +6,7 @@
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "support/TdsTestServer.h"
+#include "throwaway_home.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -192,6 +193,8 @@ void cancelLatency(TdsTestServer& server) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     FreeTDSEnvironment::setUp(); // before any thread
     QCoreApplication app(argc, argv);
     if (!FreeTDSEnvironment::libraryInitialized()) {

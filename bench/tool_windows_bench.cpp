@@ -14,6 +14,7 @@
 #include "StudioUI/Tools/HighlightedTextView.h"
 #include "StudioUI/Tools/SQLSearchView.h"
 #include "StudioUI/Tools/SchemaCompareTabView.h"
+#include "throwaway_home.h"
 
 #ifdef ORVEK_BENCH_TDS
 #include "AppLogic/Environment/AppEnvironment.h"
@@ -277,6 +278,8 @@ void mergedRun() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int objects = argc > 1 ? std::max(10, QString::fromLocal8Bit(argv[1]).toInt()) : 5'000;

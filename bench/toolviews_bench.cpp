@@ -3,6 +3,7 @@
 // cells alone); a 2,000 x 20 data compare grid painted < 100 ms; an assistant answer's piece painted
 // in the chat view in a median < 16 ms.
 
+#include "throwaway_home.h"
 #include "toolviews_chat.h"
 #include "toolviews_compare.h"
 #include "toolviews_summary.h"
@@ -12,6 +13,8 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const orvek::bench::SummaryTimes summary = orvek::bench::summaryTimes();

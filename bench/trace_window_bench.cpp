@@ -12,13 +12,13 @@
 #include "Persistence/SavedConnection.h"
 #include "StudioUI/Trace/EventTableModel.h"
 #include "StudioUI/Trace/EventTableView.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -152,9 +152,9 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir settings; // the highlight rules are read from the defaults: never the user's
-    qputenv("XDG_CONFIG_HOME", settings.path().toLocal8Bit());
     QApplication app(argc, argv);
     const qsizetype capacity = argc > 1 ? std::max(1000, QString::fromLocal8Bit(argv[1]).toInt()) : 1'000'000;
 

@@ -30,6 +30,7 @@
 #include "TextKit/Unicode.h"
 #include "quiet_desktop.h"
 #include "support/TdsTestServer.h"
+#include "throwaway_home.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,6 +93,8 @@ struct SniffAtOnce final : DialectSniffing {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     const bool sniffOnMainThread = argc > 1 && std::strcmp(argv[1], "--sniff-on-main-thread") == 0;
     FreeTDSEnvironment::setUp();

@@ -5,6 +5,7 @@
 // Each case runs in a fresh process (its memory figure counts only itself); ORVEK_BENCH_ONLY=<case>
 // runs one case in this process, for a profiler. Last line: "window longest turn ms: X".
 #include "SQLClient/FreeTDSEnvironment.h"
+#include "throwaway_home.h"
 #include "window_turn/Cases.h"
 #include "window_turn/TurnWatch.h"
 
@@ -81,6 +82,8 @@ int runEach(const char* self) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // First, before anything reads them: the program never sees the user's own folders.
+    const orvek::bench::ThrowawayHome ownHome;
     const QByteArray only = qgetenv("ORVEK_BENCH_ONLY");
     if (only.isEmpty()) {
         QCoreApplication app(argc, argv);
