@@ -53,8 +53,11 @@ public:
     // HOME and the XDG base folders, under "home" in the run's folder; made now with mode 0700, as a
     // desktop session's are. Set before the test main builds its application, so Qt and every child
     // process see them from the start.
-    static void useThrowawayHome() {
-        const QString home = folderOf(qint64(::getpid())) + QStringLiteral("/home");
+    static void useThrowawayHome() { useHomeIn(folderOf(qint64(::getpid())) + QStringLiteral("/home")); }
+
+    // HOME and the XDG base folders under `home`, for a program with a throwaway folder of its own
+    // (a benchmark's).
+    static void useHomeIn(const QString& home) {
         const std::pair<const char*, QString> folders[] = {
             {"HOME", home},
             {"XDG_DATA_HOME", home + QStringLiteral("/.local/share")},
