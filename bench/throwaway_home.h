@@ -8,12 +8,18 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 namespace orvek::bench {
 
 class ThrowawayHome {
 public:
-    ThrowawayHome() { test::TestFolders::useHomeIn(m_folder.path() + QStringLiteral("/home")); }
+    ThrowawayHome() {
+        // Never a home named after an empty path: that is the root's /home.
+        if (!m_folder.isValid())
+            qFatal("No temporary folder for the benchmark's home: %s", qPrintable(m_folder.errorString()));
+        test::TestFolders::useHomeIn(m_folder.path() + QStringLiteral("/home"));
+    }
     ThrowawayHome(const ThrowawayHome&) = delete;
     ThrowawayHome& operator=(const ThrowawayHome&) = delete;
 
