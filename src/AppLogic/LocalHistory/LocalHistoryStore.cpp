@@ -21,6 +21,10 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <vector>
+
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -219,6 +223,25 @@ struct LocalHistoryStore::Core {
     qint64 maxAge = 0;
     qint64 maxBytes = 0;
     mutable std::recursive_mutex lock;
+
+    // A text queued for recording, until the queue takes it; takePacked may change it meanwhile.
+    struct Waiting {
+        std::mutex lock;
+        PackedText text;
+    };
+    std::mutex waitingLock;
+    std::vector<std::weak_ptr<Waiting>> waiting;
+
+    std::shared_ptr<Waiting> wait(const PackedText& text) {
+        auto held = std::make_shared<Waiting>();
+        held->text = text;
+        // Only a text not packed yet can be given its packed form later.
+        if (text.isPacked()) return held;
+        std::lock_guard guard(waitingLock);
+        std::erase_if(waiting, [](const std::weak_ptr<Waiting>& w) { return w.expired(); });
+        waiting.push_back(held);
+        return held;
+    }
 
     QString docsFolder() const { return directory + u"/docs"_s; }
     QString objectsFolder() const { return directory + u"/objects"_s; }
@@ -495,29 +518,49 @@ void LocalHistoryStore::recordInBackground(const QString& text, const QString& k
         [core = m_core, text, key, reason, date = now()] { (void)core->record(text, key, reason, date); });
 }
 
-void LocalHistoryStore::recordInBackground(const PackedText& text, const QString& key,
+void LocalHistoryStore::recordInBackground(const PackedText& queued, const QString& key,
                                            LocalHistoryReason reason) {
-    LocalHistoryQueue::shared().async([core = m_core, text, key, reason, date = now()] {
-        // Recorded only when it is not the latest version already, as the version before a save
-        // mostly is: hashed a slice at a time, a packed text costs no whole copy to tell, and the
-        // record goes on with that hash rather than hashing it again.
-        if (!text.isPacked()) {
-            const QString whole = text.toString();
-            if (!QStringView(whole).trimmed().isEmpty()) (void)core->record(whole, key, reason, date);
-            return;
-        }
-        const QString hash = textSha256(text);
-        if (core->latestHashOf(key) == hash) return;
-        // Its UTF-8 made a slice at a time, the slices of its hash: no whole UTF-16 copy either.
-        QByteArray utf8;
-        utf8.reserve(text.size() + text.size() / 8);
-        bool blank = true;
-        eachSlice(text, [&](QStringView units) {
-            blank = blank && units.trimmed().isEmpty();
-            utf8 += units.toUtf8();
+    LocalHistoryQueue::shared().async(
+        [core = m_core, waiting = m_core->wait(queued), key, reason, date = now()] {
+            PackedText text;
+            {
+                std::lock_guard guard(waiting->lock);
+                text = std::move(waiting->text);
+            }
+            // Recorded only when it is not the latest version already, as the version before a save
+            // mostly is: hashed a slice at a time, a packed text costs no whole copy to tell, and the
+            // record goes on with that hash rather than hashing it again.
+            if (!text.isPacked()) {
+                const QString whole = text.toString();
+                if (!QStringView(whole).trimmed().isEmpty()) (void)core->record(whole, key, reason, date);
+                return;
+            }
+            const QString hash = textSha256(text);
+            if (core->latestHashOf(key) == hash) return;
+            // Its UTF-8 made a slice at a time, the slices of its hash: no whole UTF-16 copy either.
+            QByteArray utf8;
+            utf8.reserve(text.size() + text.size() / 8);
+            bool blank = true;
+            eachSlice(text, [&](QStringView units) {
+                blank = blank && units.trimmed().isEmpty();
+                utf8 += units.toUtf8();
+            });
+            if (!blank) (void)core->recordUtf8(std::move(utf8), key, reason, date, hash);
         });
-        if (!blank) (void)core->recordUtf8(std::move(utf8), key, reason, date, hash);
-    });
+}
+
+void LocalHistoryStore::takePacked(const PackedText& from, const PackedText& packed) {
+    std::vector<std::shared_ptr<Core::Waiting>> live;
+    {
+        std::lock_guard guard(m_core->waitingLock);
+        for (const std::weak_ptr<Core::Waiting>& w : m_core->waiting)
+            if (auto held = w.lock()) live.push_back(std::move(held));
+    }
+    for (const auto& held : live) {
+        std::lock_guard guard(held->lock);
+        // The share given back here is never the text's last: `from` is the caller's.
+        if (held->text.isShareOf(from)) held->text = packed;
+    }
 }
 
 std::optional<LocalHistoryVersion> LocalHistoryStore::record(const QString& text, const QString& key,

@@ -46,6 +46,10 @@ public:
     // The same for a text kept packed, made whole on the history's own worker (nothing when it is
     // blank).
     void recordInBackground(const PackedText& text, const QString& key, LocalHistoryReason reason);
+    // `packed` holds the units of `from`, packed (a tab's saved text, packed once written): the
+    // versions still waiting in the queue with a share of `from` take `packed` instead, so a long
+    // text is not held twice while the history gets to it. Main thread or any.
+    void takePacked(const PackedText& from, const PackedText& packed);
     // Stores one version now, on this thread, then prunes. Nothing when the text equals the
     // document's last version or its object cannot be written.
     std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,

@@ -185,8 +185,10 @@ QCoro::Task<> EditorTabModel::packOffMainThread(PackedText held) {
     });
     auto [packed, from] = co_await packing;
     // Only if the saved text is still the one packed: a later one has its own packing under way.
-    if (self && self->m_savedText && self->m_savedText->isShareOf(from))
+    if (self && self->m_savedText && self->m_savedText->isShareOf(from)) {
         from = std::exchange(*self->m_savedText, std::move(packed));
+        Q_EMIT self->savedTextPacked(from, *self->m_savedText);
+    }
     releaseOffMainThread(std::move(from));
 }
 

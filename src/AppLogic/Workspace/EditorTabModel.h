@@ -209,6 +209,9 @@ Q_SIGNALS:
     void fileURLChanged();
     void languageChanged();
     void savedTextChanged();
+    // The saved text, a long one, is now held packed: `packed` has the units of `from`, the text
+    // it was. Whoever keeps a share of `from` can take `packed` instead.
+    void savedTextPacked(const PackedText& from, const PackedText& packed);
     void fileEncodingChanged();
     void diskStampChanged();
     void diskChangedChanged();

@@ -1,5 +1,6 @@
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "Persistence/Lzfse.h"
+#include "SQLKit/Text/PackedText.h"
 #include "TextKit/ManualTimeSource.h"
 #include "support/BusyHistoryQueue.h"
 #include "support/EventLoopWait.h"
@@ -429,6 +430,37 @@ TEST_F(LocalHistory, ARecordWaitingOnTheQueueIsDatedWhenItWasAskedFor) {
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0].date, asked);
     EXPECT_EQ(store->now(), asked.addSecs(3600));
+}
+
+// A saved text waits in the queue as the tab holds it: once the tab has packed it, the waiting
+// version lets go of its share of the string and is recorded from the packed copy, the same text.
+// Another text's packing, or one given after the queue took the text, changes nothing.
+TEST_F(LocalHistory, AWaitingVersionTakesThePackedCopyOfItsText) {
+    auto store = make();
+    QString saved = u"SELECT name FROM dbo.Customers WHERE id = 1;\n"_s.repeated(2'000) + u"-- Zürich\n"_s;
+    const QString other = u"SELECT 2;"_s.repeated(100);
+    test::BusyHistoryQueue busy;
+    ASSERT_TRUE(busy.hold());
+    store->recordInBackground(PackedText(saved), u"file:/a.sql"_s, LocalHistoryReason::saved);
+    store->recordInBackground(PackedText(other), u"file:/b.sql"_s, LocalHistoryReason::saved);
+    EXPECT_FALSE(saved.isDetached());
+    const PackedText packed = PackedText::pack(saved, 4096);
+    ASSERT_TRUE(packed.isPacked());
+    store->takePacked(PackedText(saved), packed);
+    EXPECT_TRUE(saved.isDetached()); // the queue holds the packed copy alone
+    // Not a share of the other text's string, so it keeps its own.
+    const QString lookalike = QString(other.constData(), other.size());
+    store->takePacked(PackedText(lookalike), PackedText::pack(lookalike));
+    EXPECT_FALSE(other.isDetached());
+    busy.release();
+    for (const auto& [key, text] : {std::pair{u"file:/a.sql"_s, saved}, std::pair{u"file:/b.sql"_s, other}}) {
+        const auto versions = store->versions(key);
+        ASSERT_EQ(versions.size(), 1u) << key.toStdString();
+        EXPECT_EQ(store->text(versions[0]), text) << key.toStdString();
+    }
+    // Given once the queue has taken the text: nothing left waiting to change.
+    store->takePacked(PackedText(saved), packed);
+    EXPECT_EQ(store->versions(u"file:/a.sql"_s).size(), 1u);
 }
 
 // Versions of a line of two megabytes written with combining accents are kept and read back whole,
