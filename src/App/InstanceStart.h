@@ -12,6 +12,6 @@ enum class Outcome { primary, handedOver, refused };
 // and written to stderr; a refused or handed-over start then ends without reading or writing the
 // support folder, so a running instance's tabs, settings and logins stay its own.
 Outcome claim(SingleInstance& instance, const InstanceMessage& message, SingleInstance::Folder folder,
-              int waitMilliseconds = 2000);
+              int waitMilliseconds = SingleInstance::answerWaitMilliseconds);
 
 } // namespace orvek::InstanceStart

@@ -36,6 +36,12 @@ public:
     // still runs, however busy or stopped it is.
     enum class Folder { ours, heldByAnother };
 
+    // How long a start waits for the running instance to take its message. An instance that is
+    // alive but busy (restoring a long session, a loaded machine) answers late, and a start that gave
+    // up on it would tell the user it does not answer: the wait is long enough for that, and short
+    // enough that a hung instance is still reported.
+    static constexpr int answerWaitMilliseconds = 10000;
+
     // Hands `message` to the instance already running and answers handedOver. When none answers
     // and the support folder is ours, takes over a stale socket and becomes the primary instance.
     // When another process holds the folder, only that process may run on it: this start asks it
@@ -43,7 +49,8 @@ public:
     // with the text to tell the user, leaving its socket alone. Blocks for at most about
     // `waitMilliseconds` (called before the window exists). Without a path: primary, listening on
     // nothing, unless the folder is another's.
-    std::expected<Role, QString> claim(const InstanceMessage& message, int waitMilliseconds = 2000,
+    std::expected<Role, QString> claim(const InstanceMessage& message,
+                                       int waitMilliseconds = answerWaitMilliseconds,
                                        Folder folder = Folder::ours);
 
 Q_SIGNALS:

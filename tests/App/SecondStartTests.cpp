@@ -54,6 +54,15 @@ protected:
         return false;
     }
 
+    // Waits for a later start to end; one that does not is stopped, and what it wrote is the reason.
+    static ::testing::AssertionResult ends(QProcess& start) {
+        if (start.waitForFinished(60000)) return ::testing::AssertionSuccess();
+        start.kill();
+        start.waitForFinished(5000);
+        return ::testing::AssertionFailure()
+               << "the start did not end in 60 s; it wrote: " << start.readAllStandardError().toStdString();
+    }
+
     QTemporaryDir home;
     QProcessEnvironment env;
     QProcess first;
@@ -69,7 +78,7 @@ TEST_F(SecondStartTests, ASecondStartHandsItsLinkToTheFirstAndEndsWithZero) {
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QString::fromUtf8(ORVEK_BINARY), {u"orvek://query?sql=SELECT%2042%20AS%20answer"_s});
-    ASSERT_TRUE(second.waitForFinished(60000));
+    ASSERT_TRUE(ends(second));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 
@@ -80,7 +89,7 @@ TEST_F(SecondStartTests, ASecondStartHandsItsLinkToTheFirstAndEndsWithZero) {
     QProcess third;
     third.setProcessEnvironment(env);
     third.start(QString::fromUtf8(ORVEK_BINARY), {});
-    ASSERT_TRUE(third.waitForFinished(60000));
+    ASSERT_TRUE(ends(third));
     EXPECT_EQ(third.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 }
@@ -106,7 +115,7 @@ TEST_F(SecondStartTests, AStartAfterTheInstanceWasKilledTakesTheFolderOver) {
     QProcess second;
     second.setProcessEnvironment(env);
     second.start(QString::fromUtf8(ORVEK_BINARY), {u"orvek://query?sql=SELECT%207%20AS%20after"_s});
-    ASSERT_TRUE(second.waitForFinished(60000));
+    ASSERT_TRUE(ends(second));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_TRUE(firstSays(u"orvek-tab-opened SELECT 7 AS after"_s)) << output.toStdString();
 }
