@@ -229,30 +229,55 @@ qint64 claimedSize(QByteArrayView stream) {
 }
 
 QByteArray encode(QByteArrayView data, Method method) {
-    QByteArray out;
-    out.reserve(data.size() / 2 + 64);
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
-    for (qsizetype at = 0; at < data.size(); at += blockSize) {
-        const qsizetype n = std::min(blockSize, data.size() - at);
-        if (method == Method::lzvn) {
-            const qsizetype header = out.size();
-            append32(out, lzvnMagic);
-            append32(out, quint32(n));
-            append32(out, 0);
-            Lzvn::encode(bytes + at, std::size_t(n), out);
-            const qsizetype payload = out.size() - header - 12;
-            if (payload + 4 < n) {
-                put32(out, header + 8, quint32(payload));
-                continue;
-            }
-            out.truncate(header); // it did not shrink: store it instead
-        }
-        append32(out, storedMagic);
-        append32(out, quint32(n));
-        out.append(data.data() + at, n);
+    Encoder encoder(method);
+    encoder.add(data);
+    return encoder.finish();
+}
+
+void Encoder::add(QByteArrayView data) {
+    if (!m_pending.isEmpty()) {
+        const qsizetype n = std::min(blockSize - m_pending.size(), data.size());
+        m_pending.append(data.first(n));
+        data = data.sliced(n);
+        if (m_pending.size() < blockSize) return;
+        block(m_pending);
+        m_pending.clear();
     }
-    append32(out, endMagic);
-    return out;
+    // Whole blocks straight from the data; only a last short one waits for more.
+    for (; data.size() >= blockSize; data = data.sliced(blockSize))
+        block(data.first(blockSize));
+    if (!data.isEmpty()) {
+        m_pending.reserve(blockSize);
+        m_pending.append(data);
+    }
+}
+
+QByteArray Encoder::finish() {
+    if (!m_pending.isEmpty()) block(m_pending);
+    m_pending = QByteArray();
+    append32(m_out, endMagic);
+    return std::exchange(m_out, QByteArray());
+}
+
+void Encoder::block(QByteArrayView data) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.data());
+    const qsizetype n = data.size();
+    if (m_method == Method::lzvn) {
+        const qsizetype header = m_out.size();
+        append32(m_out, lzvnMagic);
+        append32(m_out, quint32(n));
+        append32(m_out, 0);
+        Lzvn::encode(bytes, std::size_t(n), m_out);
+        const qsizetype payload = m_out.size() - header - 12;
+        if (payload + 4 < n) {
+            put32(m_out, header + 8, quint32(payload));
+            return;
+        }
+        m_out.truncate(header); // it did not shrink: store it instead
+    }
+    append32(m_out, storedMagic);
+    append32(m_out, quint32(n));
+    m_out.append(data);
 }
 
 } // namespace orvek::Lzfse

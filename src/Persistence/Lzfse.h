@@ -45,6 +45,27 @@ using BlockSink = std::function<bool(QByteArrayView)>;
 std::expected<void, LzfseError> decodeBlocks(QByteArrayView stream, const BlockSink& take,
                                              qsizetype outputLimit = defaultOutputLimit);
 QByteArray encode(QByteArrayView data, Method method = Method::lzvn);
+// The same stream made from data given a piece at a time, block by block as the pieces fill them:
+// only a block's worth of the input is held, however long it is, and the stream is byte for byte
+// `encode` of the pieces joined.
+class Encoder {
+public:
+    explicit Encoder(Method method = Method::lzvn)
+        : m_method(method) {}
+    void add(QByteArrayView data);
+    // The stream so far, whole blocks only: what the data given so far costs compressed, short of a
+    // block.
+    qsizetype size() const { return m_out.size(); }
+    // Ends the stream (the last short block, the end marker) and hands it over.
+    QByteArray finish();
+
+private:
+    void block(QByteArrayView data);
+
+    Method m_method;
+    QByteArray m_pending; // the start of the next block
+    QByteArray m_out;
+};
 // The decoded size the block headers claim, read without decoding anything; -1 when the headers
 // can't be walked to the end marker. A stream that decodes produces exactly this many bytes, so a
 // caller can refuse a stream larger than it may hold before any output is made.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <expected>
+#include <vector>
 
 using namespace orvek;
 using namespace orvek::test;
@@ -182,6 +183,33 @@ TEST(Lzfse, RoundTripsThroughBothEncodings) {
     EXPECT_LT(Lzfse::encode(text).size(), text.size() / 4);
     EXPECT_LT(Lzfse::encode(runs).size(), 3000);
     EXPECT_LE(Lzfse::encode(randomBytes(70000, 3)).size(), 70000 + 12);
+}
+
+// A stream made from pieces is the stream of the pieces joined, however they cut its blocks.
+TEST(Lzfse, AnEncoderFedPiecesMakesTheStreamOfTheWhole) {
+    QByteArray data = scriptText(2 * 1024 * 1024 + 5);
+    data += randomBytes(1024 * 1024 + 300, 11); // a block that is stored
+    data += scriptText(70000);
+    const std::vector<qsizetype> cuts[] = {
+        {data.size()},                         // one piece
+        {1, 7, 65536, 1 << 20, (1 << 20) + 3}, // pieces across block ends
+        {(1 << 20) - 1, 1, 1 << 20},           // ending a block exactly
+        {3 << 20},                             // past the data's end
+    };
+    for (auto method : {Lzfse::Method::lzvn, Lzfse::Method::stored})
+        for (const auto& sizes : cuts) {
+            Lzfse::Encoder encoder(method);
+            qsizetype at = 0;
+            for (std::size_t i = 0; at < data.size(); ++i) {
+                const qsizetype n = std::min(sizes[i % sizes.size()], data.size() - at);
+                encoder.add(QByteArrayView(data).sliced(at, n));
+                at += n;
+            }
+            const qsizetype blocksSoFar = encoder.size();
+            const QByteArray stream = encoder.finish();
+            EXPECT_EQ(stream, Lzfse::encode(data, method)) << sizes.size();
+            EXPECT_LT(blocksSoFar, stream.size()); // the last short block waited for the end
+        }
 }
 
 TEST(Lzfse, DecodesHandBuiltLzvnOpcodes) {

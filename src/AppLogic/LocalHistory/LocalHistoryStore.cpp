@@ -21,8 +21,10 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <sys/stat.h>
@@ -304,17 +306,29 @@ struct LocalHistoryStore::Core {
         return text;
     }
 
+    // Hands a text's UTF-8 to the sink a piece at a time, in order.
+    using Utf8Sink = std::function<void(QByteArrayView)>;
+    using Utf8Pieces = std::function<void(const Utf8Sink&)>;
+
     std::optional<LocalHistoryVersion> record(const QString& text, const QString& key,
                                               LocalHistoryReason reason, const QDateTime& now) {
-        return recordUtf8(text.toUtf8(), key, reason, now, std::nullopt);
+        QByteArray utf8 = text.toUtf8();
+        const QString hash = sha256(utf8);
+        return recordPieces(
+            [&utf8](const Utf8Sink& take) {
+                take(utf8);
+                utf8 = QByteArray(); // its lines are told: the comparison needs it no more
+            },
+            key, reason, now, hash);
     }
 
-    // A text given as its UTF-8 bytes; `known`: their hash when the caller has it already.
-    std::optional<LocalHistoryVersion> recordUtf8(QByteArray utf8, const QString& key,
-                                                  LocalHistoryReason reason, const QDateTime& now,
-                                                  const std::optional<QString>& known) {
+    // Records the text whose UTF-8 `pieces` gives once, and whose hash is `hash`. The pieces are
+    // compressed and their lines told as they come: a long script's version never stands in memory
+    // as its UTF-8, nor does its object beyond what it compresses to.
+    std::optional<LocalHistoryVersion> recordPieces(const Utf8Pieces& pieces, const QString& key,
+                                                    LocalHistoryReason reason, const QDateTime& now,
+                                                    const QString& hash) {
         std::lock_guard guard(lock);
-        const QString hash = known ? *known : sha256(utf8);
         // An index that can't be read, or some of whose versions can't, is set aside (its versions'
         // texts stay, and the sweep keeps them while it lies there) before a new one is started with
         // the versions that could be read; one that can't even be moved is never written over.
@@ -331,14 +345,8 @@ struct LocalHistoryStore::Core {
         // have the size limit drop every older version of every document to make room, and then go
         // itself. So it is not recorded, and costs no other version its place.
         const QString blob = blobPath(hash);
-        if (const QFileInfo existing(blob); !existing.exists()) {
-            const QByteArray encoded = Lzfse::encode(utf8);
-            if (encoded.size() > maxBytes) return std::nullopt;
-            makeFolder(objectsFolder());
-            if (!AtomicFile::write(blob, encoded, AtomicFile::Access::ownerOnly)) return std::nullopt;
-        } else if (existing.size() > maxBytes) {
-            return std::nullopt;
-        }
+        const QFileInfo existing(blob);
+        if (existing.exists() && existing.size() > maxBytes) return std::nullopt;
         // The lines of the two versions are told apart by their bytes, the previous one's read a
         // block at a time: neither text is ever held as UTF-16, and the previous one not at all.
         Utf8LineIds ids;
@@ -348,8 +356,23 @@ struct LocalHistoryStore::Core {
             before = ids.takeSide();
             if (!read) before.clear(); // counts as the empty text
         }
-        ids.add(utf8);
-        utf8 = QByteArray();
+        std::optional<Lzfse::Encoder> encoder;
+        if (!existing.exists()) encoder.emplace();
+        bool over = false; // past the budget already: nothing more of it is worth reading
+        pieces([&](QByteArrayView piece) {
+            if (over) return;
+            ids.add(piece);
+            if (encoder) {
+                encoder->add(piece);
+                over = encoder->size() > maxBytes;
+            }
+        });
+        if (encoder) {
+            const QByteArray encoded = encoder->finish();
+            if (over || encoded.size() > maxBytes) return std::nullopt;
+            makeFolder(objectsFolder());
+            if (!AtomicFile::write(blob, encoded, AtomicFile::Access::ownerOnly)) return std::nullopt;
+        }
         const std::vector<int> after = ids.takeSide();
         LocalHistoryVersion version{QUuid::createUuid(), now, reason, hash, changedLines(before, after)};
         document.versions.push_back(version);
@@ -537,15 +560,17 @@ void LocalHistoryStore::recordInBackground(const PackedText& queued, const QStri
             }
             const QString hash = textSha256(text);
             if (core->latestHashOf(key) == hash) return;
-            // Its UTF-8 made a slice at a time, the slices of its hash: no whole UTF-16 copy either.
-            QByteArray utf8;
-            utf8.reserve(text.size() + text.size() / 8);
             bool blank = true;
-            eachSlice(text, [&](QStringView units) {
-                blank = blank && units.trimmed().isEmpty();
-                utf8 += units.toUtf8();
-            });
-            if (!blank) (void)core->recordUtf8(std::move(utf8), key, reason, date, hash);
+            for (qsizetype at = 0; blank && at < text.size(); at += LocalHistoryStore::hashSlice)
+                blank = QStringView(text.mid(at, LocalHistoryStore::hashSlice)).trimmed().isEmpty();
+            if (blank) return;
+            // Its UTF-8 made a slice at a time, the slices of its hash: no whole copy of it, in
+            // UTF-16 or UTF-8.
+            (void)core->recordPieces(
+                [&text](const Core::Utf8Sink& take) {
+                    eachSlice(text, [&](QStringView units) { take(units.toUtf8()); });
+                },
+                key, reason, date, hash);
         });
 }
 
