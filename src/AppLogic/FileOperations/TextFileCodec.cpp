@@ -74,7 +74,7 @@ QString windows1252(QByteArrayView bytes) {
     return out;
 }
 
-std::expected<QByteArray, EditorFileError> windows1252Bytes(const QString& text) {
+std::expected<QByteArray, EditorFileError> windows1252Bytes(QStringView text) {
     QByteArray out(text.size(), Qt::Uninitialized);
     char* to = out.data();
     for (QChar c : text) {
@@ -104,10 +104,10 @@ std::expected<DecodedText, EditorFileError> utf16(QByteArrayView body, bool litt
     return DecodedText{std::move(out), littleEndian ? TextFileEncoding::utf16LE : TextFileEncoding::utf16BE};
 }
 
-QByteArray utf16Bytes(const QString& text, bool littleEndian) {
+QByteArray utf16Bytes(QStringView text, bool littleEndian, bool mark) {
     QByteArray out;
     out.reserve(2 + text.size() * 2);
-    out.append(littleEndian ? "\xFF\xFE" : "\xFE\xFF", 2);
+    if (mark) out.append(littleEndian ? "\xFF\xFE" : "\xFE\xFF", 2);
     for (QChar c : text) {
         const char16_t u = c.unicode();
         const char lo = char(u & 0xFF), hi = char(u >> 8);
@@ -139,7 +139,7 @@ std::optional<QString> utf32(QByteArrayView body, bool littleEndian) {
     return out;
 }
 
-std::expected<QByteArray, EditorFileError> utf32Bytes(const QString& text, bool littleEndian) {
+std::expected<QByteArray, EditorFileError> utf32Bytes(QStringView text, bool littleEndian, bool mark) {
     QByteArray out(4 + text.size() * 4, Qt::Uninitialized);
     char* to = out.data();
     const auto put = [&](char32_t u) {
@@ -149,7 +149,7 @@ std::expected<QByteArray, EditorFileError> utf32Bytes(const QString& text, bool 
             qToBigEndian<quint32>(u, to);
         to += 4;
     };
-    put(0xFEFF);
+    if (mark) put(0xFEFF);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -188,22 +188,27 @@ std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
     return DecodedText{windows1252(body), TextFileEncoding::windows1252};
 }
 
-std::expected<QByteArray, EditorFileError> encode(const QString& text, TextFileEncoding encoding) {
+std::expected<QByteArray, EditorFileError> encode(QStringView text, TextFileEncoding encoding) {
+    return encodePiece(text, encoding, true);
+}
+
+std::expected<QByteArray, EditorFileError> encodePiece(QStringView piece, TextFileEncoding encoding,
+                                                       bool first) {
     switch (encoding) {
     case TextFileEncoding::utf8:
-        return text.toUtf8();
+        return piece.toUtf8();
     case TextFileEncoding::windows1252:
-        return windows1252Bytes(text);
+        return windows1252Bytes(piece);
     case TextFileEncoding::utf8BOM:
-        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+        return first ? QByteArray("\xEF\xBB\xBF") + piece.toUtf8() : piece.toUtf8();
     case TextFileEncoding::utf16LE:
-        return utf16Bytes(text, true);
+        return utf16Bytes(piece, true, first);
     case TextFileEncoding::utf16BE:
-        return utf16Bytes(text, false);
+        return utf16Bytes(piece, false, first);
     case TextFileEncoding::utf32LE:
-        return utf32Bytes(text, true);
+        return utf32Bytes(piece, true, first);
     case TextFileEncoding::utf32BE:
-        return utf32Bytes(text, false);
+        return utf32Bytes(piece, false, first);
     }
     return std::unexpected(EditorFileError::unreadable());
 }

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <expected>
 #include <optional>
@@ -54,7 +55,11 @@ std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes);
 // windows1252 in its own code page, byte for byte as read for the characters decode gave.
 // notInEncoding when a character has no Windows-1252 byte; unreadable for a UTF-32 text holding
 // half a surrogate pair.
-std::expected<QByteArray, EditorFileError> encode(const QString& text, TextFileEncoding encoding);
+std::expected<QByteArray, EditorFileError> encode(QStringView text, TextFileEncoding encoding);
+// The bytes of one piece of a text written a piece at a time: as encode, with the mark only for the
+// first piece. Pieces cut only between whole characters make, joined, the whole text's bytes.
+std::expected<QByteArray, EditorFileError> encodePiece(QStringView piece, TextFileEncoding encoding,
+                                                       bool first);
 } // namespace TextFileCodec
 
 } // namespace orvek

@@ -205,16 +205,13 @@ std::optional<QByteArray> readFile(const QString& path) {
     return file.readAll();
 }
 
-// A packed text a slice at a time, made whole one slice after another: no slice ends inside a pair,
-// so their UTF-8 is the whole text's.
+// The UTF-8 of a packed text, a slice at a time: their bytes joined are the whole text's.
 template <typename Take>
-void eachSlice(const PackedText& text, Take take) {
+void eachUtf8Slice(const PackedText& text, Take take) {
     for (qsizetype at = 0; at < text.size();) {
-        // A slice and the unit after it, which tells whether the slice would end inside a pair.
-        const QString slice = text.mid(at, LocalHistoryStore::hashSlice + 1);
-        const QStringView units = QStringView(slice).first(LocalHistoryStore::hashSliceEnd(slice, 0));
-        take(units);
-        at += units.size();
+        const QString slice = text.sliceAt(at, LocalHistoryStore::hashSlice);
+        take(QStringView(slice).toUtf8());
+        at += slice.size();
     }
 }
 
@@ -566,11 +563,8 @@ void LocalHistoryStore::recordInBackground(const PackedText& queued, const QStri
             if (blank) return;
             // Its UTF-8 made a slice at a time, the slices of its hash: no whole copy of it, in
             // UTF-16 or UTF-8.
-            (void)core->recordPieces(
-                [&text](const Core::Utf8Sink& take) {
-                    eachSlice(text, [&](QStringView units) { take(units.toUtf8()); });
-                },
-                key, reason, date, hash);
+            (void)core->recordPieces([&text](const Core::Utf8Sink& take) { eachUtf8Slice(text, take); }, key,
+                                     reason, date, hash);
         });
 }
 
@@ -667,7 +661,7 @@ QString LocalHistoryStore::textSha256(QStringView text) {
 QString LocalHistoryStore::textSha256(const PackedText& text) {
     if (!text.isPacked()) return textSha256(QStringView(text.toString()));
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    eachSlice(text, [&](QStringView units) { hash.addData(units.toUtf8()); });
+    eachUtf8Slice(text, [&](const QByteArray& utf8) { hash.addData(utf8); });
     return QString::fromLatin1(hash.result().toHex());
 }
 

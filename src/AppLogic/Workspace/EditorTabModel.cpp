@@ -198,7 +198,7 @@ quint64 EditorTabModel::beginSaveSnapshot() {
     return m_snapshots;
 }
 
-void EditorTabModel::takeSavedText(QString text, std::optional<bool> wellFormed, bool changed,
+void EditorTabModel::takeSavedText(PackedText text, std::optional<bool> wellFormed, bool changed,
                                    quint64 snapshot) {
     foldTrail();
     // The saved text is the snapshot's: the edits since it tell how the tab's text stands against it.
@@ -208,7 +208,7 @@ void EditorTabModel::takeSavedText(QString text, std::optional<bool> wellFormed,
     m_savedWellFormed = wellFormed;
     m_savedSpan = since;
     if (!changed && m_savedText) return; // the saved text was this one already
-    replaceSavedText(PackedText(std::move(text)));
+    replaceSavedText(std::move(text));
     Q_EMIT savedTextChanged();
 }
 

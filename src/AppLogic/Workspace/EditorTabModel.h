@@ -125,7 +125,7 @@ public:
     // becomes the saved text: `changed` whether it differs from the saved text before, `wellFormed`
     // whether it is well-formed UTF-16 (both found on the save's worker). How the tab's text stands
     // against it is known from the edits since the snapshot, without comparing the two.
-    void takeSavedText(QString text, std::optional<bool> wellFormed, bool changed, quint64 snapshot);
+    void takeSavedText(PackedText text, std::optional<bool> wellFormed, bool changed, quint64 snapshot);
     // Whether the saved text is well-formed UTF-16 (true without one); found once per saved text.
     bool savedTextIsWellFormed() const;
     TextFileEncoding fileEncoding() const { return m_fileEncoding; }

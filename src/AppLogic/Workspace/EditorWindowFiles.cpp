@@ -24,37 +24,81 @@ namespace {
 // What the background half of a save gives back: the written file's stamp.
 using WriteOutcome = std::expected<std::optional<FileStamp>, FileTabError>;
 
-WriteOutcome writeChecked(const QString& path, const QString& text, TextFileEncoding encoding,
+// How much of a long text is encoded and written at a time.
+constexpr qsizetype writeSlice = qsizetype(1) << 20;
+
+// Writes the text in its encoding. A packed text goes a slice at a time, each slice's bytes made
+// just before they are written: a long script never stands whole in its encoding beside its text.
+std::expected<void, FileTabError> writeEncoded(const QString& path, const PackedText& text,
+                                               TextFileEncoding encoding) {
+    if (!text.isPacked()) {
+        auto bytes = TextFileCodec::encode(text.toString(), encoding);
+        if (!bytes) return std::unexpected(FileTabError::of(bytes.error()));
+        if (auto written = writeKeepingFile(*bytes, path); !written)
+            return std::unexpected(FileTabError::system(written.error()));
+        return {};
+    }
+    qsizetype at = 0;
+    QByteArray bytes;
+    std::optional<EditorFileError> unencodable;
+    const auto next = [&]() -> std::expected<QByteArrayView, QString> {
+        if (at >= text.size()) {
+            bytes = QByteArray();
+            return QByteArrayView();
+        }
+        const QString slice = text.sliceAt(at, writeSlice);
+        auto encoded = TextFileCodec::encodePiece(slice, encoding, at == 0);
+        if (!encoded) {
+            unencodable = encoded.error();
+            return std::unexpected(encoded.error().description());
+        }
+        at += slice.size();
+        bytes = std::move(*encoded);
+        return QByteArrayView(bytes);
+    };
+    if (auto written = writeKeepingFile(next, path); !written) {
+        // A character the encoding lacks is the user's to mend, as when the text was encoded whole.
+        if (unencodable) return std::unexpected(FileTabError::of(*unencodable));
+        return std::unexpected(FileTabError::system(written.error()));
+    }
+    return {};
+}
+
+WriteOutcome writeChecked(const QString& path, const PackedText& text, TextFileEncoding encoding,
                           const std::optional<FileStamp>& expected, const std::optional<PackedText>& saved) {
     const std::optional<FileStamp> current = FileStamp::of(path);
     if (current && (!expected || *current != *expected)) {
         // The stamp moved: only a change of content is a conflict.
         const auto onDisk = LoadedFile::read(path);
         if (!onDisk) return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
-        const bool same = (saved && *saved == onDisk->text) || onDisk->text == text;
+        const bool same = (saved && *saved == onDisk->text) || text == onDisk->text;
         if (!same) return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
     }
-    auto bytes = TextFileCodec::encode(text, encoding);
-    if (!bytes) return std::unexpected(FileTabError::of(bytes.error()));
-    if (auto written = writeKeepingFile(*bytes, path); !written)
-        return std::unexpected(FileTabError::system(written.error()));
+    if (auto written = writeEncoded(path, text, encoding); !written) return std::unexpected(written.error());
     return FileStamp::of(path);
 }
 
 WriteOutcome writePlain(const QString& path, const QString& text, TextFileEncoding encoding) {
-    auto bytes = TextFileCodec::encode(text, encoding);
-    if (!bytes) return std::unexpected(FileTabError::of(bytes.error()));
-    if (auto written = writeKeepingFile(*bytes, path); !written)
-        return std::unexpected(FileTabError::system(written.error()));
+    if (auto written = writeEncoded(path, PackedText(text), encoding); !written)
+        return std::unexpected(written.error());
     return FileStamp::of(path);
 }
 
 // The text a save writes, made the save's own on its worker: while a share of the editor's text is
-// held anywhere (the save under way, or the saved text it leaves), the editor's next key copies the
-// whole text on the main thread before taking the edit, half a second for a 300 MB script.
+// held anywhere (the save under way, or the saved text it leaves), the editor's keys wait, and a key
+// that did not would copy the whole text on the main thread before taking the edit.
 QString ownCopy(QString text) {
     if (!text.isDetached()) text = QString(text.constData(), text.size());
     return text;
+}
+
+// The same, a long one then packed: it is what the tab keeps as saved, which it would otherwise pack
+// on a worker of its own later, holding the UTF-16 copy until then. Copied first, as a copy lets go
+// of the editor's text sooner than packing does.
+PackedText ownPacked(QString text) {
+    QString own = ownCopy(std::move(text));
+    if (own.size() < EditorTabModel::packSavedFrom) return PackedText(std::move(own));
+    return PackedText::pack(own);
 }
 
 // A write's outcome with the text written, the worker's own copy, whether it is well-formed UTF-16
@@ -62,13 +106,13 @@ QString ownCopy(QString text) {
 // text holds nobody up.
 struct WrittenText {
     WriteOutcome outcome;
-    QString text;
+    PackedText text;
     std::optional<bool> wellFormed;
     bool changed = true;
 };
 
-WrittenText written(WriteOutcome outcome, QString text, const std::optional<PackedText>& saved = {}) {
-    const bool wellFormed = QStringView(text).isValidUtf16();
+WrittenText written(WriteOutcome outcome, PackedText text, const std::optional<PackedText>& saved = {}) {
+    const bool wellFormed = text.isValidUtf16();
     const bool changed = !saved || !(*saved == text);
     return {std::move(outcome), std::move(text), wellFormed, changed};
 }
@@ -78,15 +122,16 @@ WrittenText written(WriteOutcome outcome, QString text, const std::optional<Pack
 QCoro::Task<WrittenText> writeSnapshot(FileSaveSnapshot snapshot) {
     if (!snapshot.path)
         co_return WrittenText{
-            std::unexpected(FileTabError::of(EditorFileError::needsSaveAs())), snapshot.text, {}};
+            std::unexpected(FileTabError::of(EditorFileError::needsSaveAs())), PackedText(snapshot.text), {}};
     if (snapshot.diskChanged)
-        co_return WrittenText{
-            std::unexpected(FileTabError::of(EditorFileError::changedOnDisk())), snapshot.text, {}};
+        co_return WrittenText{std::unexpected(FileTabError::of(EditorFileError::changedOnDisk())),
+                              PackedText(snapshot.text),
+                              {}};
     auto writing = offMainThread([snapshot = std::move(snapshot)]() mutable {
-        snapshot.text = ownCopy(std::move(snapshot.text));
+        PackedText text = ownPacked(std::move(snapshot.text));
         WriteOutcome outcome =
-            writeChecked(*snapshot.path, snapshot.text, snapshot.encoding, snapshot.expected, snapshot.saved);
-        return written(std::move(outcome), std::move(snapshot.text), snapshot.saved);
+            writeChecked(*snapshot.path, text, snapshot.encoding, snapshot.expected, snapshot.saved);
+        return written(std::move(outcome), std::move(text), snapshot.saved);
     });
     co_return co_await writing;
 }
@@ -175,7 +220,7 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
         // The tab closed before this save's turn: closing cancels no save, so its last text is written.
         if (const auto& written = mine->chain->written) {
             closed->expected = written->first;
-            closed->saved = PackedText(written->second);
+            closed->saved = written->second;
         }
         auto writing = writeSnapshot(std::move(*closed));
         closed.reset();
@@ -211,7 +256,7 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
         releaseOffMainThread(std::pair{std::move(before), std::move(done)});
     });
     const WriteOutcome& outcome = done.outcome;
-    const QString& text = done.text;
+    const PackedText& text = done.text;
     if (!outcome) {
         if (guarded && outcome.error().is(EditorFileError::Kind::changedOnDisk))
             guarded->setDiskChanged(true);
@@ -245,11 +290,11 @@ QCoro::Task<FileTabResult> EditorWindowModel::saveAs(EditorTabModel& tab, QStrin
     auto writing = offMainThread([path, text = tab.text(), encoding]() mutable {
         text = ownCopy(std::move(text));
         WriteOutcome outcome = writePlain(path, text, encoding);
-        return written(std::move(outcome), std::move(text));
+        return written(std::move(outcome), PackedText(std::move(text)));
     });
     const WrittenText done = co_await writing;
     const WriteOutcome& outcome = done.outcome;
-    const QString& text = done.text;
+    const QString text = done.text.toString(); // held as a string: the string itself
     if (!outcome) co_return std::unexpected(outcome.error());
     if (guarded) {
         guarded->adoptFile(path, LoadedFile{text, encoding, *outcome, done.wellFormed});

@@ -35,7 +35,7 @@ FileSaveSnapshot saveSnapshot(const EditorTabModel& tab);
 struct FileSaveChain {
     std::optional<FileSaveSnapshot> closed;
     // The stamp and text of the chain's last write, which a closed tab could no longer take in.
-    std::optional<std::pair<std::optional<FileStamp>, QString>> written;
+    std::optional<std::pair<std::optional<FileStamp>, PackedText>> written;
 };
 
 // A tab's latest save; later saves wait for it to end, whatever its outcome.

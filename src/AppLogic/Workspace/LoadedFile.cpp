@@ -24,6 +24,19 @@ QString resolved(const QString& path) {
     return QDir::cleanPath(current);
 }
 
+// Replaces the real file behind `path` through `write`, and gives the new file the old one's
+// permission bits.
+template <typename Write>
+std::expected<void, QString> writeKeepingMode(const QString& path, Write write) {
+    const QString real = resolved(path);
+    const QByteArray native = QFile::encodeName(real);
+    struct stat st {};
+    const bool hadMode = ::stat(native.constData(), &st) == 0;
+    if (auto written = write(real); !written) return std::unexpected(written.error().description());
+    if (hadMode) ::chmod(native.constData(), st.st_mode & 07777); // a failure here is not the write's
+    return {};
+}
+
 } // namespace
 
 std::expected<LoadedFile, QString> LoadedFile::read(const QString& path) {
@@ -41,14 +54,15 @@ std::expected<LoadedFile, QString> LoadedFile::read(const QString& path) {
 }
 
 std::expected<void, QString> writeKeepingFile(const QByteArray& bytes, const QString& path) {
-    const QString real = resolved(path);
-    const QByteArray native = QFile::encodeName(real);
-    struct stat st {};
-    const bool hadMode = ::stat(native.constData(), &st) == 0;
-    if (auto written = AtomicFile::write(real, bytes, AtomicFile::Access::document); !written)
-        return std::unexpected(written.error().description());
-    if (hadMode) ::chmod(native.constData(), st.st_mode & 07777); // a failure here is not the write's
-    return {};
+    return writeKeepingMode(path, [&](const QString& real) {
+        return AtomicFile::write(real, bytes, AtomicFile::Access::document);
+    });
+}
+
+std::expected<void, QString> writeKeepingFile(const AtomicFile::Slices& slices, const QString& path) {
+    return writeKeepingMode(path, [&](const QString& real) {
+        return AtomicFile::writeSlices(real, slices, AtomicFile::Access::document);
+    });
 }
 
 } // namespace orvek

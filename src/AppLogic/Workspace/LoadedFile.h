@@ -4,6 +4,7 @@
 
 #include "AppLogic/FileOperations/FileStamp.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
+#include "Persistence/AtomicFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,5 +29,7 @@ struct LoadedFile {
 // Replaces the file atomically. A symbolic link is followed, so the link stays and its target is
 // replaced; the old file's permission bits are set on the new one. Fails with the write's text.
 std::expected<void, QString> writeKeepingFile(const QByteArray& bytes, const QString& path);
+// The same with the bytes coming a slice at a time (AtomicFile::writeSlices).
+std::expected<void, QString> writeKeepingFile(const AtomicFile::Slices& slices, const QString& path);
 
 } // namespace orvek

@@ -143,6 +143,29 @@ bool PackedText::operator==(QStringView other) const {
     return other.size() == size() && commonPrefix(0, other) == other.size();
 }
 
+bool PackedText::operator==(const PackedText& other) const {
+    if (!other.m_packed) return *this == QStringView(other.m_text);
+    if (!m_packed) return other == QStringView(m_text);
+    if (isShareOf(other)) return true;
+    if (size() != other.size()) return false;
+    for (qsizetype at = 0; at < size();) {
+        const QString slice = other.sliceAt(at, qsizetype(1) << 20);
+        if (commonPrefix(at, slice) != slice.size()) return false;
+        at += slice.size();
+    }
+    return true;
+}
+
+QString PackedText::sliceAt(qsizetype at, qsizetype units) const {
+    // The slice and the unit after it, which tells whether the slice would end inside a pair.
+    QString slice = mid(at, units + 1);
+    if (slice.size() > units) {
+        const bool cut = units > 1 && slice[units - 1].isHighSurrogate() && slice[units].isLowSurrogate();
+        slice.truncate(cut ? units - 1 : units);
+    }
+    return slice;
+}
+
 qsizetype PackedText::commonPrefix(qsizetype from, QStringView other) const {
     const Packing& p = *m_packed;
     const qsizetype n = std::min(other.size(), p.size - from);

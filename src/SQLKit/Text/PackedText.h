@@ -36,6 +36,12 @@ public:
     qsizetype heldBytes() const;
 
     bool operator==(QStringView other) const;
+    // The same units, compared a slice at a time: neither is made whole.
+    bool operator==(const PackedText& other) const;
+    // A copy of the `units` units from `at`, one fewer where the last would be the first half of a
+    // pair: taken one after another from 0, the slices' encodings joined are the whole text's, and
+    // no slice is empty before the end (for `units` of 2 or more).
+    QString sliceAt(qsizetype at, qsizetype units) const;
     // As TextChangeSpan::between with this text as the earlier one: exact at each end, compared only
     // where `known` leaves the two possibly different.
     TextChangeSpan spanTo(QStringView after, const TextChangeSpan& known) const;

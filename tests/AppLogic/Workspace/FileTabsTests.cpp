@@ -1,3 +1,4 @@
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
@@ -407,6 +408,70 @@ TEST_F(FileTabs, ACodePageFileIsWrittenInItsCodePageOrNotAtAll) {
     EXPECT_TRUE(elsewhere.error().is(EditorFileError::Kind::notInEncoding));
     EXPECT_FALSE(QFileInfo::exists(path("other.sql")));
     EXPECT_EQ(tab->fileURL(), path("cp.sql"));
+}
+
+// A long text is written a slice at a time, in every encoding byte for byte as written whole: the
+// mark once, a pair at a slice's end kept whole. A character the code page lacks, far into the
+// text, still refuses the save and leaves the file and its folder as they were.
+TEST_F(FileTabs, ALongTextIsWrittenInItsEncodingAsItWouldBeWhole) {
+    const auto longText = [](const QString& atCut) {
+        QString text;
+        for (int line = 0; text.size() < (qsizetype(1) << 20) - 40; ++line)
+            text +=
+                u"UPDATE dbo.Totals SET Total = Total + "_s + QString::number(line) + u"; -- caf\u00e9\r\n"_s;
+        text.resize((qsizetype(1) << 20) - 1, u' ');
+        text += atCut; // straddles the end of the first slice
+        while (text.size() < (qsizetype(5) << 19))
+            text += u"SELECT N'\u0416\u65e5' AS wide;\n"_s;
+        return text;
+    };
+    const struct {
+        const char* name;
+        TextFileEncoding encoding;
+        QString atCut;
+    } cases[] = {
+        {"UTF-8", TextFileEncoding::utf8, u"\U0001F600"_s},
+        {"UTF-8 with its mark", TextFileEncoding::utf8BOM, u"\U0001F600"_s},
+        {"UTF-16 LE", TextFileEncoding::utf16LE, u"\U0001F600"_s},
+        {"UTF-16 BE", TextFileEncoding::utf16BE, u"\U0001F600"_s},
+        {"UTF-32 LE", TextFileEncoding::utf32LE, u"\U0001F600"_s},
+        {"UTF-32 BE", TextFileEncoding::utf32BE, u"\U0001F600"_s},
+        {"Windows-1252", TextFileEncoding::windows1252, u"\u20ac\u00e9"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString original = longText(c.atCut);
+        if (c.encoding == TextFileEncoding::windows1252) original.replace(u'\u0416', u'\u00c6');
+        if (c.encoding == TextFileEncoding::windows1252) original.replace(u'\u65e5', u'\u00d8');
+        const QString file = path(QString::fromLatin1(c.name) + u".sql"_s);
+        writeOutside(file, *TextFileCodec::encode(original, c.encoding));
+        EditorTabModel* tab = open(file);
+        ASSERT_NE(tab, nullptr);
+        ASSERT_EQ(tab->fileEncoding(), c.encoding);
+        QString edited = original;
+        edited[edited.size() - 3] = u'#';
+        tab->setText(edited);
+        ASSERT_TRUE(save(*tab));
+        EXPECT_EQ(fileContents(file), *TextFileCodec::encode(edited, c.encoding));
+        EXPECT_TRUE(tab->savedText()->isPacked());
+        EXPECT_EQ(tab->savedText(), edited);
+        EXPECT_FALSE(tab->isDirty());
+    }
+
+    const QString file = path(u"Windows-1252.sql"_s);
+    const QByteArray before = fileContents(file);
+    const QStringList folder = QDir(ws.file(QString())).entryList(QDir::Files | QDir::Hidden);
+    EditorTabModel* tab = open(file);
+    ASSERT_NE(tab, nullptr);
+    QString refusedText = tab->text();
+    refusedText[refusedText.size() - 10] = u'\u0142';
+    tab->setText(refusedText);
+    const auto refused = save(*tab);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().is(EditorFileError::Kind::notInEncoding));
+    EXPECT_EQ(fileContents(file), before);
+    EXPECT_EQ(QDir(ws.file(QString())).entryList(QDir::Files | QDir::Hidden), folder);
+    EXPECT_TRUE(tab->isDirty());
 }
 
 TEST_F(FileTabs, SavingThroughALinkReplacesItsTargetAndKeepsTheLink) {

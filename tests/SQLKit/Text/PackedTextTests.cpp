@@ -103,6 +103,41 @@ TEST(PackedText, SpansToAnEditedTextAreThoseOfTheTextItself) {
     }
 }
 
+// Slices taken one after another give the text back whole and keep every pair whole; two texts
+// are equal by their units whichever way each is held or packed.
+TEST(PackedText, SlicesKeepPairsWholeAndEqualityIsByUnits) {
+    const QString pair = u"\U0001F600"_s;
+    QString text;
+    for (int i = 0; i < 40; ++i)
+        text += i % 3 ? u"ab"_s + pair : u"c\u00e9\u0416"_s;
+    const PackedText held(text), packedSmall = PackedText::pack(text, 5),
+                                 packedOne = PackedText::pack(text, 1000);
+    for (const PackedText* p : {&held, &packedSmall, &packedOne})
+        for (const qsizetype units : {2, 3, 4, 7, 1000}) {
+            QString joined;
+            for (qsizetype at = 0; at < p->size();) {
+                const QString slice = p->sliceAt(at, units);
+                ASSERT_FALSE(slice.isEmpty()) << at;
+                EXPECT_LE(slice.size(), units);
+                EXPECT_FALSE(slice.back().isHighSurrogate()) << at << " " << units;
+                joined += slice;
+                at += slice.size();
+            }
+            EXPECT_EQ(joined, text) << units;
+        }
+    for (const PackedText* a : {&held, &packedSmall, &packedOne})
+        for (const PackedText* b : {&held, &packedSmall, &packedOne})
+            EXPECT_TRUE(*a == *b);
+    for (const qsizetype at : {qsizetype(0), text.size() / 2, text.size() - 1}) {
+        QString other = text;
+        other[at] = u'#';
+        EXPECT_FALSE(packedSmall == PackedText::pack(other, 7)) << at;
+        EXPECT_FALSE(PackedText(other) == packedOne) << at;
+    }
+    EXPECT_FALSE(packedSmall == PackedText::pack(text + u"x"_s, 5));
+    EXPECT_FALSE(packedOne == PackedText::pack(QStringView(text).chopped(1), 5));
+}
+
 // Long texts are compared a block at a time: a unit changed anywhere, in a Latin-1 stretch or a wide
 // one, near a block's or a stretch's edge, is found from either end.
 TEST(PackedText, FindsAChangedUnitAnywhereInALongText) {
