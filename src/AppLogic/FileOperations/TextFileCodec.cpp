@@ -1,5 +1,7 @@
 #include "AppLogic/FileOperations/TextFileCodec.h"
 
+#include "SQLKit/Text/TextInPlace.h"
+
 #include <QStringDecoder>
 #include <QtEndian>
 
@@ -164,6 +166,28 @@ std::expected<QByteArray, EditorFileError> utf32Bytes(QStringView text, bool lit
     return out;
 }
 
+// From this many bytes on, a text comes in a block with room for typing on both sides: an editor
+// takes it as its own then, rather than copying all of it into a block with room.
+constexpr qsizetype roomFrom = qsizetype(1) << 20;
+
+QString decodedUtf8(QByteArrayView body, bool& failed) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    if (body.size() < roomFrom) {
+        QString text = utf8.decode(body);
+        failed = utf8.hasError();
+        return text;
+    }
+    const qsizetype units = utf8.requiredSpace(body.size());
+    const qsizetype room = TextInPlace::typingRoom(units);
+    // Address space only, beyond the units decoded: the room is touched only when typed into.
+    QString text(room + units + room, Qt::Uninitialized);
+    const QChar* end = utf8.appendToBuffer(text.data() + room, body);
+    failed = utf8.hasError();
+    text.truncate(end - text.constData());
+    text.remove(0, room); // moves the text's start within its block: the room before it stays
+    return text;
+}
+
 } // namespace
 
 std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
@@ -180,9 +204,9 @@ std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
     if (bytes.startsWith("\xFE\xFF")) return utf16(all.sliced(2), false);
     const bool marked = bytes.startsWith("\xEF\xBB\xBF");
     const QByteArrayView body = marked ? all.sliced(3) : all;
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(body);
-    if (!utf8.hasError())
+    bool failed = false;
+    QString text = decodedUtf8(body, failed);
+    if (!failed)
         return DecodedText{std::move(text), marked ? TextFileEncoding::utf8BOM : TextFileEncoding::utf8};
     if (marked) return std::unexpected(EditorFileError::unreadable());
     return DecodedText{windows1252(body), TextFileEncoding::windows1252};

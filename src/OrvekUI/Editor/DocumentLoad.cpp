@@ -101,14 +101,17 @@ bool DocumentLoad::fill(const QString& whole, EditorLanguage forLanguage) {
     };
     const bool wellFormed = QStringView(whole).isValidUtf16();
     QFuture<void> copied;
-    // A copy of its own, so that the first keystroke does not copy a text the caller still shares;
-    // with room to grow, as an insertion into a text with none copies all of it to a larger block,
-    // and room before it, where keys typed near the start move only what precedes them. The room is
-    // address space only until typing fills it.
+    // A text with room to grow, as an insertion into a text with none copies all of it to a larger
+    // block, and room before it, where keys typed near the start move only what precedes them. The
+    // room is address space only until typing fills it. A text read from a file comes with that
+    // room already (TextFileCodec): it is taken as it is, and is the editor's own once the tab and
+    // the load let go of their shares as the load ends; until then, keys wait rather than copy it.
+    // Any other is copied, so that the first keystroke does not copy a text the caller still shares.
     if (wellFormed)
-        copied = QtConcurrent::run([this, whole, makeCaches] {
-            const qsizetype room = growthRoom(whole.size());
-            text = TextInPlace::withRoom(whole, room, room);
+        copied = QtConcurrent::run([this, source = whole, makeCaches]() mutable {
+            const qsizetype room = growthRoom(source.size());
+            text = TextInPlace::hasRoom(source, room) ? source : TextInPlace::withRoom(source, room, room);
+            source = QString(); // no share of it outlives the load
             makeCaches();
         });
     // Appended in two (typingRoomSplit), so that Scintilla's buffers come with room: made whole at

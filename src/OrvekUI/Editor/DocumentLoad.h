@@ -9,6 +9,7 @@
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Markup/MarkupLineCache.h"
 #include "SQLKit/Text/LineEnding.h"
+#include "SQLKit/Text/TextInPlace.h"
 
 #include <QString>
 #include <QStringView>
@@ -41,7 +42,7 @@ public:
     static qsizetype typingRoomSplit(QStringView text);
     // The room fill() gives the copy of a text of `units` UTF-16 units behind its end, and as much
     // before its start.
-    static qsizetype growthRoom(qsizetype units) { return qMax<qsizetype>(64 * 1024, units / 16); }
+    static qsizetype growthRoom(qsizetype units) { return TextInPlace::typingRoom(units); }
     // What fill() made: the text as Scintilla holds it (a lone surrogate becomes U+FFFD), a copy of
     // its own with room to grow at either end, and its caches.
     QString text;

@@ -542,9 +542,10 @@ void SQLEditorControllerPrivate::setText(const QString& newText) {
             // The worker lets go of the load before it reports: a load the panes took is only ever
             // released on this thread, where the panes count their references to its document.
             m_loading->filled =
-                QtConcurrent::run([load, newText, language = m_document->language()]() mutable {
-                    const bool filled = load->fill(newText, language);
+                QtConcurrent::run([load, text = newText, language = m_document->language()]() mutable {
+                    const bool filled = load->fill(text, language);
                     load.reset();
+                    text = QString(); // the editor may hold this very text: no share of it lingers
                     return filled;
                 });
             whenReady(this, m_loading->filled, [this, weak = std::weak_ptr(load)](bool) {

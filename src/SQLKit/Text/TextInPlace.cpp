@@ -14,6 +14,11 @@ QString TextInPlace::withRoom(QStringView text, qsizetype before, qsizetype afte
     return out;
 }
 
+bool TextInPlace::hasRoom(const QString& text, qsizetype room) {
+    const auto& block = text.data_ptr();
+    return block.freeSpaceAtBegin() >= room && block.freeSpaceAtEnd() >= room;
+}
+
 qsizetype TextInPlace::roomBefore(const QString& text) {
     return text.isDetached() ? text.data_ptr().freeSpaceAtBegin() : 0;
 }

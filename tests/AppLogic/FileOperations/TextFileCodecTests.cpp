@@ -1,6 +1,7 @@
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/Workspace/LoadedFile.h"
 #include "Persistence/JsonWriter.h"
+#include "SQLKit/Text/TextInPlace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,6 +115,27 @@ TEST(TextFileCodec, MarksDecideWithoutFallback) {
     }
     EXPECT_EQ(EditorFileError::unreadable().description(), QStringLiteral("The file isn't readable text."));
     EXPECT_EQ(EditorFileError::needsSaveAs().description(), QStringLiteral("Choose where to save this tab."));
+}
+
+// A long file's UTF-8 decodes into a block with room for typing on both sides, which an editor takes
+// as its own; a byte that is no UTF-8, however far in, still makes it Windows-1252.
+TEST(TextFileCodec, ALongUtf8TextComesWithRoomAndAStrayByteStillFallsBack) {
+    QByteArray body;
+    while (body.size() < (3 << 20))
+        body += "SELECT N'caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80' AS greeting; -- line\r\n";
+    const QString text = QString::fromUtf8(body);
+    for (const bool marked : {false, true}) {
+        const auto decoded = TextFileCodec::decode(marked ? "\xEF\xBB\xBF" + body : body);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->encoding, marked ? TextFileEncoding::utf8BOM : TextFileEncoding::utf8);
+        EXPECT_EQ(decoded->text, text);
+        EXPECT_TRUE(TextInPlace::hasRoom(decoded->text, TextInPlace::typingRoom(text.size())));
+    }
+    const auto stray = TextFileCodec::decode(body + "\xE9");
+    ASSERT_TRUE(stray.has_value());
+    EXPECT_EQ(stray->encoding, TextFileEncoding::windows1252);
+    EXPECT_EQ(stray->text.size(), body.size() + 1);
+    EXPECT_EQ(stray->text.right(3), u"\r\n\u00e9");
 }
 
 TEST(TextFileCodec, EncodesEachEncodingAndRoundTrips) {

@@ -5,6 +5,7 @@
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Lexing/LineLexCache.h"
+#include "SQLKit/Text/TextInPlace.h"
 #include "support/EventLoopWait.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -416,46 +417,56 @@ TEST_F(EditorTest, TextTakenInOnAWorkerEqualsTheWholeText) {
 // The copy a worker made has room to grow at either end: a key typed into a long text moves only the
 // shorter side of it within its block, where an insertion into a text with no room copied all of it
 // to a larger block, and one on the first line moved all that follows.
+// A text given without room is copied into a block with room on both sides; one that comes with it
+// (a file's text as read) is taken as it is, and is the editor's own once the giver lets go of it.
 TEST_F(EditorTest, AKeyTypedIntoALoadedTextEditsItInPlace) {
-    const QString text = insertLines(300, QStringLiteral("\n"));
-    editor->loadSlice = 400;
-    editor->loadInBackgroundFrom = 1;
-    editor->setText(text);
-    ASSERT_TRUE(loadWholeFromWorker(*editor));
-    ASSERT_EQ(editor->text(), text);
-    EXPECT_GE(editor->text().capacity(), text.size() + DocumentLoad::growthRoom(text.size()));
-    // The background passes over a text this short share the whole of it while they run; the
-    // keys come when they are done, as they would between a user's keystrokes.
-    const auto passesDone = [&] { return test::waitUntil([&] { return editor->text().isDetached(); }); };
-    ASSERT_TRUE(passesDone());
-    const auto* block = blockOf(editor->text());
-    QString expected = text;
-    struct Keys {
-        qsizetype at;
-        QString typed;   // three keys
-        int backspaces;  // then taken back
-        qsizetype moved; // how far the text's start moved in its block
-    };
-    // The start, the first line, past the middle, the end (-1).
-    for (Keys keys : {Keys{0, u"xyz"_s, 0, -3}, Keys{5, u"abc"_s, 2, -1},
-                      Keys{text.size() * 2 / 3, u"mmm"_s, 1, 0}, Keys{-1, u";;;"_s, 0, 0}}) {
-        if (keys.at < 0) keys.at = expected.size();
-        SCOPED_TRACE(keys.at);
+    for (const bool withRoom : {false, true}) {
+        SCOPED_TRACE(withRoom ? "given with room" : "given without room");
+        const QString text = insertLines(300, QStringLiteral("\n"));
+        const qsizetype room = DocumentLoad::growthRoom(text.size());
+        QString given = withRoom ? TextInPlace::withRoom(text, room, room) : text;
+        const auto* givenBlock = blockOf(given);
+        editor->loadSlice = 400;
+        editor->loadInBackgroundFrom = 1;
+        editor->setText(given);
+        ASSERT_TRUE(loadWholeFromWorker(*editor));
+        ASSERT_EQ(editor->text(), text);
+        EXPECT_EQ(blockOf(editor->text()) == givenBlock, withRoom);
+        EXPECT_GE(editor->text().capacity(), text.size() + room);
+        given = QString(); // as the tab does once the load is done
+        // The background passes over a text this short share the whole of it while they run; the
+        // keys come when they are done, as they would between a user's keystrokes.
+        const auto passesDone = [&] { return test::waitUntil([&] { return editor->text().isDetached(); }); };
         ASSERT_TRUE(passesDone());
-        const QChar* start = editor->text().constData();
-        for (qsizetype i = 0; i < keys.typed.size(); ++i)
-            ASSERT_TRUE(editor->replace({keys.at + i, keys.at + i}, keys.typed.mid(i, 1)));
-        for (int i = 0; i < keys.backspaces; ++i) {
-            const qsizetype caret = keys.at + keys.typed.size() - i;
-            ASSERT_TRUE(editor->replace({caret - 1, caret}, QString()));
+        const auto* block = blockOf(editor->text());
+        QString expected = text;
+        struct Keys {
+            qsizetype at;
+            QString typed;   // three keys
+            int backspaces;  // then taken back
+            qsizetype moved; // how far the text's start moved in its block
+        };
+        // The start, the first line, past the middle, the end (-1).
+        for (Keys keys : {Keys{0, u"xyz"_s, 0, -3}, Keys{5, u"abc"_s, 2, -1},
+                          Keys{text.size() * 2 / 3, u"mmm"_s, 1, 0}, Keys{-1, u";;;"_s, 0, 0}}) {
+            if (keys.at < 0) keys.at = expected.size();
+            SCOPED_TRACE(keys.at);
+            ASSERT_TRUE(passesDone());
+            const QChar* start = editor->text().constData();
+            for (qsizetype i = 0; i < keys.typed.size(); ++i)
+                ASSERT_TRUE(editor->replace({keys.at + i, keys.at + i}, keys.typed.mid(i, 1)));
+            for (int i = 0; i < keys.backspaces; ++i) {
+                const qsizetype caret = keys.at + keys.typed.size() - i;
+                ASSERT_TRUE(editor->replace({caret - 1, caret}, QString()));
+            }
+            expected.insert(keys.at, keys.typed.first(keys.typed.size() - keys.backspaces));
+            EXPECT_EQ(blockOf(editor->text()), block);
+            EXPECT_EQ(editor->text().constData() - start, keys.moved);
+            EXPECT_TRUE(editor->text().isDetached());
+            EXPECT_EQ(editor->text(), expected);
+            EXPECT_EQ(editor->textView()->text(), expected);
+            EXPECT_EQ(editor->document()->lexCache(), LineLexCache(expected));
         }
-        expected.insert(keys.at, keys.typed.first(keys.typed.size() - keys.backspaces));
-        EXPECT_EQ(blockOf(editor->text()), block);
-        EXPECT_EQ(editor->text().constData() - start, keys.moved);
-        EXPECT_TRUE(editor->text().isDetached());
-        EXPECT_EQ(editor->text(), expected);
-        EXPECT_EQ(editor->textView()->text(), expected);
-        EXPECT_EQ(editor->document()->lexCache(), LineLexCache(expected));
     }
 }
 
