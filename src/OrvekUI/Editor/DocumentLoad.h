@@ -40,11 +40,12 @@ public:
     // Where fill() cuts a large text in two appends, so that Scintilla's buffers come with room for
     // typing; the size when it appends it whole. A UTF-16 offset, never inside a pair or a CR LF.
     static qsizetype typingRoomSplit(QStringView text);
-    // The room fill() gives the copy of a text of `units` UTF-16 units behind its end, and as much
+    // The room fill() wants a text of `units` UTF-16 units to have behind its end, and as much
     // before its start.
     static qsizetype growthRoom(qsizetype units) { return TextInPlace::typingRoom(units); }
-    // What fill() made: the text as Scintilla holds it (a lone surrogate becomes U+FFFD), a copy of
-    // its own with room to grow at either end, and its caches.
+    // What fill() made: the text as Scintilla holds it (a lone surrogate becomes U+FFFD) with room
+    // to grow at either end (the given text itself when it came with that room, else a copy), and
+    // its caches.
     QString text;
     EditorLanguage language = EditorLanguage::sql;
     LineLexCache lexCache;
