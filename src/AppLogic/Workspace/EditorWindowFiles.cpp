@@ -92,13 +92,13 @@ QString ownCopy(QString text) {
     return text;
 }
 
-// The same, a long one then packed: it is what the tab keeps as saved, which it would otherwise pack
-// on a worker of its own later, holding the UTF-16 copy until then. Copied first, as a copy lets go
-// of the editor's text sooner than packing does.
+// The same, a long one packed: it is what the tab keeps as saved, which it would otherwise pack on a
+// worker of its own later, holding a UTF-16 copy until then. Packed straight from the editor's
+// text, with no copy first: packing writes half the bytes a copy does, so it also lets go of the
+// editor's text sooner.
 PackedText ownPacked(QString text) {
-    QString own = ownCopy(std::move(text));
-    if (own.size() < EditorTabModel::packSavedFrom) return PackedText(std::move(own));
-    return PackedText::pack(own);
+    if (text.size() < EditorTabModel::packSavedFrom) return PackedText(ownCopy(std::move(text)));
+    return PackedText::pack(text);
 }
 
 // A write's outcome with the text written, the worker's own copy, whether it is well-formed UTF-16
