@@ -6,6 +6,7 @@
 
 #include "App/Studio.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -41,7 +42,12 @@ public:
     // `adjust` changes the options main's defaults are replaced with (a password store, a tick).
     explicit ComposedWindow(std::function<void(StudioOptions&)> adjust = {})
         : m_adjust(std::move(adjust)) {}
-    ~ComposedWindow() { studio.reset(); }
+    // The local history's queue may still be recording into the folder, and would make it again
+    // once gone: the folder goes only when the queue is done.
+    ~ComposedWindow() {
+        studio.reset();
+        LocalHistoryQueue::shared().sync();
+    }
 
     const QString& folder() const { return m_folder; }
 
