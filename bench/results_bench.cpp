@@ -78,8 +78,7 @@ int main(int argc, char** argv) {
         if (QApplication::clipboard()->text().size() < 1000000) std::printf("copy too short\n");
     }
 
-    std::vector<RunMessage> messages;
-    messages.reserve(100000);
+    RunMessages messages;
     for (int i = 0; i < 100000; ++i)
         messages.push_back({i, i % 50 == 49 ? RunMessage::Kind::error : RunMessage::Kind::rowsAffected,
                             i % 50 == 49
@@ -92,7 +91,7 @@ int main(int argc, char** argv) {
         list.resize(1100, 400);
         list.show();
         QCoreApplication::processEvents();
-        std::vector<RunMessage> copy = messages;
+        RunMessages copy = messages;
         QElapsedTimer t;
         t.start();
         list.setMessages(std::move(copy));

@@ -22,7 +22,7 @@ struct AIRequest {
 
     // What the request reads of a tab's last run.
     struct Run {
-        std::vector<RunMessage> messages;
+        RunMessages messages;
         std::vector<PlanDocument> planDocuments;
     };
 

@@ -91,7 +91,7 @@ public:
     ~QueryRunModel() override;
 
     // Observed state.
-    const std::vector<ResultSetModel>& results() const { return m_results; }
+    const ResultSets& results() const { return m_results; }
     const QMap<std::int64_t, ResultEditorState>& resultEditors() const { return m_resultEditors; }
     void setResultEditor(std::int64_t resultID, ResultEditorState state);
     // Puts rows read back after a grid apply into the result at that index (its total follows).
@@ -100,7 +100,7 @@ public:
     std::optional<std::int64_t> addTransposed(std::int64_t of, const std::vector<std::int64_t>& rows);
     std::optional<std::int64_t> addGrouped(std::int64_t of, std::int64_t column);
     void removeDerived(std::int64_t index);
-    const std::vector<RunMessage>& messages() const { return m_messages; }
+    const RunMessages& messages() const { return m_messages; }
     bool isRunning() const { return m_isRunning; }
     // True while a slice of streamed events is being applied: the results and messages announced
     // meanwhile are all in place when `streamSliceApplied` follows, which is when views catch up.
@@ -238,14 +238,14 @@ private:
     void setTransactionStateUnknown(bool unknown);
     void setElapsed(std::optional<std::chrono::milliseconds> elapsed);
 
-    std::vector<ResultSetModel> m_results;
+    ResultSets m_results;
     QMap<std::int64_t, ResultEditorState> m_resultEditors;
     int m_batchResults = 0;
     bool m_errorInBatch = false;
     // The position in m_results of the set still streaming: from its columns to its count or the
     // batch's end. A cancel while one is open cut it short.
     std::optional<std::size_t> m_openResult;
-    std::vector<RunMessage> m_messages;
+    RunMessages m_messages;
     bool m_isRunning = false;
     std::optional<std::chrono::milliseconds> m_elapsed;
     std::optional<QString> m_database;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -37,5 +38,10 @@ struct ResultSetModel {
                runFacts.errorBeforeResultInBatch == o.runFacts.errorBeforeResultInBatch;
     }
 };
+
+// A run's result sets. A run may bring a hundred thousand of them: a deque grows a block at a time,
+// where a vector would hold its old and new arrays at once while it grows, and up to twice the room
+// it needs after. An element stays where it is while sets are added at the end.
+using ResultSets = std::deque<ResultSetModel>;
 
 } // namespace orvek

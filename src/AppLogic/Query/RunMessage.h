@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 
 namespace orvek {
@@ -20,6 +21,10 @@ struct RunMessage {
 
     bool operator==(const RunMessage&) const = default;
 };
+
+// A run's messages: a hostile script writes a hundred thousand, so they grow a block at a time, not
+// by copying every one into an array twice the size.
+using RunMessages = std::deque<RunMessage>;
 
 struct ErrorMark {
     int line = 0;

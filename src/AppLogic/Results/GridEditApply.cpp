@@ -17,18 +17,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-using ResultSets = std::vector<GridRows>;
+using ReadSets = std::vector<GridRows>;
 
 // What one streamed batch returned; events arrive on the connection's thread.
 struct Collector {
     std::mutex lock;
-    ResultSets sets;
+    ReadSets sets;
     std::optional<QString> errorText;
 };
 
 // The result sets, or the text of the first server error (else the connection's error).
-QCoro::Task<std::expected<ResultSets, QString>> run(std::shared_ptr<StreamingSQLConnection> connection,
-                                                    QString sql) {
+QCoro::Task<std::expected<ReadSets, QString>> run(std::shared_ptr<StreamingSQLConnection> connection,
+                                                  QString sql) {
     auto collector = std::make_shared<Collector>();
     StreamEventHandler onEvent = [collector](StreamEvent&& event) {
         std::lock_guard guard(collector->lock);
@@ -142,7 +142,7 @@ QCoro::Task<bool> GridEditModel::applyOn(std::shared_ptr<StreamingSQLConnection>
             co_return false;
         }
     }
-    std::expected<ResultSets, QString> sets = co_await run(connection, batch);
+    std::expected<ReadSets, QString> sets = co_await run(connection, batch);
     if (!self) co_return false;
     if (!sets) {
         fail(sets.error());
@@ -194,7 +194,7 @@ QCoro::Task<bool> GridEditModel::applyOn(std::shared_ptr<StreamingSQLConnection>
         if (!query) {
             rereadError = std::visit([](const auto& e) { return QString(e.description()); }, query.error());
         } else {
-            std::expected<ResultSets, QString> back = co_await run(connection, *query);
+            std::expected<ReadSets, QString> back = co_await run(connection, *query);
             if (!self) co_return false;
             if (!back) {
                 rereadError = back.error();

@@ -124,8 +124,7 @@ std::vector<std::vector<CellValue>> cellRows(const ResultSetModel& result) {
     return out;
 }
 
-std::int64_t addDerived(std::vector<ResultSetModel>& results, const DerivedResult& derived,
-                        std::int64_t from) {
+std::int64_t addDerived(ResultSets& results, const DerivedResult& derived, std::int64_t from) {
     ResultSetModel model;
     model.id = std::int64_t(results.size());
     for (const DerivedColumn& c : derived.columns)
@@ -146,14 +145,13 @@ std::int64_t addDerived(std::vector<ResultSetModel>& results, const DerivedResul
     return std::int64_t(results.size()) - 1;
 }
 
-bool validIndex(const std::vector<ResultSetModel>& results, std::int64_t i) {
+bool validIndex(const ResultSets& results, std::int64_t i) {
     return i >= 0 && i < std::int64_t(results.size());
 }
 
 } // namespace
 
-std::optional<std::int64_t> DerivedResults::addTransposed(std::vector<ResultSetModel>& results, bool running,
-                                                          std::int64_t of,
+std::optional<std::int64_t> DerivedResults::addTransposed(ResultSets& results, bool running, std::int64_t of,
                                                           const std::vector<std::int64_t>& rows) {
     if (running || !validIndex(results, of)) return std::nullopt;
     const ResultSetModel& source = results[size_t(of)];
@@ -173,8 +171,8 @@ std::optional<std::int64_t> DerivedResults::addTransposed(std::vector<ResultSetM
     return addDerived(results, derived, of);
 }
 
-std::optional<std::int64_t> DerivedResults::addGrouped(std::vector<ResultSetModel>& results, bool running,
-                                                       std::int64_t of, std::int64_t column) {
+std::optional<std::int64_t> DerivedResults::addGrouped(ResultSets& results, bool running, std::int64_t of,
+                                                       std::int64_t column) {
     if (running || !validIndex(results, of)) return std::nullopt;
     const ResultSetModel& source = results[size_t(of)];
     if (column < 0 || column >= std::int64_t(source.columns.size())) return std::nullopt;
@@ -183,8 +181,7 @@ std::optional<std::int64_t> DerivedResults::addGrouped(std::vector<ResultSetMode
     return addDerived(results, derived, of);
 }
 
-bool DerivedResults::remove(std::vector<ResultSetModel>& results,
-                            QMap<std::int64_t, ResultEditorState>& editors, bool running,
+bool DerivedResults::remove(ResultSets& results, QMap<std::int64_t, ResultEditorState>& editors, bool running,
                             std::int64_t index) {
     if (running || !validIndex(results, index) || !results[size_t(index)].derivedFrom) return false;
     results.erase(results.begin() + index);

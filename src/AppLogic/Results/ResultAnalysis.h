@@ -45,13 +45,13 @@ std::optional<DataBarScale> dataBarScale(const ResultSetModel& result, std::int6
 // The derived results of a run, on its result list and editor states. Every change is refused while
 // the run is running; ids stay equal to positions.
 namespace DerivedResults {
-std::optional<std::int64_t> addTransposed(std::vector<ResultSetModel>& results, bool running, std::int64_t of,
+std::optional<std::int64_t> addTransposed(ResultSets& results, bool running, std::int64_t of,
                                           const std::vector<std::int64_t>& rows);
-std::optional<std::int64_t> addGrouped(std::vector<ResultSetModel>& results, bool running, std::int64_t of,
+std::optional<std::int64_t> addGrouped(ResultSets& results, bool running, std::int64_t of,
                                        std::int64_t column);
 // True when a derived result was removed.
-bool remove(std::vector<ResultSetModel>& results, QMap<std::int64_t, ResultEditorState>& editors,
-            bool running, std::int64_t index);
+bool remove(ResultSets& results, QMap<std::int64_t, ResultEditorState>& editors, bool running,
+            std::int64_t index);
 } // namespace DerivedResults
 
 } // namespace orvek

@@ -12,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-void MessagesModel::setMessages(std::vector<RunMessage> messages) {
+void MessagesModel::setMessages(RunMessages messages) {
     m_source = nullptr;
     m_owned = std::move(messages);
     m_count = -1; // whatever was shown, read everything again
@@ -26,8 +26,8 @@ void MessagesModel::setSource(Source source) {
     sync();
 }
 
-const std::vector<RunMessage>& MessagesModel::messages() const {
-    static const std::vector<RunMessage> none;
+const RunMessages& MessagesModel::messages() const {
+    static const RunMessages none;
     if (!m_source) return m_owned;
     const auto* list = m_source();
     return list ? *list : none;
@@ -103,7 +103,7 @@ void MessagesList::noteLineCounts(int first) {
     scheduleDelayedItemsLayout();
 }
 
-void MessagesList::setMessages(std::vector<RunMessage> messages) {
+void MessagesList::setMessages(RunMessages messages) {
     m_model->setMessages(std::move(messages));
 }
 

@@ -22,23 +22,23 @@ class MessagesModel : public QAbstractListModel {
     Q_OBJECT
 public:
     // The lines of a run model, read in place (null: none).
-    using Source = std::function<const std::vector<RunMessage>*()>;
+    using Source = std::function<const RunMessages*()>;
 
     using QAbstractListModel::QAbstractListModel;
     // Lines of its own.
-    void setMessages(std::vector<RunMessage> messages);
+    void setMessages(RunMessages messages);
     // Lines read from `source`; `sync` after each change.
     void setSource(Source source);
     // Lines added at the end are announced as insertions (a long script writes one at a time);
     // anything else as a reset.
     void sync();
-    const std::vector<RunMessage>& messages() const;
+    const RunMessages& messages() const;
     const RunMessage* message(int row) const;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<RunMessage> m_owned;
+    RunMessages m_owned;
     Source m_source;
     int m_count = 0; // lines announced to the views
     std::int64_t m_firstID = -1;
@@ -50,7 +50,7 @@ class MessagesList : public QListView, public EditCommandTarget {
 public:
     explicit MessagesList(QWidget* parent = nullptr);
 
-    void setMessages(std::vector<RunMessage> messages);
+    void setMessages(RunMessages messages);
     void setSource(MessagesModel::Source source);
     void sync() { m_model->sync(); }
     MessagesModel* messagesModel() const { return m_model; }

@@ -53,6 +53,13 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(4);
     m_strip = new ResultsTabStrip(this);
+    // Read from the run as the tab is drawn; the strip's count follows the run's sets once they are
+    // announced, so a tab past them (a paint between the two) is left untitled.
+    m_strip->setResultTitles([this](int index) {
+        const auto* results = m_run ? &m_run->results() : nullptr;
+        if (!results || index >= m_strip->resultCount() || size_t(index) >= results->size()) return QString();
+        return ResultAnalysis::tabTitle((*results)[size_t(index)], m_strip->resultCount());
+    });
     connect(m_strip, &ResultsTabStrip::tabClicked, this, &ResultsPane::setTab);
     row->addWidget(m_strip, 1);
     m_progress = new QProgressBar(this);
@@ -191,7 +198,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
         connect(m_run, &QueryRunModel::elapsedChanged, this, &ResultsPane::updateStatus);
         QPointer<QueryRunModel> source = m_run;
         m_messages->setSource(
-            [source]() -> const std::vector<RunMessage>* { return source ? &source->messages() : nullptr; });
+            [source]() -> const RunMessages* { return source ? &source->messages() : nullptr; });
     }
     QPointer<QueryRunModel> run = m_run;
     m_grid->setSource([this, run]() -> const ResultSetModel* {
@@ -318,26 +325,16 @@ void ResultsPane::readNewMessages() {
 }
 
 void ResultsPane::syncResultButtons() {
-    const auto* results = m_run ? &m_run->results() : nullptr;
-    const int n = results ? int(results->size()) : 0;
-    const auto retitle = [&] {
-        for (int i = 0; i < m_strip->resultCount(); ++i)
-            m_strip->setResultTitle(i, ResultAnalysis::tabTitle((*results)[size_t(i)], n));
-    };
-    if (n < m_strip->resultCount()) {
-        // Result sets only go all at once (a new run); a tab that stays is given its title again.
-        m_strip->dropResultsFrom(n);
-        retitle();
-    }
+    const int n = m_run ? int(m_run->results().size()) : 0;
+    // Result sets only go all at once (a new run, a derived set removed): a tab that stays may stand
+    // for another set.
+    const bool dropped = n < m_strip->resultCount();
+    m_strip->setResultCount(n);
     // One set is "Result", two or more are numbered: the first set's title changes with the second.
     const bool numbered = n >= 2;
-    if (numbered != m_resultsNumbered) {
+    if (dropped || numbered != m_resultsNumbered) {
         m_resultsNumbered = numbered;
-        retitle();
-    }
-    for (int i = m_strip->resultCount(); i < n; ++i) {
-        const ResultSetModel& r = (*results)[size_t(i)];
-        m_strip->addResult(ResultAnalysis::tabTitle(r, n), int(r.id));
+        m_strip->resultTitlesChanged();
     }
 }
 

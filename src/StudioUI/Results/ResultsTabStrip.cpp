@@ -154,28 +154,36 @@ ResultsTabStrip::ResultsTabStrip(QWidget* parent)
     setAccessibleName(u"Result tabs"_s);
 }
 
-void ResultsTabStrip::addResult(const QString& title, int tag) {
-    m_results.push_back({{title, tag, false}});
-    // The tabs before it keep their places: nothing is measured again.
-    updateGeometry();
-    update();
+void ResultsTabStrip::setResultTitles(ResultTitles titles) {
+    m_resultTitles = std::move(titles);
+    resultTitlesChanged();
 }
 
-void ResultsTabStrip::dropResultsFrom(int count) {
-    if (count >= int(m_results.size())) return;
-    m_results.resize(size_t(std::max(0, count)));
-    if (m_lefts.size() > m_results.size()) m_lefts.resize(m_results.size());
+void ResultsTabStrip::setResultCount(int count) {
+    count = std::max(0, count);
+    if (count == resultCount()) return;
+    const bool added = count > resultCount();
+    m_resultWidths.resize(size_t(count), -1);
+    if (m_lefts.size() > m_resultWidths.size()) m_lefts.resize(m_resultWidths.size());
+    if (added) {
+        // The tabs before them keep their places: nothing is measured again.
+        updateGeometry();
+        update();
+        return;
+    }
     tabsChanged();
 }
 
-void ResultsTabStrip::setResultTitle(int index, const QString& title) {
-    Placed& placed = m_results[size_t(index)];
-    if (placed.tab.title == title) return;
-    placed.tab.title = title;
-    placed.width = -1;
-    // Its own left edge stays; the tabs after it move.
-    if (m_lefts.size() > size_t(index) + 1) m_lefts.resize(size_t(index) + 1);
+void ResultsTabStrip::resultTitlesChanged() {
+    std::fill(m_resultWidths.begin(), m_resultWidths.end(), -1);
+    m_lefts.clear();
     tabsChanged();
+}
+
+ResultsTabStrip::Tab ResultsTabStrip::tab(int index) const {
+    const int results = resultCount();
+    if (index >= results) return m_fixed[size_t(index - results)].tab;
+    return {m_resultTitles ? m_resultTitles(index) : QString(), index, false};
 }
 
 std::vector<ResultsTabStrip::Tab> ResultsTabStrip::fixedTabs() const {
@@ -195,8 +203,8 @@ void ResultsTabStrip::setFixedTabs(std::vector<Tab> tabs) {
 std::vector<ResultsTabStrip::Tab> ResultsTabStrip::tabs() const {
     std::vector<Tab> out;
     out.reserve(size_t(count()));
-    for (const Placed& p : m_results)
-        out.push_back(p.tab);
+    for (int i = 0; i < resultCount(); ++i)
+        out.push_back(tab(i));
     for (const Placed& p : m_fixed)
         out.push_back(p.tab);
     return out;
@@ -218,7 +226,7 @@ void ResultsTabStrip::reveal(int tag) {
 std::optional<QString> ResultsTabStrip::title(int tag) const {
     const auto index = indexOf(tag);
     if (!index) return std::nullopt;
-    return at(*index).tab.title;
+    return tab(*index).title;
 }
 
 std::optional<QRect> ResultsTabStrip::tabRect(int tag) const {
@@ -233,7 +241,7 @@ int ResultsTabStrip::contentWidth() const {
 }
 
 int ResultsTabStrip::widthUpTo(int bound) const {
-    const auto results = int(m_results.size());
+    const int results = resultCount();
     if (results > 0) {
         leftOf(0);
         for (;;) {
@@ -250,8 +258,8 @@ int ResultsTabStrip::widthUpTo(int bound) const {
 
 int ResultsTabStrip::measuredCount() const {
     int measured = 0;
-    for (const Placed& p : m_results)
-        measured += p.width >= 0;
+    for (const int w : m_resultWidths)
+        measured += w >= 0;
     for (const Placed& p : m_fixed)
         measured += p.width >= 0;
     return measured;
@@ -273,31 +281,38 @@ QSize ResultsTabStrip::minimumSizeHint() const {
     return {0, tabHeight()};
 }
 
-const ResultsTabStrip::Placed& ResultsTabStrip::at(int index) const {
-    const auto results = int(m_results.size());
-    return index < results ? m_results[size_t(index)] : m_fixed[size_t(index - results)];
+int ResultsTabStrip::tagAt(int index) const {
+    const int results = resultCount();
+    return index < results ? index : m_fixed[size_t(index - results)].tab.tag;
+}
+
+int& ResultsTabStrip::widthSlot(int index) const {
+    const int results = resultCount();
+    return index < results ? m_resultWidths[size_t(index)] : m_fixed[size_t(index - results)].width;
 }
 
 std::optional<int> ResultsTabStrip::indexOf(int tag) const {
     // A result set's tag is its index; the pane's own tabs carry negative tags.
     if (tag >= 0) {
-        if (tag < int(m_results.size()) && m_results[size_t(tag)].tab.tag == tag) return tag;
+        if (tag < resultCount()) return tag;
         return std::nullopt;
     }
     for (size_t i = 0; i < m_fixed.size(); ++i)
-        if (m_fixed[i].tab.tag == tag) return int(m_results.size() + i);
+        if (m_fixed[i].tab.tag == tag) return resultCount() + int(i);
     return std::nullopt;
 }
 
 int ResultsTabStrip::widthOf(int index) const {
-    const Placed& p = at(index);
-    if (p.width < 0)
-        p.width = m_titleWidths.width(font(), p.tab.title) + 2 * titleInset + (p.tab.badge ? badgeRoom : 0);
-    return p.width;
+    int& width = widthSlot(index);
+    if (width < 0) {
+        const Tab t = tab(index);
+        width = m_titleWidths.width(font(), t.title) + 2 * titleInset + (t.badge ? badgeRoom : 0);
+    }
+    return width;
 }
 
 int ResultsTabStrip::leftOf(int index) const {
-    const auto results = int(m_results.size());
+    const int results = resultCount();
     const int placedUpTo = std::min(index, results - 1);
     while (int(m_lefts.size()) <= placedUpTo) {
         const int i = int(m_lefts.size());
@@ -339,8 +354,7 @@ QRect ResultsTabStrip::listButtonRect() const {
 }
 
 void ResultsTabStrip::remeasure() {
-    for (const Placed& p : m_results)
-        p.width = -1;
+    std::fill(m_resultWidths.begin(), m_resultWidths.end(), -1);
     for (const Placed& p : m_fixed)
         p.width = -1;
     m_lefts.clear();
@@ -395,7 +409,7 @@ void ResultsTabStrip::paintEvent(QPaintEvent*) {
         if (left >= shownWidth) break;
         const int w = widthOf(i);
         if (left + w <= 0) continue;
-        const Tab& tab = at(i).tab;
+        const Tab tab = this->tab(i);
         const QRect r(left, 0, w, height());
         if (tab.tag == m_current) {
             QPainterPath path;
@@ -458,7 +472,7 @@ void ResultsTabStrip::mousePressEvent(QMouseEvent* event) {
         m_buttonPressed = true;
         return;
     }
-    if (const auto index = indexAt(event->position().toPoint())) m_pressed = at(*index).tab.tag;
+    if (const auto index = indexAt(event->position().toPoint())) m_pressed = tagAt(*index);
 }
 
 void ResultsTabStrip::mouseReleaseEvent(QMouseEvent* event) {
@@ -472,7 +486,7 @@ void ResultsTabStrip::mouseReleaseEvent(QMouseEvent* event) {
     }
     if (!pressed || event->button() != Qt::LeftButton) return;
     const auto index = indexAt(event->position().toPoint());
-    if (!index || at(*index).tab.tag != *pressed) return;
+    if (!index || tagAt(*index) != *pressed) return;
     Q_EMIT tabClicked(*pressed);
 }
 
@@ -485,7 +499,7 @@ void ResultsTabStrip::step(int by) {
 }
 
 void ResultsTabStrip::choose(int index) {
-    const int tag = at(index).tab.tag;
+    const int tag = tagAt(index);
     Q_EMIT tabClicked(tag);
     // The pane leaves a tab that was selected already where it is; the keys want it in sight.
     reveal(tag);

@@ -3,11 +3,12 @@
 // "Execution plan", "Statistics"). One widget draws them all, as wide as the pane leaves it and
 // scrolled sideways by the wheel when they do not fit (the row never widens the window). When they do
 // not fit, a "▾" button at the row's end lists every tab to jump to. With keyboard focus (Tab or a
-// click reaches it) the arrows, Home and End, and Ctrl+PgUp/PgDn select the neighbouring, first and last tabs, and
-// Alt+Down opens the list.
+// click reaches it) the arrows, Home and End, and Ctrl+PgUp/PgDn select the neighbouring, first and last
+// tabs, and Alt+Down opens the list.
 //
-// A run can bring thousands of result sets, so a tab is a title and a width, never a widget: adding
-// one costs the same however many there are, and a paint measures and draws only the tabs in sight
+// A run can bring thousands of result sets, so a result set's tab is a width, never a widget, and its
+// title is asked for when it is drawn or measured: adding one costs the same however many there are,
+// a hundred thousand keep no title each, and a paint measures and draws only the tabs in sight
 // (those past the row's end are measured when something asks where they are). Screen readers see a
 // page tab list with a page tab for each, which they can press.
 
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -36,12 +38,14 @@ public:
 
     explicit ResultsTabStrip(QWidget* parent = nullptr);
 
-    // The result sets' tabs come first, each tagged with its index; they are added at the end and
-    // dropped from the end.
-    int resultCount() const { return int(m_results.size()); }
-    void addResult(const QString& title, int tag);
-    void dropResultsFrom(int count);
-    void setResultTitle(int index, const QString& title);
+    // The result sets' tabs come first, each tagged with its index and titled by `resultTitles`; they
+    // are added at the end and dropped from the end.
+    using ResultTitles = std::function<QString(int index)>;
+    void setResultTitles(ResultTitles titles);
+    int resultCount() const { return int(m_resultWidths.size()); }
+    void setResultCount(int count);
+    // Any result tab's title may have changed: they are measured again.
+    void resultTitlesChanged();
     // The pane's own tabs, after the result sets.
     std::vector<Tab> fixedTabs() const;
     void setFixedTabs(std::vector<Tab> tabs);
@@ -54,8 +58,8 @@ public:
     void reveal(int tag);
     // Every tab in order, as drawn.
     std::vector<Tab> tabs() const;
-    int count() const { return int(m_results.size() + m_fixed.size()); }
-    const Tab& tab(int index) const { return at(index).tab; }
+    int count() const { return resultCount() + int(m_fixed.size()); }
+    Tab tab(int index) const;
     std::optional<int> indexAt(QPoint point) const;
     bool contains(int tag) const { return indexOf(tag).has_value(); }
     std::optional<QString> title(int tag) const;
@@ -99,7 +103,9 @@ private:
         // Measured when first placed, again after a change of font.
         mutable int width = -1;
     };
-    const Placed& at(int index) const;
+    int tagAt(int index) const;
+    // Where the tab's measured width is kept (-1: not measured yet).
+    int& widthSlot(int index) const;
     std::optional<int> indexOf(int tag) const;
     // The tab's left edge and width, measuring the tabs before it that were not placed yet.
     int leftOf(int index) const;
@@ -119,7 +125,8 @@ private:
     void applyReveal();
     void tabsChanged();
 
-    std::vector<Placed> m_results;
+    ResultTitles m_resultTitles;
+    mutable std::vector<int> m_resultWidths;
     std::vector<Placed> m_fixed;
     // The left edges of the result tabs placed so far; the rest are placed on demand, so adding a
     // tab at the end never moves the ones before it.

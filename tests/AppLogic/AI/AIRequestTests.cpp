@@ -7,7 +7,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-AIRequest::Run runWith(std::vector<RunMessage> messages, std::vector<PlanDocument> plans = {}) {
+AIRequest::Run runWith(RunMessages messages, std::vector<PlanDocument> plans = {}) {
     return AIRequest::Run{std::move(messages), std::move(plans)};
 }
 

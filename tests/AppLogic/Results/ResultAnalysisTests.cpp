@@ -78,7 +78,7 @@ TEST(ResultAnalysis, FocusColumn) {
 }
 
 TEST(DerivedResults, TransposeGroupAndRemove) {
-    std::vector<ResultSetModel> results = {base(0, 120), base(1, 10)};
+    ResultSets results = {base(0, 120), base(1, 10)};
     QMap<std::int64_t, ResultEditorState> editors;
 
     EXPECT_FALSE(DerivedResults::addTransposed(results, true, 0, {}));
@@ -127,7 +127,7 @@ TEST(DerivedResults, ExactNumbersKeepTheirDigits) {
               {X("0.1"), X("-12.50")},
               {X("0.1"), X("0.0001")}};
     r.totalRows = 3;
-    std::vector<ResultSetModel> results{r};
+    ResultSets results{r};
 
     ASSERT_EQ(DerivedResults::addTransposed(results, false, 0, {}), 1);
     const auto& transposed = results[1].rows;

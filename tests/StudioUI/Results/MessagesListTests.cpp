@@ -21,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek::testing {
 namespace {
 
-std::vector<RunMessage> lines() {
+RunMessages lines() {
     return {
         {1, RunMessage::Kind::error,
          u"Msg 137, Level 15, Line 1: Must declare the scalar variable \"@id\"."_s, 0},
@@ -105,7 +105,7 @@ TEST_F(MessagesListView, ErrorsAreRedAndAnEmptyListShowsNothing) {
 TEST_F(MessagesListView, AMessageOfSeveralLinesMakesOnlyItsOwnRowTaller) {
     EXPECT_TRUE(list.uniformItemSizes());
     const QString timed = u"\n SQL Server Execution Times:\n   CPU time = 0 ms,  elapsed time = 1 ms."_s;
-    std::vector<RunMessage> messages = lines();
+    RunMessages messages = lines();
     messages.push_back({6, RunMessage::Kind::info, timed, std::nullopt});
     messages.push_back({7, RunMessage::Kind::rowsAffected, u"(2 rows affected)"_s, std::nullopt});
     list.setMessages(messages);
@@ -156,7 +156,7 @@ TEST(PaneScrollBars, KeptBarsDrawWhatFusionDraws) {
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
     const auto messages = [] {
         auto* list = new MessagesList;
-        std::vector<RunMessage> many;
+        RunMessages many;
         for (int i = 0; i < 400; ++i)
             many.push_back({i + 1, i % 7 == 0 ? RunMessage::Kind::error : RunMessage::Kind::rowsAffected,
                             u"(%1 rows affected) "_s.arg(i) + QString(i % 3 == 0 ? 240 : 20, u'x'),
@@ -220,7 +220,7 @@ namespace orvek::testing {
 namespace {
 
 TEST(MessagesModelSource, LinesAddedAtTheEndAreInsertionsAndANewRunResets) {
-    std::vector<RunMessage> run{{1, RunMessage::Kind::info, u"one"_s, std::nullopt}};
+    RunMessages run{{1, RunMessage::Kind::info, u"one"_s, std::nullopt}};
     MessagesModel model;
     model.setSource([&] { return &run; });
     EXPECT_EQ(model.rowCount(), 1);

@@ -53,9 +53,23 @@ TEST_F(ResultsPaneRun, AFirstResultSetSelectsItsTabAndTheStatusCountsItsRows) {
 TEST_F(ResultsPaneRun, OneRowSaysRowAndTwoSetsAreNumbered) {
     TdsResultSet one = intRows(1);
     addRule(u"SELECT one"_s, {one, intRows(3, u"m"_s)});
+    addRule(u"SELECT lone"_s, {intRows(2)});
     auto& p = makePane();
+    runScript(*model, u"SELECT lone"_s);
+    ASSERT_EQ(titles(p), (std::vector<QString>{u"Result"_s, u"Messages"_s}));
+    const int alone = p.tabStrip()->tabRect(0)->width();
+    // A second set, a derived one, numbers the first: its tab is measured again under the new title,
+    // and again once the derived set is gone.
+    ASSERT_TRUE(model->addTransposed(0, {}));
+    ASSERT_EQ(titles(p).size(), 3u);
+    EXPECT_EQ(titles(p).front(), u"Result 1"_s);
+    EXPECT_GT(p.tabStrip()->tabRect(0)->width(), alone);
+    model->removeDerived(1);
+    EXPECT_EQ(titles(p), (std::vector<QString>{u"Result"_s, u"Messages"_s}));
+    EXPECT_EQ(p.tabStrip()->tabRect(0)->width(), alone);
     runScript(*model, u"SELECT one"_s);
     EXPECT_EQ(titles(p), (std::vector<QString>{u"Result 1"_s, u"Result 2"_s, u"Messages"_s}));
+    EXPECT_EQ(p.tabStrip()->tabRect(0)->width(), p.tabStrip()->tabRect(1)->width());
     EXPECT_TRUE(p.status().startsWith(u"1 row · "_s)) << p.status().toStdString();
     p.setTab(1);
     EXPECT_TRUE(p.status().startsWith(u"3 rows"_s));
