@@ -234,8 +234,8 @@ struct LocalHistoryStore::Core {
     std::shared_ptr<Waiting> wait(const PackedText& text) {
         auto held = std::make_shared<Waiting>();
         held->text = text;
-        // Only a text not packed yet can be given its packed form later.
-        if (text.isPacked()) return held;
+        // Only a text not squeezed yet can be given a smaller form later.
+        if (text.isSqueezed()) return held;
         std::lock_guard guard(waitingLock);
         std::erase_if(waiting, [](const std::weak_ptr<Waiting>& w) { return w.expired(); });
         waiting.push_back(held);

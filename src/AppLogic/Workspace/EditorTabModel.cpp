@@ -174,8 +174,11 @@ void EditorTabModel::replaceSavedText(std::optional<PackedText> text) {
 }
 
 void EditorTabModel::packSavedText() {
-    if (!m_savedText || m_savedText->isPacked() || m_savedText->size() < packSavedFrom) return;
-    packOffMainThread(*m_savedText);
+    if (!m_savedText || m_savedText->isSqueezed() || m_savedText->size() < packSavedFrom) return;
+    if (m_savedText->isPacked())
+        squeezeOffMainThread(*m_savedText);
+    else
+        packOffMainThread(*m_savedText);
 }
 
 QCoro::Task<> EditorTabModel::packOffMainThread(PackedText held) {
@@ -188,8 +191,24 @@ QCoro::Task<> EditorTabModel::packOffMainThread(PackedText held) {
     if (self && self->m_savedText && self->m_savedText->isShareOf(from)) {
         from = std::exchange(*self->m_savedText, std::move(packed));
         Q_EMIT self->savedTextPacked(from, *self->m_savedText);
+        self->packSavedText();
     }
     releaseOffMainThread(std::move(from));
+}
+
+QCoro::Task<> EditorTabModel::squeezeOffMainThread(PackedText held) {
+    QPointer<EditorTabModel> self(this);
+    // The packing is the tab's own and never edited: nothing waits while it is read.
+    auto squeezing = offMainThread([held = std::move(held)] { return std::pair{held.squeezed(), held}; });
+    auto [squeezed, from] = co_await squeezing;
+    // Only where it keeps well under the packing: each stretch read back is decoded first.
+    const bool smaller = squeezed.heldBytes() < from.heldBytes() / 4 * 3;
+    if (smaller && self && self->m_savedText && self->m_savedText->isShareOf(from)) {
+        from = std::exchange(*self->m_savedText, std::move(squeezed));
+        Q_EMIT self->savedTextPacked(from, *self->m_savedText);
+    }
+    releaseOffMainThread(std::move(from));
+    releaseOffMainThread(std::move(squeezed));
 }
 
 quint64 EditorTabModel::beginSaveSnapshot() {

@@ -113,7 +113,8 @@ public:
     EditorLanguage language() const { return m_language; }
     void setLanguage(EditorLanguage language);
     // The text last read from the file or saved to it. One of `packSavedFrom` units or more is held
-    // packed once a worker has packed it (a share of the text given until then).
+    // packed once a worker has packed it (a share of the text given until then), and then squeezed
+    // when that keeps well under the packing's bytes.
     const std::optional<PackedText>& savedText() const { return m_savedText; }
     // `wellFormed`: whether the text is well-formed UTF-16, when the caller knows it.
     void setSavedText(std::optional<QString> text, std::optional<bool> wellFormed = {});
@@ -209,8 +210,8 @@ Q_SIGNALS:
     void fileURLChanged();
     void languageChanged();
     void savedTextChanged();
-    // The saved text, a long one, is now held packed: `packed` has the units of `from`, the text
-    // it was. Whoever keeps a share of `from` can take `packed` instead.
+    // The saved text, a long one, is now held packed, or squeezed: `packed` has the units of `from`,
+    // the text it was. Whoever keeps a share of `from` can take `packed` instead.
     void savedTextPacked(const PackedText& from, const PackedText& packed);
     void fileEncodingChanged();
     void diskStampChanged();
@@ -273,9 +274,11 @@ private:
     mutable std::optional<bool> m_savedWellFormed;
     // The old saved text goes on a worker, when long; the new one is packed.
     void replaceSavedText(std::optional<PackedText> text);
-    // Packs a long saved text on a worker; it replaces the saved text if that is still the one.
+    // Packs a long saved text on a worker, then squeezes the packing on another; each replaces the
+    // saved text if that is still the one.
     void packSavedText();
     QCoro::Task<> packOffMainThread(PackedText held);
+    QCoro::Task<> squeezeOffMainThread(PackedText held);
     TextFileEncoding m_fileEncoding = TextFileEncoding::utf8;
     std::optional<FileStamp> m_diskStamp;
     bool m_diskChanged = false;

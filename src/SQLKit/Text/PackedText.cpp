@@ -1,5 +1,7 @@
 #include "SQLKit/Text/PackedText.h"
 
+#include "Persistence/Lzfse.h"
+
 #include <QByteArray>
 #include <QLatin1String>
 #include <QtGlobal>
@@ -15,14 +17,48 @@ struct PackedText::Packing {
     qsizetype stretch = 1;
     QByteArray narrow; // the Latin-1 stretches, a byte a unit
     QString wide;      // the others, as they are
-    // Where each stretch's units start: in `narrow` at n (n >= 0), in `wide` at -1 - n.
+    // Where each stretch's units start: in `narrow` at n (n >= 0), in `wide` at -1 - n. Squeezed,
+    // only the sign counts: whether the stretch is Latin-1.
     std::vector<qsizetype> starts;
+    // Squeezed: stretch i's units, as `narrow` or `wide` would hold them, compressed on their own
+    // from squeezedStarts[i] to squeezedStarts[i + 1] (one entry more than there are stretches).
+    QByteArray squeezed;
+    std::vector<qsizetype> squeezedStarts;
     bool wellFormed = true;
 
     qsizetype stretchEnd(std::size_t index) const { return std::min(size, qsizetype(index + 1) * stretch); }
+    bool isSqueezed() const { return !squeezedStarts.empty(); }
+    // The bytes stretch `index` takes unsqueezed.
+    qsizetype stretchBytes(std::size_t index) const {
+        const qsizetype units = stretchEnd(index) - qsizetype(index) * stretch;
+        return starts[index] >= 0 ? units : units * qsizetype(sizeof(QChar));
+    }
 };
 
 namespace {
+
+// A stretch's units where they can be read: in the packing itself, or decoded into a buffer of the
+// caller's (reused from one stretch to the next).
+struct StretchUnits {
+    const char* narrow = nullptr; // Latin-1, a byte a unit
+    const QChar* wide = nullptr;
+};
+
+StretchUnits unitsOf(const PackedText::Packing& p, std::size_t index, QByteArray& buffer) {
+    const qsizetype start = p.starts[index];
+    if (!p.isSqueezed()) {
+        if (start >= 0) return {p.narrow.constData() + start, nullptr};
+        return {nullptr, p.wide.constData() + (-1 - start)};
+    }
+    const qsizetype from = p.squeezedStarts[index];
+    const QByteArrayView stream = QByteArrayView(p.squeezed).sliced(from, p.squeezedStarts[index + 1] - from);
+    const qsizetype bytes = p.stretchBytes(index);
+    // The streams were written here, so they decode; were one not to, the reader still gets the
+    // stretch's length of units to read rather than running off the buffer's end.
+    if (!Lzfse::decodeInto(stream, buffer, bytes) || buffer.size() != bytes) buffer.resize(bytes, '\0');
+    if (start >= 0) return {buffer.constData(), nullptr};
+    return {nullptr, reinterpret_cast<const QChar*>(buffer.constData())};
+}
 
 // Compared a block at a time first: a scan over hundreds of megabytes goes at the speed of memory.
 // The UTF-16 stretches are compared as TextChangeSpan compares two texts.
@@ -86,6 +122,33 @@ PackedText PackedText::pack(QStringView text, qsizetype stretch) {
     return out;
 }
 
+PackedText PackedText::squeezed() const {
+    if (!m_packed || m_packed->isSqueezed()) return *this;
+    const Packing& from = *m_packed;
+    auto packing = std::make_shared<Packing>();
+    packing->size = from.size;
+    packing->stretch = from.stretch;
+    packing->wellFormed = from.wellFormed;
+    packing->starts = from.starts;
+    packing->squeezedStarts.reserve(from.starts.size() + 1);
+    QByteArray buffer;
+    for (std::size_t i = 0; i < from.starts.size(); ++i) {
+        packing->squeezedStarts.push_back(packing->squeezed.size());
+        const StretchUnits units = unitsOf(from, i, buffer);
+        const char* bytes = units.narrow ? units.narrow : reinterpret_cast<const char*>(units.wide);
+        packing->squeezed.append(Lzfse::encode(QByteArrayView(bytes, from.stretchBytes(i))));
+    }
+    packing->squeezedStarts.push_back(packing->squeezed.size());
+    packing->squeezed.squeeze();
+    PackedText out;
+    out.m_packed = std::move(packing);
+    return out;
+}
+
+bool PackedText::isSqueezed() const {
+    return m_packed && m_packed->isSqueezed();
+}
+
 qsizetype PackedText::size() const {
     return m_packed ? m_packed->size : m_text.size();
 }
@@ -107,17 +170,18 @@ QString PackedText::mid(qsizetype from, qsizetype n) const {
     if (n < 0 || n > p.size - from) n = p.size - from;
     QString out(n, Qt::Uninitialized);
     QChar* to = out.data();
+    QByteArray buffer;
     for (qsizetype done = 0; done < n;) {
         const qsizetype at = from + done;
         const auto index = std::size_t(at / p.stretch);
         const qsizetype inStretch = at - qsizetype(index) * p.stretch;
         const qsizetype units = std::min(p.stretchEnd(index) - at, n - done);
-        const qsizetype start = p.starts[index];
-        if (start >= 0) {
-            const QString part = QString::fromLatin1(p.narrow.constData() + start + inStretch, units);
+        const StretchUnits stretch = unitsOf(p, index, buffer);
+        if (stretch.narrow) {
+            const QString part = QString::fromLatin1(stretch.narrow + inStretch, units);
             std::memcpy(to + done, part.constData(), units * sizeof(QChar));
         } else {
-            std::memcpy(to + done, p.wide.constData() + (-1 - start) + inStretch, units * sizeof(QChar));
+            std::memcpy(to + done, stretch.wide + inStretch, units * sizeof(QChar));
         }
         done += units;
     }
@@ -135,7 +199,8 @@ bool PackedText::isValidUtf16() const {
 
 qsizetype PackedText::heldBytes() const {
     if (!m_packed) return m_text.size() * qsizetype(sizeof(QChar));
-    return m_packed->narrow.size() + m_packed->wide.size() * qsizetype(sizeof(QChar));
+    return m_packed->narrow.size() + m_packed->wide.size() * qsizetype(sizeof(QChar)) +
+           m_packed->squeezed.size();
 }
 
 bool PackedText::operator==(QStringView other) const {
@@ -170,17 +235,17 @@ qsizetype PackedText::commonPrefix(qsizetype from, QStringView other) const {
     const Packing& p = *m_packed;
     const qsizetype n = std::min(other.size(), p.size - from);
     qsizetype done = 0;
+    QByteArray buffer;
     while (done < n) {
         const qsizetype at = from + done;
         const auto index = std::size_t(at / p.stretch);
         const qsizetype inStretch = at - qsizetype(index) * p.stretch;
         const qsizetype units = std::min(p.stretchEnd(index) - at, n - done);
-        const qsizetype start = p.starts[index];
+        const StretchUnits stretch = unitsOf(p, index, buffer);
         const QChar* theirs = other.data() + done;
-        const qsizetype same =
-            start >= 0
-                ? samePrefix(p.narrow.constData() + start + inStretch, theirs, units)
-                : TextChangeSpan::commonPrefix(p.wide.constData() + (-1 - start) + inStretch, theirs, units);
+        const qsizetype same = stretch.narrow
+                                   ? samePrefix(stretch.narrow + inStretch, theirs, units)
+                                   : TextChangeSpan::commonPrefix(stretch.wide + inStretch, theirs, units);
         done += same;
         if (same < units) break;
     }
@@ -191,18 +256,18 @@ qsizetype PackedText::commonSuffix(qsizetype end, QStringView other) const {
     const Packing& p = *m_packed;
     const qsizetype n = std::min(other.size(), end);
     qsizetype done = 0;
+    QByteArray buffer;
     while (done < n) {
         const qsizetype at = end - done; // the units before it are next
         const auto index = std::size_t((at - 1) / p.stretch);
         const qsizetype stretchFrom = qsizetype(index) * p.stretch;
         const qsizetype units = std::min(at - stretchFrom, n - done);
-        const qsizetype start = p.starts[index];
+        const StretchUnits stretch = unitsOf(p, index, buffer);
         const QChar* theirsEnd = other.data() + other.size() - done;
         const qsizetype inStretch = at - stretchFrom;
-        const qsizetype same =
-            start >= 0 ? sameSuffix(p.narrow.constData() + start + inStretch, theirsEnd, units)
-                       : TextChangeSpan::commonSuffix(p.wide.constData() + (-1 - start) + inStretch,
-                                                      theirsEnd, units);
+        const qsizetype same = stretch.narrow
+                                   ? sameSuffix(stretch.narrow + inStretch, theirsEnd, units)
+                                   : TextChangeSpan::commonSuffix(stretch.wide + inStretch, theirsEnd, units);
         done += same;
         if (same < units) break;
     }

@@ -247,10 +247,11 @@ TEST_F(FileTabs, ASavedTextHoldsNoShareOfTheTabsText) {
     }
 }
 
-// A long file's saved text is packed on a worker to about half its UTF-16, and everything that asks
-// it still gets the same answers: whether the tab is dirty, the text put back by discarding edits,
-// the version before a save kept in the local history, a file touched on disk but unchanged.
-TEST_F(FileTabs, ALongSavedTextIsHeldPackedAndAnswersAsTheTextItself) {
+// A long file's saved text is packed on a worker to about half its UTF-16, then squeezed to a
+// fraction of that, and everything that asks it still gets the same answers: whether the tab is
+// dirty, the text put back by discarding edits, the version before a save kept in the local
+// history, a file touched on disk but unchanged.
+TEST_F(FileTabs, ALongSavedTextIsHeldSqueezedAndAnswersAsTheTextItself) {
     QString original;
     for (int line = 0; original.size() < EditorTabModel::packSavedFrom + 1000; ++line) {
         original += u"SELECT name, type_desc FROM sys.objects WHERE object_id = "_s + QString::number(line);
@@ -263,12 +264,12 @@ TEST_F(FileTabs, ALongSavedTextIsHeldPackedAndAnswersAsTheTextItself) {
     EditorTabModel* tab = open(file);
     ASSERT_NE(tab, nullptr);
     const auto packed = [&] {
-        for (int turns = 0; turns < 100'000 && !tab->savedText()->isPacked(); ++turns)
+        for (int turns = 0; turns < 100'000 && !tab->savedText()->isSqueezed(); ++turns)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        return tab->savedText()->isPacked();
+        return tab->savedText()->isSqueezed();
     };
     ASSERT_TRUE(packed());
-    EXPECT_LT(tab->savedText()->heldBytes(), original.size() + 200'000);
+    EXPECT_LT(tab->savedText()->heldBytes(), original.size() / 4);
     EXPECT_EQ(tab->savedText(), original);
     EXPECT_FALSE(tab->isDirty());
 

@@ -32,28 +32,68 @@ TEST(PackedText, PacksLatin1StretchesToAByteAUnitAndGivesTheTextBackWhole) {
         {"one unit a stretch", u"a\u00e9\u0416b"_s, 1, true, 1 + 1 + 2 + 1},
         {"one stretch", u"N'\u65e5\u672c' -- x"_s, 1 << 16, true, 2 * 10},
     };
-    for (const PackCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const PackedText packed = PackedText::pack(c.text, c.stretch);
-        EXPECT_TRUE(packed.isPacked());
-        EXPECT_EQ(packed.size(), c.text.size());
-        EXPECT_EQ(packed.toString(), c.text);
-        EXPECT_TRUE(packed == c.text);
-        EXPECT_EQ(packed.isValidUtf16(), c.wellFormed);
-        EXPECT_EQ(packed.heldBytes(), c.bytes);
-        for (qsizetype at = -1; at <= c.text.size() + 1; ++at)
-            for (const qsizetype n : {-1, 0, 1, 2, 5, 100})
-                EXPECT_EQ(packed.mid(at, n), c.text.mid(at, n)) << at << " " << n;
-        // Any one unit changed, and one more or less, is another text.
-        for (qsizetype at = 0; at < c.text.size(); ++at) {
-            QString other = c.text;
-            other[at] = other[at] == u'x' ? u'y' : u'x';
-            EXPECT_FALSE(packed == other) << at;
+    for (const PackCase& c : cases)
+        for (const bool squeezed : {false, true}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(squeezed ? "squeezed" : "packed");
+            const PackedText packed = squeezed ? PackedText::pack(c.text, c.stretch).squeezed()
+                                               : PackedText::pack(c.text, c.stretch);
+            EXPECT_TRUE(packed.isPacked());
+            EXPECT_EQ(packed.isSqueezed(), squeezed);
+            EXPECT_EQ(packed.size(), c.text.size());
+            EXPECT_EQ(packed.toString(), c.text);
+            EXPECT_TRUE(packed == c.text);
+            EXPECT_EQ(packed.isValidUtf16(), c.wellFormed);
+            if (!squeezed) {
+                EXPECT_EQ(packed.heldBytes(), c.bytes);
+            }
+            for (qsizetype at = -1; at <= c.text.size() + 1; ++at)
+                for (const qsizetype n : {-1, 0, 1, 2, 5, 100})
+                    EXPECT_EQ(packed.mid(at, n), c.text.mid(at, n)) << at << " " << n;
+            // Any one unit changed, and one more or less, is another text.
+            for (qsizetype at = 0; at < c.text.size(); ++at) {
+                QString other = c.text;
+                other[at] = other[at] == u'x' ? u'y' : u'x';
+                EXPECT_FALSE(packed == other) << at;
+            }
+            EXPECT_FALSE(packed == c.text + u"x"_s);
+            if (!c.text.isEmpty()) {
+                EXPECT_FALSE(packed == QStringView(c.text).chopped(1));
+            }
         }
-        EXPECT_FALSE(packed == c.text + u"x"_s);
-        if (!c.text.isEmpty()) {
-            EXPECT_FALSE(packed == QStringView(c.text).chopped(1));
-        }
+}
+
+// A long script squeezed keeps a fraction of its packed bytes, reads back the same around any
+// stretch's edge, and compares as the packing does with an edited copy.
+TEST(PackedText, ASqueezedScriptKeepsLessAndReadsBackTheSame) {
+    QString text;
+    for (int i = 0; text.size() < 600'000; ++i)
+        text += u"UPDATE Sales.Orders SET Comments = N'checked \u00e9 by job "_s + QString::number(i) +
+                (i % 997 ? u"';\r\n"_s : u"' -- \u65e5\u672c\r\n"_s);
+    const PackedText packed = PackedText::pack(text);
+    const PackedText squeezed = packed.squeezed();
+    ASSERT_TRUE(squeezed.isSqueezed());
+    EXPECT_FALSE(squeezed.isShareOf(packed));
+    EXPECT_TRUE(squeezed.squeezed().isShareOf(squeezed));
+    // A held string stays as it is.
+    EXPECT_TRUE(PackedText(text).squeezed().isShareOf(PackedText(text)));
+    EXPECT_LT(squeezed.heldBytes() * 4, packed.heldBytes());
+    EXPECT_TRUE(squeezed == packed);
+    EXPECT_TRUE(squeezed == text);
+    EXPECT_EQ(squeezed.toString(), text);
+    const qsizetype stretch = 64 * 1024;
+    for (const qsizetype at : {qsizetype(0), stretch - 3, stretch, 3 * stretch + 7, text.size() - 5}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(squeezed.mid(at, 10), text.mid(at, 10));
+        EXPECT_EQ(squeezed.sliceAt(at, stretch + 9), text.mid(at, stretch + 9));
+        QString edited = text;
+        edited.replace(at, 2, u"\u0416"_s);
+        const TextChangeSpan span = TextChangeSpan::unchanged(text.size()).edited(at, 2, 1);
+        EXPECT_EQ(squeezed.spanTo(edited, span), TextChangeSpan::between(text, edited, span));
+        EXPECT_EQ(squeezed.spanTo(edited, TextChangeSpan::unknown(text.size(), edited.size())),
+                  TextChangeSpan::between(text, edited));
+        EXPECT_FALSE(squeezed == edited);
+        EXPECT_FALSE(squeezed == PackedText::pack(edited));
     }
 }
 
@@ -83,7 +123,9 @@ TEST(PackedText, SpansToAnEditedTextAreThoseOfTheTextItself) {
         QString saved;
         for (int i = 0, n = int(random.bounded(0, 40)); i < n; ++i)
             saved += units[random.bounded(0, 4)];
-        const PackedText packed = PackedText::pack(saved, random.bounded(1, 9));
+        // Every other round squeezed: read a stretch at a time, it answers as the packing does.
+        const PackedText packed = round % 2 ? PackedText::pack(saved, random.bounded(1, 9)).squeezed()
+                                            : PackedText::pack(saved, random.bounded(1, 9));
         QString text = saved;
         TextChangeSpan span = TextChangeSpan::unchanged(saved.size());
         for (int edit = 0; edit < 12; ++edit) {
@@ -111,8 +153,8 @@ TEST(PackedText, SlicesKeepPairsWholeAndEqualityIsByUnits) {
     for (int i = 0; i < 40; ++i)
         text += i % 3 ? u"ab"_s + pair : u"c\u00e9\u0416"_s;
     const PackedText held(text), packedSmall = PackedText::pack(text, 5),
-                                 packedOne = PackedText::pack(text, 1000);
-    for (const PackedText* p : {&held, &packedSmall, &packedOne})
+                                 packedOne = PackedText::pack(text, 1000), squeezed = packedSmall.squeezed();
+    for (const PackedText* p : {&held, &packedSmall, &packedOne, &squeezed})
         for (const qsizetype units : {2, 3, 4, 7, 1000}) {
             QString joined;
             for (qsizetype at = 0; at < p->size();) {
@@ -125,8 +167,8 @@ TEST(PackedText, SlicesKeepPairsWholeAndEqualityIsByUnits) {
             }
             EXPECT_EQ(joined, text) << units;
         }
-    for (const PackedText* a : {&held, &packedSmall, &packedOne})
-        for (const PackedText* b : {&held, &packedSmall, &packedOne})
+    for (const PackedText* a : {&held, &packedSmall, &packedOne, &squeezed})
+        for (const PackedText* b : {&held, &packedSmall, &packedOne, &squeezed})
             EXPECT_TRUE(*a == *b);
     for (const qsizetype at : {qsizetype(0), text.size() / 2, text.size() - 1}) {
         QString other = text;
