@@ -2,6 +2,7 @@
 // resolution, files and folders that move or get a new name.
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Async/ReleaseOffMainThread.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FileTabError.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <qcoro/qcorofuture.h>
@@ -75,9 +77,25 @@ QCoro::Task<> EditorWindowModel::checkDisk(EditorTabModel& tab) {
     const std::optional<FileStamp> current = co_await stamping;
     if (!current || !guarded) co_return; // a missing file changes nothing
     if (*current == oldStamp && guarded->savedText()) co_return;
-    auto reading = offMainThread([path] { return LoadedFile::read(path); });
-    const auto loaded = co_await reading;
+    // The file is compared with a packed saved text on the worker too: a squeezed one is read back a
+    // stretch at a time, decoded, which over hundreds of megabytes is a while. A saved text held as
+    // a string may be a share of the editor's, which the worker must not keep shared meanwhile.
+    std::optional<PackedText> before;
+    if (guarded->savedText() && guarded->savedText()->isPacked()) before = guarded->savedText();
+    // The tab may let go of it meanwhile: its last share goes on a worker.
+    const auto letGo = qScopeGuard([&] { releaseOffMainThread(std::move(before)); });
+    auto reading = offMainThread([path, before] {
+        auto loaded = LoadedFile::read(path);
+        const bool same = loaded && before && *before == loaded->text;
+        return std::pair{std::move(loaded), same};
+    });
+    const auto [loaded, sameAsBefore] = co_await reading;
     if (!loaded || !guarded || guarded->fileURL() != path) co_return;
+    const auto sameAsSaved = [&] {
+        if (!guarded->savedText()) return false;
+        if (before && guarded->savedText()->isShareOf(*before)) return sameAsBefore;
+        return *guarded->savedText() == loaded->text;
+    };
     if (!guarded->savedText() && *current == oldStamp) {
         // Restored with unsaved edits, file as it was: the file is the saved state again.
         guarded->setSavedText(loaded->text, loaded->wellFormed);
@@ -85,7 +103,7 @@ QCoro::Task<> EditorWindowModel::checkDisk(EditorTabModel& tab) {
         guarded->setDiskStamp(loaded->stamp);
         co_return;
     }
-    if ((guarded->savedText() && *guarded->savedText() == loaded->text) || loaded->text == guarded->text()) {
+    if (sameAsSaved() || loaded->text == guarded->text()) {
         guarded->setSavedText(loaded->text, loaded->wellFormed);
         guarded->setDiskStamp(loaded->stamp);
         co_return;

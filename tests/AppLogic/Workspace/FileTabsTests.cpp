@@ -313,6 +313,16 @@ TEST_F(FileTabs, ALongSavedTextIsHeldSqueezedAndAnswersAsTheTextItself) {
     EXPECT_FALSE(tab->diskChanged());
     EXPECT_EQ(tab->diskStamp(), FileStamp::of(file));
     EXPECT_FALSE(tab->isDirty());
+    // Then with one unit changed near its end: the tab, clean, takes the file's text.
+    ASSERT_TRUE(packed());
+    QString theirs = edited;
+    theirs[theirs.size() - 5] = u'#';
+    writeOutside(file, theirs.toUtf8());
+    QCoro::waitFor(window->checkDisk(*tab));
+    EXPECT_FALSE(tab->diskChanged());
+    EXPECT_EQ(tab->text(), theirs);
+    EXPECT_EQ(tab->savedText(), theirs);
+    EXPECT_FALSE(tab->isDirty());
 }
 
 TEST_F(FileTabs, SavesOfATabRunInOrderAndAFailureDoesNotStopTheNext) {
