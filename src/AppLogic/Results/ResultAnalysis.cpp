@@ -2,7 +2,9 @@
 
 #include "AppLogic/Query/QueryRunModel.h"
 
+#include <charconv>
 #include <climits>
+#include <iterator>
 
 namespace orvek {
 
@@ -57,7 +59,14 @@ std::optional<std::int64_t> GridSelection::focusColumn(const ResultSetModel& res
 QString ResultAnalysis::tabTitle(const ResultSetModel& result, std::int64_t resultCount) {
     if (result.title) return *result.title;
     if (resultCount < 2) return QStringLiteral("Result");
-    return QStringLiteral("Result ") + QString::number(result.id + 1);
+    // Made as the row of tabs draws or lists them, a hundred thousand at a time: one allocation each.
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), result.id + 1).ptr;
+    QString title;
+    title.reserve(7 + (end - digits));
+    title.append(u"Result ");
+    title.append(QLatin1StringView(digits, end - digits));
+    return title;
 }
 
 namespace {
