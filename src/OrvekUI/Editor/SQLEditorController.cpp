@@ -1584,12 +1584,22 @@ TextRange SQLEditorControllerPrivate::contextWindow(qsizetype offset) const {
     const QString& t = text();
     const LineLexCache& cache = m_document->lexCache();
     const qsizetype lines = cache.lineCount();
-    if (language() != EditorLanguage::sql || lines <= 2 * contextWindowLines) return {0, t.size()};
+    if (language() != EditorLanguage::sql ||
+        (lines <= 2 * contextWindowLines && t.size() <= 2 * contextWindowUnits))
+        return {0, t.size()};
     const qsizetype line = cache.lineContaining(offset);
-    qsizetype first = qMax<qsizetype>(0, line - contextWindowLines);
+    const TextRange own = cache.lineRange(line, t.size());
+    // The first line that starts no further than contextWindowUnits before the offset's line, and
+    // the last that ends no further after it; the offset's line itself is always whole.
+    qsizetype first = cache.lineContaining(qMax<qsizetype>(0, own.start - contextWindowUnits));
+    if (cache.lineRange(first, t.size()).start < own.start - contextWindowUnits) ++first;
+    first = qBound(line - contextWindowLines, first, line);
+    qsizetype last = cache.lineContaining(qMin(t.size(), own.end + contextWindowUnits));
+    if (cache.lineRange(last, t.size()).end > own.end + contextWindowUnits) --last;
+    last = qBound(line, last, line + contextWindowLines);
+    last = qMin(last, lines - 1);
     while (first > 0 && !(cache.startState(first) == LexState{}))
         --first;
-    const qsizetype last = qMin(lines - 1, line + contextWindowLines);
     return {cache.lineRange(first, t.size()).start, cache.lineRange(last, t.size()).end};
 }
 

@@ -175,9 +175,13 @@ public:
     std::optional<TextRange> pendingRecolour() const { return synced(m_pendingRecolour); }
 
     // The whole lines around an offset that background work reads: the whole text unless it is
-    // very large; a window never starts inside a comment or string.
+    // very large; a window never starts inside a comment or string. On each side of the offset's
+    // line it reaches at most contextWindowLines lines and contextWindowUnits UTF-16 units: a
+    // script of a few hundred lines of thousands of characters (a pasted VALUES list) is as costly
+    // to lex whole after each key as one of many short lines.
     TextRange contextWindow(qsizetype offset) const;
     static constexpr qsizetype contextWindowLines = 3000;
+    static constexpr qsizetype contextWindowUnits = 128 * 1024;
 
     // Completion.
     void requestCompletion(bool automatic, std::optional<QChar> trigger);

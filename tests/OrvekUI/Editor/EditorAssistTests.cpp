@@ -159,44 +159,60 @@ TEST_F(AssistTest, InsertHintsAreCappedSkippedAtLineStartsAndTipped) {
 
 // A script longer than the caret's surroundings is looked at there only: the question holds a
 // slice of it, and the answer (fixes, their edits, the marks) is the one the whole text gives.
+// Longer is more lines than the window takes, or fewer lines of more characters than it takes
+// (a pasted list of values).
 TEST_F(AssistTest, TheAssistsOfALongScriptLookAtTheCaretsSurroundingsAndAnswerAsTheWholeDoes) {
-    QString text;
-    for (qsizetype i = 0; i < 2 * SQLEditorControllerPrivate::contextWindowLines + 500; ++i)
-        text += u"SELECT o.id FROM dbo.Orders o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
-    const qsizetype statement = text.size();
-    text += u"SELECT p.name, p.id FROM dbo.People p WHERE p.id = 7 AND p.name <> N'x';\n"_s;
-    text += u"SELECT 1;\n"_s;
-    editor->setText(text);
-    caret(statement + 7); // on the first "p"
-    SQLEditorControllerPrivate::AssistRequest windowed = editor->assistRequest();
-    EXPECT_FALSE(windowed.wholeText);
-    EXPECT_GT(windowed.base, 0);
-    EXPECT_LT(windowed.text.size(), text.size() / 2);
-    EXPECT_EQ(windowed.text, text.mid(windowed.base, windowed.text.size()));
+    for (const bool longLines : {false, true}) {
+        SCOPED_TRACE(longLines ? "few long lines" : "many short lines");
+        QString text;
+        if (longLines) {
+            for (qsizetype i = 0; text.size() < 5 * SQLEditorControllerPrivate::contextWindowUnits; ++i) {
+                text += u"INSERT INTO dbo.Orders (id, total) VALUES "_s;
+                for (int v = 0; v < 150; ++v)
+                    text += u"("_s + QString::number(i * 150 + v) + u", 12.50), "_s;
+                text += u"(0, 0);\n"_s;
+            }
+        } else {
+            for (qsizetype i = 0; i < 2 * SQLEditorControllerPrivate::contextWindowLines + 500; ++i)
+                text += u"SELECT o.id FROM dbo.Orders o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
+        }
+        const qsizetype statement = text.size();
+        text += u"SELECT p.name, p.id FROM dbo.People p WHERE p.id = 7 AND p.name <> N'x';\n"_s;
+        text += u"SELECT 1;\n"_s;
+        editor->setText(text);
+        caret(statement + 7); // on the first "p"
+        SQLEditorControllerPrivate::AssistRequest windowed = editor->assistRequest();
+        EXPECT_FALSE(windowed.wholeText);
+        EXPECT_GT(windowed.base, 0);
+        EXPECT_LT(windowed.text.size(), text.size() / 2);
+        EXPECT_LE(windowed.text.size(), SQLEditorControllerPrivate::contextWindowUnits + 200);
+        EXPECT_EQ(windowed.text, text.mid(windowed.base, windowed.text.size()));
+        EXPECT_TRUE(windowed.base == 0 || text[windowed.base - 1] == u'\n') << "whole lines";
 
-    SQLEditorControllerPrivate::AssistRequest whole = windowed;
-    whole.text = text;
-    whole.base = 0;
-    whole.wholeText = true;
-    const auto near = SQLEditorControllerPrivate::assists(windowed);
-    const auto all = SQLEditorControllerPrivate::assists(whole);
-    EXPECT_EQ(near.occurrences, all.occurrences);
-    EXPECT_EQ(near.occurrences.size(), 5u);
-    ASSERT_EQ(near.fixes.size(), all.fixes.size());
-    ASSERT_FALSE(near.fixes.empty());
-    for (size_t i = 0; i < near.fixes.size(); ++i) {
-        SCOPED_TRACE(near.fixes[i].title.toStdString());
-        EXPECT_EQ(near.fixes[i].title, all.fixes[i].title);
-        EXPECT_EQ(near.fixes[i].edit.range, all.fixes[i].edit.range);
-        EXPECT_EQ(near.fixes[i].edit.replacement, all.fixes[i].edit.replacement);
+        SQLEditorControllerPrivate::AssistRequest whole = windowed;
+        whole.text = text;
+        whole.base = 0;
+        whole.wholeText = true;
+        const auto near = SQLEditorControllerPrivate::assists(windowed);
+        const auto all = SQLEditorControllerPrivate::assists(whole);
+        EXPECT_EQ(near.occurrences, all.occurrences);
+        EXPECT_EQ(near.occurrences.size(), 5u);
+        ASSERT_EQ(near.fixes.size(), all.fixes.size());
+        ASSERT_FALSE(near.fixes.empty());
+        for (size_t i = 0; i < near.fixes.size(); ++i) {
+            SCOPED_TRACE(near.fixes[i].title.toStdString());
+            EXPECT_EQ(near.fixes[i].title, all.fixes[i].title);
+            EXPECT_EQ(near.fixes[i].edit.range, all.fixes[i].edit.range);
+            EXPECT_EQ(near.fixes[i].edit.replacement, all.fixes[i].edit.replacement);
+        }
+        const auto wrap = std::find_if(near.fixes.begin(), near.fixes.end(),
+                                       [](const QuickFix& f) { return f.title == QuickFixes::wrapTitle(); });
+        ASSERT_NE(wrap, near.fixes.end());
+        EXPECT_EQ(wrap->edit.range.start, statement);
+
+        // What the editor shows is that answer.
+        ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges() == all.occurrences; }));
     }
-    const auto wrap = std::find_if(near.fixes.begin(), near.fixes.end(),
-                                   [](const QuickFix& f) { return f.title == QuickFixes::wrapTitle(); });
-    ASSERT_NE(wrap, near.fixes.end());
-    EXPECT_EQ(wrap->edit.range.start, statement);
-
-    // What the editor shows is that answer.
-    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges() == all.occurrences; }));
 }
 
 // A script longer than the surroundings of the lines in view gets its insert hints there, in the
