@@ -1,6 +1,7 @@
 // The composed window's editor takes 30 MB of SQL from the clipboard through the Edit menu's Paste
 // chord, and the window turns on for two seconds while the editor takes the text in (its colours,
-// checks and hints). Goal: every turn under 50 ms, and the paste's memory within twice the text.
+// checks and hints); then all of it is selected with Ctrl+A. Goal: every turn under 50 ms, and the
+// paste's memory within twice the text.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -13,6 +14,7 @@
 #include <QGuiApplication>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvek::bench {
@@ -74,7 +76,19 @@ double composedPasteLarge(TurnWatch& watch) {
     std::printf("30 MB pasted through Ctrl+V into the composed window: %s in %.0f ms, %lld lines; resident "
                 "after %.0f MB above the moment before; longest turn ms: %.1f, peak MB above input: %.0f\n",
                 done ? "whole" : "NOT whole", pasteMs, qlonglong(editor.lineCount()), after, longest, peak);
-    return done ? longest : -1;
+
+    // All of it selected, as before copying or replacing it: the work that follows the selection
+    // (quick fixes, marks) while the window turns for two seconds.
+    const double selectBefore = PeakMemory::resetMB();
+    watch.start();
+    QTest::keyClick(editor.textView(), Qt::Key_A, Qt::ControlModifier);
+    turnPasteFor(2000);
+    const double selecting = watch.stop();
+    const bool all = editor.selection() == TextRange{0, whole};
+    std::printf("the pasted script selected with Ctrl+A: %s; longest turn ms: %.1f, peak MB above the moment "
+                "before: %.0f\n",
+                all ? "all of it" : "NOT all of it", selecting, PeakMemory::peakMB() - selectBefore);
+    return done && all ? std::max(longest, selecting) : -1;
 }
 
 } // namespace orvek::bench

@@ -31,6 +31,9 @@ struct EditorAssistRequest {
     // Shared with the editor rather than copied: the assists run after every diagnostics change,
     // and a large script's thousands of problems copied each time held the window.
     std::shared_ptr<const std::vector<SQLDiagnostic>> diagnostics;
+    // The selection reaches further than any window of lines sent for it (Select All in a long
+    // script): the answer is about its start, and wrapping what is selected is not offered.
+    bool selectionLeftOut = false;
 };
 
 } // namespace orvek

@@ -18,6 +18,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -113,9 +114,12 @@ SQLEditorControllerPrivate::Assists SQLEditorControllerPrivate::assists(const As
     const TextRange selection = movedBy(r.selection, -base);
     const qsizetype caret = selection.start;
     if (selection.isEmpty()) result.occurrences = Occurrences::ranges(r.text, caret);
-    const auto service =
-        QuickFixes::available(r.text, caret, selection.isEmpty() ? std::nullopt : std::optional(selection),
-                              r.schema, diagnostics, TableAliasing::current());
+    const bool selected = !selection.isEmpty() && !r.selectionLeftOut;
+    auto service = QuickFixes::available(r.text, caret, selected ? std::optional(selection) : std::nullopt,
+                                         r.schema, diagnostics, TableAliasing::current());
+    // Without the selection the wrap is of the caret's statement, which is not what is selected.
+    if (r.selectionLeftOut)
+        std::erase_if(service, [](const QuickFix& f) { return f.title == QuickFixes::wrapTitle(); });
     // Fixing all of a rule's findings "in the script" needs the whole script.
     std::vector<QuickFix> analysis =
         CodeAnalyzer::quickFixes(r.text, caret, diagnostics, r.schema, r.wholeText);
@@ -140,11 +144,19 @@ SQLEditorControllerPrivate::AssistRequest SQLEditorControllerPrivate::assistRequ
     const QString& whole = text();
     const TextRange selection = this->selection();
     AssistRequest request{whole, 0, true, selection, schemaContext(), m_diagnostics.sharedAll()};
-    // The caret's surroundings as contextWindow gives them, when they hold the selection too.
-    const TextRange window = contextWindow(selection.start);
-    if ((window.start == 0 && window.end == whole.size()) || selection.start < window.start ||
-        selection.end > window.end)
-        return request;
+    // The caret's surroundings as contextWindow gives them, and those of the selection's end when
+    // it reaches further. A selection longer than two windows is left out: wrapping it would make a
+    // fix as long as itself, and the lines under it are read for nothing else (Select All in a
+    // script of 30 MB cost 450 MB on the workers).
+    TextRange window = contextWindow(selection.start);
+    if (window.start == 0 && window.end == whole.size()) return request;
+    if (selection.end > window.end) {
+        if (selection.length() <= 2 * contextWindowUnits)
+            window.end = contextWindow(selection.end).end;
+        else
+            request.selectionLeftOut = true;
+    }
+    if (window.start == 0 && window.end == whole.size()) return request;
     request.text = whole.mid(window.start, window.length());
     request.base = window.start;
     request.wholeText = false;

@@ -215,6 +215,73 @@ TEST_F(AssistTest, TheAssistsOfALongScriptLookAtTheCaretsSurroundingsAndAnswerAs
     }
 }
 
+// A selection reaching past the caret's surroundings is sent with the lines around its end too, and
+// answered as the whole text answers. One longer than two windows (Select All in a long script) is
+// sent as the surroundings of its start only, and the offer to wrap it is left out: it would wrap
+// the caret's statement, not what is selected.
+TEST_F(AssistTest, ASelectionPastTheCaretsSurroundingsIsSentWithItsEndOrLeftOutWhenLonger) {
+    constexpr qsizetype units = SQLEditorControllerPrivate::contextWindowUnits;
+    QString text;
+    for (qsizetype i = 0; text.size() < 6 * units; ++i)
+        text += u"SELECT o.id, o.total FROM dbo.Orders o WHERE o.id = "_s + QString::number(i) + u";\n"_s;
+    editor->setText(text);
+    const auto titles = [](const std::vector<QuickFix>& fixes) {
+        std::vector<QString> out;
+        for (const QuickFix& f : fixes)
+            out.push_back(f.title);
+        return out;
+    };
+    const auto asWhole = [&](SQLEditorControllerPrivate::AssistRequest r) {
+        r.text = text;
+        r.base = 0;
+        r.wholeText = true;
+        r.selectionLeftOut = false;
+        return SQLEditorControllerPrivate::assists(r);
+    };
+
+    // From a statement past the first window to one a window and a half further.
+    const qsizetype from = text.indexOf(u"SELECT"_s, 2 * units);
+    const qsizetype to = text.indexOf(u'\n', from + units + units / 2);
+    editor->setSelection({from, to});
+    const SQLEditorControllerPrivate::AssistRequest ranged = editor->assistRequest();
+    EXPECT_FALSE(ranged.wholeText);
+    EXPECT_FALSE(ranged.selectionLeftOut);
+    EXPECT_LE(ranged.base, from);
+    EXPECT_GE(ranged.base + ranged.text.size(), to);
+    EXPECT_LT(ranged.text.size(), 4 * units);
+    const auto near = SQLEditorControllerPrivate::assists(ranged);
+    const auto all = asWhole(ranged);
+    ASSERT_EQ(titles(near.fixes), titles(all.fixes));
+    for (size_t i = 0; i < near.fixes.size(); ++i) {
+        EXPECT_EQ(near.fixes[i].edit.range, all.fixes[i].edit.range);
+        EXPECT_EQ(near.fixes[i].edit.replacement, all.fixes[i].edit.replacement);
+    }
+    const auto wrap = std::find_if(near.fixes.begin(), near.fixes.end(),
+                                   [](const QuickFix& f) { return f.title == QuickFixes::wrapTitle(); });
+    ASSERT_NE(wrap, near.fixes.end());
+    EXPECT_EQ(wrap->edit.range.start, from);
+
+    // All of it, through the keys.
+    caret(0);
+    key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(editor->selection(), (TextRange{0, text.size()}));
+    const SQLEditorControllerPrivate::AssistRequest everything = editor->assistRequest();
+    EXPECT_TRUE(everything.selectionLeftOut);
+    EXPECT_FALSE(everything.wholeText);
+    EXPECT_EQ(everything.base, 0);
+    EXPECT_LE(everything.text.size(), units + 100);
+    const auto left = SQLEditorControllerPrivate::assists(everything);
+    SQLEditorControllerPrivate::AssistRequest atStart = everything;
+    atStart.selection = {0, 0};
+    std::vector<QString> expected = titles(asWhole(atStart).fixes);
+    ASSERT_TRUE(std::erase(expected, QuickFixes::wrapTitle()) == 1) << "offered for the caret's statement";
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(titles(left.fixes), expected);
+    EXPECT_TRUE(left.occurrences.empty());
+    // What the editor offers is that answer.
+    ASSERT_TRUE(waitFor([&] { return titles(editor->quickFixesAtCaret()) == expected; }));
+}
+
 // A script longer than the surroundings of the lines in view gets its insert hints there, in the
 // whole text's offsets, and those of the lines scrolled to once they show.
 TEST_F(AssistTest, TheInsertHintsOfALongScriptAreThoseOfTheLinesInView) {
