@@ -1,17 +1,20 @@
 // The composed window's editor takes 30 MB of SQL from the clipboard through the Edit menu's Paste
 // chord, and the window turns on for two seconds while the editor takes the text in (its colours,
-// checks and hints); then all of it is selected with Ctrl+A. Goal: every turn under 50 ms, and the
-// paste's memory within twice the text.
+// checks and hints); then all of it is selected with Ctrl+A, and a term is looked for with the find
+// bar. Goal: every turn under 50 ms, and the paste's memory within twice the text.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
 
+#include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QTest>
 
 #include <algorithm>
@@ -88,7 +91,27 @@ double composedPasteLarge(TurnWatch& watch) {
     std::printf("the pasted script selected with Ctrl+A: %s; longest turn ms: %.1f, peak MB above the moment "
                 "before: %.0f\n",
                 all ? "all of it" : "NOT all of it", selecting, PeakMemory::peakMB() - selectBefore);
-    return done && all ? std::max(longest, selecting) : -1;
+
+    // Found in: Ctrl+F, then a term typed a key a turn, while the search goes on over the script.
+    QTest::keyClick(editor.textView(), Qt::Key_Right);
+    settle(5);
+    watch.start();
+    took.restart();
+    QTest::keyClick(editor.textView(), Qt::Key_F, Qt::ControlModifier);
+    settle(2);
+    FindBar* bar = FindBar::around(QApplication::focusWidget());
+    if (bar)
+        for (const QChar key : QStringLiteral("Sales")) {
+            QTest::keyClicks(bar->field(), QString(key));
+            settle(2);
+        }
+    const bool found = bar && turnUntil([&] { return !bar->isSearching(); }, 60);
+    const double findMs = msSince(took);
+    const double finding = watch.stop();
+    std::printf(
+        "Ctrl+F and \"Sales\" typed over the pasted script: %lld hits in %.0f ms; longest turn ms: %.1f\n",
+        found ? qlonglong(bar->hits().size()) : -1LL, findMs, finding);
+    return done && all && found ? std::max({longest, selecting, finding}) : -1;
 }
 
 } // namespace orvek::bench

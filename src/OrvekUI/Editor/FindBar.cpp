@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -195,6 +196,10 @@ FindBar::FindBar(FindTarget& target)
     rows->addWidget(m_replaceRow);
     m_replaceRow->hide();
 
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(0);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { searchOn(false); });
     connect(m_field, &QLineEdit::textEdited, this, [this] { search(true); });
     connect(m_matchCase, &QCheckBox::toggled, this, [this] { search(true); });
     connect(m_wholeWords, &QCheckBox::toggled, this, [this] { search(true); });
@@ -206,9 +211,15 @@ FindBar::FindBar(FindTarget& target)
 
     SQLTextView* v = view();
     // Edits elsewhere (typing, undo, another pane) move the hits; a click moves the current one.
-    // Searched again once the edit is over: indicators must not change inside Scintilla's
-    // modification notice, and a burst of edits searches once.
-    connect(v, &QsciScintilla::textChanged, this, [this] {
+    // From the edit on, the hits are the text's no more, and a search under way would go on from
+    // offsets of the text before it: both are known at once, from Scintilla's notice that an edit
+    // is about to be made (the only notices the editor has it send). Searched again once the edit
+    // is over: indicators must not change inside the notice, and a burst of edits searches once.
+    connect(v, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int change) {
+        if (!(change & (FindSci::SC_MOD_BEFOREINSERT | FindSci::SC_MOD_BEFOREDELETE))) return;
+        m_hitsComplete = false;
+        m_searching.reset();
+        m_searchTimer->stop();
         if (!isVisible() || m_researchQueued) return;
         m_researchQueued = true;
         QMetaObject::invokeMethod(
@@ -221,6 +232,11 @@ FindBar::FindBar(FindTarget& target)
     });
     connect(v, &QsciScintilla::selectionChanged, this, [this] {
         if (isVisible()) refreshCount();
+    });
+    // Many hits are marked around the lines in view: others come into view as it scrolls.
+    connect(v, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int updated) {
+        if ((updated & FindSci::SC_UPDATE_V_SCROLL) && isVisible() && m_hits.size() > maxMarkedHits)
+            markHits();
     });
     v->installEventFilter(this);
     for (QLineEdit* f : {m_field, m_replaceField})
@@ -278,6 +294,9 @@ void FindBar::open(bool withReplace) {
 }
 
 void FindBar::close() {
+    m_searching.reset();
+    m_searchTimer->stop();
+    m_hitsComplete = false;
     hide();
     if (FindTarget* t = target()) t->layoutDiagnosticViews(); // the problem counter moves back up
     clearMarks();
@@ -305,49 +324,135 @@ void FindBar::place() {
 }
 
 void FindBar::search(bool moveSelection) {
+    m_searchTimer->stop();
+    m_searching.reset();
+    m_hits.clear();
+    clearMarks();
+    m_hitsComplete = false;
+    if (!target()) return;
+    const QByteArray needle = m_field->text().toUtf8();
+    if (needle.isEmpty()) {
+        m_hitsComplete = true;
+        refreshCount();
+        return;
+    }
+    int flags = 0;
+    if (m_matchCase->isChecked()) flags |= FindSci::SCFIND_MATCHCASE;
+    if (m_wholeWords->isChecked()) flags |= FindSci::SCFIND_WHOLEWORD;
+    m_searching = Searching{needle, flags, 0, moveSelection, false};
+    searchOn(false);
+}
+
+void FindBar::searchOn(bool all) {
     FindTarget* t = target();
-    if (!t) return;
+    if (!m_searching || !t) {
+        m_searching.reset();
+        return;
+    }
     SQLTextView* v = view();
     const Utf16Positions& positions = t->positions();
-    m_hits.clear();
-    const QByteArray needle = m_field->text().toUtf8();
-    if (!needle.isEmpty()) {
-        int flags = 0;
-        if (m_matchCase->isChecked()) flags |= FindSci::SCFIND_MATCHCASE;
-        if (m_wholeWords->isChecked()) flags |= FindSci::SCFIND_WHOLEWORD;
-        sci(v, FindSci::SCI_SETSEARCHFLAGS, flags);
-        const qint64 end = positions.byteLength();
-        qint64 from = 0;
-        while (from < end) {
-            sci(v, FindSci::SCI_SETTARGETRANGE, from, end);
-            const qint64 at = v->SendScintilla(FindSci::SCI_SEARCHINTARGET,
-                                               static_cast<unsigned long>(needle.size()), needle.constData());
-            if (at < 0) break;
+    Searching& s = *m_searching;
+    const qint64 end = positions.byteLength();
+    const size_t before = m_hits.size();
+    sci(v, FindSci::SCI_SETSEARCHFLAGS, s.flags);
+    do {
+        const qint64 sliceEnd = std::min(end, s.from + std::max<qint64>(1, searchSlice));
+        // A hit starts before the stretch's end but may end past it: the target reaches further by
+        // more than the longest a match of the term can be, case folded.
+        const qint64 targetEnd = std::min(end, sliceEnd + 4 * qint64(s.needle.size()) + 16);
+        while (s.from < sliceEnd) {
+            sci(v, FindSci::SCI_SETTARGETRANGE, s.from, targetEnd);
+            const qint64 at =
+                v->SendScintilla(FindSci::SCI_SEARCHINTARGET, static_cast<unsigned long>(s.needle.size()),
+                                 s.needle.constData());
+            if (at < 0 || at >= sliceEnd) {
+                s.from = sliceEnd;
+                break;
+            }
             const qint64 stop = sci(v, FindSci::SCI_GETTARGETEND);
             m_hits.push_back({positions.offset(at), positions.offset(stop)});
-            from = std::max(stop, at + 1);
+            s.from = std::max(stop, at + 1);
+            // A term that is everywhere ("S") ends the turn by its hits rather than its bytes.
+            if (!all && m_hits.size() - before >= hitsPerTurn) break;
+        }
+    } while (all && s.from < end);
+    markFrom(before);
+    const bool done = s.from >= end;
+    if (s.moveSelection && !s.selected) {
+        // As the term grows, the nearest hit at or after where the search began; with none after
+        // it, the first.
+        const auto it = std::find_if(m_hits.begin() + std::ptrdiff_t(before), m_hits.end(),
+                                     [this](const TextRange& hit) { return hit.start >= m_origin; });
+        if (it != m_hits.end()) {
+            s.selected = true;
+            select(int(it - m_hits.begin()));
+        } else if (done && !m_hits.empty()) {
+            s.selected = true;
+            select(0);
         }
     }
-    markHits();
-    if (moveSelection && !m_hits.empty()) {
-        // As the term grows, the nearest hit at or after where the search began.
-        const auto it = std::find_if(m_hits.begin(), m_hits.end(),
-                                     [this](const TextRange& hit) { return hit.start >= m_origin; });
-        select(it == m_hits.end() ? 0 : int(it - m_hits.begin()));
+    if (done) {
+        m_searching.reset();
+        m_hitsComplete = true;
+    } else if (!all) {
+        m_searchTimer->start();
     }
     refreshCount();
 }
 
+void FindBar::completeSearch() {
+    if (m_hitsComplete) return;
+    if (!m_searching) search(false);
+    if (m_searching) {
+        m_searchTimer->stop();
+        searchOn(true);
+    }
+}
+
+TextRange FindBar::linesAroundView() const {
+    SQLTextView* v = view();
+    const Utf16Positions& positions = target()->positions();
+    const qint64 firstRow = sci(v, FindSci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 rows = std::max<qint64>(1, sci(v, FindSci::SCI_LINESONSCREEN));
+    const qint64 lines = sci(v, FindSci::SCI_GETLINECOUNT);
+    const qint64 first =
+        std::max<qint64>(0, sci(v, FindSci::SCI_DOCLINEFROMVISIBLE, firstRow) - markedLinesAround);
+    const qint64 last =
+        std::min(lines - 1, sci(v, FindSci::SCI_DOCLINEFROMVISIBLE, firstRow + rows) + markedLinesAround);
+    return {positions.offset(sci(v, FindSci::SCI_POSITIONFROMLINE, first)),
+            positions.offset(sci(v, FindSci::SCI_GETLINEENDPOSITION, last))};
+}
+
 void FindBar::markHits() {
     clearMarks();
+    markFrom(0);
+}
+
+void FindBar::markFrom(size_t first) {
     FindTarget* t = target();
-    if (!t || m_hits.empty()) return;
+    if (!t || first >= m_hits.size()) return;
+    auto from = m_hits.begin() + std::ptrdiff_t(first);
+    auto to = m_hits.end();
+    if (m_hits.size() > maxMarkedHits) {
+        // Past the bound all at once: what was marked of every hit goes, the view's are marked.
+        if (first <= maxMarkedHits && first > 0) {
+            clearMarks();
+            from = m_hits.begin();
+        }
+        const TextRange around = linesAroundView();
+        from = std::lower_bound(from, to, around.start,
+                                [](const TextRange& hit, qsizetype at) { return hit.end <= at; });
+        to = std::lower_bound(from, to, around.end,
+                              [](const TextRange& hit, qsizetype at) { return hit.start < at; });
+        // A line of millions of characters is one line.
+        to = from + std::min<std::ptrdiff_t>(to - from, std::ptrdiff_t(maxMarkedHits));
+    }
     SQLTextView* v = view();
     const Utf16Positions& positions = t->positions();
     sci(v, FindSci::SCI_SETINDICATORCURRENT, indicator());
-    for (const TextRange& hit : m_hits) {
-        const qint64 a = positions.position(hit.start);
-        sci(v, FindSci::SCI_INDICATORFILLRANGE, a, positions.position(hit.end) - a);
+    for (auto hit = from; hit != to; ++hit) {
+        const qint64 a = positions.position(hit->start);
+        sci(v, FindSci::SCI_INDICATORFILLRANGE, a, positions.position(hit->end) - a);
     }
     m_marked = true;
 }
@@ -362,6 +467,11 @@ void FindBar::clearMarks() {
 }
 
 void FindBar::refreshCount() {
+    // "Not found" only once the whole text has been searched.
+    if (m_searching && m_hits.empty()) {
+        m_count->clear();
+        return;
+    }
     m_count->setText(countText(currentHit(), int(m_hits.size()), !m_field->text().isEmpty()));
 }
 
@@ -380,7 +490,7 @@ bool FindBar::searchBeforeStep() {
         open(false);
         return false;
     }
-    search(false);
+    completeSearch();
     if (m_hits.empty()) {
         t->alert();
         return false;
@@ -412,7 +522,7 @@ void FindBar::findPrevious() {
 void FindBar::replaceCurrent() {
     FindTarget* t = target();
     if (!t || view()->isReadOnly()) return;
-    search(false);
+    completeSearch();
     if (const auto current = currentHit()) {
         const TextRange hit = m_hits[size_t(*current)];
         const QString with = m_replaceField->text();
@@ -425,7 +535,7 @@ void FindBar::replaceCurrent() {
 int FindBar::replaceAll() {
     FindTarget* t = target();
     if (!t || view()->isReadOnly()) return 0;
-    search(false);
+    completeSearch();
     if (m_hits.empty()) {
         t->alert();
         return 0;

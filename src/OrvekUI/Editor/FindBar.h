@@ -8,9 +8,15 @@
 //
 // A pane gets its bar on first use (`of`); `attach` lets the pane's own Ctrl+F, Ctrl+H, Ctrl+G,
 // Shift+Ctrl+G, F3 and Shift+F3 reach it where no menu item or keymap command took those keys.
+//
+// A long text is searched a stretch a turn (searchSlice bytes), so that typing a term over a script
+// of tens of megabytes never holds the window; the count grows as the hits come. More hits than
+// maxMarkedHits are marked around the lines in view only, again as the view scrolls: marking two
+// million of them took seconds. A step or a replace takes the rest of the search at once.
 
 #include "SQLKit/Text/TextRange.h"
 
+#include <QByteArray>
 #include <QFrame>
 #include <QPointer>
 
@@ -21,6 +27,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTimer;
 class QToolButton;
 
 namespace orvek {
@@ -72,6 +79,16 @@ public:
 
     // "3 of 12", "12 matches", "1 match", "Not found", or nothing without a term.
     static QString countText(std::optional<int> current, int total, bool hasTerm);
+    // Whether the hits of the term are still being looked for.
+    bool isSearching() const { return m_searching.has_value(); }
+
+    // How many bytes of the text a turn searches, and how many hits it takes at most.
+    qint64 searchSlice = qint64(1) << 20;
+    static constexpr size_t hitsPerTurn = 4096;
+    // Up to this many hits are all marked; more are marked around the lines in view.
+    static constexpr size_t maxMarkedHits = 5000;
+    // The lines above and below the view whose hits are marked then.
+    static constexpr qint64 markedLinesAround = 100;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,7 +96,16 @@ protected:
 
 private:
     explicit FindBar(FindTarget& target);
+    // Starts the search of the term anew, and searches its first stretch now.
     void search(bool moveSelection);
+    // Searches the next stretch; the one after is left to a later turn unless `all`.
+    void searchOn(bool all);
+    // The search brought to its end, started first if the hits are not the text's.
+    void completeSearch();
+    // The text from the lines markedLinesAround above the view to those as far below it.
+    TextRange linesAroundView() const;
+    // Marks the hits from `first` on, those around the view only when there are many.
+    void markFrom(size_t first);
     // Searches for a step to the next or previous hit: false when there is nothing to step to.
     bool searchBeforeStep();
     void refreshCount();
@@ -106,6 +132,19 @@ private:
     QPushButton* m_replace = nullptr;
     QPushButton* m_replaceAll = nullptr;
     std::vector<TextRange> m_hits;
+    // The search under way: the term's bytes, the search flags, the byte it goes on from, and
+    // whether it is to select the nearest hit and has done so.
+    struct Searching {
+        QByteArray needle;
+        int flags = 0;
+        qint64 from = 0;
+        bool moveSelection = false;
+        bool selected = false;
+    };
+    std::optional<Searching> m_searching;
+    QTimer* m_searchTimer = nullptr;
+    // The hits are all those of the term in the text as it is.
+    bool m_hitsComplete = false;
     // Where the incremental search starts: the selection's start when the bar opened or last moved.
     qsizetype m_origin = 0;
     bool m_marked = false;

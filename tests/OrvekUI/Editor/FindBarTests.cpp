@@ -236,6 +236,61 @@ TEST_F(FindBarTest, AKeymapChordStaysItsCommands) {
     EXPECT_TRUE(bar().isVisible());
 }
 
+// A long text is searched a stretch a turn: the term is taken while the search goes on, the count
+// grows to every hit, a step takes the rest at once and an edit starts it again. Past
+// maxMarkedHits, the hits around the lines in view are marked, and those of the lines scrolled to.
+TEST_F(FindBarTest, ALongTextIsSearchedAStretchATurnAndManyHitsAreMarkedAroundTheView) {
+    QString text;
+    std::vector<TextRange> names;
+    for (int i = 0; i < 6000; ++i) {
+        names.push_back({text.size() + 7, text.size() + 11});
+        text += u"SELECT name FROM t"_s + QString::number(i) + u";\n"_s;
+    }
+    ASSERT_GT(names.size(), FindBar::maxMarkedHits);
+    editor->setText(text);
+    caret(0);
+    key(Qt::Key_F, Qt::ControlModifier);
+    bar().searchSlice = 4096;
+    const auto searched = [&] {
+        for (int turn = 0; turn < 2000 && bar().isSearching(); ++turn)
+            settle(1);
+        return !bar().isSearching();
+    };
+
+    QTest::keyClicks(bar().field(), u"name"_s);
+    EXPECT_TRUE(bar().isSearching());
+    EXPECT_LT(bar().hits().size(), names.size());
+    EXPECT_EQ(editor->selection(), names.front()) << "selected as soon as it is found";
+    ASSERT_TRUE(searched());
+    EXPECT_EQ(bar().hits(), names);
+    EXPECT_EQ(countText(), u"1 of 6000"_s);
+    EXPECT_TRUE(marked(names.front().start));
+    EXPECT_FALSE(marked(names[3000].start));
+
+    sci(editor->textView(), QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, 5990);
+    for (int turn = 0; turn < 400 && !marked(names.back().start); ++turn)
+        settle(1);
+    EXPECT_TRUE(marked(names.back().start));
+    EXPECT_FALSE(marked(names.front().start));
+
+    // A step while the search goes on.
+    typeTerm(u"FROM t"_s);
+    ASSERT_TRUE(bar().isSearching());
+    QTest::keyClick(bar().field(), Qt::Key_Return);
+    EXPECT_FALSE(bar().isSearching());
+    EXPECT_EQ(bar().hits().size(), names.size());
+
+    // An edit while it searches: the hits are those of the text as edited.
+    typeTerm(u"name"_s);
+    ASSERT_TRUE(bar().isSearching());
+    ASSERT_TRUE(editor->replace({0, 0}, u"-- name\n"_s, std::nullopt));
+    settle(1); // searched again once the edit is over
+    ASSERT_TRUE(searched());
+    ASSERT_EQ(bar().hits().size(), names.size() + 1);
+    EXPECT_EQ(bar().hits().front(), (TextRange{3, 7}));
+    EXPECT_EQ(bar().hits().back(), (TextRange{names.back().start + 8, names.back().end + 8}));
+}
+
 TEST(FindBarCount, Texts) {
     struct Case {
         std::optional<int> current;
