@@ -9,10 +9,32 @@
 #include <QDir>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
+
+namespace {
+
+// The fixes of a slice of the text are those of the whole: the same titles, each with the same edit.
+void expectSameFixes(const std::vector<QuickFix>& near, const std::vector<QuickFix>& all) {
+    ASSERT_EQ(near.size(), all.size());
+    for (size_t i = 0; i < near.size(); ++i) {
+        SCOPED_TRACE(near[i].title.toStdString());
+        EXPECT_EQ(near[i].title, all[i].title);
+        EXPECT_EQ(near[i].edit.range, all[i].edit.range);
+        EXPECT_EQ(near[i].edit.replacement, all[i].edit.replacement);
+    }
+}
+
+const QuickFix* wrapFix(const std::vector<QuickFix>& fixes) {
+    const auto wrap = std::find_if(fixes.begin(), fixes.end(),
+                                   [](const QuickFix& f) { return f.title == QuickFixes::wrapTitle(); });
+    return wrap == fixes.end() ? nullptr : &*wrap;
+}
+
+} // namespace
 
 class AssistTest : public DiagnosticsTest {
 protected:
@@ -197,17 +219,10 @@ TEST_F(AssistTest, TheAssistsOfALongScriptLookAtTheCaretsSurroundingsAndAnswerAs
         const auto all = SQLEditorControllerPrivate::assists(whole);
         EXPECT_EQ(near.occurrences, all.occurrences);
         EXPECT_EQ(near.occurrences.size(), 5u);
-        ASSERT_EQ(near.fixes.size(), all.fixes.size());
         ASSERT_FALSE(near.fixes.empty());
-        for (size_t i = 0; i < near.fixes.size(); ++i) {
-            SCOPED_TRACE(near.fixes[i].title.toStdString());
-            EXPECT_EQ(near.fixes[i].title, all.fixes[i].title);
-            EXPECT_EQ(near.fixes[i].edit.range, all.fixes[i].edit.range);
-            EXPECT_EQ(near.fixes[i].edit.replacement, all.fixes[i].edit.replacement);
-        }
-        const auto wrap = std::find_if(near.fixes.begin(), near.fixes.end(),
-                                       [](const QuickFix& f) { return f.title == QuickFixes::wrapTitle(); });
-        ASSERT_NE(wrap, near.fixes.end());
+        expectSameFixes(near.fixes, all.fixes);
+        const QuickFix* wrap = wrapFix(near.fixes);
+        ASSERT_NE(wrap, nullptr);
         EXPECT_EQ(wrap->edit.range.start, statement);
 
         // What the editor shows is that answer.
@@ -251,14 +266,9 @@ TEST_F(AssistTest, ASelectionPastTheCaretsSurroundingsIsSentWithItsEndOrLeftOutW
     EXPECT_LT(ranged.text.size(), 4 * units);
     const auto near = SQLEditorControllerPrivate::assists(ranged);
     const auto all = asWhole(ranged);
-    ASSERT_EQ(titles(near.fixes), titles(all.fixes));
-    for (size_t i = 0; i < near.fixes.size(); ++i) {
-        EXPECT_EQ(near.fixes[i].edit.range, all.fixes[i].edit.range);
-        EXPECT_EQ(near.fixes[i].edit.replacement, all.fixes[i].edit.replacement);
-    }
-    const auto wrap = std::find_if(near.fixes.begin(), near.fixes.end(),
-                                   [](const QuickFix& f) { return f.title == QuickFixes::wrapTitle(); });
-    ASSERT_NE(wrap, near.fixes.end());
+    expectSameFixes(near.fixes, all.fixes);
+    const QuickFix* wrap = wrapFix(near.fixes);
+    ASSERT_NE(wrap, nullptr);
     EXPECT_EQ(wrap->edit.range.start, from);
 
     // All of it, through the keys.
