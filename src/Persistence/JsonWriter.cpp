@@ -1,5 +1,7 @@
 #include "Persistence/JsonWriter.h"
 
+#include "Persistence/JsonString.h"
+
 #include <QStringList>
 #include <QVariant>
 
@@ -10,74 +12,8 @@ namespace orvek::JsonWriter {
 
 namespace {
 
-void writeEscape(QByteArray& out, char16_t unit) {
-    static const char digits[] = "0123456789abcdef";
-    out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += digits[(unit >> shift) & 0xf];
-}
-
-void writeUtf8(QByteArray& out, char32_t code) {
-    if (code < 0x800) {
-        out += char(0xc0 | (code >> 6));
-    } else if (code < 0x10000) {
-        out += char(0xe0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-    } else {
-        out += char(0xf0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3f));
-        out += char(0x80 | ((code >> 6) & 0x3f));
-    }
-    out += char(0x80 | (code & 0x3f));
-}
-
 void writeString(QByteArray& out, const QString& text) {
-    out += '"';
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text.at(i).unicode();
-        switch (unit) {
-        case u'"':
-            out += "\\\"";
-            continue;
-        case u'\\':
-            out += "\\\\";
-            continue;
-        case u'/':
-            out += "\\/";
-            continue;
-        case u'\b':
-            out += "\\b";
-            continue;
-        case u'\f':
-            out += "\\f";
-            continue;
-        case u'\n':
-            out += "\\n";
-            continue;
-        case u'\r':
-            out += "\\r";
-            continue;
-        case u'\t':
-            out += "\\t";
-            continue;
-        default:
-            break;
-        }
-        if (unit < 0x20) {
-            writeEscape(out, unit);
-        } else if (unit < 0x80) {
-            out += char(unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            writeUtf8(out, QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
-            ++i;
-        } else if (QChar::isSurrogate(unit)) {
-            writeEscape(out, unit); // a lone half has no UTF-8 form; the escape keeps it
-        } else {
-            writeUtf8(out, unit);
-        }
-    }
-    out += '"';
+    JsonString::appendUtf8(out, text, JsonString::Slash::escaped);
 }
 
 void writeNumber(QByteArray& out, const QJsonValue& value) {

@@ -1,6 +1,8 @@
 #include "ProfilerCore/TraceExport.h"
 
+#include "Persistence/JsonString.h"
 #include "ProfilerCore/EventCatalog.h"
+#include "TextKit/CsvText.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -54,62 +56,12 @@ QString isoWithOffset(double seconds, const QTimeZone& zone) {
            u"%1:%2"_s.arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
-// Spreadsheets run a cell that starts with one of these as a formula.
-QString guarded(const QString& text) {
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') {
-            i += 2;
-            continue;
-        }
-        if (c == u'\t' || c == u'\r' || !c.isSpace()) break;
-        ++i;
-    }
-    if (i < text.size()) {
-        const QChar c = text.at(i);
-        if (c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r') return u'\'' + text;
-    }
-    return text;
-}
-
 QString csvQuoted(QString text) {
     return u'"' + text.replace(u"\""_s, u"\"\""_s) + u'"';
 }
 
 void jsonString(QString& out, const QString& text) {
-    out += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            out += u"\\\""_s;
-            break;
-        case u'\\':
-            out += u"\\\\"_s;
-            break;
-        case u'\b':
-            out += u"\\b"_s;
-            break;
-        case u'\f':
-            out += u"\\f"_s;
-            break;
-        case u'\n':
-            out += u"\\n"_s;
-            break;
-        case u'\r':
-            out += u"\\r"_s;
-            break;
-        case u'\t':
-            out += u"\\t"_s;
-            break;
-        default:
-            if (c.unicode() < 0x20)
-                out += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
-        }
-    }
-    out += u'"';
+    JsonString::append(out, text);
 }
 
 const QTimeZone& csvZone() {
@@ -223,7 +175,7 @@ QByteArray TraceExport::csv(const std::vector<TraceEvent>& events, const std::ve
                 fields.append(trimmedMilliseconds(v->number));
                 break;
             case ExportValue::Kind::text:
-                fields.append(csvQuoted(guarded(v->text)));
+                fields.append(CsvText::field(v->text));
                 break;
             case ExportValue::Kind::time:
                 fields.append(wallClock(localTime(v->number, zone)));

@@ -69,6 +69,7 @@ TEST_F(TraceExportTest, TextsAreQuotedAndGuardedAgainstFormulas) {
         {u"  -2"_s, "\"'  -2\""},
         {u"\n+x"_s, "\"'\n+x\""},
         {u"\r\n@x"_s, "\"'\r\n@x\""},
+        {u"\r\nabc"_s, "\"\r\nabc\""}, // a Windows line break is white space
         {u"\tx"_s, "\"'\tx\""},
         {u"\rx"_s, "\"'\rx\""},
         {u"say \"hi\""_s, "\"say \"\"hi\"\"\""},

@@ -5,6 +5,7 @@
 #include "AppLogic/Explorer/ExplorerFolder.h"
 #include "AppLogic/Explorer/QueryLines.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
+#include "SQLKit/Tools/ToolSQL.h"
 #include "TextKit/SQLQuote.h"
 
 #include <QStringList>
@@ -102,8 +103,7 @@ QString nLiteral(QStringView text) {
 }
 
 QString wrapped(const QString& statement, const QString& database) {
-    return u"EXEC "_s + ObjectScripter::quote(database) + u".sys.sp_executesql "_s + nLiteral(statement) +
-           u';';
+    return ToolSQL::inDatabase(database, statement);
 }
 
 std::optional<QString> serverSQL(ExplorerFolder folder, const std::optional<ExplorerItem>& parent) {

@@ -4,6 +4,7 @@
 #include "AppLogic/Catalog/SchemaLoader.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Plans/MissingIndex.h"
+#include "SQLKit/Tools/ToolSQL.h"
 #include "TextKit/SQLQuote.h"
 
 #include <QHash>
@@ -112,8 +113,7 @@ QString sql(const QStringList& tables, const QString& database) {
         u"WHERE i.is_hypothetical = 0"_s,
         u"ORDER BY k, s, t, iid, included, ord, icid, cid"_s,
     };
-    return u"EXEC "_s + ObjectScripter::quote(database) + u".sys.sp_executesql "_s +
-           SQLQuote::unicodeLiteral(lines.join(u'\n')) + u";"_s;
+    return ToolSQL::inDatabase(database, lines.join(u'\n'));
 }
 
 IndexCatalogSnapshot parse(const std::vector<SQLRow>& rows) {

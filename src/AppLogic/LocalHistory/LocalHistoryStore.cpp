@@ -3,6 +3,7 @@
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "Persistence/AtomicFile.h"
 #include "Persistence/JsonFileIO.h"
+#include "Persistence/JsonString.h"
 #include "Persistence/Lzfse.h"
 #include "SQLKit/Diff/TextDiff.h"
 #include "SQLKit/Diff/Utf8LineIds.h"
@@ -98,44 +99,7 @@ struct Document {
 };
 
 void appendHistoryJsonString(QByteArray& out, const QString& text) {
-    out += '"';
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += "\\/";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char buffer[8];
-                std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-                out += buffer;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
+    JsonString::appendUtf8(out, text, JsonString::Slash::escaped);
 }
 
 void appendNumber(QByteArray& out, double value) {

@@ -1,7 +1,9 @@
 #include "AppLogic/Results/ResultCopy.h"
 
+#include "Persistence/JsonString.h"
 #include "SQLKit/Catalog/ObjectScripter.h"
 #include "SQLKit/Markup/MarkupFormat.h"
+#include "TextKit/CsvText.h"
 #include "TextKit/Unicode.h"
 
 #include <QLocale>
@@ -177,101 +179,13 @@ QString csvOf(const std::vector<ResultColumn>& columns, const Rows& rows) {
 }
 
 void appendJsonString(QString& out, QStringView text) {
-    out += u'"';
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'"':
-            out += QLatin1StringView("\\\"");
-            break;
-        case u'\\':
-            out += QLatin1StringView("\\\\");
-            break;
-        case u'\b':
-            out += QLatin1StringView("\\b");
-            break;
-        case u'\f':
-            out += QLatin1StringView("\\f");
-            break;
-        case u'\n':
-            out += QLatin1StringView("\\n");
-            break;
-        case u'\r':
-            out += QLatin1StringView("\\r");
-            break;
-        case u'\t':
-            out += QLatin1StringView("\\t");
-            break;
-        default:
-            if (c.unicode() < 0x20) {
-                out += QLatin1StringView("\\u00");
-                out += QLatin1Char(hexDigits[c.unicode() >> 4]);
-                out += QLatin1Char(hexDigits[c.unicode() & 0xF]);
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += u'"';
+    JsonString::append(out, text);
 }
 
 // JSON as QJsonDocument's indented form writes it (four spaces a level, "key": value), but with
 // every column, in column order, and straight into UTF-8 a row at a time.
 void appendJsonString(QByteArray& out, QStringView text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    out += '"';
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        char32_t c = text[i].unicode();
-        if (c < 0x80) {
-            switch (c) {
-            case u'"':
-                out += "\\\"";
-                break;
-            case u'\\':
-                out += "\\\\";
-                break;
-            case u'\b':
-                out += "\\b";
-                break;
-            case u'\f':
-                out += "\\f";
-                break;
-            case u'\n':
-                out += "\\n";
-                break;
-            case u'\r':
-                out += "\\r";
-                break;
-            case u'\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    const char escape[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
-                    out.append(escape, sizeof escape);
-                } else {
-                    out += char(c);
-                }
-            }
-            continue;
-        }
-        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode()))
-            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
-        else if (QChar::isSurrogate(c))
-            c = 0xFFFD; // a lone surrogate has no UTF-8 form
-        if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-        }
-        out += char(0x80 | (c & 0x3F));
-    }
-    out += '"';
+    JsonString::appendUtf8(out, text);
 }
 
 void appendJsonValue(QByteArray& out, const SQLValue& v) {
@@ -497,25 +411,13 @@ QString ResultCopy::pretty(const QString& text) {
     return text;
 }
 
-namespace {
-// Whether a CSV field needs the apostrophe: its first significant character could start a formula.
-bool needsApostrophe(QStringView text) {
-    qsizetype i = 0;
-    while (i < text.size() && text[i] != u'\t' && text[i] != u'\r' && text[i].isSpace())
-        ++i;
-    if (i == text.size()) return false;
-    const char16_t c = text[i].unicode();
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
-}
-} // namespace
-
 // csvText straight into UTF-8, with no temporary text: the export writes millions of these.
 void ResultCopy::appendCsvField(QByteArray& out, QStringView text) {
     const qsizetype at = out.size();
     out.resize(at + 3 * text.size() + 3); // a UTF-16 unit takes at most 3 bytes, a doubled quote 2
     char* p = out.data() + at;
     *p++ = '"';
-    if (needsApostrophe(text)) *p++ = '\'';
+    if (CsvText::needsApostrophe(text)) *p++ = '\'';
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = text[i].unicode();
@@ -545,17 +447,7 @@ void ResultCopy::appendCsvField(QByteArray& out, QStringView text) {
 }
 
 QString ResultCopy::csvText(QStringView text) {
-    const bool apostrophe = needsApostrophe(text);
-    QString out;
-    out.reserve(text.size() + 4);
-    out += u'"';
-    if (apostrophe) out += u'\'';
-    for (QChar c : text) {
-        if (c == u'"') out += u'"';
-        out += c;
-    }
-    out += u'"';
-    return out;
+    return CsvText::field(text);
 }
 
 QString ResultCopy::tsv(const std::vector<ResultColumn>& c, const ResultRows& r, bool h) {

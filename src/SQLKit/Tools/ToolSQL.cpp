@@ -1,6 +1,7 @@
 #include "SQLKit/Tools/ToolSQL.h"
 
 #include "SQLKit/Catalog/ObjectScripter.h"
+#include "TextKit/SQLQuote.h"
 
 #include <QTimeZone>
 
@@ -13,14 +14,7 @@ QString comment(QStringView text) {
 }
 
 QString nstring(QStringView text) {
-    QString out = u"N'"_s;
-    out.reserve(text.size() + 3);
-    for (QChar c : text) {
-        out += c;
-        if (c == u'\'') out += u'\'';
-    }
-    out += u'\'';
-    return out;
+    return SQLQuote::unicodeLiteral(text);
 }
 
 QString inDatabase(QStringView database, QStringView statement) {

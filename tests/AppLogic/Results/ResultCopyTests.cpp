@@ -132,13 +132,18 @@ TEST(ResultCopy, CsvFieldsQuoteEveryStringAndGuardFormulaStarts) {
         {"@x", "\"'@x\""},
         {"\tx", "\"'\tx\""},
         {"\rx", "\"'\rx\""},
+        {"\r\nabc", "\"\r\nabc\""},          // a Windows line break is white space
         {" \xc2\xa0=1", "\"' \xc2\xa0=1\""}, // no-break space is white space too
         {"a\"b", "\"a\"\"b\""},
         {"   ", "\"   \""},
         {"5-3", "\"5-3\""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(ResultCopy::csvText(Q(c.in)), Q(c.out)) << c.in;
+        QByteArray utf8; // the export's road, straight into UTF-8
+        ResultCopy::appendCsvField(utf8, Q(c.in));
+        EXPECT_EQ(utf8, QByteArray(c.out)) << c.in;
+    }
 }
 
 TEST(ResultCopy, CsvRowsHeaderAndLineEnds) {
