@@ -62,10 +62,13 @@ protected:
     }
 
     void shoot(const QString& name) {
+        if (!pane) return;
+        if (shots) return shots->keep(pane->grab(), u"plan-real-"_s + name);
         const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
-        if (dir.isEmpty() || !pane) return;
-        pane->grab().save(dir + u"/plan-real-"_s + name + u".png"_s);
+        if (!dir.isEmpty()) pane->grab().save(dir + u"/plan-real-"_s + name + u".png"_s);
     }
+    // Where the grab test keeps its pictures, to check them as well as save them.
+    GrabPairs* shots = nullptr;
 
     // Each grab taken in the light palette and again in the dark one.
     template <typename Body>
@@ -583,7 +586,8 @@ TEST(PlanStatementTextLines, WrapAtTheWidthGivenCutAfterWholeLinesAndKeepLineFee
 }
 
 TEST_F(PlanRealLayout, Grabs) {
-    if (qEnvironmentVariable("ORVEK_GRAB_DIR").isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR names no folder";
+    GrabPairs grabs;
+    shots = &grabs;
     inBothThemes([&](const QString& theme) {
         for (const QSize size : {QSize(1280, 860), QSize(760, 560)}) {
             const QString at = size.width() < 1000 ? u"narrow-"_s : QString();
@@ -591,8 +595,7 @@ TEST_F(PlanRealLayout, Grabs) {
             shoot(at + u"diagram-"_s + theme);
             // The cards at 100 %, whole: counts, long objects and the explanations' summaries.
             if (at.isEmpty())
-                p.diagramArea()->sections()[0].canvas()->grab().save(
-                    qEnvironmentVariable("ORVEK_GRAB_DIR") + u"/plan-real-cards-"_s + theme + u".png"_s);
+                grabs.keep(p.diagramArea()->sections()[0].canvas()->grab(), u"plan-real-cards-"_s + theme);
             p.applyZoom({PlanView::ZoomCommand::Kind::fit});
             settle();
             shoot(at + u"fit-"_s + theme);

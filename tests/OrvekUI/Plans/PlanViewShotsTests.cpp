@@ -1,6 +1,8 @@
-// Pictures of the plan pane in each mode, light and dark, for a person to look at: written only when
-// ORVEK_PLAN_SHOTS names a folder. The pixels themselves are checked by the other tests.
+// Pictures of the plan pane in each mode, light and dark: each is checked to follow its palette, and
+// written for a person to look at when ORVEK_GRAB_DIR names a folder. The pixels themselves are
+// checked by the other tests.
 
+#include "../../StudioUI/GrabPalette.h"
 #include "PlanPaneServer.h"
 
 #include "OrvekUI/Plans/IndexSuggestionCard.h"
@@ -38,9 +40,8 @@ QPalette planDarkPalette() {
 class PlanViewShots : public PlanPaneServerTest {};
 
 TEST_F(PlanViewShots, EachModeLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_PLAN_SHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_PLAN_SHOTS names no folder";
-    QDir().mkpath(folder);
+    // Saved in ORVEK_GRAB_DIR when that is set, as every grab is.
+    GrabPairs grabs;
     const auto documents = capture(
         {{u"SELECT c.Region, SUM(o.Total) FROM dbo.Orders o JOIN dbo.Customers c ON c.CustomerID = o.CustomerID GROUP BY c.Region"_s,
           planFixture(u"plans/actual_parallel.sqlplan"_s)},
@@ -63,20 +64,20 @@ TEST_F(PlanViewShots, EachModeLightAndDark) {
                            {1280, 860});
         p.setSelected(PlanSelection{0, 0, 3});
         QApplication::processEvents();
-        p.grab().save(folder + u"/diagram-"_s + theme + u".png"_s);
+        grabs.keep(p.grab(), u"plan-diagram-"_s + theme);
         p.setMode(PlanView::Mode::tree);
         QApplication::processEvents();
-        p.grab().save(folder + u"/tree-"_s + theme + u".png"_s);
+        grabs.keep(p.grab(), u"plan-tree-"_s + theme);
         p.setMode(PlanView::Mode::operators);
         QApplication::processEvents();
-        p.grab().save(folder + u"/operators-"_s + theme + u".png"_s);
+        grabs.keep(p.grab(), u"plan-operators-"_s + theme);
         p.toggleLegend();
         QApplication::processEvents();
-        p.legend()->grab().save(folder + u"/legend-"_s + theme + u".png"_s);
+        grabs.keep(p.legend()->grab(), u"plan-legend-"_s + theme);
         p.toggleLegend();
         PlanDiffView* diff = p.showComparison();
         QApplication::processEvents();
-        diff->grab().save(folder + u"/compare-"_s + theme + u".png"_s);
+        grabs.keep(diff->grab(), u"plan-compare-"_s + theme);
         diff->close();
         p.setMode(PlanView::Mode::diagram);
         auto* card = p.diagramArea()->sections()[1].index()->cards().empty()
@@ -85,7 +86,7 @@ TEST_F(PlanViewShots, EachModeLightAndDark) {
         if (card) {
             card->existingButton()->click();
             QApplication::processEvents();
-            card->existingPopup()->grab().save(folder + u"/existing-"_s + theme + u".png"_s);
+            grabs.keep(card->existingPopup()->grab(), u"plan-existing-"_s + theme);
             card->existingPopup()->close();
         }
         pane.reset();
@@ -96,7 +97,7 @@ TEST_F(PlanViewShots, EachModeLightAndDark) {
             two.id, two.text() + u"<!--"_s + QString(PlanIndexAdvice::longPlanText, u' ') + u"-->"_s,
             two.statements)}});
         opening.resize(1280, 500);
-        opening.grab().save(folder + u"/long-opening-"_s + theme + u".png"_s);
+        grabs.keep(opening.grab(), u"plan-long-opening-"_s + theme);
     }
     QApplication::setPalette(light);
 }

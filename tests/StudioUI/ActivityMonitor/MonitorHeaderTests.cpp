@@ -284,16 +284,15 @@ TEST(Sparkline, DrawsALineOverItsAreaOnlyFromTwoPoints) {
 }
 
 TEST_F(MonitorHeaderTest, GrabLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    GrabPairs grabs;
     serveMonitor(headerCPURecord);
     build(true);
     for (int i = 0; i < 6; ++i)
         refreshAfter(i == 0 ? 0 : 20);
-    EXPECT_TRUE(host->grab().save(folder + u"/monitor-header-light.png"_s));
+    grabs.keep(host->grab(), u"monitor-header-light"_s);
     host->setPalette(grabDarkPalette());
     QTest::qWait(20);
-    EXPECT_TRUE(host->grab().save(folder + u"/monitor-header-dark.png"_s));
+    grabs.keep(host->grab(), u"monitor-header-dark"_s);
 }
 
 } // namespace

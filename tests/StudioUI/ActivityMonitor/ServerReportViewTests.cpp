@@ -403,8 +403,7 @@ TEST_F(ServerReportViewTest, AFinishedReportShowsItsCardsAndCannotRunAgain) {
 }
 
 TEST_F(ServerReportViewTest, GrabLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    GrabPairs grabs;
     serveAnalysis();
     open();
     analyze();
@@ -414,20 +413,20 @@ TEST_F(ServerReportViewTest, GrabLightAndDark) {
     settle(2);
     if (FindingCard* cost = card(view, FindingCategory::costThreshold)) cost->scriptToggle()->click();
     settle(2);
-    EXPECT_TRUE(main->grab().save(folder + u"/server-report-light.png"_s));
+    grabs.keep(main->grab(), u"server-report-light"_s);
     main->setPalette(grabDarkPalette());
     settle(2);
-    EXPECT_TRUE(main->grab().save(folder + u"/server-report-dark.png"_s));
+    grabs.keep(main->grab(), u"server-report-dark"_s);
     auto finished = std::make_shared<ServerReportModel>(u"Analyze: SELECT o.OrderID…"_s, std::nullopt,
                                                         oneStatementReport());
     ServerReportView alone(*model, finished);
     alone.resize(900, 520);
     alone.show();
     settle(2);
-    EXPECT_TRUE(alone.grab().save(folder + u"/server-report-card-light.png"_s));
+    grabs.keep(alone.grab(), u"server-report-card-light"_s);
     alone.setPalette(grabDarkPalette());
     settle(2);
-    EXPECT_TRUE(alone.grab().save(folder + u"/server-report-card-dark.png"_s));
+    grabs.keep(alone.grab(), u"server-report-card-dark"_s);
 }
 
 } // namespace

@@ -232,8 +232,7 @@ TEST_F(ProblemsTabViewTest, DoubleClickSelectsTheFindingInItsTabOrFileOrBeeps) {
 }
 
 TEST_F(ProblemsTabViewTest, GrabsInLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    GrabPairs grabs;
     AnalysisReport r = mixedReport();
     r.skipped << u"/s/huge.sql"_s;
     r.problems.push_back(problemsTabFinding(
@@ -245,10 +244,10 @@ TEST_F(ProblemsTabViewTest, GrabsInLightAndDark) {
     ASSERT_NE(view, nullptr);
     main->resize(1100, 420);
     settle(2);
-    EXPECT_TRUE(main->grab().save(folder + u"/problems-light.png"_s));
+    grabs.keep(main->grab(), u"problems-light"_s);
     main->setPalette(grabDarkPalette());
     settle(2);
-    EXPECT_TRUE(main->grab().save(folder + u"/problems-dark.png"_s));
+    grabs.keep(main->grab(), u"problems-dark"_s);
 }
 
 } // namespace

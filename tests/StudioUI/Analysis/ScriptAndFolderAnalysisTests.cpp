@@ -289,16 +289,15 @@ TEST(FolderAnalysisPanel, UpdatesItsBarAndLabel) {
 }
 
 TEST(FolderAnalysisPanel, GrabsInLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    GrabPairs grabs;
     FolderAnalysisProgress panel(u"/work/scripts"_s);
     panel.update(37, 120);
     panel.show();
     QTest::qWait(20);
-    EXPECT_TRUE(panel.grab().save(folder + u"/folder-panel-light.png"_s));
+    grabs.keep(panel.grab(), u"folder-panel-light"_s);
     panel.setPalette(grabDarkPalette());
     QTest::qWait(20);
-    EXPECT_TRUE(panel.grab().save(folder + u"/folder-panel-dark.png"_s));
+    grabs.keep(panel.grab(), u"folder-panel-dark"_s);
 }
 
 } // namespace

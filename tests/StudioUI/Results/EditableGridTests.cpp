@@ -607,9 +607,7 @@ TEST_F(EditableGridTest, FindMatchesTheShownValuesAndMovesTheCursorToTheCurrentH
 }
 
 TEST_F(EditableGridTest, GrabLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
-    QDir().mkpath(folder);
+    GrabPairs grabs;
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     const QPalette light = QApplication::style()->standardPalette();
     ASSERT_TRUE(editor->setText(u"Ann"_s, row(0), 1));
@@ -622,10 +620,10 @@ TEST_F(EditableGridTest, GrabLightAndDark) {
          {std::pair{u"light"_s, light}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         QApplication::processEvents();
-        host->grab().save(folder + u"/editable-grid-"_s + name + u".png"_s);
+        grabs.keep(host->grab(), u"editable-grid-"_s + name);
         doubleClick(0, 5);
         if (CellEditorWindow* w = editorWindow()) {
-            w->grab().save(folder + u"/cell-editor-"_s + name + u".png"_s);
+            grabs.keep(w->grab(), u"cell-editor-"_s + name);
             w->close();
         }
     }
@@ -647,7 +645,7 @@ TEST_F(EditableGridTest, GrabLightAndDark) {
          {std::pair{u"light"_s, light}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         QApplication::processEvents();
-        host->grab().save(folder + u"/editable-grid-find-"_s + name + u".png"_s);
+        grabs.keep(host->grab(), u"editable-grid-find-"_s + name);
     }
     QApplication::setPalette(light);
 }

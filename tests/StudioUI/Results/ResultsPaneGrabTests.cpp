@@ -1,7 +1,8 @@
 // Grabs the results pane, its find bar, a selection, data bars, the messages list and the collapsed
-// strips to PNG files in light and dark palettes, for people to look at. Runs only when
-// ORVEK_GRAB_DIR names a folder.
+// strips in light and dark palettes and checks each follows its palette; the PNG files, for people
+// to look at, are written when ORVEK_GRAB_DIR names a folder.
 
+#include "../GrabPalette.h"
 #include "../Support/PaneServer.h"
 
 #include "AppLogic/Layout/PaneLayout.h"
@@ -41,9 +42,7 @@ QPalette darkPalette() {
 class ResultsPaneGrab : public PaneServerTest {};
 
 TEST_F(ResultsPaneGrab, LightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
-    QDir().mkpath(folder);
+    GrabPairs grabs;
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     const QPalette light = QApplication::style()->standardPalette();
     addRule(u"SELEC 2"_s, {TdsMessage{137, 1, 15, 2, u"Must declare the scalar variable \"@id\"."_s, {}},
@@ -62,18 +61,18 @@ TEST_F(ResultsPaneGrab, LightAndDark) {
         runPeople();
         click(0, 0);
         click(2, 2, Qt::ShiftModifier);
-        p.grab().save(folder + u"/pane-selection-"_s + name + u".png"_s);
+        grabs.keep(p.grab(), u"pane-selection-"_s + name);
         dataBars.setIsOn(true);
         p.setShowFind(true);
         QTest::keyClicks(p.findBar()->field(), u"ada"_s);
         QApplication::processEvents();
         p.findBar()->nextButton()->click();
         QApplication::processEvents();
-        p.grab().save(folder + u"/pane-find-bars-"_s + name + u".png"_s);
+        grabs.keep(p.grab(), u"pane-find-bars-"_s + name);
         dataBars.setIsOn(false);
         runScript(*model, u"SELEC 2"_s);
         QApplication::processEvents();
-        p.grab().save(folder + u"/pane-messages-"_s + name + u".png"_s);
+        grabs.keep(p.grab(), u"pane-messages-"_s + name);
         // Exact numbers and every date and time type as the server holds them.
         TdsResultSet values;
         values.columns = {{u"amount"_s, TdsType::Decimal, 0, 38, 10},
@@ -93,7 +92,7 @@ TEST_F(ResultsPaneGrab, LightAndDark) {
         QApplication::processEvents();
         p.resize(1200, 300);
         QApplication::processEvents();
-        p.grab().save(folder + u"/pane-values-"_s + name + u".png"_s);
+        grabs.keep(p.grab(), u"pane-values-"_s + name);
 
         QWidget strips;
         auto* row = new QHBoxLayout(&strips);
@@ -106,7 +105,7 @@ TEST_F(ResultsPaneGrab, LightAndDark) {
         strips.resize(500, 360);
         strips.show();
         QApplication::processEvents();
-        strips.grab().save(folder + u"/strips-"_s + name + u".png"_s);
+        grabs.keep(strips.grab(), u"strips-"_s + name);
         pane.reset();
     }
     QApplication::setPalette(light);

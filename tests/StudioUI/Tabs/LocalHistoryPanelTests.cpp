@@ -192,7 +192,7 @@ TEST_F(LocalHistoryPanelTest, AVersionWhoseTextCannotBeReadSaysSoAndOffersNoReve
         {"another text", Lzfse::encode("SELECT 666;\n"), false},
     };
     const QString current = tab->text();
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
+    GrabPairs grabs;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         keep(u"SELECT 1;\n-- "_s + QString::fromUtf8(c.name), LocalHistoryReason::saved);
@@ -220,14 +220,13 @@ TEST_F(LocalHistoryPanelTest, AVersionWhoseTextCannotBeReadSaysSoAndOffersNoReve
         QTest::mouseClick(p.revertButton(), Qt::LeftButton);
         EXPECT_TRUE(p.isVisible());
         EXPECT_EQ(tab->text(), current);
-        if (!folder.isEmpty() && c.removed) {
-            QDir().mkpath(folder);
+        if (c.removed) {
             for (const auto& [look, palette] :
                  {std::pair{u"light"_s, QApplication::palette()}, std::pair{u"dark"_s, grabDarkPalette()}}) {
                 const QPalette before = p.palette();
                 p.setPalette(palette);
                 QApplication::processEvents();
-                p.grab().save(folder + u"/local-history-unreadable-"_s + look + u".png"_s);
+                grabs.keep(p.grab(), u"local-history-unreadable-"_s + look);
                 p.setPalette(before);
             }
         }
@@ -372,9 +371,7 @@ TEST_F(LocalHistoryPanelTest, TheSelectedRowDrawsBothLinesInTheSelectionsTextCol
 }
 
 TEST_F(LocalHistoryPanelTest, GrabLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
-    QDir().mkpath(folder);
+    GrabPairs grabs;
     keep(u"SELECT 1;\n"_s, LocalHistoryReason::saved);
     keep(u"SELECT 1;\nSELECT 2;\n"_s, LocalHistoryReason::beforeRun);
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
@@ -385,7 +382,7 @@ TEST_F(LocalHistoryPanelTest, GrabLightAndDark) {
         LocalHistoryPanel& p = open();
         p.resize(900, 560);
         QApplication::processEvents();
-        p.grab().save(folder + u"/local-history-"_s + name + u".png"_s);
+        grabs.keep(p.grab(), u"local-history-"_s + name);
         delete panel.data();
     }
     QApplication::setPalette(light);

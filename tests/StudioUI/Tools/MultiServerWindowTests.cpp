@@ -392,9 +392,7 @@ TEST_F(MultiServerWindowTest, ARequestMadeBeforeTheWindowOpensItOnTickedDatabase
 }
 
 TEST_F(MultiServerWindowTest, GrabLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
-    QDir().mkpath(folder);
+    GrabPairs grabs;
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     const QPalette light = QApplication::style()->standardPalette();
     MultiServerWindow& w = open();
@@ -408,7 +406,7 @@ TEST_F(MultiServerWindowTest, GrabLightAndDark) {
          {std::pair{u"light"_s, light}, std::pair{u"dark"_s, grabDarkPalette()}}) {
         QApplication::setPalette(palette);
         QApplication::processEvents();
-        w.grab().save(folder + u"/multi-server-"_s + name + u".png"_s);
+        grabs.keep(w.grab(), u"multi-server-"_s + name);
     }
     QApplication::setPalette(light);
 }

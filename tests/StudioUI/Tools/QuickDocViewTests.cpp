@@ -229,9 +229,7 @@ TEST_F(QuickDocViewTest, ALoadThatLandsAfterTheCardClosedIsDropped) {
 }
 
 TEST_F(QuickDocViewTest, GrabLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
-    QDir().mkpath(folder);
+    GrabPairs grabs;
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     const QPalette light = QApplication::style()->standardPalette();
     for (const auto& [name, palette] :
@@ -239,7 +237,7 @@ TEST_F(QuickDocViewTest, GrabLightAndDark) {
         QApplication::setPalette(palette);
         QuickDocView& card = shown(quickDocAnswer(quickDocTable()));
         QApplication::processEvents();
-        card.grab().save(folder + u"/quick-doc-card-"_s + name + u".png"_s);
+        grabs.keep(card.grab(), u"quick-doc-card-"_s + name);
         delete view.data();
     }
     QApplication::setPalette(light);

@@ -330,10 +330,9 @@ TEST_F(SQLSearchWindowTest, TheLastTickedTypeStaysAndAllTypesTicksThemAll) {
 }
 
 TEST_F(SQLSearchWindowTest, GrabsLightAndDark) {
-    const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    GrabPairs grabs;
     auto empty = makeWindow();
-    empty->grab().save(dir + u"/sql-search-empty-light.png"_s);
+    grabs.keep(empty->grab(), u"sql-search-empty-light"_s);
     connectLocal();
     ASSERT_TRUE(waitUntil([&] { return empty->view() != nullptr; }));
     SQLSearchView& view = *empty->view();
@@ -341,8 +340,8 @@ TEST_F(SQLSearchWindowTest, GrabsLightAndDark) {
     view.table()->setCurrentIndex(
         view.table()->model()->index(rowOf(view, u"usp_ListOrders"_s, u"Definition"_s), 0));
     settle(2);
-    empty->grab().save(dir + u"/sql-search-light.png"_s);
+    grabs.keep(empty->grab(), u"sql-search-light"_s);
     empty->setPalette(grabDarkPalette());
     settle(2);
-    empty->grab().save(dir + u"/sql-search-dark.png"_s);
+    grabs.keep(empty->grab(), u"sql-search-dark"_s);
 }

@@ -345,17 +345,16 @@ TEST_F(SchemaCompareTab, TheEditorsAreKeptPerTabAndDroppedOnceTheTabIsGone) {
 }
 
 TEST_F(SchemaCompareTab, GrabsLightAndDark) {
-    const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    GrabPairs grabs;
     SchemaCompareTabView* v = openCompare();
     waitDone();
     v->tree()->setCurrentIndex(
         v->treeModel()->indexOf(CompareKey(CompareObjectType::view, u"dbo", u"Totals")));
     settle(2);
-    v->grab().save(dir + u"/schema-compare-light.png"_s);
+    grabs.keep(v->grab(), u"schema-compare-light"_s);
     main->setPalette(grabDarkPalette());
     settle(2);
-    v->grab().save(dir + u"/schema-compare-dark.png"_s);
+    grabs.keep(v->grab(), u"schema-compare-dark"_s);
 }
 
 } // namespace orvek::testing

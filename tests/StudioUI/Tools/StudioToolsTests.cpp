@@ -227,8 +227,7 @@ TEST_F(StudioToolsRoadTest, ADiagramWhoseServerWontConnectEndsInAnAlert) {
 }
 
 TEST_F(StudioToolsRoadTest, GrabsThePickerLightAndDark) {
-    const QString dir = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    GrabPairs grabs;
     connectLocal();
     SchemaComparePicker picker(*explorer, DatabaseEndpoint{saved.id, u"Local"_s, u"Sales"_s}, {},
                                window.get());
@@ -236,13 +235,13 @@ TEST_F(StudioToolsRoadTest, GrabsThePickerLightAndDark) {
     ASSERT_TRUE(waitUntil([&] { return picker.databases().contains(saved.id); }));
     picker.targetDBBox()->setCurrentIndex(2);
     settle(2);
-    picker.grab().save(dir + u"/compare-picker-light.png"_s);
+    grabs.keep(picker.grab(), u"compare-picker-light"_s);
     picker.setPalette(grabDarkPalette());
     settle(2);
-    picker.grab().save(dir + u"/compare-picker-dark.png"_s);
+    grabs.keep(picker.grab(), u"compare-picker-dark"_s);
     SchemaComparePicker empty(*explorer, std::nullopt, {}, window.get());
     QCoro::waitFor(explorer->disconnect(saved.id));
     empty.show();
     settle(2);
-    empty.grab().save(dir + u"/compare-picker-empty-light.png"_s);
+    grabs.keep(empty.grab(), u"compare-picker-empty-light"_s);
 }

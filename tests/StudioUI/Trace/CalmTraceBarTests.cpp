@@ -206,7 +206,6 @@ TEST_F(CalmTraceBarTest, ALongShapeStaysOnOneLineCutAtItsTail) {
 }
 
 TEST_F(CalmTraceBarTest, GrabsInLightAndDark) {
-    if (qEnvironmentVariable("ORVEK_GRAB_DIR").isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
     model->setViewMode(TraceViewModel::ViewMode::queries);
     model->focus(group(u"SELECT * FROM dbo.Orders"_s));
     model->setViewMode(TraceViewModel::ViewMode::queries);

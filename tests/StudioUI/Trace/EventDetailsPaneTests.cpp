@@ -328,7 +328,6 @@ TEST_F(EventDetailsPaneTest, AReportThatCannotBeDrawnShowsWhyAboveTheRawXML) {
 }
 
 TEST_F(EventDetailsPaneTest, GrabsInLightAndDark) {
-    if (qEnvironmentVariable("ORVEK_GRAB_DIR").isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
     const std::vector<TraceEvent> events = tracePanelEvents();
     pane->setEvent(detailsEventWithID(events[9], 10));
     grabBoth(host.get(), u"event-details-error"_s);

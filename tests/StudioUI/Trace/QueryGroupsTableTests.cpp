@@ -302,7 +302,6 @@ TEST_F(QueryGroupsTableTest, TheSelectionFollowsItsShapesAcrossReloadsAndLeaving
 }
 
 TEST_F(QueryGroupsTableTest, GrabsInLightAndDark) {
-    if (qEnvironmentVariable("ORVEK_GRAB_DIR").isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
     auto model = liveModel();
     QueryGroupsTable* table = show(*model);
     table->table()->selectRow(1);

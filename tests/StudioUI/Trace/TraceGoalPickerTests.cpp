@@ -299,17 +299,16 @@ TEST(TraceGoalPicker, TheChosenCardIsFilledAndOutlinedInTheAccentTheOthersFaintl
 }
 
 TEST(TraceGoalPicker, GrabsInLightAndDark) {
-    const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (folder.isEmpty()) GTEST_SKIP() << "ORVEK_GRAB_DIR not set";
+    GrabPairs grabs;
     GoalPickerHarness h;
     h.picker->setPalette(QPalette());
     QApplication::processEvents();
-    EXPECT_TRUE(h.picker->grab().save(folder + u"/trace-goal-picker-light.png"_s));
+    grabs.keep(h.picker->grab(), u"trace-goal-picker-light"_s);
     h.click(TraceGoal::application);
     h.type(h.picker->valueField(), u"OrdersService"_s);
     h.picker->setPalette(grabDarkPalette());
     QApplication::processEvents();
-    EXPECT_TRUE(h.picker->grab().save(folder + u"/trace-goal-picker-dark.png"_s));
+    grabs.keep(h.picker->grab(), u"trace-goal-picker-dark"_s);
 }
 
 } // namespace

@@ -191,17 +191,17 @@ protected:
         for (int i = 0; i < rounds; ++i)
             QApplication::processEvents();
     }
-    // Saves a grab of the widget in light and then dark colours when ORVEK_GRAB_DIR is set.
+    // Draws the widget in light and then dark colours and checks both (saved when ORVEK_GRAB_DIR
+    // is set).
     static void grabBoth(QWidget* widget, const QString& name) {
-        const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
-        if (folder.isEmpty()) return;
         settle();
-        EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(name + u"-light.png"_s)));
+        const QImage light = widget->grab().toImage();
         widget->setPalette(grabDarkPalette());
         settle();
-        EXPECT_TRUE(widget->grab().save(QDir(folder).filePath(name + u"-dark.png"_s)));
+        const QImage dark = widget->grab().toImage();
         widget->setPalette(QPalette());
         settle();
+        expectDrawnInLightAndDark(light, dark, name);
     }
 
     TracePanelLocale locale;

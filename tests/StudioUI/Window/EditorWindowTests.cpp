@@ -102,7 +102,8 @@ TEST_F(EditorWindowShell, TheSidePanesFollowTheirModes) {
         explorer.setPinned(c.pinned);
         explorer.setVisible(c.visible);
         if (c.overlay) explorer.openOverlay();
-        QTest::qWait(250); // the slide
+        // What slides in shows at once, and nothing here slides out: no need to wait out the slide.
+        settle();
         EXPECT_EQ(w.explorerStrip()->isVisible(), c.strip);
         EXPECT_EQ(w.sidebar()->parentWidget() == w.workArea() && w.sidebar()->isVisible(), c.docked);
         EXPECT_EQ(w.sidebarOverlay()->isVisible(), c.overlaid);
@@ -112,7 +113,7 @@ TEST_F(EditorWindowShell, TheSidePanesFollowTheirModes) {
     ai.setPinned(false);
     ai.setVisible(true);
     ai.openOverlay();
-    QTest::qWait(250);
+    settle();
     EXPECT_TRUE(w.assistantStrip()->isVisible());
     EXPECT_TRUE(w.assistantOverlay()->isVisible());
     EXPECT_GT(w.assistantOverlay()->x(), w.width() / 2);

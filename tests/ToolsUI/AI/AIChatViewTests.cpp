@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace orvek;
 using namespace orvek::testing;
 using namespace orvek::test;
@@ -377,11 +379,10 @@ TEST_F(ChatViewFixture, AFailureShowsInRedAndTheListNeverScrollsItself) {
 }
 
 TEST_F(ChatViewFixture, GrabsLightAndDark) {
-    const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
     const QPalette before = QApplication::palette();
-    for (const auto& [name, palette] :
-         {std::pair{u"light"_s, before}, std::pair{u"dark"_s, grabDarkPalette()}}) {
-        QApplication::setPalette(palette);
+    std::map<bool, std::map<bool, QImage>> images; // compact, dark
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? grabDarkPalette() : before);
         for (bool compact : {true, false}) {
             const auto c = chat();
             AIChatView view(c, log.host(), compact);
@@ -394,13 +395,13 @@ TEST_F(ChatViewFixture, GrabsLightAndDark) {
                 u"An index on *placed* helps."_s);
             ASSERT_TRUE(waitUntil([&] { return messageViews(view)[1]->parts().size() == 3; }));
             QApplication::processEvents();
-            const QImage image = view.grab().toImage();
-            ASSERT_FALSE(image.isNull());
-            if (!out.isEmpty())
-                image.save(out + u"/aichat-"_s + (compact ? u"compact-"_s : u"full-"_s) + name + u".png"_s);
+            images[compact][dark] = view.grab().toImage();
             c->stop();
             ASSERT_TRUE(waitUntil([&] { return !c->isStreaming(); }));
         }
     }
     QApplication::setPalette(before);
+    for (const bool compact : {true, false})
+        expectDrawnInLightAndDark(images[compact][false], images[compact][true],
+                                  compact ? u"aichat-compact"_s : u"aichat-full"_s);
 }

@@ -159,19 +159,18 @@ inline std::vector<int> idRange(int from, int to) {
     return out;
 }
 
-// With ORVEK_GRAB_DIR set: the widget as "<name>-light.png" and "<name>-dark.png" there.
+// The widget drawn in light and dark colours and checked (saved as "<name>-light.png" and
+// "<name>-dark.png" when ORVEK_GRAB_DIR is set).
 inline void grabTool(QWidget& view, const QString& name) {
-    const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
-    if (out.isEmpty()) return;
-    QDir().mkpath(out);
     const QPalette before = view.palette();
+    QImage images[2];
     for (const bool dark : {false, true}) {
         view.setPalette(dark ? grabDarkPalette() : QApplication::palette());
         settleTools(2);
-        view.grab().save(out + u'/' + name +
-                         (dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
+        images[dark] = view.grab().toImage();
     }
     view.setPalette(before);
+    expectDrawnInLightAndDark(images[0], images[1], name);
 }
 
 } // namespace orvek::testing
