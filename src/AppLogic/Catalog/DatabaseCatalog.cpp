@@ -9,6 +9,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <map>
 
 namespace orvek {
@@ -182,11 +183,6 @@ std::vector<QString> DatabaseCatalog::tableStatements() {
             foreignKeysSQL(), checksSQL(), triggersSQL()};
 }
 
-std::vector<QString> DatabaseCatalog::objectStatements() {
-    return {dependenciesSQL, tableReferencesSQL, modulesSQL,  aliasTypesSQL,
-            tableTypesSQL,   sequencesSQL,       synonymsSQL, schemasSQL};
-}
-
 QCoro::Task<std::expected<std::vector<TableDetail>, SQLError>>
 DatabaseCatalog::readTables(Query query, QString database, Progress progress, double start, double span,
                             std::stop_token stop) {
@@ -291,19 +287,65 @@ DatabaseCatalog::readTables(Query query, QString database, Progress progress, do
     co_return out;
 }
 
-QCoro::Task<std::expected<DatabaseCatalog, SQLError>>
-DatabaseCatalog::read(Query query, QString database, Progress progress, std::stop_token stop) {
-    std::expected<std::vector<TableDetail>, SQLError> tables =
-        co_await readTables(query, database, progress, 0, 0.6, stop);
-    if (!tables) co_return std::unexpected(std::move(tables.error()));
-    DatabaseCatalog catalog{database, std::move(*tables), {}};
-    const QString in = u" in "_s + database;
+namespace {
 
-    report(progress, u"Dependencies"_s + in, 0.6);
-    RowsResult dependencyRows = co_await send(query, database, stop, dependenciesSQL);
-    if (!dependencyRows) co_return std::unexpected(std::move(dependencyRows.error()));
+// The statements after the tables', in the order they are sent, each with the stage of the
+// progress it begins (none: it goes on with the stage before).
+enum ObjectQuery : std::size_t {
+    dependencies,
+    tableReferences,
+    modules,
+    aliasTypes,
+    tableTypes,
+    sequences,
+    synonyms,
+    schemas,
+    objectQueryCount,
+};
+
+struct ObjectStage {
+    const QString& sql;
+    const char16_t* stage;
+    double fraction;
+};
+
+const std::array<ObjectStage, objectQueryCount>& objectStages() {
+    static const std::array<ObjectStage, objectQueryCount> stages{{
+        {dependenciesSQL, u"Dependencies", 0.6},
+        {tableReferencesSQL, nullptr, 0},
+        {modulesSQL, u"Views, functions, procedures and triggers", 0.7},
+        {aliasTypesSQL, u"Types, sequences, synonyms and schemas", 0.85},
+        {tableTypesSQL, nullptr, 0},
+        {sequencesSQL, nullptr, 0},
+        {synonymsSQL, nullptr, 0},
+        {schemasSQL, nullptr, 0},
+    }};
+    return stages;
+}
+
+using ObjectRows = std::array<std::vector<SQLRow>, objectQueryCount>;
+
+// Every object statement's rows, in order; the first that fails ends the read with its error.
+QCoro::Task<std::expected<ObjectRows, SQLError>> sendObjectQueries(const DatabaseCatalog::Query& query,
+                                                                   const QString& database,
+                                                                   const DatabaseCatalog::Progress& progress,
+                                                                   const std::stop_token& stop) {
+    ObjectRows rows;
+    for (std::size_t i = 0; i < objectQueryCount; ++i) {
+        const ObjectStage& stage = objectStages()[i];
+        if (stage.stage)
+            report(progress, QString::fromUtf16(stage.stage) + u" in "_s + database, stage.fraction);
+        RowsResult sent = co_await send(query, database, stop, stage.sql);
+        if (!sent) co_return std::unexpected(std::move(sent.error()));
+        rows[i] = std::move(*sent);
+    }
+    co_return rows;
+}
+
+// Each object's id and the lower-cased "schema.name" of what it references, each once.
+QHash<std::int64_t, QStringList> referencesByObject(const std::vector<SQLRow>& rows) {
     QHash<std::int64_t, QStringList> references;
-    for (const SQLRow& row : *dependencyRows) {
+    for (const SQLRow& row : rows) {
         const auto id = integer(row, u"id");
         const auto schema = text(row, u"rs");
         const auto name = text(row, u"rn");
@@ -312,11 +354,13 @@ DatabaseCatalog::read(Query query, QString database, Progress progress, std::sto
         QStringList& list = references[*id];
         if (!list.contains(reference)) list.append(reference);
     }
+    return references;
+}
 
-    RowsResult tableRows = co_await send(query, database, stop, tableReferencesSQL);
-    if (!tableRows) co_return std::unexpected(std::move(tableRows.error()));
+void addTables(DatabaseCatalog& catalog, const std::vector<SQLRow>& rows,
+               const QHash<std::int64_t, QStringList>& references) {
     QHash<QString, QStringList> tableReferences;
-    for (const SQLRow& row : *tableRows) {
+    for (const SQLRow& row : rows) {
         const auto id = integer(row, u"id");
         const auto schema = text(row, u"s");
         const auto name = text(row, u"n");
@@ -326,11 +370,11 @@ DatabaseCatalog::read(Query query, QString database, Progress progress, std::sto
     for (const TableDetail& table : catalog.tables)
         catalog.objects.push_back(CompareObject::fromTable(
             table, tableReferences.value((table.schema + u'.' + table.name).toLower())));
+}
 
-    report(progress, u"Views, functions, procedures and triggers"_s + in, 0.7);
-    RowsResult moduleRows = co_await send(query, database, stop, modulesSQL);
-    if (!moduleRows) co_return std::unexpected(std::move(moduleRows.error()));
-    for (const SQLRow& row : *moduleRows) {
+void addModules(std::vector<CompareObject>& objects, const std::vector<SQLRow>& rows,
+                const QHash<std::int64_t, QStringList>& references) {
+    for (const SQLRow& row : rows) {
         const auto id = integer(row, u"id");
         const auto schema = text(row, u"sch");
         const auto name = text(row, u"name");
@@ -352,32 +396,33 @@ DatabaseCatalog::read(Query query, QString database, Progress progress, std::sto
                              .value_or(u"-- The definition of "_s + ObjectScripter::commentSafe(*schema) +
                                        u'.' + ObjectScripter::commentSafe(*name) +
                                        u" is encrypted or not visible to this login."_s);
-        catalog.objects.push_back(CompareObject::make(kind, *schema, *name, std::move(script),
-                                                      std::move(detail), references.value(*id)));
+        objects.push_back(CompareObject::make(kind, *schema, *name, std::move(script), std::move(detail),
+                                              references.value(*id)));
     }
+}
 
-    report(progress, u"Types, sequences, synonyms and schemas"_s + in, 0.85);
-    auto item = [&](ExplorerItemKind kind, std::optional<QString> schema, const QString& name,
-                    CatalogRow detail) {
-        return ExplorerItem{kind, std::move(schema), name, database, std::move(detail)};
-    };
+ExplorerItem catalogItem(const QString& database, ExplorerItemKind kind, std::optional<QString> schema,
+                         const QString& name, CatalogRow detail) {
+    return ExplorerItem{kind, std::move(schema), name, database, std::move(detail)};
+}
 
-    RowsResult aliasRows = co_await send(query, database, stop, aliasTypesSQL);
-    if (!aliasRows) co_return std::unexpected(std::move(aliasRows.error()));
-    for (const SQLRow& row : *aliasRows) {
+void addAliasTypes(std::vector<CompareObject>& objects, const std::vector<SQLRow>& rows,
+                   const QString& database) {
+    for (const SQLRow& row : rows) {
         const auto schema = text(row, u"s");
         const auto name = text(row, u"n");
         const auto base = text(row, u"base");
         if (!schema || !name || !base) continue;
         const CatalogRow detail{{u"data_type"_s, typeText(row, *base)},
                                 {u"nullable"_s, flag(row, u"nullable") ? u"1"_s : u"0"_s}};
-        const QString script =
-            CatalogScripter::create(item(ExplorerItemKind::userDefinedDataType, *schema, *name, detail), {});
-        catalog.objects.push_back(CompareObject::make(CompareObjectType::type, *schema, *name, script));
+        const QString script = CatalogScripter::create(
+            catalogItem(database, ExplorerItemKind::userDefinedDataType, *schema, *name, detail), {});
+        objects.push_back(CompareObject::make(CompareObjectType::type, *schema, *name, script));
     }
+}
 
-    RowsResult tableTypeRows = co_await send(query, database, stop, tableTypesSQL);
-    if (!tableTypeRows) co_return std::unexpected(std::move(tableTypeRows.error()));
+void addTableTypes(std::vector<CompareObject>& objects, const std::vector<SQLRow>& rows,
+                   const QString& database) {
     struct TableType {
         QString schema;
         QString name;
@@ -385,7 +430,7 @@ DatabaseCatalog::read(Query query, QString database, Progress progress, std::sto
     };
     std::vector<TableType> tableTypes; // in the order first met
     QHash<QString, std::size_t> tableTypeAt;
-    for (const SQLRow& row : *tableTypeRows) {
+    for (const SQLRow& row : rows) {
         const auto schema = text(row, u"s");
         const auto typeName = text(row, u"tn");
         const auto column = text(row, u"n");
@@ -406,13 +451,14 @@ DatabaseCatalog::read(Query query, QString database, Progress progress, std::sto
         CatalogDefinition definition;
         definition.sets.insert(u"columns"_s, t.columns);
         const QString script = CatalogScripter::create(
-            item(ExplorerItemKind::userDefinedTableType, t.schema, t.name, {}), definition);
-        catalog.objects.push_back(CompareObject::make(CompareObjectType::type, t.schema, t.name, script));
+            catalogItem(database, ExplorerItemKind::userDefinedTableType, t.schema, t.name, {}), definition);
+        objects.push_back(CompareObject::make(CompareObjectType::type, t.schema, t.name, script));
     }
+}
 
-    RowsResult sequenceRows = co_await send(query, database, stop, sequencesSQL);
-    if (!sequenceRows) co_return std::unexpected(std::move(sequenceRows.error()));
-    for (const SQLRow& row : *sequenceRows) {
+void addSequences(std::vector<CompareObject>& objects, const std::vector<SQLRow>& rows,
+                  const QString& database) {
+    for (const SQLRow& row : rows) {
         const auto schema = text(row, u"s");
         const auto name = text(row, u"n");
         if (!schema || !name) continue;
@@ -424,38 +470,69 @@ DatabaseCatalog::read(Query query, QString database, Progress progress, std::sto
             type == u"decimal" || type == u"numeric")
             values[u"data_type"_s] += u"("_s + values.value(u"precision"_s, u"18"_s) + u',' +
                                       values.value(u"scale"_s, u"0"_s) + u')';
-        const QString script =
-            CatalogScripter::create(item(ExplorerItemKind::sequence, *schema, *name, values), {});
-        catalog.objects.push_back(CompareObject::make(CompareObjectType::sequence, *schema, *name, script,
-                                                      std::map<QString, QString>(values.toStdMap())));
+        const QString script = CatalogScripter::create(
+            catalogItem(database, ExplorerItemKind::sequence, *schema, *name, values), {});
+        objects.push_back(CompareObject::make(CompareObjectType::sequence, *schema, *name, script,
+                                              std::map<QString, QString>(values.toStdMap())));
     }
+}
 
-    RowsResult synonymRows = co_await send(query, database, stop, synonymsSQL);
-    if (!synonymRows) co_return std::unexpected(std::move(synonymRows.error()));
-    for (const SQLRow& row : *synonymRows) {
+void addSynonyms(std::vector<CompareObject>& objects, const std::vector<SQLRow>& rows,
+                 const QString& database) {
+    for (const SQLRow& row : rows) {
         const auto schema = text(row, u"s");
         const auto name = text(row, u"n");
         if (!schema || !name) continue;
         CatalogRow detail;
         if (const auto base = text(row, u"base")) detail.insert(u"base_object_name"_s, *base);
-        const QString script =
-            CatalogScripter::create(item(ExplorerItemKind::synonym, *schema, *name, detail), {});
-        catalog.objects.push_back(CompareObject::make(CompareObjectType::synonym, *schema, *name, script));
+        const QString script = CatalogScripter::create(
+            catalogItem(database, ExplorerItemKind::synonym, *schema, *name, detail), {});
+        objects.push_back(CompareObject::make(CompareObjectType::synonym, *schema, *name, script));
     }
+}
 
-    RowsResult schemaRows = co_await send(query, database, stop, schemasSQL);
-    if (!schemaRows) co_return std::unexpected(std::move(schemaRows.error()));
-    for (const SQLRow& row : *schemaRows) {
+void addSchemas(std::vector<CompareObject>& objects, const std::vector<SQLRow>& rows,
+                const QString& database) {
+    for (const SQLRow& row : rows) {
         const auto name = text(row, u"n");
         if (!name) continue;
         CatalogRow detail;
         if (const auto owner = text(row, u"owner")) detail.insert(u"owner"_s, *owner);
-        const QString script =
-            CatalogScripter::create(item(ExplorerItemKind::schema, std::nullopt, *name, detail), {});
-        catalog.objects.push_back(CompareObject::make(CompareObjectType::schema, QString(), *name, script,
-                                                      std::map<QString, QString>(detail.toStdMap())));
+        const QString script = CatalogScripter::create(
+            catalogItem(database, ExplorerItemKind::schema, std::nullopt, *name, detail), {});
+        objects.push_back(CompareObject::make(CompareObjectType::schema, QString(), *name, script,
+                                              std::map<QString, QString>(detail.toStdMap())));
     }
+}
 
+} // namespace
+
+std::vector<QString> DatabaseCatalog::objectStatements() {
+    std::vector<QString> statements;
+    for (const ObjectStage& stage : objectStages())
+        statements.push_back(stage.sql);
+    return statements;
+}
+
+// The tables first, then every other object's statement; then each set of rows becomes its objects,
+// in the catalog's order.
+QCoro::Task<std::expected<DatabaseCatalog, SQLError>>
+DatabaseCatalog::read(Query query, QString database, Progress progress, std::stop_token stop) {
+    std::expected<std::vector<TableDetail>, SQLError> tables =
+        co_await readTables(query, database, progress, 0, 0.6, stop);
+    if (!tables) co_return std::unexpected(std::move(tables.error()));
+    std::expected<ObjectRows, SQLError> rows = co_await sendObjectQueries(query, database, progress, stop);
+    if (!rows) co_return std::unexpected(std::move(rows.error()));
+
+    DatabaseCatalog catalog{database, std::move(*tables), {}};
+    const QHash<std::int64_t, QStringList> references = referencesByObject((*rows)[dependencies]);
+    addTables(catalog, (*rows)[tableReferences], references);
+    addModules(catalog.objects, (*rows)[modules], references);
+    addAliasTypes(catalog.objects, (*rows)[aliasTypes], database);
+    addTableTypes(catalog.objects, (*rows)[tableTypes], database);
+    addSequences(catalog.objects, (*rows)[sequences], database);
+    addSynonyms(catalog.objects, (*rows)[synonyms], database);
+    addSchemas(catalog.objects, (*rows)[schemas], database);
     report(progress, u"Done"_s, 1.0);
     co_return catalog;
 }
