@@ -22,106 +22,122 @@ namespace orvek::ObjectMenu {
 namespace {
 using K = ExplorerItemKind;
 using namespace ExplorerItemKinds;
-} // namespace
+using SK = ObjectExplorerView::ScriptKind;
 
-void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const ExplorerNode& node) {
-    QPointer<ObjectExplorerView> v(&view);
-    auto add = [menu](QMenu* into, const QString& title, std::function<void()> action) {
+// What every part of the menu builds on: the menu, the view (gone once its window is), and the
+// object the menu was opened on.
+struct Items {
+    QMenu* menu;
+    QPointer<ObjectExplorerView> v;
+    const ExplorerItem& item;
+    const ExplorerNode& node;
+
+    QAction* add(QMenu* into, const QString& title, std::function<void()> action) const {
         QAction* a = into->addAction(title);
         QObject::connect(a, &QAction::triggered, menu, std::move(action));
         return a;
-    };
-    const QUuid serverID = node.serverID;
-    if (item.kind == K::profilerTemplate) {
-        add(menu, u"Start \u201C"_s + item.name + u"\u201D Session"_s, [v, serverID, item] {
-            if (v) v->startProfiler(serverID, ProfilerTemplates::fromRawValue(item.name));
-        });
-        return;
     }
-    const bool database = item.kind == K::database || item.kind == K::databaseSnapshot;
-    const bool tableOrView = isTableLike(item.kind) || isViewLike(item.kind);
-    auto tools = [v]() -> StudioTools* { return v ? v->context().tools : nullptr; };
-    if (database) {
-        add(menu, u"New Query"_s, [v, serverID, db = node.database] {
-            if (v && v->context().editor) v->context().editor->newTab(serverID, db, QString());
-        });
-        add(menu, u"Refresh"_s, [v, node] {
-            if (v) v->explorer().refresh(node);
-        });
-        menu->addSeparator();
-        auto endpoint = [v, serverID, name = item.name] {
+    QAction* add(const QString& title, std::function<void()> action) const {
+        return add(menu, title, std::move(action));
+    }
+    bool tableOrView() const { return isTableLike(item.kind) || isViewLike(item.kind); }
+    std::function<StudioTools*()> tools() const {
+        return [v = v]() -> StudioTools* { return v ? v->context().tools : nullptr; };
+    }
+    // The endpoint of a database of the menu's server, named as the explorer names the server.
+    std::function<DatabaseEndpoint()> endpoint(QString database) const {
+        return [v = v, serverID = node.serverID, database] {
             const auto server = v->explorer().server(serverID);
-            return DatabaseEndpoint{serverID, server ? server->connection.name : u"server"_s, name};
+            return DatabaseEndpoint{serverID, server ? server->connection.name : u"server"_s, database};
         };
-        add(menu, u"Compare Schema With\u2026"_s, [v, tools, endpoint] {
-            if (v && tools()) tools()->comparePicker(endpoint(), v->window());
-        });
-        add(menu, u"ER Diagram"_s, [v, tools, serverID, name = item.name] {
-            if (v && tools()) tools()->openDiagram(serverID, name, ERScope::all());
-        });
-        DatabaseToolsMenu::addTo(menu, {v->context().editor, &v->explorer()}, serverID, item.name);
-        menu->addSeparator();
-        if (item.kind == K::database) {
-            add(menu, u"Back Up Database\u2026"_s, [v, serverID, name = item.name] {
-                if (v) v->setMaintenance(MaintenanceRequest::backup(name, serverID));
-            });
-            add(menu, u"Restore Database\u2026"_s, [v, serverID] {
-                if (v) v->setMaintenance(MaintenanceRequest::restore(serverID));
-            });
-            menu->addSeparator();
-        }
     }
-    if (tableOrView) {
-        add(menu, u"Select Top 1000 Rows"_s, [v, item, node] {
-            if (!v) return;
-            v->withTable(item, node, [v, item, node](const TableDetail& detail) {
-                if (!v) return;
-                const QString text = ObjectScripter::select(detail, 1000);
-                EditorTabModel* tab = v->open(text, item.name, node);
-                if (tab) v->context().requests.runScript(*tab, text);
-            });
+};
+
+void addDatabaseItems(const Items& m) {
+    const auto v = m.v;
+    const QUuid serverID = m.node.serverID;
+    const auto tools = m.tools();
+    m.add(u"New Query"_s, [v, serverID, db = m.node.database] {
+        if (v && v->context().editor) v->context().editor->newTab(serverID, db, QString());
+    });
+    m.add(u"Refresh"_s, [v, node = m.node] {
+        if (v) v->explorer().refresh(node);
+    });
+    m.menu->addSeparator();
+    m.add(u"Compare Schema With\u2026"_s, [v, tools, endpoint = m.endpoint(m.item.name)] {
+        if (v && tools()) tools()->comparePicker(endpoint(), v->window());
+    });
+    m.add(u"ER Diagram"_s, [v, tools, serverID, name = m.item.name] {
+        if (v && tools()) tools()->openDiagram(serverID, name, ERScope::all());
+    });
+    DatabaseToolsMenu::addTo(m.menu, {v->context().editor, &v->explorer()}, serverID, m.item.name);
+    m.menu->addSeparator();
+    if (m.item.kind == K::database) {
+        m.add(u"Back Up Database\u2026"_s, [v, serverID, name = m.item.name] {
+            if (v) v->setMaintenance(MaintenanceRequest::backup(name, serverID));
         });
-        add(menu, u"Open Data"_s, [v, item, node] {
-            if (!v) return;
-            v->withTable(item, node, [v, item, node](const TableDetail& detail) {
-                if (v) v->context().requests.openBrowser(detail, node.serverID, item.database);
-            });
+        m.add(u"Restore Database\u2026"_s, [v, serverID] {
+            if (v) v->setMaintenance(MaintenanceRequest::restore(serverID));
         });
-        if (item.kind == K::table && item.database) {
-            const QString db = *item.database;
-            auto endpoint = [v, serverID, db] {
-                const auto server = v->explorer().server(serverID);
-                return DatabaseEndpoint{serverID, server ? server->connection.name : u"server"_s, db};
-            };
-            add(menu, u"Generate Test Data\u2026"_s, [v, tools, endpoint, item] {
-                if (v && tools())
-                    tools()->openDataGenerator(
-                        DataTableRef{endpoint(), item.schema.value_or(QString()), item.name});
-            });
-            add(menu, u"Compare Data With\u2026"_s, [v, tools, endpoint, item] {
-                if (v && tools())
-                    tools()->dataComparePick(
-                        DataTableRef{endpoint(), item.schema.value_or(QString()), item.name});
-            });
-            add(menu, u"Show in ER Diagram"_s, [v, tools, serverID, db, item] {
-                if (v && tools())
-                    tools()->openDiagram(
-                        serverID, db,
-                        ERScope::neighbourhood(
-                            StudioTools::tableID(item.schema.value_or(u"dbo"_s), item.name), 1));
-            });
-        }
-        menu->addSeparator();
+        m.menu->addSeparator();
     }
-    using SK = ObjectExplorerView::ScriptKind;
-    QMenu* scriptAs = menu->addMenu(u"Script as"_s);
-    add(scriptAs, u"CREATE"_s, [v, item, node] {
+}
+
+void addDataItems(const Items& m) {
+    const auto v = m.v;
+    const ExplorerItem& item = m.item;
+    m.add(u"Select Top 1000 Rows"_s, [v, item, node = m.node] {
+        if (!v) return;
+        v->withTable(item, node, [v, item, node](const TableDetail& detail) {
+            if (!v) return;
+            const QString text = ObjectScripter::select(detail, 1000);
+            EditorTabModel* tab = v->open(text, item.name, node);
+            if (tab) v->context().requests.runScript(*tab, text);
+        });
+    });
+    m.add(u"Open Data"_s, [v, item, node = m.node] {
+        if (!v) return;
+        v->withTable(item, node, [v, item, node](const TableDetail& detail) {
+            if (v) v->context().requests.openBrowser(detail, node.serverID, item.database);
+        });
+    });
+    if (item.kind == K::table && item.database) {
+        const QString db = *item.database;
+        const QUuid serverID = m.node.serverID;
+        const auto tools = m.tools();
+        const auto endpoint = m.endpoint(db);
+        m.add(u"Generate Test Data\u2026"_s, [v, tools, endpoint, item] {
+            if (v && tools())
+                tools()->openDataGenerator(
+                    DataTableRef{endpoint(), item.schema.value_or(QString()), item.name});
+        });
+        m.add(u"Compare Data With\u2026"_s, [v, tools, endpoint, item] {
+            if (v && tools())
+                tools()->dataComparePick(
+                    DataTableRef{endpoint(), item.schema.value_or(QString()), item.name});
+        });
+        m.add(u"Show in ER Diagram"_s, [v, tools, serverID, db, item] {
+            if (v && tools())
+                tools()->openDiagram(serverID, db,
+                                     ERScope::neighbourhood(
+                                         StudioTools::tableID(item.schema.value_or(u"dbo"_s), item.name), 1));
+        });
+    }
+    m.menu->addSeparator();
+}
+
+void addScriptAs(const Items& m) {
+    const auto v = m.v;
+    const ExplorerItem& item = m.item;
+    const ExplorerNode& node = m.node;
+    QMenu* scriptAs = m.menu->addMenu(u"Script as"_s);
+    m.add(scriptAs, u"CREATE"_s, [v, item, node] {
         if (v) v->script(item, node, SK::create);
     });
-    add(scriptAs, u"DROP"_s, [v, item, node] {
+    m.add(scriptAs, u"DROP"_s, [v, item, node] {
         if (v) v->script(item, node, SK::drop);
     });
-    add(scriptAs, u"DROP and CREATE"_s, [v, item, node] {
+    m.add(scriptAs, u"DROP and CREATE"_s, [v, item, node] {
         if (v) v->script(item, node, SK::dropAndCreate);
     });
     auto tableScript = [v, item, node](QString (*make)(const TableDetail&)) {
@@ -132,23 +148,23 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
             });
         };
     };
-    if (tableOrView) {
+    if (m.tableOrView()) {
         scriptAs->addSeparator();
-        add(scriptAs, u"SELECT"_s,
-            tableScript([](const TableDetail& d) { return ObjectScripter::select(d); }));
+        m.add(scriptAs, u"SELECT"_s,
+              tableScript([](const TableDetail& d) { return ObjectScripter::select(d); }));
     }
     if (isTableLike(item.kind)) {
-        add(scriptAs, u"INSERT"_s,
-            tableScript([](const TableDetail& d) { return ObjectScripter::insert(d); }));
-        add(scriptAs, u"UPDATE"_s,
-            tableScript([](const TableDetail& d) { return ObjectScripter::update(d); }));
-        add(scriptAs, u"DELETE"_s,
-            tableScript([](const TableDetail& d) { return ObjectScripter::deleteRows(d); }));
+        m.add(scriptAs, u"INSERT"_s,
+              tableScript([](const TableDetail& d) { return ObjectScripter::insert(d); }));
+        m.add(scriptAs, u"UPDATE"_s,
+              tableScript([](const TableDetail& d) { return ObjectScripter::update(d); }));
+        m.add(scriptAs, u"DELETE"_s,
+              tableScript([](const TableDetail& d) { return ObjectScripter::deleteRows(d); }));
     }
     const QString schema = item.schema.value_or(u"dbo"_s);
     if (isProcedure(item.kind)) {
         scriptAs->addSeparator();
-        add(scriptAs, u"EXECUTE"_s, [v, item, node, schema] {
+        m.add(scriptAs, u"EXECUTE"_s, [v, item, node, schema] {
             if (!v) return;
             v->withParameters(
                 item, node, [v, item, node, schema](const std::vector<ParameterDetail>& parameters) {
@@ -158,7 +174,7 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
     }
     if (isFunction(item.kind)) {
         scriptAs->addSeparator();
-        add(scriptAs, u"SELECT"_s, [v, item, node, schema] {
+        m.add(scriptAs, u"SELECT"_s, [v, item, node, schema] {
             if (!v) return;
             v->withParameters(item, node,
                               [v, item, node, schema](const std::vector<ParameterDetail>& parameters) {
@@ -169,43 +185,60 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
                               });
         });
     }
-    QAction* del = add(menu, u"Delete\u2026"_s, [v, item, node] {
+}
+
+void addChangeItems(const Items& m) {
+    const auto v = m.v;
+    const ExplorerItem& item = m.item;
+    const ExplorerNode& node = m.node;
+    QAction* del = m.add(u"Delete\u2026"_s, [v, item, node] {
         if (v) v->script(item, node, SK::drop, u"Drop "_s + item.name);
     });
     del->setShortcut(QKeySequence(Qt::Key_Backspace));
     del->setToolTip(u"Opens the DROP script in a new query tab. Nothing runs until you run it."_s);
     if (ObjectExplorerScripting::canRename(item)) {
-        QAction* ren = add(menu, u"Rename\u2026"_s, [v, item, node] {
+        QAction* ren = m.add(u"Rename\u2026"_s, [v, item, node] {
             if (v) v->rename(item, node);
         });
         ren->setToolTip(
             u"Opens an sp_rename script listing what uses the object. Nothing runs until you run it."_s);
     }
-    if (const auto name = ObjectExplorerView::dependencyObject(item)) {
-        menu->addSeparator();
-        QAction* usages = add(menu, u"Find Usages"_s, [v, name, serverID] {
-            if (v && v->context().actions)
-                v->context().actions->show(*name, DependencyDirection::usages, serverID, v->window());
-        });
-        usages->setShortcut(QKeySequence(Qt::AltModifier | Qt::Key_F7));
-        add(menu, u"Dependencies"_s, [v, name, serverID] {
-            if (v && v->context().actions)
-                v->context().actions->show(*name, DependencyDirection::dependencies, serverID, v->window());
-        });
-        QAction* doc = add(menu, u"Quick Documentation"_s, [v, id = node.id] {
-            if (v) v->setQuickDocNode(id);
-        });
-        doc->setShortcut(QKeySequence(Qt::Key_F1));
-    }
-    menu->addSeparator();
-    add(menu, u"Copy Name"_s, [item] { QApplication::clipboard()->setText(item.quotedName()); });
-    add(menu, u"Copy Qualified Name"_s,
-        [item] { QApplication::clipboard()->setText(ObjectExplorerScripting::qualifiedName(item)); });
-    add(menu, u"Copy DDL"_s, [v, item, node] {
+}
+
+void addDependencyItems(const Items& m) {
+    const auto name = ObjectExplorerView::dependencyObject(m.item);
+    if (!name) return;
+    const auto v = m.v;
+    const QUuid serverID = m.node.serverID;
+    m.menu->addSeparator();
+    QAction* usages = m.add(u"Find Usages"_s, [v, name, serverID] {
+        if (v && v->context().actions)
+            v->context().actions->show(*name, DependencyDirection::usages, serverID, v->window());
+    });
+    usages->setShortcut(QKeySequence(Qt::AltModifier | Qt::Key_F7));
+    m.add(u"Dependencies"_s, [v, name, serverID] {
+        if (v && v->context().actions)
+            v->context().actions->show(*name, DependencyDirection::dependencies, serverID, v->window());
+    });
+    QAction* doc = m.add(u"Quick Documentation"_s, [v, id = m.node.id] {
+        if (v) v->setQuickDocNode(id);
+    });
+    doc->setShortcut(QKeySequence(Qt::Key_F1));
+}
+
+void addCopyItems(const Items& m) {
+    const auto v = m.v;
+    const ExplorerItem& item = m.item;
+    const ExplorerNode& node = m.node;
+    m.menu->addSeparator();
+    m.add(u"Copy Name"_s, [item] { QApplication::clipboard()->setText(item.quotedName()); });
+    m.add(u"Copy Qualified Name"_s,
+          [item] { QApplication::clipboard()->setText(ObjectExplorerScripting::qualifiedName(item)); });
+    m.add(u"Copy DDL"_s, [v, item, node] {
         if (v) v->script(item, node, SK::create, std::nullopt, true);
     });
-    if (tableOrView) {
-        add(menu, u"Copy Column List"_s, [v, item, node] {
+    if (m.tableOrView()) {
+        m.add(u"Copy Column List"_s, [v, item, node] {
             if (!v) return;
             v->withTable(item, node, [](const TableDetail& detail) {
                 QStringList names;
@@ -215,7 +248,27 @@ void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const
             });
         });
     }
-    add(menu, u"Properties"_s, [v, item] {
+}
+
+} // namespace
+
+// The menu in its sections: the database's or the table's own items, Script as, the changes, what
+// the object uses and is used by, the copies and Properties.
+void fill(QMenu* menu, ObjectExplorerView& view, const ExplorerItem& item, const ExplorerNode& node) {
+    const Items m{menu, QPointer<ObjectExplorerView>(&view), item, node};
+    if (item.kind == K::profilerTemplate) {
+        m.add(u"Start \u201C"_s + item.name + u"\u201D Session"_s, [v = m.v, serverID = node.serverID, item] {
+            if (v) v->startProfiler(serverID, ProfilerTemplates::fromRawValue(item.name));
+        });
+        return;
+    }
+    if (item.kind == K::database || item.kind == K::databaseSnapshot) addDatabaseItems(m);
+    if (m.tableOrView()) addDataItems(m);
+    addScriptAs(m);
+    addChangeItems(m);
+    addDependencyItems(m);
+    addCopyItems(m);
+    m.add(u"Properties"_s, [v = m.v, item] {
         if (v) v->setProperties(item);
     });
     // Shortcuts in a context menu are hints: the keys act through the list's own handler.
