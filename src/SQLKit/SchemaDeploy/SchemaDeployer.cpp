@@ -56,52 +56,26 @@ QString tableKey(const QString& schemaLower, const QString& nameLower) {
 
 } // namespace
 
-QString script(const SchemaComparison& comparison, const KeySet& checked,
-               const SchemaDeployOptions& options) {
-    // 1. Selection.
-    std::vector<const SchemaDifference*> selected;
-    for (const SchemaDifference& d : comparison.differences())
-        if (d.status != CompareStatus::same && checked.contains(d.key)) selected.push_back(&d);
+namespace {
 
-    // 2. Header.
-    Script s;
-    s.lines << u"-- Schema Compare update script"_s
-            << u"-- From (source): "_s + commentSafe(options.sourceLabel)
-            << u"-- To (target):   "_s + commentSafe(options.targetLabel);
-    if (selected.empty()) {
-        s.lines << u"-- Nothing to deploy: no differences are checked."_s;
-        return s.lines.join(u'\n');
+// One deployment script, built step by step in the order the script runs; each step adds its batch
+// (none when it has nothing to do).
+class Deployment {
+public:
+    Deployment(const SchemaComparison& comparison, std::vector<const SchemaDifference*> selected,
+               const SchemaDeployOptions& options, Script& s)
+        : comparison(comparison)
+        , selected(std::move(selected))
+        , options(options)
+        , s(s) {
+        for (const CompareObject& o : comparison.source())
+            if (o.table) sourceTables.push_back(&*o.table);
+        for (const CompareObject& o : comparison.target())
+            if (o.table) targetTables.push_back(&*o.table);
     }
 
-    // 3. Notes.
-    s.lines
-        << u"-- Nothing has run: review the script, then run it against the target."_s
-        << u"-- Changes that lose data are commented out after a \"WARNING: data loss\" line; uncomment them to opt in."_s
-        << (options.includeDrops
-                ? u"-- Objects only in the target are dropped."_s
-                : u"-- Objects only in the target are listed as commented-out DROP lines (Include drops is off)."_s)
-        << QString();
-
-    const auto of = [&](CompareObjectType type, std::initializer_list<CompareStatus> statuses) {
-        std::vector<const SchemaDifference*> out;
-        for (const SchemaDifference* d : selected)
-            if (d->type() == type && std::find(statuses.begin(), statuses.end(), d->status) != statuses.end())
-                out.push_back(d);
-        return out;
-    };
-    const auto drop = [&](const QStringList& lines) {
-        if (options.includeDrops) return lines;
-        QStringList out;
-        for (const QString& line : lines)
-            out << commentedOut(line);
-        return out;
-    };
-
-    // 4. Opening batch.
-    s.batch({u"SET XACT_ABORT ON;"_s, u"SET NOCOUNT ON;"_s, u"BEGIN TRANSACTION;"_s});
-
-    // 5. Modules and synonyms only in the target, dropped before what they reference.
-    {
+    // Modules and synonyms only in the target, dropped before what they reference.
+    void dropTargetModules() {
         std::vector<CompareObject> objects;
         for (const SchemaDifference* d : selected)
             if (d->status == CompareStatus::onlyInTarget && d->target &&
@@ -116,21 +90,23 @@ QString script(const SchemaComparison& comparison, const KeySet& checked,
         }
     }
 
-    // 6. New schemas.
-    for (const SchemaDifference* d : of(CompareObjectType::schema, {CompareStatus::onlyInSource}))
-        if (d->source) s.ownBatch(d->source->script);
+    // New schemas, then changed owners.
+    void schemas() {
+        for (const SchemaDifference* d : of(CompareObjectType::schema, {CompareStatus::onlyInSource}))
+            if (d->source) s.ownBatch(d->source->script);
 
-    // 7. Changed schemas.
-    for (const SchemaDifference* d : of(CompareObjectType::schema, {CompareStatus::different})) {
-        if (!d->source) continue;
-        const auto owner = detailOptional(*d->source, u"owner"_s);
-        if (!owner) continue;
-        s.batch({u"ALTER AUTHORIZATION ON SCHEMA::"_s + ObjectScripter::quote(d->source->name) + u" TO "_s +
-                 ObjectScripter::quote(*owner) + u';'});
+        // Changed owners.
+        for (const SchemaDifference* d : of(CompareObjectType::schema, {CompareStatus::different})) {
+            if (!d->source) continue;
+            const auto owner = detailOptional(*d->source, u"owner"_s);
+            if (!owner) continue;
+            s.batch({u"ALTER AUTHORIZATION ON SCHEMA::"_s + ObjectScripter::quote(d->source->name) +
+                     u" TO "_s + ObjectScripter::quote(*owner) + u';'});
+        }
     }
 
-    // 8. Types and sequences.
-    {
+    // Types and sequences.
+    void typesAndSequences() {
         QStringList lines;
         for (const SchemaDifference* d : of(CompareObjectType::type, {CompareStatus::onlyInSource}))
             if (d->source) lines << d->source->script;
@@ -149,36 +125,27 @@ QString script(const SchemaComparison& comparison, const KeySet& checked,
         s.batch(lines);
     }
 
-    // 9. Table plans.
-    std::vector<const TableDetail*> sourceTables, targetTables;
-    for (const CompareObject& o : comparison.source())
-        if (o.table) sourceTables.push_back(&*o.table);
-    for (const CompareObject& o : comparison.target())
-        if (o.table) targetTables.push_back(&*o.table);
-    std::vector<std::pair<const SchemaDifference*, SchemaTableAlter::Plan>> plans;
-    {
+    // How each changed table is altered.
+    void planTables() {
         const auto changed = of(CompareObjectType::table, {CompareStatus::different});
-        if (!changed.empty()) {
-            const auto context =
-                SchemaTableAlter::Context::borrowing(sourceTables, targetTables, comparison.options());
-            for (const SchemaDifference* d : changed)
-                if (d->source && d->target && d->source->table && d->target->table)
-                    plans.emplace_back(
-                        d, SchemaTableAlter::statements(*d->source->table, *d->target->table, context));
-        }
+        if (changed.empty()) return;
+        const auto context =
+            SchemaTableAlter::Context::borrowing(sourceTables, targetTables, comparison.options());
+        for (const SchemaDifference* d : changed)
+            if (d->source && d->target && d->source->table && d->target->table)
+                plans.emplace_back(
+                    d, SchemaTableAlter::statements(*d->source->table, *d->target->table, context));
     }
 
-    // 10. Foreign keys to drop, made room for the table changes; step 13 creates them again.
-    std::vector<FKRef> dropList, addList;
-    FKRefSet dropSet, addSet, intentional;
-    for (const auto& [d, plan] : plans) {
-        for (const FKRef& r : plan.dropForeignKeys)
-            if (dropSet.insert(r).second) dropList.push_back(r);
-        intentional.insert(plan.intentionalDrops.begin(), plan.intentionalDrops.end());
-        for (const FKRef& r : plan.addForeignKeys)
-            if (addSet.insert(r).second) addList.push_back(r);
-    }
-    {
+    // Foreign keys to drop, made room for the table changes; restoreForeignKeys creates them again.
+    void dropForeignKeys() {
+        for (const auto& [d, plan] : plans) {
+            for (const FKRef& r : plan.dropForeignKeys)
+                if (dropSet.insert(r).second) dropList.push_back(r);
+            intentional.insert(plan.intentionalDrops.begin(), plan.intentionalDrops.end());
+            for (const FKRef& r : plan.addForeignKeys)
+                if (addSet.insert(r).second) addList.push_back(r);
+        }
         QStringList lines;
         for (const FKRef& r : dropList)
             lines << u"ALTER TABLE "_s + r.owner() + u" DROP CONSTRAINT "_s +
@@ -186,29 +153,33 @@ QString script(const SchemaComparison& comparison, const KeySet& checked,
         s.batch(lines);
     }
 
-    // 11. New tables, without their foreign keys: those come in step 13, so tables that reference
+    // New tables, without their foreign keys: those come in restoreForeignKeys, so tables that reference
     // each other deploy in any order.
-    for (const SchemaDifference* d : of(CompareObjectType::table, {CompareStatus::onlyInSource})) {
-        if (!d->source || !d->source->table) continue;
-        TableDetail table = *d->source->table;
-        for (const ForeignKeyDetail& k : table.foreignKeys) {
-            FKRef r = FKRef::of(table, k);
-            addSet.insert(r);
-            addList.push_back(std::move(r));
+    void newTables() {
+        for (const SchemaDifference* d : of(CompareObjectType::table, {CompareStatus::onlyInSource})) {
+            if (!d->source || !d->source->table) continue;
+            TableDetail table = *d->source->table;
+            for (const ForeignKeyDetail& k : table.foreignKeys) {
+                FKRef r = FKRef::of(table, k);
+                addSet.insert(r);
+                addList.push_back(std::move(r));
+            }
+            table.foreignKeys.clear();
+            QString text = ObjectScripter::createTable(table);
+            if (text.endsWith(u"\nGO"_s)) text.chop(3);
+            s.batch({text});
         }
-        table.foreignKeys.clear();
-        QString text = ObjectScripter::createTable(table);
-        if (text.endsWith(u"\nGO"_s)) text.chop(3);
-        s.batch({text});
     }
 
-    // 12. Changed tables.
-    for (const auto& [d, plan] : plans)
-        if (!plan.statements.isEmpty())
-            s.batch(QStringList{u"-- "_s + commentSafe(d->source->quotedName())} + plan.statements);
+    // Changed tables.
+    void changedTables() {
+        for (const auto& [d, plan] : plans)
+            if (!plan.statements.isEmpty())
+                s.batch(QStringList{u"-- "_s + commentSafe(d->source->quotedName())} + plan.statements);
+    }
 
-    // 13. Foreign keys created again, in their source definition where the source still has them.
-    {
+    // Foreign keys created again, in their source definition where the source still has them.
+    void restoreForeignKeys() {
         // The source tables by caseless hash, sorted; built only when keys come back.
         std::vector<std::pair<std::size_t, const TableDetail*>> sourceByName;
         if (!dropList.empty()) {
@@ -250,8 +221,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked,
         s.batch(lines);
     }
 
-    // 14. Synonyms.
-    {
+    // Synonyms.
+    void synonyms() {
         QStringList lines;
         for (const SchemaDifference* d : of(CompareObjectType::synonym, {CompareStatus::onlyInSource}))
             if (d->source) lines << d->source->script;
@@ -260,8 +231,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked,
         s.batch(lines);
     }
 
-    // 15. Modules, and the triggers of rebuilt tables, which the rebuild dropped.
-    {
+    // Modules, and the triggers of rebuilt tables, which the rebuild dropped.
+    void modules() {
         std::vector<CompareObject> modules;
         for (const SchemaDifference* d : selected)
             if (CompareObjectTypes::isModule(d->type()) && d->status != CompareStatus::onlyInTarget &&
@@ -314,8 +285,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked,
         }
     }
 
-    // 16. Tables only in the target, after the foreign keys that point at them.
-    {
+    // Tables only in the target, after the foreign keys that point at them.
+    void dropTargetTables() {
         std::vector<const CompareObject*> droppedTables;
         for (const SchemaDifference* d : of(CompareObjectType::table, {CompareStatus::onlyInTarget}))
             if (d->target) droppedTables.push_back(&*d->target);
@@ -351,8 +322,8 @@ QString script(const SchemaComparison& comparison, const KeySet& checked,
         }
     }
 
-    // 17. Other objects only in the target.
-    {
+    // Other objects only in the target.
+    void dropTargetOthers() {
         QStringList lines;
         for (CompareObjectType type :
              {CompareObjectType::sequence, CompareObjectType::type, CompareObjectType::schema})
@@ -361,7 +332,75 @@ QString script(const SchemaComparison& comparison, const KeySet& checked,
         s.batch(drop(lines));
     }
 
-    // 18. End.
+private:
+    // The selected differences of one type and of one of the statuses, in the comparison's order.
+    std::vector<const SchemaDifference*> of(CompareObjectType type,
+                                            std::initializer_list<CompareStatus> statuses) const {
+        std::vector<const SchemaDifference*> out;
+        for (const SchemaDifference* d : selected)
+            if (d->type() == type && std::find(statuses.begin(), statuses.end(), d->status) != statuses.end())
+                out.push_back(d);
+        return out;
+    }
+    // Drops as they stand when drops are included, else commented out.
+    QStringList drop(const QStringList& lines) const {
+        if (options.includeDrops) return lines;
+        QStringList out;
+        for (const QString& line : lines)
+            out << commentedOut(line);
+        return out;
+    }
+
+    const SchemaComparison& comparison;
+    const std::vector<const SchemaDifference*> selected;
+    const SchemaDeployOptions& options;
+    Script& s;
+    std::vector<const TableDetail*> sourceTables, targetTables;
+    std::vector<std::pair<const SchemaDifference*, SchemaTableAlter::Plan>> plans;
+    std::vector<FKRef> dropList, addList;
+    FKRefSet dropSet, addSet, intentional;
+};
+
+} // namespace
+
+QString script(const SchemaComparison& comparison, const KeySet& checked,
+               const SchemaDeployOptions& options) {
+    std::vector<const SchemaDifference*> selected;
+    for (const SchemaDifference& d : comparison.differences())
+        if (d.status != CompareStatus::same && checked.contains(d.key)) selected.push_back(&d);
+
+    Script s;
+    s.lines << u"-- Schema Compare update script"_s
+            << u"-- From (source): "_s + commentSafe(options.sourceLabel)
+            << u"-- To (target):   "_s + commentSafe(options.targetLabel);
+    if (selected.empty()) {
+        s.lines << u"-- Nothing to deploy: no differences are checked."_s;
+        return s.lines.join(u'\n');
+    }
+
+    s.lines
+        << u"-- Nothing has run: review the script, then run it against the target."_s
+        << u"-- Changes that lose data are commented out after a \"WARNING: data loss\" line; uncomment them to opt in."_s
+        << (options.includeDrops
+                ? u"-- Objects only in the target are dropped."_s
+                : u"-- Objects only in the target are listed as commented-out DROP lines (Include drops is off)."_s)
+        << QString();
+
+    s.batch({u"SET XACT_ABORT ON;"_s, u"SET NOCOUNT ON;"_s, u"BEGIN TRANSACTION;"_s});
+
+    Deployment deployment(comparison, std::move(selected), options, s);
+    deployment.dropTargetModules();
+    deployment.schemas();
+    deployment.typesAndSequences();
+    deployment.planTables();
+    deployment.dropForeignKeys();
+    deployment.newTables();
+    deployment.changedTables();
+    deployment.restoreForeignKeys();
+    deployment.synonyms();
+    deployment.modules();
+    deployment.dropTargetTables();
+    deployment.dropTargetOthers();
     s.batch({u"IF @@TRANCOUNT > 0 COMMIT TRANSACTION;"_s});
     s.lines << u"SET NOEXEC OFF;"_s << u"GO"_s;
     return s.lines.join(u'\n');
