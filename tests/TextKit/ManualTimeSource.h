@@ -109,17 +109,24 @@ private:
 // delays still run on the event loop.
 class WallClockSource final : public TimeSource {
 public:
-    explicit WallClockSource(std::function<QDateTime()> wall)
-        : m_wall(std::move(wall)) {}
+    // With no monotonic clock of the test's: the process's.
+    explicit WallClockSource(std::function<QDateTime()> wall, std::function<double()> monotonicSeconds = {})
+        : m_wall(std::move(wall))
+        , m_monotonic(std::move(monotonicSeconds)) {}
 
     QDateTime now() const override { return m_wall(); }
-    std::chrono::nanoseconds monotonic() const override { return TimeSource::live()->monotonic(); }
+    std::chrono::nanoseconds monotonic() const override {
+        if (!m_monotonic) return TimeSource::live()->monotonic();
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+            std::chrono::duration<double>(m_monotonic()));
+    }
     Cancel schedule(double seconds, std::function<void()> action, QObject* context = nullptr) override {
         return TimeSource::live()->schedule(seconds, std::move(action), context);
     }
 
 private:
     std::function<QDateTime()> m_wall;
+    std::function<double()> m_monotonic;
 };
 
 } // namespace orvek::testing

@@ -17,8 +17,8 @@ namespace orvek {
 
 namespace {
 
-double secondsBetween(const QDateTime& from, const QDateTime& to) {
-    return double(from.msecsTo(to)) / 1000.0;
+double secondsBetween(double from, double to) {
+    return to - from;
 }
 
 QCoro::Task<CatalogSession::Result<std::pair<int, std::vector<SQLRow>>>>
@@ -215,7 +215,7 @@ QCoro::Task<> ActivityMonitorModel::refresh() {
         if (!self) co_return;
         if (rows) {
             std::vector<WaitSample> samples = MonitorQueries::waits(*rows);
-            const QDateTime t = self->m_time->now();
+            const double t = self->m_time->monotonicSeconds();
             if (self->m_previousWaits)
                 self->assign(self->m_waits,
                              WaitDeltas::categories(self->m_previousWaits->second, samples,
@@ -232,14 +232,14 @@ QCoro::Task<> ActivityMonitorModel::refresh() {
         if (!self) co_return;
         if (rows) {
             std::vector<FileIOSample> samples = MonitorQueries::files(*rows);
-            const QDateTime t = self->m_time->now();
+            const double t = self->m_time->monotonicSeconds();
             std::vector<FileIORow> computed =
                 self->m_previousFiles ? FileIODeltas::rows(self->m_previousFiles->second, samples,
                                                            secondsBetween(self->m_previousFiles->first, t))
                                       : FileIODeltas::rows({}, samples, 0);
             self->assign(self->m_files, std::move(computed));
             if (const auto total = FileIODeltas::totalMBPerSecond(self->m_files)) {
-                self->m_io.append(*total, t);
+                self->m_io.append(*total, self->m_time->now());
                 Q_EMIT self->changed();
             }
             self->m_previousFiles = std::pair{t, std::move(samples)};
@@ -270,7 +270,9 @@ QCoro::Task<> ActivityMonitorModel::refresh() {
 
 QCoro::Task<> ActivityMonitorModel::refreshOverview() {
     QPointer<ActivityMonitorModel> self(this);
+    // The charts' points are dated by the wall clock; rates are measured by the monotonic one.
     const QDateTime t = m_time->now();
+    const double at = m_time->monotonicSeconds();
     auto querying = run(MonitorQueries::overview());
     RowsResult rows = co_await std::move(querying);
     if (!self) co_return;
@@ -288,13 +290,13 @@ QCoro::Task<> ActivityMonitorModel::refreshOverview() {
     if (o.batchRequests) {
         if (self->m_previousBatches) {
             const auto rate = MonitorDelta::rate(self->m_previousBatches->second, *o.batchRequests,
-                                                 secondsBetween(self->m_previousBatches->first, t));
+                                                 secondsBetween(self->m_previousBatches->first, at));
             if (rate) {
                 self->m_batches.append(*rate, t);
                 Q_EMIT self->changed();
             }
         }
-        self->m_previousBatches = std::pair{t, *o.batchRequests};
+        self->m_previousBatches = std::pair{at, *o.batchRequests};
     }
     if (o.cpuRecord) {
         if (const auto reading = CPUReading::parse(*o.cpuRecord)) {
@@ -311,7 +313,7 @@ QCoro::Task<> ActivityMonitorModel::refreshOverview() {
     if (!b) co_return;
     const std::int64_t cores = o.cores.value_or(1);
     if (self->m_previousBusy) {
-        const double seconds = secondsBetween(self->m_previousBusy->first, t);
+        const double seconds = secondsBetween(self->m_previousBusy->first, at);
         if (seconds > 0 && cores >= 1) {
             const auto percent = CPUReading::fromBusy(self->m_previousBusy->second, *b, seconds, int(cores));
             if (percent) {
@@ -320,7 +322,7 @@ QCoro::Task<> ActivityMonitorModel::refreshOverview() {
             }
         }
     }
-    self->m_previousBusy = std::pair{t, *b};
+    self->m_previousBusy = std::pair{at, *b};
 }
 
 void ActivityMonitorModel::applyProcesses(std::vector<MonitorProcess> processes) {

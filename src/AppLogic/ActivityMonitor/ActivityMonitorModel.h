@@ -166,10 +166,12 @@ private:
     std::optional<QString> m_ourAppName;
     std::shared_ptr<TimeSource> m_time;
     Sleep m_sleep;
-    std::optional<std::pair<QDateTime, std::vector<WaitSample>>> m_previousWaits;
-    std::optional<std::pair<QDateTime, std::vector<FileIOSample>>> m_previousFiles;
-    std::optional<std::pair<QDateTime, std::int64_t>> m_previousBatches;
-    std::optional<std::pair<QDateTime, double>> m_previousBusy;
+    // The last samples, each at the monotonic clock's reading (seconds) when it came: rates are
+    // measured by that clock, so a change of the wall clock between two samples distorts none.
+    std::optional<std::pair<double, std::vector<WaitSample>>> m_previousWaits;
+    std::optional<std::pair<double, std::vector<FileIOSample>>> m_previousFiles;
+    std::optional<std::pair<double, std::int64_t>> m_previousBatches;
+    std::optional<std::pair<double, double>> m_previousBusy;
     bool m_looping = false;
     quint64 m_loopGeneration = 0;
     // Held by each running action; the last one out closes a connection stop() left open for it.

@@ -206,7 +206,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
     if (!self->m_estimatingPlan && self->m_history) {
         QueryHistoryEntry entry;
         entry.id = QUuid::createUuid();
-        entry.date = QDateTime::currentDateTimeUtc();
+        entry.date = self->m_time->now().toUTC(); // the clock the history's ages are counted by
         entry.connectionName = self->m_connectionName;
         entry.database = self->m_database;
         entry.sql = kept.join(QStringLiteral("\nGO\n"));

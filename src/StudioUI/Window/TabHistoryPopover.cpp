@@ -24,7 +24,8 @@ namespace {
 // inserts.
 class HistoryRow : public QWidget {
 public:
-    HistoryRow(const QueryHistoryEntry& entry, bool canRun, std::function<void(bool)> pick, QWidget* parent)
+    HistoryRow(const QueryHistoryEntry& entry, const QDateTime& now, bool canRun,
+               std::function<void(bool)> pick, QWidget* parent)
         : QWidget(parent)
         , m_pick(std::move(pick)) {
         auto* row = new QHBoxLayout(this);
@@ -59,7 +60,7 @@ public:
         m_meta->setFont(caption);
         m_meta->setForegroundRole(QPalette::PlaceholderText);
         metaRow->addWidget(m_meta);
-        auto* when = new QLabel(RelativeTime::text(entry.date, QDateTime::currentDateTimeUtc()), this);
+        auto* when = new QLabel(RelativeTime::text(entry.date, now), this);
         when->setFont(caption);
         when->setForegroundRole(QPalette::PlaceholderText);
         metaRow->addWidget(when);
@@ -139,11 +140,13 @@ void TabHistoryPopover::reload() {
 
     m_list->clear();
     const bool canRun = m_tab->runModel() != nullptr;
+    // Ages count from the window's clock, as the history sidebar's do.
+    const QDateTime now = m_model->env().timeSource()->now();
     for (const QueryHistoryEntry& entry : m_entries) {
         auto* item = new QListWidgetItem(m_list);
         const QString sql = entry.sql;
         auto* row = new HistoryRow(
-            entry, canRun,
+            entry, now, canRun,
             [this, sql](bool run) {
                 if (m_onPick) m_onPick(sql, run);
             },

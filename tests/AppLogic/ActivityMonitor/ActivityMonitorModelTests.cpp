@@ -27,7 +27,9 @@ protected:
     std::unique_ptr<ActivityMonitorModel> makeModel(bool production = false) {
         return std::make_unique<ActivityMonitorModel>(
             u"sql1"_s, production, u"Orvek Riva Dovero 42"_s, opener(),
-            std::make_shared<orvek::testing::WallClockSource>([this] { return clock; }), sleeper.function());
+            std::make_shared<orvek::testing::WallClockSource>(
+                [this] { return clock; }, [this] { return double(clock.toMSecsSinceEpoch()) / 1000; }),
+            sleeper.function());
     }
 };
 

@@ -30,6 +30,7 @@ struct OverviewSample {
     QVariant batches;           // batch_requests, or null
     QVariant cores;             // cores, or null
     QVariant busyMs;            // busy_ms; an invalid QVariant makes the busy query fail
+    qint64 wallStep = 0;        // the wall clock alone steps this far too, as when the user sets it
 };
 
 struct OverviewCase {
@@ -43,6 +44,7 @@ struct OverviewCase {
 class MonitorOverviewTest : public MonitorServerTest {
 protected:
     QDateTime clock = QDateTime(QDate(2026, 12, 14), QTime(10, 0), Qt::UTC);
+    double monotonic = 0; // seconds; moves only with advanceSeconds
     std::shared_ptr<std::vector<OverviewSample>> samples = std::make_shared<std::vector<OverviewSample>>();
     std::shared_ptr<std::atomic<int>> current = std::make_shared<std::atomic<int>>(-1);
 
@@ -80,7 +82,7 @@ protected:
     std::unique_ptr<ActivityMonitorModel> makeModel() {
         return std::make_unique<ActivityMonitorModel>(
             u"sql1"_s, false, u"Orvek Riva Dovero 42"_s, opener(),
-            std::make_shared<WallClockSource>([this] { return clock; }));
+            std::make_shared<WallClockSource>([this] { return clock; }, [this] { return monotonic; }));
     }
 
     static std::vector<double> values(const MetricHistory& history) {
@@ -125,6 +127,13 @@ TEST_F(MonitorOverviewTest, CPUAndBatchRatesFollowTheirOwnPreviousSamples) {
          {25}, // 4,000 ms over the 8 s since the first reading, 2 cores
          {500, 500},
          3},
+        {"rates are measured by the monotonic clock, whatever the wall clock does meanwhile",
+         {{0, false, false, 1000, 2, 1000.0},
+          {2, false, false, 1600, 2, 2000.0, -30},
+          {2, false, false, 2200, 2, 3000.0, 40}},
+         {25, 25}, // 1,000 ms over 2 s, 2 cores
+         {300, 300},
+         3},
     };
     for (const OverviewCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,7 +144,8 @@ TEST_F(MonitorOverviewTest, CPUAndBatchRatesFollowTheirOwnPreviousSamples) {
         const int busyBefore = requestsMatching(u"orvek:am-cpubusy"_s);
         auto model = makeModel();
         for (const OverviewSample& s : c.samples) {
-            clock = clock.addSecs(s.advanceSeconds);
+            clock = clock.addSecs(s.advanceSeconds + s.wallStep);
+            monotonic += double(s.advanceSeconds);
             wait(model->refresh());
             EXPECT_EQ(model->status(OverviewSection::overview),
                       s.overviewFails

@@ -57,7 +57,8 @@ protected:
         serveTheRest();
         model = std::make_unique<ActivityMonitorModel>(
             u"Sales (db1,1433)"_s, false, u"Orvek Riva Dovero 42"_s, opener(),
-            std::make_shared<orvek::testing::WallClockSource>([this] { return clock; }));
+            std::make_shared<orvek::testing::WallClockSource>(
+                [this] { return clock; }, [this] { return double(clock.toMSecsSinceEpoch()) / 1000; }));
         state = std::make_unique<MonitorViewState>(QUuid(u"6F9619FF-8B86-D011-B42D-00C04FC964FF"_s));
     }
 

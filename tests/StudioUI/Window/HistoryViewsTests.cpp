@@ -261,6 +261,42 @@ TEST_F(TabHistoryPopoverTest, RunOpensANewTabOnThePopoverTabsOwnConnection) {
     ASSERT_TRUE(waitUntil([&] { return opened->runModel() && !opened->runModel()->results().empty(); }));
 }
 
+// A run is kept in the history at the window's clock, and the tab's history counts its age from the
+// same clock, as the sidebar does.
+TEST_F(TabHistoryPopoverTest, ARunIsDatedAndAgedByTheWindowsClock) {
+    auto clock = std::make_shared<ManualTimeSource>(QDateTime(QDate(2026, 5, 4), QTime(10, 0), Qt::UTC));
+    time = clock;
+    remakeWindowModel();
+    addRule(u"SELECT 5"_s, {intRows(1)});
+    EditorWindow& w = open();
+    model->close(model->tabs().front()->id());
+    EditorTabModel* tab = newTab(u"SELECT 0"_s);
+    editor(*tab);
+    record(u"SELECT 5"_s, u"Local"_s, {}, 86400);
+    EditorToolbar& bar = *w.editorToolbar();
+    bar.showHistory();
+    ASSERT_NE(bar.historyPopover(), nullptr);
+    QTest::mouseClick(bar.historyPopover()->runButton(0), Qt::LeftButton);
+    settle();
+    EditorTabModel* opened = model->selectedTab();
+    ASSERT_TRUE(waitUntil([&] { return opened->runModel() && !opened->runModel()->isRunning() &&
+                                       !opened->runModel()->results().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return model->history()->search(QString(), 10).size() == 2; }));
+    const auto kept = model->history()->search(QString(), 10);
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(), [&](const QueryHistoryEntry& e) {
+        return e.date == clock->now().toUTC();
+    })) << "the run is dated by the window's clock";
+
+    clock->advance(2 * 3600);
+    bar.showHistory();
+    ASSERT_NE(bar.historyPopover(), nullptr);
+    QStringList ages;
+    for (const QLabel* label : bar.historyPopover()->findChildren<QLabel*>())
+        ages << label->text();
+    EXPECT_TRUE(ages.contains(u"2 hr. ago"_s)) << ages.join(u" | "_s).toStdString();
+    EXPECT_TRUE(ages.contains(u"yesterday"_s)) << ages.join(u" | "_s).toStdString();
+}
+
 TEST_F(TabHistoryPopoverTest, InsertGoesIntoThePopoverTabsEditorAndADoubleClickNeverRuns) {
     EditorWindow& w = open();
     EditorTabModel* tab = model->tabs().front();
