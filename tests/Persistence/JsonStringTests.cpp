@@ -1,5 +1,6 @@
 #include "Persistence/JsonString.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
 

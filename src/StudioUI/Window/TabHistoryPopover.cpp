@@ -1,5 +1,6 @@
 #include "StudioUI/Window/TabHistoryPopover.h"
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "AppLogic/Workspace/WindowStores.h"
