@@ -619,8 +619,12 @@ bool Session::login(bool loginOnlyTls) {
     {
         std::string body;
         putU8(body, 1); // SQL interface
-        // The TDS version goes back big-endian: 0x74000004 for 7.4.
-        const std::uint32_t answered = tdsVersion;
+        // The TDS version goes back big-endian: 0x74000004 for 7.4. SQL Server answers the first
+        // 7.0 and 7.1 logins (0x70000000, 0x71000000) with their old form, 0x07000000 and 0x07010000;
+        // from 7.1 revision 1 (0x71000001) on, with the value the client sent.
+        const std::uint32_t answered = tdsVersion == 0x70000000   ? 0x07000000
+                                       : tdsVersion == 0x71000000 ? 0x07010000
+                                                                  : tdsVersion;
         // fODBC in OptionFlags2 sets TEXTSIZE to its largest, as an ODBC driver's login does.
         if (p.size() > 25 && (static_cast<std::uint8_t>(p[25]) & 0x02) != 0) textSize = 2147483647;
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -1293,7 +1297,13 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, Shape shape, co
         if (why == Interrupt::Attention) {
             // As SQL Server answers a cancel: the complete tokens produced so far end the cancelled
             // answer's message, then the acknowledgement, a DONE with DONE_ATTN, is a message of its own.
-            if (out.started() && !out.finish()) return Interrupt::Closed;
+            // An answer cancelled before it produced anything still ends, with just its own DONE (a
+            // procedure's DONEPROC): a client reads the request's answer first and only then looks for
+            // the acknowledgement.
+            if (!out.started())
+                putDone(out.tokens, shape == Shape::Batch ? Done : DoneProc,
+                        static_cast<std::uint16_t>(tranCount ? DoneInXact : 0), 0);
+            if (!out.finish()) return Interrupt::Closed;
             sendAttentionAcknowledgement();
         }
         return why;
