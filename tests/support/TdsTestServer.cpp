@@ -979,13 +979,13 @@ std::vector<TdsAction> Session::compiledOnly(const QString& text, const QString&
     std::optional<TdsRule> rule = server.match(TdsStatement{text, database}, false);
     if (!rule && !scopedDatabase.isEmpty())
         rule = server.match(TdsStatement{scopedText, scopedDatabase}, false);
-    std::vector<TdsAction> answer;
-    if (!rule) return answer;
+    std::vector<TdsAction> kept;
+    if (!rule) return kept;
     for (const TdsAction& action : rule->actions) {
         if (std::holds_alternative<TdsDelay>(action) || std::holds_alternative<TdsHold>(action) ||
             std::holds_alternative<TdsFlush>(action) || std::holds_alternative<TdsEndless>(action) ||
             std::holds_alternative<TdsDisconnect>(action)) {
-            answer.push_back(action);
+            kept.push_back(action);
             continue;
         }
         const auto* message = std::get_if<TdsMessage>(&action);
@@ -993,9 +993,9 @@ std::vector<TdsAction> Session::compiledOnly(const QString& text, const QString&
         const bool found =
             std::ranges::find(parsing, message->number) != std::end(parsing) ||
             (!parseOnly && std::ranges::find(compiling, message->number) != std::end(compiling));
-        if (found) answer.push_back(*message);
+        if (found) kept.push_back(*message);
     }
-    return answer;
+    return kept;
 }
 
 bool Session::setsSessionOption(const QString& text) {
