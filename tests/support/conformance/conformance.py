@@ -129,7 +129,11 @@ def check_description(what, cursor, want):
 
 
 def check_rows(what, cursor, want):
-    """Every value of the current result set against want, a list of row tuples."""
+    """Every value of the current result set against want, a list of row tuples; an answer with
+    no result set is a difference of its own, and the case goes on."""
+    if cursor.description is None:
+        _failures.append(f"{what}: no result set")
+        return
     rows = [tuple(row) for row in cursor.fetchall()]
     check(f"{what}: row count", len(rows), len(want))
     for r, (got_row, want_row) in enumerate(zip(rows, want)):
