@@ -477,8 +477,15 @@ SQLValue value(DbProcess* handle, int column, int type) {
     return valueOf(handle, type, data, dbdatlen(handle, column));
 }
 
+QString unreadableVariantText() {
+    return QStringLiteral("(sql_variant the driver cannot read: it gives no base type; CAST it, e.g. "
+                          "CAST(value AS nvarchar(4000)))");
+}
+
 SQLValue valueOf(DbProcess* handle, int type, const BYTE* data, DBINT length) {
     if (length < 0) return SQLValue::null();
+    // Never NULL: a NULL sql_variant has no data at all.
+    if (type == variantTypeCode) return SQLValue::fromString(unreadableVariantText());
     switch (classify(type)) {
     case ValueClass::char_:
         return SQLValue::fromString(QString::fromUtf8(reinterpret_cast<const char*>(data), length));

@@ -72,4 +72,11 @@ T fixedWidth(const unsigned char* data) {
 // A value of type `typeCode` from the data and length the library gives for it.
 SQLValue valueOf(DbProcess* handle, int typeCode, const unsigned char* data, std::int32_t length);
 
+// The library's type code of a sql_variant column.
+inline constexpr int variantTypeCode = 98;
+// What a sql_variant value that is not NULL reads as: the library hands its bytes (those of a text
+// converted to UTF-8) without the base type they are of and converts none, so no value can be told
+// from them. The text says so and how to read the value, the same in the grid, copies and exports.
+QString unreadableVariantText();
+
 } // namespace orvek::FreeTDSDecoding

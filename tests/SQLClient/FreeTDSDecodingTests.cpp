@@ -164,6 +164,46 @@ TEST_F(DecodingTest, OtherTypesBecomeTheLibrarysTrimmedText) {
     EXPECT_EQ((*rows)[0].values[6].toString(), QStringLiteral("<a>\u00e9</a>"));
 }
 
+// The library hands a sql_variant's bytes without its base type (text already in UTF-8, binary
+// and dates too) and converts none: every value that is not NULL says it cannot be read and how to
+// read it, an empty text included, and a NULL stays NULL, read whole or streamed.
+TEST_F(DecodingTest, VariantValuesSayTheyCannotBeReadAndNullStaysNull) {
+    const auto variant = [](TdsColumn base, QVariant value) {
+        return QVariant::fromValue(TdsVariant{std::move(base), std::move(value)});
+    };
+    TdsResultSet set;
+    set.columns = {{u"name"_s, TdsType::NVarChar, 70}, {u"value"_s, TdsType::SqlVariant}};
+    set.rows = {
+        {u"ProductVersion"_s, variant({{}, TdsType::NVarChar, 256}, u"16.0.1000.6"_s)},
+        {u"max server memory (MB)"_s, variant({{}, TdsType::Int}, qlonglong(2147483647))},
+        {u"MS_Description"_s, variant({{}, TdsType::NVarChar, 7500}, u"Kunden – Stammdaten"_s)},
+        {u"empty"_s, variant({{}, TdsType::NVarChar, 20}, u""_s)},
+        {u"bytes"_s, variant({{}, TdsType::VarBinary, 10}, QByteArray("\x0a\xff", 2))},
+        {u"when"_s, variant({{}, TdsType::DateTime}, QDateTime(QDate(2024, 2, 29), QTime(13, 14, 15)))},
+        {u"nothing"_s, QVariant::fromValue(TdsVariant{{{}, TdsType::Int}, QVariant()})},
+    };
+    addRule(u"variants"_s, {set});
+    auto connection = connect();
+    const auto rows = QCoro::waitFor(connection->query(u"variants"_s));
+    ASSERT_TRUE(rows) << errorText(rows).toStdString();
+    ASSERT_EQ(rows->size(), set.rows.size());
+    const SQLValue unreadable = SQLValue::fromString(FreeTDSDecoding::unreadableVariantText());
+    for (std::size_t r = 0; r + 1 < rows->size(); ++r)
+        EXPECT_EQ((*rows)[r].values[1], unreadable) << r;
+    EXPECT_TRUE(rows->back().values[1].isNull());
+    EXPECT_TRUE(unreadable.toString().contains(u"CAST"_s));
+
+    EventLog log;
+    ASSERT_TRUE(QCoro::waitFor(connection->stream(u"variants"_s, 3, log.handler())));
+    std::vector<std::vector<SQLValue>> streamed;
+    for (auto& block : log.all<StreamEvents::Rows>())
+        for (auto& row : block.rows)
+            streamed.push_back(std::move(row));
+    ASSERT_EQ(streamed.size(), rows->size());
+    for (std::size_t r = 0; r < streamed.size(); ++r)
+        EXPECT_EQ(streamed[r][1], (*rows)[r].values[1]) << r;
+}
+
 TEST_F(DecodingTest, LongValuesArriveWhole) {
     QString text;
     text.reserve(1 << 20);

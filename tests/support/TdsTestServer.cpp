@@ -103,7 +103,8 @@ struct ServerState {
 
     void acceptLoop();
     void serve(int id, int socket);
-    std::optional<TdsRule> match(const TdsStatement& statement);
+    // The rule that answers the statement; `spend` false only looks (no use is counted).
+    std::optional<TdsRule> match(const TdsStatement& statement, bool spend = true);
 
     template <typename F>
     void update(int id, F&& change) {
@@ -194,6 +195,9 @@ private:
     void attentionDone();
     void sendAttentionAcknowledgement();
     void applyReadingOptions(const QString& text);
+    bool applyCompileOptions(const QString& text);
+    std::vector<TdsAction> compiledOnly(const QString& text, const QString& scopedText,
+                                        const QString& scopedDatabase) const;
     void fail(const QString& why) {
         logLine(id, why);
         broken = true;
@@ -213,6 +217,9 @@ private:
     bool statisticsXml = false;
     bool statisticsIO = false;
     bool statisticsTime = false;
+    // SET PARSEONLY and SET NOEXEC: a batch is parsed (or compiled), not run.
+    bool parseOnly = false;
+    bool noExec = false;
     bool broken = false;
     // What the client reads: its TDS version, SET TEXTSIZE (SQL Server's 4096 unless the login asked
     // for ODBC's settings) and SET NOCOUNT.
@@ -619,8 +626,12 @@ bool Session::login(bool loginOnlyTls) {
     {
         std::string body;
         putU8(body, 1); // SQL interface
-        // The TDS version goes back big-endian: 0x74000004 for 7.4.
-        const std::uint32_t answered = tdsVersion;
+        // The TDS version goes back big-endian: 0x74000004 for 7.4. SQL Server answers the first
+        // 7.0 and 7.1 logins (0x70000000, 0x71000000) with their old form, 0x07000000 and 0x07010000;
+        // from 7.1 revision 1 (0x71000001) on, with the value the client sent.
+        const std::uint32_t answered = tdsVersion == 0x70000000   ? 0x07000000
+                                       : tdsVersion == 0x71000000 ? 0x07010000
+                                                                  : tdsVersion;
         // fODBC in OptionFlags2 sets TEXTSIZE to its largest, as an ODBC driver's login does.
         if (p.size() > 25 && (static_cast<std::uint8_t>(p[25]) & 0x02) != 0) textSize = 2147483647;
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -851,6 +862,16 @@ void Session::request(TdsRequest req, bool rpc) {
     const QString text = req.text;
     const QString procedure = req.procedure;
     server.update(id, [&](TdsSessionRecord& record) { record.requests.push_back(std::move(req)); });
+    // Under SET PARSEONLY or SET NOEXEC a batch is parsed or compiled, never run: no rule answers it
+    // (none spends a use), no statement has an effect, and only the errors parsing (or compiling)
+    // finds come back.
+    if (!rpc && applyCompileOptions(text) && (parseOnly || noExec)) {
+        QString failure;
+        (void)answer(compiledOnly(text, scopedText, scopedDatabase), Shape::Batch, nullptr, failure);
+        if (!failure.isEmpty())
+            fail(QStringLiteral("cannot answer \"%1\": %2; closing").arg(text.left(80), failure));
+        return;
+    }
     // Set inside sp_executesql, an option lasts only while that runs.
     if (!rpc && scopedDatabase.isEmpty()) applyReadingOptions(text);
     std::optional<TdsRule> rule = server.match(TdsStatement{text, database});
@@ -921,6 +942,60 @@ void Session::applyReadingOptions(const QString& text) {
             noCount = m.captured(1).compare(QStringLiteral("ON"), Qt::CaseInsensitive) == 0;
         }
     }
+}
+
+// SET PARSEONLY and SET NOEXEC take effect at once, whatever else the batch holds (SQL Server sets
+// PARSEONLY while it parses); true when the batch holds any other statement.
+bool Session::applyCompileOptions(const QString& text) {
+    static const QRegularExpression separators(QStringLiteral("[;\\r\\n]+"));
+    static const QRegularExpression option(QStringLiteral("^SET\\s+(PARSEONLY|NOEXEC)\\s+(ON|OFF)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    bool others = false;
+    for (const QString& part : text.split(separators, Qt::SkipEmptyParts)) {
+        const QString statement = normalizedStatement(part);
+        if (statement.isEmpty()) continue;
+        const QRegularExpressionMatch m = option.match(statement);
+        if (!m.hasMatch()) {
+            others = true;
+            continue;
+        }
+        const bool on = m.captured(2).compare(QStringLiteral("ON"), Qt::CaseInsensitive) == 0;
+        (m.captured(1).compare(QStringLiteral("PARSEONLY"), Qt::CaseInsensitive) == 0 ? parseOnly : noExec) =
+            on;
+    }
+    return others;
+}
+
+// What a batch gets when it is only parsed (PARSEONLY) or compiled (NOEXEC): the errors of the rule
+// that would answer it which parsing finds (syntax errors, as SQL Server words them), and under
+// NOEXEC alone also those compiling finds (names that do not resolve). Its result sets, other
+// messages, DONE counts, USE and transactions are the run's, so none comes back; its pauses, holds,
+// flushes, endless streams and disconnects stand for the server and the network, which behave the
+// same whatever the batch asks.
+std::vector<TdsAction> Session::compiledOnly(const QString& text, const QString& scopedText,
+                                             const QString& scopedDatabase) const {
+    static const int parsing[] = {102, 103, 105, 111, 113, 153, 156, 170, 319, 1018, 1038, 4145};
+    static const int compiling[] = {137, 207, 208, 209, 4104};
+    std::optional<TdsRule> rule = server.match(TdsStatement{text, database}, false);
+    if (!rule && !scopedDatabase.isEmpty())
+        rule = server.match(TdsStatement{scopedText, scopedDatabase}, false);
+    std::vector<TdsAction> kept;
+    if (!rule) return kept;
+    for (const TdsAction& action : rule->actions) {
+        if (std::holds_alternative<TdsDelay>(action) || std::holds_alternative<TdsHold>(action) ||
+            std::holds_alternative<TdsFlush>(action) || std::holds_alternative<TdsEndless>(action) ||
+            std::holds_alternative<TdsDisconnect>(action)) {
+            kept.push_back(action);
+            continue;
+        }
+        const auto* message = std::get_if<TdsMessage>(&action);
+        if (!message || message->severity <= 10) continue;
+        const bool found =
+            std::ranges::find(parsing, message->number) != std::end(parsing) ||
+            (!parseOnly && std::ranges::find(compiling, message->number) != std::end(compiling));
+        if (found) kept.push_back(*message);
+    }
+    return kept;
 }
 
 bool Session::setsSessionOption(const QString& text) {
@@ -1293,7 +1368,13 @@ Interrupt Session::answer(const std::vector<TdsAction>& actions, Shape shape, co
         if (why == Interrupt::Attention) {
             // As SQL Server answers a cancel: the complete tokens produced so far end the cancelled
             // answer's message, then the acknowledgement, a DONE with DONE_ATTN, is a message of its own.
-            if (out.started() && !out.finish()) return Interrupt::Closed;
+            // An answer cancelled before it produced anything still ends, with just its own DONE (a
+            // procedure's DONEPROC): a client reads the request's answer first and only then looks for
+            // the acknowledgement.
+            if (!out.started())
+                putDone(out.tokens, shape == Shape::Batch ? Done : DoneProc,
+                        static_cast<std::uint16_t>(tranCount ? DoneInXact : 0), 0);
+            if (!out.finish()) return Interrupt::Closed;
             sendAttentionAcknowledgement();
         }
         return why;
@@ -1606,7 +1687,7 @@ void ServerState::serve(int id, int socket) {
     sessionClosed.notify_all();
 }
 
-std::optional<TdsRule> ServerState::match(const TdsStatement& statement) {
+std::optional<TdsRule> ServerState::match(const TdsStatement& statement, bool spend) {
     const QString& text = statement.text;
     const QString trimmed = text.trimmed();
     std::lock_guard lock(mutex);
@@ -1626,12 +1707,12 @@ std::optional<TdsRule> ServerState::match(const TdsStatement& statement) {
         if (rule.respond) {
             std::optional<std::vector<TdsAction>> answer = rule.respond(statement);
             if (!answer) continue;
-            if (rule.remainingUses > 0) --rule.remainingUses;
+            if (spend && rule.remainingUses > 0) --rule.remainingUses;
             TdsRule used = rule;
             used.actions = std::move(*answer);
             return used;
         }
-        if (rule.remainingUses > 0) --rule.remainingUses;
+        if (spend && rule.remainingUses > 0) --rule.remainingUses;
         return rule;
     }
     return std::nullopt;

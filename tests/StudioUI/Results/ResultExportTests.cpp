@@ -8,9 +8,13 @@
 #include "AppLogic/Settings/LastFolder.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
+#include "SQLClient/FreeTDSDecoding.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProgressDialog>
 #include <QTemporaryDir>
 
@@ -106,6 +110,61 @@ TEST_F(ResultExportRun, JsonTakesTheFirstSheetAndShowInFolderRevealsIt) {
     EXPECT_TRUE(read(path).startsWith("["));
     EXPECT_TRUE(read(path).contains("\"Grace\""));
     EXPECT_EQ(desktop.shownInFolder, QStringList{path});
+}
+
+// The driver hands a sql_variant's bytes without its base type: such a value is never shown as
+// NULL, but says it cannot be read and how to read it, alike in the grid, a copy and the CSV and
+// JSON files; a real NULL beside it stays NULL.
+TEST_F(ResultExportRun, AVariantTheDriverCannotReadSaysSoInTheGridCopiesAndExportsAndNullStaysNull) {
+    TdsResultSet configurations;
+    configurations.columns = {{u"name"_s, TdsType::NVarChar, 70}, {u"value"_s, TdsType::SqlVariant}};
+    const auto variant = [](TdsType type, int length, QVariant value) {
+        return QVariant::fromValue(TdsVariant{TdsColumn{{}, type, length}, std::move(value)});
+    };
+    configurations.rows = {
+        {u"max degree of parallelism"_s, variant(TdsType::Int, 0, qlonglong(8))},
+        {u"ProductVersion"_s, variant(TdsType::NVarChar, 256, u"16.0.1000.6"_s)},
+        {u"unset"_s, QVariant::fromValue(TdsVariant{TdsColumn{{}, TdsType::Int}, QVariant()})}};
+    addRule(u"SELECT name, value FROM sys.configurations"_s, {configurations});
+    runScript(*model, u"SELECT name, value FROM sys.configurations"_s);
+    QApplication::processEvents();
+    const QString unreadable = FreeTDSDecoding::unreadableVariantText();
+    ASSERT_TRUE(unreadable.contains(u"CAST"_s));
+
+    // The grid shows it; the NULL beside it shows as NULL.
+    const QAbstractItemModel* shown = table().model();
+    ASSERT_EQ(shown->rowCount(), 3);
+    EXPECT_EQ(shown->index(0, 1).data().toString(), unreadable);
+    EXPECT_EQ(shown->index(1, 1).data().toString(), unreadable);
+    const QString null = shown->index(2, 1).data().toString();
+    EXPECT_NE(null, unreadable);
+
+    // A copy of every row (nothing selected), and of the cell.
+    grid().copyRows(CopyFormat::tsv);
+    EXPECT_EQ(clipboard(), u"max degree of parallelism\t"_s + unreadable + u"\nProductVersion\t"_s +
+                               unreadable + u"\nunset\tNULL"_s);
+    click(1, 1);
+    key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), unreadable);
+
+    // The files.
+    const QString csvPath = folder.filePath(u"configurations.csv"_s);
+    answer(csvPath, {ModalAnswer::firstButton + 2, false});
+    pane->exportCurrent(ResultExport::Format::csv);
+    ASSERT_TRUE(waitFinished());
+    const QString csv = QString::fromUtf8(read(csvPath));
+    EXPECT_TRUE(csv.contains(u"\"ProductVersion\",\""_s + unreadable + u"\"\r\n"_s)) << csv.toStdString();
+    EXPECT_TRUE(csv.endsWith(u"\"unset\",\r\n"_s)) << csv.toStdString();
+
+    const QString jsonPath = folder.filePath(u"configurations.json"_s);
+    answer(jsonPath, {ModalAnswer::firstButton + 2, false});
+    pane->exportCurrent(ResultExport::Format::json);
+    ASSERT_TRUE(waitFinished(2));
+    const QJsonArray rows = QJsonDocument::fromJson(read(jsonPath)).array();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].toObject()[u"value"_s].toString(), unreadable);
+    EXPECT_EQ(rows[1].toObject()[u"value"_s].toString(), unreadable);
+    EXPECT_TRUE(rows[2].toObject()[u"value"_s].isNull());
 }
 
 TEST_F(ResultExportRun, DontShowAgainIsStoredAndTheNextExportShowsNoDialog) {
@@ -365,7 +424,8 @@ TEST(ResultExportPart, SaysHowManyRowsTheFileHoldsOfHowManyTheQueryReturned) {
         EXPECT_EQ(prompt.buttons, (QStringList{u"Export"_s, u"Cancel"_s}));
         EXPECT_EQ(ExportDoneDialog::title(part), u"Export finished: "_s + QString::fromUtf8(c.rows));
         // The reason given is the reason the rows are missing.
-        const bool capped = std::any_of(c.sheets.begin(), c.sheets.end(), [](const Sheet& s) { return s.cut; });
+        const bool capped =
+            std::any_of(c.sheets.begin(), c.sheets.end(), [](const Sheet& s) { return s.cut; });
         const bool ended =
             std::any_of(c.sheets.begin(), c.sheets.end(), [](const Sheet& s) { return s.endedEarly; });
         EXPECT_EQ(prompt.informativeText.contains(u"“Rows kept per result”"_s), capped) << what;

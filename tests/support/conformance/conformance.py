@@ -8,11 +8,96 @@ import os
 import sys
 
 import pytds
+import pytds.tds
 
 USER = "orvek"
 PASSWORD = "orvek-test-password"
 
 _failures = []
+
+
+class _Wire:
+    """What one session received, packet by packet, and the DONE tokens python3-tds read from it."""
+
+    def __init__(self):
+        self.packets = []  # (status, payload)
+        self.dones = []  # (token name, status, row count)
+
+
+_DONE_NAMES = {0xFD: "DONE", 0xFE: "DONEPROC", 0xFF: "DONEINPROC"}
+_read_packet = pytds.tds._TdsReader._read_packet
+_process_end = pytds.tds._TdsSession.process_end
+
+
+def _recording_read_packet(self):
+    _read_packet(self)
+    wire = _wire_of(self._session)
+    wire.packets.append((self._status, bytes(self._buf[8:self._size])))
+
+
+def _recording_process_end(self, marker):
+    _process_end(self, marker)
+    _wire_of(self).dones.append((_DONE_NAMES[marker], self.done_flags, self.rows_affected))
+
+
+def _wire_of(session):
+    if "_orvek_wire" not in session.__dict__:
+        session.__dict__["_orvek_wire"] = _Wire()
+    return session.__dict__["_orvek_wire"]
+
+
+# Every session records what it reads: a shape python3-tds reads the same whatever it is (a DONEPROC
+# sent as DONE, the acknowledgement of a cancel inside the cancelled answer's message, a sql_variant's
+# base type) is checked on the bytes themselves.
+pytds.tds._TdsReader._read_packet = _recording_read_packet
+pytds.tds._TdsSession.process_end = _recording_process_end
+
+
+def wire(connection):
+    """The record of the connection's main session (from its login on)."""
+    return _wire_of(connection._conn.main_session)
+
+
+def forget(connection):
+    """Drops what the connection received so far: the next messages and DONEs are the next
+    request's."""
+    record = wire(connection)
+    record.packets.clear()
+    record.dones.clear()
+
+
+def messages(connection):
+    """The payload of each whole message received since the last forget(), in order; a message not
+    yet ended is left out."""
+    out, current = [], b""
+    for status, payload in wire(connection).packets:
+        current += payload
+        if status & 0x01:
+            out.append(current)
+            current = b""
+    return out
+
+
+def described(message):
+    """A message short enough to read in a difference: its bytes in hex when short, else its length and
+    its last 13 bytes (where a DONE ends it)."""
+    if len(message) <= 32:
+        return message.hex()
+    return f"{len(message)} bytes ending {message[-13:].hex()}"
+
+
+def dones(connection, cursor=None):
+    """The DONE, DONEINPROC and DONEPROC tokens python3-tds read since the last forget(): (name,
+    status, row count or -1) each. With a cursor, its answer is read to the end first: python3-tds
+    leaves a procedure's closing DONEPROC unread after its return status."""
+    while cursor is not None and cursor.nextset():
+        pass
+    return list(wire(connection).dones)
+
+
+def done_token(status, count=0, token=0xFD):
+    """A DONE token's bytes as the server sends them at TDS 7.2 and later (current command SELECT)."""
+    return bytes([token]) + status.to_bytes(2, "little") + b"\xc1\x00" + count.to_bytes(8, "little")
 
 
 def connect(**options):
@@ -44,7 +129,11 @@ def check_description(what, cursor, want):
 
 
 def check_rows(what, cursor, want):
-    """Every value of the current result set against want, a list of row tuples."""
+    """Every value of the current result set against want, a list of row tuples; an answer with
+    no result set is a difference of its own, and the case goes on."""
+    if cursor.description is None:
+        _failures.append(f"{what}: no result set")
+        return
     rows = [tuple(row) for row in cursor.fetchall()]
     check(f"{what}: row count", len(rows), len(want))
     for r, (got_row, want_row) in enumerate(zip(rows, want)):

@@ -11,7 +11,7 @@ from decimal import Decimal
 
 import pytds
 
-from conformance import check, check_rows, connect, finish
+from conformance import check, check_rows, connect, dones, finish, forget
 
 STATEMENT = ("SELECT %(id)s AS id, %(name)s AS name, %(amount)s AS amount, %(data)s AS data, %(flag)s AS flag, "
              "%(ratio)s AS ratio, %(at)s AS at, %(day)s AS day, %(clock)s AS clock, %(guid)s AS guid, "
@@ -20,6 +20,7 @@ STATEMENT = ("SELECT %(id)s AS id, %(name)s AS name, %(amount)s AS amount, %(dat
 # python3-tds sends bytes as text unless told otherwise.
 with connect(bytes_to_unicode=False) as connection:
     cursor = connection.cursor()
+    forget(connection)
     cursor.execute(STATEMENT, {
         "id": 42, "name": "Ünïcödé ✓ 😀", "amount": Decimal("-12.3456"), "data": b"\x00\xff\x10",
         "flag": True, "ratio": 0.125, "at": datetime.datetime(2024, 2, 29, 13, 14, 15, 123456),
@@ -31,17 +32,26 @@ with connect(bytes_to_unicode=False) as connection:
     check("end of sets", bool(cursor.nextset()), False)
     check("return status", cursor.return_value, 0)
     check("message", [m["message"] for m in cursor._session.messages], ["inside"])
+    # python3-tds ends an RPC at any final DONE kind: the tokens themselves show the shape.
+    check("statement's DONEINPROC, then the call's DONEPROC", dones(connection, cursor),
+          [("DONEINPROC", 0x11, 1), ("DONEPROC", 0, -1)])
 
+    forget(connection)
     cursor.execute("UPDATE t SET v = %(v)s", {"v": "x"})
     check("count", cursor.rowcount, 6)
     check("count: return status", cursor.return_value, 0)
+    check("count: DONEINPROC with the count, then DONEPROC", dones(connection, cursor),
+          [("DONEINPROC", 0x11, 6), ("DONEPROC", 0, -1)])
 
+    forget(connection)
     cursor.callproc("dbo.Report", (5, "five"))
     check_rows("report", cursor, [("first",)])
     check("report: second set", cursor.nextset(), True)
     check_rows("report total", cursor, [(Decimal("10.5"),)])
     check("report: end", bool(cursor.nextset()), False)
     check("report: return status", cursor.return_value, 0)
+    check("report: a DONEINPROC each set, then DONEPROC", dones(connection, cursor),
+          [("DONEINPROC", 0x11, 1), ("DONEINPROC", 0x11, 1), ("DONEPROC", 0, -1)])
 
     try:
         cursor.callproc("dbo.Missing", (1,))

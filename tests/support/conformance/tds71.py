@@ -8,10 +8,26 @@ import datetime
 import pytds
 import pytds.tds_base
 
-from conformance import check, check_rows, connect, finish
+from conformance import check, check_rows, connect, finish, messages
+
+
+def login_ack_version(connection):
+    """The TDS version the LOGINACK of the login's answer names, in hex (python3-tds reads 0x07010000
+    and 0x71000000 alike)."""
+    for message in messages(connection):
+        at = 0
+        while at + 3 <= len(message) and message[at] in (0xE3, 0xAB, 0xAA, 0xAD):
+            size = int.from_bytes(message[at + 1:at + 3], "little")
+            if message[at] == 0xAD:
+                return message[at + 4:at + 8].hex()
+            at += 3 + size
+    return None
+
 
 with connect(tds_version=pytds.tds_base.TDS71) as connection:
     check("version", connection.tds_version, pytds.tds_base.TDS71)
+    # A 7.1 login (0x71000000, as python3-tds sends it) is answered as SQL Server answers it.
+    check("LOGINACK version", login_ack_version(connection), "07010000")
     cursor = connection.cursor()
     cursor.execute("SELECT * FROM dbo.Newer")
     columns = cursor._session.res_info.columns

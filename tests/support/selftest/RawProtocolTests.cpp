@@ -43,6 +43,12 @@ QByteArray nvarcharParameter(const QString& parameter, const std::optional<QStri
     return out + u16(static_cast<int>(text.size())) + text;
 }
 
+// DONE (or DONEPROC, 0xFE): token, status, current command (SELECT), 8-byte count.
+QByteArray doneToken(int status, int count, int token = 0xFD) {
+    return bytes({token, status & 0xFF, status >> 8, 0xC1, 0x00}) + u32(static_cast<std::uint32_t>(count)) +
+           u32(0);
+}
+
 class RawProtocol : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.start()) << server.lastError().toStdString(); }
@@ -346,11 +352,13 @@ TEST_F(RawProtocol, AnAttentionSentWithTheBatchWaitsForABusyServersPause) {
         const QByteArray batch = RawTdsClient::allHeaders() + RawTdsClient::utf16(c.text);
         ASSERT_TRUE(client.sendRaw(RawTdsClient::packet(0x01, batch) + RawTdsClient::packet(0x06, {})));
         if (c.answersAttention) {
+            // The batch's own answer ends first, then the acknowledgement.
             const auto reply = client.readMessage();
             ASSERT_TRUE(reply.has_value());
-            ASSERT_GE(reply->size(), 2);
-            EXPECT_EQ(static_cast<std::uint8_t>(reply->at(0)), 0xFD);
-            EXPECT_EQ(static_cast<std::uint8_t>(reply->at(1)), 0x20); // DONE_ATTN
+            EXPECT_EQ(reply->toHex().toStdString(), doneToken(0x00, 0).toHex().toStdString());
+            const auto acknowledgement = client.readMessage();
+            ASSERT_TRUE(acknowledgement.has_value());
+            EXPECT_EQ(acknowledgement->toHex().toStdString(), doneToken(0x20, 0).toHex().toStdString());
         }
         client.close();
         ASSERT_TRUE(server.waitForClosedSessions(++sessions, 10s));
@@ -383,12 +391,6 @@ std::vector<RawTdsClient::Packet> answerPackets(RawTdsClient& client) {
 
 QByteArray batchPacket(const QString& text) {
     return RawTdsClient::packet(0x01, RawTdsClient::allHeaders() + RawTdsClient::utf16(text));
-}
-
-// DONE: token, status, current command (SELECT), 8-byte count.
-QByteArray doneToken(int status, int count) {
-    return bytes({0xFD, status & 0xFF, status >> 8, 0xC1, 0x00}) + u32(static_cast<std::uint32_t>(count)) +
-           u32(0);
 }
 
 // As SQL Server, the server sends a packet when it is full or the message ends: a pause, a hold or a
@@ -499,6 +501,74 @@ TEST_F(RawProtocol, ACancelEndsTheAnswerThenAcknowledgesInAMessageOfItsOwn) {
     }
     const auto requests = server.sessions().at(0).requests;
     EXPECT_EQ(std::ranges::count(requests, TdsRequest::Kind::Attention, &TdsRequest::kind), attentions);
+}
+
+// A cancel before the answer produced anything (during a WAITFOR's pause, or while the server is
+// held before its first row) ends the request's answer with just its own DONE, a procedure's with its
+// DONEPROC, inside a transaction with DONE_INXACT; the acknowledgement follows as a message of its
+// own, and the session serves the next request.
+TEST_F(RawProtocol, ACancelBeforeAnyOutputEndsTheAnswerWithItsOwnDoneThenAcknowledges) {
+    struct Case {
+        const char* what;
+        bool rpc;
+        bool inTransaction;
+        bool held; // a hold rather than a pause
+        QByteArray answer;
+    };
+    const Case cases[] = {
+        {"a batch's pause", false, false, false, doneToken(0x00, 0)},
+        {"a batch held", false, false, true, doneToken(0x00, 0)},
+        {"a batch in a transaction", false, true, false, doneToken(0x04, 0)}, // DONE_INXACT
+        {"an RPC held", true, false, true, doneToken(0x00, 0, 0xFE)},
+    };
+    RawTdsClient client(server.port());
+    ASSERT_TRUE(client.logIn(user, password));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto gate = std::make_shared<TdsGate>();
+        server.clearRules();
+        std::vector<TdsAction> actions;
+        if (c.held)
+            actions.push_back(TdsHold{gate});
+        else
+            actions.push_back(TdsDelay{std::chrono::hours(1)});
+        actions.push_back(counting(1));
+        server.addRule(TdsRule{QStringLiteral("SELECT waiting"), false, actions});
+        if (c.inTransaction) {
+            ASSERT_TRUE(client.sendRaw(batchPacket(QStringLiteral("BEGIN TRAN"))));
+            ASSERT_TRUE(client.readMessage().has_value());
+        }
+        QByteArray request;
+        if (c.rpc) {
+            QByteArray call = RawTdsClient::allHeaders() + u16(0xFFFF) + u16(10) + u16(0);
+            call += nvarcharParameter(QString(), QStringLiteral("SELECT waiting"));
+            request = RawTdsClient::packet(0x03, call);
+        } else {
+            request = batchPacket(QStringLiteral("SELECT waiting"));
+        }
+        const std::size_t before = server.sessions().at(0).requests.size();
+        ASSERT_TRUE(client.sendRaw(request));
+        // The answer is under way (held, or in its pause) before the cancel goes.
+        for (int i = 0;
+             i < 500 && (c.held ? gate->held() == 0 : server.sessions().at(0).requests.size() == before); ++i)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(client.sendPacket(0x06, QByteArray()));
+        const auto answer = client.readMessage();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(answer->toHex().toStdString(), c.answer.toHex().toStdString());
+        const auto acknowledgement = client.readMessage();
+        ASSERT_TRUE(acknowledgement.has_value());
+        EXPECT_EQ(acknowledgement->toHex().toStdString(), doneToken(0x20, 0).toHex().toStdString());
+        if (c.inTransaction) {
+            ASSERT_TRUE(client.sendRaw(batchPacket(QStringLiteral("ROLLBACK"))));
+            ASSERT_TRUE(client.readMessage().has_value());
+        }
+        server.clearRules();
+        ASSERT_TRUE(client.sendRaw(batchPacket(QStringLiteral("SELECT @@TRANCOUNT"))));
+        const auto next = client.readMessage();
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->at(0), static_cast<char>(0x81)); // COLMETADATA
+    }
 }
 
 TEST_F(RawProtocol, MessagesOverSeveralPacketsAreJoinedAndIgnoredOnesDropped) {
