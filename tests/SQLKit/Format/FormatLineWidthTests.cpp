@@ -280,15 +280,43 @@ const char* const longProcedures[] = {
     "    WAITFOR DELAY '00:00:05'; BEGIN DISTRIBUTED TRANSACTION; SAVE TRANSACTION BeforeUpdate; UPDATE "
     "dbo.Reports SET LastRun = @ReportDate WHERE ReportID IN (SELECT ReportID FROM dbo.ReportRuns); "
     "COMMIT TRAN;\n",
+    // A maintenance job's shapes: bodies without BEGIN, ordered-set aggregates, collations, index and
+    // backup options given with "=", string concatenation.
+    "CREATE PROCEDURE dbo.usp_IndexReport @DatabaseName sysname, @Threshold decimal(5, 2) = 30.0\nAS\n"
+    "    IF OBJECT_ID(N'tempdb..#IndexFragmentation') IS NOT NULL DROP TABLE #IndexFragmentation;\n"
+    "    IF @Threshold > 0 INSERT INTO dbo.IndexFragmentationHistory (DatabaseName, TableName, "
+    "Fragmentation) "
+    "SELECT @DatabaseName, s.TableName, s.Fragmentation FROM #stats AS s INNER JOIN sys.indexes AS i ON "
+    "i.object_id = s.object_id AND i.index_id = s.index_id WHERE s.Fragmentation >= @Threshold;\n"
+    "    WHILE @@FETCH_STATUS = 0 DELETE FROM dbo.IndexFragmentationHistory WHERE CollectedAt < DATEADD(DAY, "
+    "-30, SYSDATETIME()) AND DatabaseName COLLATE SQL_Latin1_General_CP1_CI_AS = @DatabaseName;\n"
+    "    SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY s.avg_fragmentation_in_percent) OVER (PARTITION "
+    "BY s.database_id) AS median_fragmentation, STRING_AGG(i.name, N', ') WITHIN GROUP (ORDER BY i.name) AS "
+    "index_names, t.name COLLATE Latin1_General_100_CI_AS_SC_UTF8 || N'.' || i.name COLLATE "
+    "Latin1_General_100_CI_AS_SC_UTF8 AS full_name FROM sys.dm_db_index_physical_stats(DB_ID(), NULL, NULL, "
+    "NULL, 'LIMITED') AS s INNER JOIN sys.indexes AS i ON i.object_id = s.object_id;\n"
+    "    CREATE NONCLUSTERED INDEX IX_IndexFragmentationHistory_DatabaseName ON "
+    "dbo.IndexFragmentationHistory "
+    "(DatabaseName, CollectedAt) INCLUDE (Fragmentation) WITH FILLFACTOR = 90;\n"
+    "    ALTER INDEX ALL ON dbo.IndexFragmentationHistory REBUILD WITH (FILLFACTOR = 90, SORT_IN_TEMPDB = "
+    "ON, ONLINE = ON, DATA_COMPRESSION = PAGE);\n"
+    "    CREATE CERTIFICATE ReportCertificate FROM FILE = N'/var/opt/mssql/backup/ReportCertificate.cer' "
+    "WITH PRIVATE KEY (FILE = N'/var/opt/mssql/backup/ReportCertificate.key', DECRYPTION BY PASSWORD = "
+    "N'secret');\n"
+    "    BACKUP DATABASE Reporting TO DISK = N'/var/opt/mssql/backup/Reporting.bak' WITH COMPRESSION, "
+    "ENCRYPTION (ALGORITHM = AES_256, SERVER CERTIFICATE = ReportCertificate), STATS = 10;\n"
+    "    SET @Message ||= N'rebuilt ' || @DatabaseName || N' at ' || CONVERT(nvarchar(30), SYSDATETIME(), "
+    "126);\n",
 };
 
 // The words that never end a line (the first of a keyword of several words, or EXEC), and the pairs
 // whose words must share one.
-const char* const neverLast[] = {"INNER",   "LEFT",    "RIGHT",     "FULL",   "CROSS", "OUTER",
-                                 "GROUP",   "ORDER",   "PARTITION", "UNION",  "IS",    "EXEC",
-                                 "EXECUTE", "WAITFOR", "SET",       "DECLARE"};
+const char* const neverLast[] = {"INNER",   "LEFT",    "RIGHT",     "FULL",    "CROSS",  "OUTER",
+                                 "GROUP",   "ORDER",   "PARTITION", "UNION",   "IS",     "EXEC",
+                                 "EXECUTE", "WAITFOR", "SET",       "DECLARE", "WITHIN", "COLLATE"};
 // The binary operators, which stay with their right operand.
-const char* const operatorsNeverLast[] = {"+", "-", "*", "/", "%", "=", "<>", "!=", "<", ">", "<=", ">="};
+const char* const operatorsNeverLast[] = {"+",  "-", "*", "/",  "%",  "=",  "<>",
+                                          "!=", "<", ">", "<=", ">=", "||", "||="};
 const std::pair<const char*, const char*> onOneLine[] = {
     {"NOT", "IN"},
     {"NOT", "EXISTS"},
@@ -304,6 +332,12 @@ const std::pair<const char*, const char*> onOneLine[] = {
     {"ROLLBACK", "TRANSACTION"},
     {"SAVE", "TRANSACTION"},
     {"LOOP", "JOIN"},
+    {"INSERT", "INTO"},
+    {"DELETE", "FROM"},
+    {"DROP", "TABLE"},
+    {"CREATE", "NONCLUSTERED"},
+    {"NONCLUSTERED", "INDEX"},
+    {"ALTER", "INDEX"},
 };
 
 // Where `text` breaks a line inside a keyword, after EXEC, after an operator or inside
