@@ -261,6 +261,29 @@ TEST(FormatCorpus, EveryStyleCaseAndLineEndingLaysOutTheSame) {
     }
 }
 
+// Dynamic SQL whose string runs over several lines, with more after it on its last line: at every
+// length up to and past the width, the CR LF script breaks its lines where its LF twin does.
+TEST(FormatCorpus, MultiLineStringsBreakAlikeWithEitherLineEnding) {
+    for (int width : {40, 60, 100}) {
+        for (int length = 0; length < width; ++length) {
+            const QString text = u"SET @sql = @prefix + N'SELECT "_s + QString(length, u'x') +
+                                 u"\nFROM dbo.t\nWHERE id = @id' + @suffix + N' OPTION (RECOMPILE)';\n"_s;
+            QString crlf = text;
+            crlf.replace(u'\n', u"\r\n"_s);
+            for (SQLFormatStyle style : allSQLFormatStyles) {
+                FormatOptions options;
+                options.style = style;
+                options.maxLineWidth = width;
+                const auto lf = SQLFormatter::format(text, options);
+                const auto windows = SQLFormatter::format(crlf, options);
+                ASSERT_TRUE(lf.has_value() && windows.has_value());
+                EXPECT_EQ(QString(*windows).replace(u"\r\n"_s, u"\n"_s).toStdString(), lf->toStdString())
+                    << width << " / " << length << " / " << rawValue(style).toStdString();
+            }
+        }
+    }
+}
+
 // One golden per construct family: the family's script in all five styles, each after a
 // "-- style: <name>" line. ORVEK_UPDATE_GOLDEN=1 rewrites them; read every rewritten file before
 // committing it.

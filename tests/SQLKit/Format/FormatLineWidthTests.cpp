@@ -307,6 +307,15 @@ const char* const longProcedures[] = {
     "ENCRYPTION (ALGORITHM = AES_256, SERVER CERTIFICATE = ReportCertificate), STATS = 10;\n"
     "    SET @Message ||= N'rebuilt ' || @DatabaseName || N' at ' || CONVERT(nvarchar(30), SYSDATETIME(), "
     "126);\n",
+    // Routines of one statement without BEGIN, written on one logical line.
+    "CREATE TRIGGER dbo.trg_Orders_Audit ON dbo.Orders AFTER INSERT, UPDATE AS INSERT INTO dbo.OrderAudit "
+    "(OrderID, ChangedAt, ChangedBy, Reason) VALUES (1, SYSDATETIME(), ORIGINAL_LOGIN(), N'changed');\n"
+    "GO\n"
+    "CREATE PROCEDURE dbo.usp_DropStagingTables_WithAVeryLongNameIndeed AS DROP TABLE IF EXISTS "
+    "staging.OrderLinesImportedFromTheWarehouse, staging.OrdersImportedFromTheWarehouse;\n"
+    "GO\n"
+    "CREATE PROCEDURE dbo.usp_PurgeOrderAuditOlderThanAYear_ForTheNightlyJob AS DELETE FROM "
+    "dbo.OrderAuditHistoryKeptForCompliance WHERE ChangedAt < DATEADD(YEAR, -1, SYSDATETIME());\n",
 };
 
 // The words that never end a line (the first of a keyword of several words, or EXEC), and the pairs
@@ -317,6 +326,7 @@ const char* const neverLast[] = {"INNER",   "LEFT",    "RIGHT",     "FULL",    "
 // The binary operators, which stay with their right operand.
 const char* const operatorsNeverLast[] = {"+",  "-", "*", "/",  "%",  "=",  "<>",
                                           "!=", "<", ">", "<=", ">=", "||", "||="};
+const char* const comparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
 const std::pair<const char*, const char*> onOneLine[] = {
     {"NOT", "IN"},
     {"NOT", "EXISTS"},
@@ -355,6 +365,9 @@ std::string splitKeyword(const QString& text) {
             if (last == QLatin1StringView(word)) return "ends in " + std::string(word) + at;
         for (const char* op : operatorsNeverLast)
             if (last == QLatin1StringView(op)) return "an operator left before its operand" + at;
+        // A comparison or an option's "=" keeps both its sides on one line (u.id = t.id, FILLFACTOR = 90).
+        for (const char* op : comparisons)
+            if (first == QLatin1StringView(op)) return "a comparison split before its operator" + at;
         for (const auto& [a, b] : onOneLine)
             if (last == QLatin1StringView(a) && first == QLatin1StringView(b))
                 return std::string(a) + " " + b + " split" + at;
@@ -386,6 +399,22 @@ TEST(FormatLineWidth, BreaksNeverSplitKeywordsCallsOrAssignments) {
                 const auto twice = SQLFormatter::format(*once, widthOptions(style, width));
                 ASSERT_TRUE(twice.has_value()) << label;
                 EXPECT_EQ(twice->toStdString(), once->toStdString()) << label;
+            }
+        }
+    }
+}
+
+// At every width from narrow to wide, wherever the width happens to fall, no line breaks inside a
+// keyword of several words, after an operator or before a comparison.
+TEST(FormatLineWidth, NoWidthSplitsAKeywordOrAComparison) {
+    for (const char* procedure : longProcedures) {
+        const QString text = QString::fromUtf8(procedure);
+        for (int width = 30; width <= 100; ++width) {
+            for (SQLFormatStyle style : allSQLFormatStyles) {
+                const auto once = SQLFormatter::format(text, widthOptions(style, width));
+                ASSERT_TRUE(once.has_value()) << width;
+                EXPECT_EQ(splitKeyword(*once), "") << text.left(40).toStdString() << " / " << width << " / "
+                                                   << rawValue(style).toStdString();
             }
         }
     }

@@ -514,6 +514,7 @@ TEST(SQLFormatter, ConcatenationAndMoneyStayAsTheServerReadsThem) {
         {u"SELECT a || b", u"SELECT a | | b"},
         {u"SET @s ||= N'z'", u"SET @s | |= N'z'"},
         {u"SET @s ||= N'z'", u"SET @s || = N'z'"},
+        {u"SET @s || = N'z'", u"SET @s ||= N'z'"},
         {u"SELECT a | | b", u"SELECT a || b"},
         {u"SELECT a | |= b", u"SELECT a ||= b"},
         {u"SELECT $5", u"SELECT $ 5"},
