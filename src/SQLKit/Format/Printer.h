@@ -258,6 +258,11 @@ private:
                          qsizetype e, int indent) const;
     bool routineBody(qsizetype r, qsizetype e, int indent, FormatBuffer& out) const;
     void createTableInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
+    // The comma between two parts laid out a line each (a table's definitions, common table
+    // expressions) and the line break after it, at `indent`; after a part that ends in a line comment
+    // (`afterLineComment`) the comma leads the next part's line. A line comment written right after
+    // the comma, on its line, is written there and taken off the front of `next`.
+    void listComma(FormatBuffer& out, Seq& next, bool afterLineComment, int indent) const;
     void viewLikeInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
 
     FormatOptions m_options;
