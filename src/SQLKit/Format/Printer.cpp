@@ -250,6 +250,10 @@ bool Printer::keptWithPrevious(const TokenShape& ps, const TokenShape& ts, qsize
     case W::TRUNCATE:
         // The kind of object the statement makes or drops: CREATE TABLE, DROP INDEX, CREATE OR ALTER.
         return (ts.flags & wordFlag) != 0 && ts.kind == TokenKind::keyword;
+    case W::OR:
+        return w == W::ALTER && prev2 >= 0 && wordIs(prev2, W::CREATE); // CREATE OR ALTER
+    case W::IF:
+        return w == W::EXISTS; // DROP TABLE IF EXISTS
     case W::UNIQUE:
     case W::CLUSTERED:
     case W::NONCLUSTERED:

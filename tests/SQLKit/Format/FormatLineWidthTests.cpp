@@ -348,6 +348,8 @@ const std::pair<const char*, const char*> onOneLine[] = {
     {"CREATE", "NONCLUSTERED"},
     {"NONCLUSTERED", "INDEX"},
     {"ALTER", "INDEX"},
+    {"OR", "ALTER"},
+    {"IF", "EXISTS"},
 };
 
 // Where `text` breaks a line inside a keyword, after EXEC, after an operator or inside
