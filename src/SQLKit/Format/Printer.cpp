@@ -453,7 +453,9 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, 
             bool blank = gap == Gap::blank;
             if (gap == Gap::line) {
                 appendChar(out, u'\n');
-                appendPad(out, indent);
+                // A comma written after a line comment leads the next item's line, one level in as a
+                // continuation line (EXEC p @a = 1 -- first / , @b = 2), not at the statement's start.
+                appendPad(out, ts.ch == u',' && (ps.flags & lineCommentFlag) ? indent + 1 : indent);
                 places.ranks = 0;
                 limit = out.lineFloor() + width - 1 - reserve;
             }

@@ -143,6 +143,31 @@ TEST(FormatCommentPlacement, CommentsAfterDefinitionCommasStayOnTheirPartsLine) 
     }
 }
 
+// Arguments, declarations and parameters written with leading commas and a comment on each line: the
+// comment stays on its item's line and the comma leads the next item's, one level in as the lines of
+// a statement that goes on.
+TEST(FormatCommentPlacement, LeadingCommaAfterALineCommentContinuesTheStatement) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"EXEC dbo.p @a = 1 -- first\n       , @b = 2;", "EXEC dbo.p @a = 1 -- first\n    , @b = 2;\n"},
+        {"DECLARE @a int -- first\n      , @b int -- second\n      , @c int;",
+         "DECLARE @a INT -- first\n    , @b INT -- second\n    , @c INT;\n"},
+        {"CREATE PROCEDURE dbo.p @a int -- first\n  , @b int\nAS\nRETURN 0;",
+         "CREATE PROCEDURE dbo.p @a INT -- first\n    , @b INT AS RETURN 0;\n"},
+    };
+    for (SQLFormatStyle style : allSQLFormatStyles) {
+        for (const auto& c : cases) {
+            const QString once = placementFormatted(QString::fromUtf8(c.text), style);
+            EXPECT_EQ(once.toStdString(), std::string(c.expected))
+                << c.text << " / " << rawValue(style).toStdString();
+            EXPECT_EQ(placementFormatted(once, style).toStdString(), once.toStdString()) << c.text;
+        }
+    }
+}
+
 // A ";" that leads the statement on its line (";WITH") stays with it after comments before it,
 // and the ";" that ends BEGIN, BEGIN TRY or BEGIN CATCH stays on that line.
 TEST(FormatCommentPlacement, SemicolonsStayOnTheirLines) {
