@@ -12,20 +12,31 @@
 
 namespace orvek {
 
-#define ORVEK_FORMAT_WORDS(X)                                                                        \
-    X(ADD) X(ALL) X(ALTER) X(AND) X(APPLY) X(AS) X(BEGIN) X(BETWEEN) X(BY) X(CASE) X(CAST) X(CATCH)  \
-    X(CLOSE) X(COLUMN) X(COMMIT) X(CONTAINS) X(CONVERT) X(CREATE) X(CROSS) X(CURRENT) X(DATEADD)     \
-    X(DATEDIFF) X(DATEDIFF_BIG) X(DATENAME) X(DATEPART) X(DATETRUNC) X(DATE_BUCKET) X(DECLARE)       \
-    X(DELAY) X(DELETE) X(DELETED) X(DISTINCT) X(DISTRIBUTED) X(DROP) X(ELSE) X(ENCRYPTION) X(END)    \
-    X(EXCEPT) X(EXEC) X(EXECUTE) X(EXISTS) X(FETCH) X(FIRST) X(FROM) X(FULL) X(FUNCTION) X(GROUP)    \
-    X(HAVING) X(IF) X(IN) X(INCLUDE) X(INNER) X(INSERT) X(INSERTED) X(INTERSECT) X(INTO) X(IS)       \
-    X(JOIN) X(LEFT) X(LIKE) X(MATCHED) X(MAX) X(MERGE) X(NEXT) X(NOCOUNT) X(NOLOCK) X(NOT) X(NOWAIT) \
-    X(OFFSET) X(ON) X(ONLY) X(OPEN) X(OPTION) X(OR) X(ORDER) X(OUT) X(OUTER) X(OUTPUT) X(PARTITION)  \
-    X(PERCENT) X(PRINT) X(PROC) X(PROCEDURE) X(READONLY) X(RECOMPILE) X(RETURN) X(RETURNS) X(RIGHT)  \
-    X(ROLLBACK) X(ROW) X(ROWS) X(SAVE) X(SCHEMABINDING) X(SELECT) X(SET) X(SOURCE) X(TABLE)          \
-    X(TARGET) X(THEN) X(THROW) X(TIES) X(TIME) X(TOP) X(TRAN) X(TRANSACTION) X(TRIGGER) X(TRY)       \
-    X(TRY_CAST) X(TRY_CONVERT) X(TYPE) X(UNBOUNDED) X(UNION) X(UPDATE) X(USING) X(VALUE) X(VALUES)   \
-    X(WAITFOR) X(WHEN) X(WHERE) X(WHILE) X(WITH) X(XACT_ABORT)
+#define ORVEK_FORMAT_WORDS(X)                                                                                \
+    X(ACTION)                                                                                                \
+    X(ADD) X(ALL) X(ALTER) X(AND) X(APPLY) X(AS) X(AT) X(BEGIN) X(BETWEEN) X(BY) X(CASCADE) X(CASE) X(CAST)  \
+        X(CATCH) X(CHECK) X(CLOSE) X(CLUSTERED) X(COLLATE) X(COLUMN) X(COMMIT) X(COMMITTED) X(CONSTRAINT)    \
+            X(CONTAINS) X(CONVERT) X(CREATE) X(CROSS) X(CURRENT) X(DATEADD) X(DATEDIFF) X(DATEDIFF_BIG) X(   \
+                DATENAME) X(DATEPART) X(DATETRUNC) X(DATE_BUCKET) X(DECLARE) X(DELAY) X(DELETE) X(DELETED)   \
+                X(DISTINCT) X(DISTRIBUTED) X(DROP) X(ELSE) X(ENCRYPTION) X(END) X(EXCEPT) X(EXEC) X(EXECUTE) \
+                    X(EXISTS) X(FETCH) X(FIRST) X(FOLLOWING) X(FOR) X(FOREIGN) X(FROM) X(FULL) X(FUNCTION)   \
+                        X(GROUP) X(HAVING) X(IF) X(IN) X(INCLUDE) X(INDEX) X(INNER) X(INSERT) X(INSERTED) X( \
+                            INTERSECT) X(INTO) X(IS) X(ISOLATION) X(JOIN) X(JSON) X(KEY) X(LEFT)             \
+                            X(LEVEL) X(LIKE) X(MATCHED) X(MAX) X(MERGE) X(NEXT) X(NO) X(NOCHECK) X(NOCOUNT)  \
+                                X(NOLOCK) X(NONCLUSTERED) X(NOT) X(NOWAIT) X(OFFSET) X(                      \
+                                    ON) X(ONLY) X(OPEN) X(OPTION) X(OR) X(ORDER) X(OUT) X(OUTER)             \
+                                    X(OUTPUT) X(OVER) X(PARTITION) X(PERCENT) X(PRECEDING) X(PRIMARY) X(     \
+                                        PRINT) X(PROC) X(PROCEDURE) X(READ) X(READONLY)                      \
+                                        X(RECOMPILE) X(REPEATABLE) X(RETURN) X(RETURNS) X(RIGHT) X(ROLLBACK) \
+                                            X(ROW) X(ROWS) X(SAVE) X(SCHEMABINDING) X(SELECT) X(SET) X(      \
+                                                SOURCE) X(TABLE) X(TARGET) X(THEN) X(THROW) X(TIES) X(TIME)  \
+                                                X(TOP) X(TRAN) X(TRANSACTION) X(TRIGGER) X(TRUNCATE)         \
+                                                    X(TRY) X(TRY_CAST) X(TRY_CONVERT) X(TYPE) X(UNBOUNDED)   \
+                                                        X(UNCOMMITTED)                                       \
+                                                            X(UNION) X(UNIQUE) X(UPDATE) X(USING) X(VALUE)   \
+                                                                X(VALUES) X(WAITFOR) X(WHEN) X(WHERE)        \
+                                                                    X(WHILE) X(WITH) X(WITHIN) X(XACT_ABORT) \
+                                                                        X(XML) X(ZONE)
 
 // The words the formatter's decisions test, so that each token is upper-cased and looked up once.
 enum class FormatWord : std::uint8_t {

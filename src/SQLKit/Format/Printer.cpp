@@ -1,6 +1,7 @@
 #include "SQLKit/Format/Printer.h"
 
 #include "SQLKit/Format/FormatText.h"
+#include "SQLKit/Structure/SqlWord.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 #include "SQLKit/Text/UnitScan.h"
 
@@ -53,6 +54,18 @@ bool Printer::isUnaryAfter(qsizetype k) const {
     if (t.kind == TokenKind::keyword)
         return word(k) != FormatWord::END && view(k).compare(u"NULL", Qt::CaseInsensitive) != 0;
     return charIs(k, u'(') || charIs(k, u',');
+}
+
+bool Printer::isStar(qsizetype k, qsizetype before) const {
+    if (!charIs(k, u'*')) return false;
+    if (before < 0) return true;
+    return charIs(before, u',') || charIs(before, u'(') || charIs(before, u'.') ||
+           m_shape[size_t(before)].kind == TokenKind::keyword;
+}
+
+bool Printer::comparesOrAssigns(qsizetype k) const {
+    const QStringView text = view(k);
+    return text.contains(u'=') || text.contains(u'<') || text.contains(u'>');
 }
 
 bool Printer::lineBreakBefore(qsizetype k) const {
@@ -193,6 +206,8 @@ bool Printer::keptWithPrevious(const TokenShape& ps, const TokenShape& ts, qsize
         return w == W::JOIN || w == W::OUTER || w == W::APPLY ||
                ((ts.flags & wordFlag) && after >= 0 && wordIs(after, W::JOIN));
     case W::GROUP:
+        // WITHIN GROUP (ORDER BY ...) reads as one.
+        return w == W::BY || (ts.ch == u'(' && prev2 >= 0 && wordIs(prev2, W::WITHIN));
     case W::ORDER:
     case W::PARTITION:
         return w == W::BY;
@@ -209,9 +224,80 @@ bool Printer::keptWithPrevious(const TokenShape& ps, const TokenShape& ts, qsize
     case W::IS:
         return w == W::NOT || isNull();
     case W::NOT:
-        return w == W::IN || w == W::EXISTS || w == W::LIKE || w == W::BETWEEN || isNull();
+        return w == W::IN || w == W::EXISTS || w == W::LIKE || w == W::BETWEEN || w == W::MATCHED || isNull();
     case W::WAITFOR:
         return w == W::DELAY || w == W::TIME;
+    case W::WITHIN:
+        return w == W::GROUP;
+    case W::INSERT:
+    case W::MERGE:
+        return w == W::INTO;
+    case W::DELETE:
+        // DELETE FROM, and ON DELETE CASCADE / NO ACTION / SET NULL.
+        return w == W::FROM || w == W::CASCADE || w == W::NO || w == W::SET;
+    case W::UPDATE:
+        return prev2 >= 0 && wordIs(prev2, W::ON) && (w == W::CASCADE || w == W::NO || w == W::SET);
+    case W::ON:
+    case W::WITH:
+        // What ON names (a table, a join's first operand, ON DELETE) and the options WITH brings
+        // (FILLFACTOR = 90, (NOLOCK), TIES) read with the word.
+        return true;
+    case W::NO:
+        return w == W::ACTION;
+    case W::CREATE:
+    case W::ALTER:
+    case W::DROP:
+    case W::TRUNCATE:
+        // The kind of object the statement makes or drops: CREATE TABLE, DROP INDEX, CREATE OR ALTER.
+        return (ts.flags & wordFlag) != 0 && ts.kind == TokenKind::keyword;
+    case W::OR:
+        return w == W::ALTER && prev2 >= 0 && wordIs(prev2, W::CREATE); // CREATE OR ALTER
+    case W::IF:
+        return w == W::EXISTS; // DROP TABLE IF EXISTS
+    case W::UNIQUE:
+    case W::CLUSTERED:
+    case W::NONCLUSTERED:
+        return w == W::CLUSTERED || w == W::NONCLUSTERED || w == W::INDEX;
+    case W::PRIMARY:
+    case W::FOREIGN:
+        return w == W::KEY;
+    case W::CHECK:
+    case W::NOCHECK:
+        return w == W::CONSTRAINT;
+    case W::FOR:
+        return w == W::XML || w == W::JSON || w == W::UPDATE;
+    case W::XML:
+    case W::JSON:
+        return prev2 >= 0 && wordIs(prev2, W::FOR);
+    case W::AT:
+        return w == W::TIME;
+    case W::TIME:
+        return w == W::ZONE;
+    case W::NEXT:
+        return w == W::VALUE;
+    case W::VALUE:
+        return w == W::FOR && prev2 >= 0 && wordIs(prev2, W::NEXT);
+    case W::ISOLATION:
+        return w == W::LEVEL;
+    case W::READ:
+        return w == W::COMMITTED || w == W::UNCOMMITTED || w == W::ONLY;
+    case W::REPEATABLE:
+        return w == W::READ;
+    case W::UNBOUNDED:
+        return w == W::PRECEDING || w == W::FOLLOWING;
+    case W::CURRENT:
+        return w == W::ROW;
+    case W::WHEN:
+        return w == W::MATCHED || w == W::NOT;
+    case W::MATCHED:
+        return w == W::BY || w == W::THEN;
+    case W::BY:
+        return w == W::TARGET || w == W::SOURCE;
+    case W::COLLATE:
+        // The collation's name belongs to the word.
+        return true;
+    case W::OVER:
+        return ts.ch == u'(';
     case W::EXEC:
     case W::EXECUTE:
     case W::SET:
@@ -261,8 +347,9 @@ inline Printer::Gap Printer::gapBefore(const TokenShape& ps, const TokenShape& t
     } else if ((p == u'-' || p == u'+' || p == u'~') && pk == TokenKind::operatorSymbol && prev2 >= 0 &&
                isUnaryAfter(prev2) && !(p == u'-' && view(k).startsWith(u'-'))) {
         // A sign sticks to its operand, unless the two would read as "--", a comment.
-    } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol)) {
-        // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it.
+    } else if (p == u'@' || (p == u'$' && pk == TokenKind::operatorSymbol && (tf & wordFlag))) {
+        // "$" belongs to the word after it ($action, $IDENTITY); a blank would break it. Before a
+        // number it keeps its blank: joined, the two would read as a money literal.
     } else if ((t == u':' || p == u':') && k > 0 &&
                m_tokens[size_t(k) - 1].range.end == m_tokens[size_t(k)].range.start) {
         // A colon that is no label's (JSON_OBJECT('a':1)) keeps the blanks it was written with: a
@@ -366,7 +453,9 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, 
             bool blank = gap == Gap::blank;
             if (gap == Gap::line) {
                 appendChar(out, u'\n');
-                appendPad(out, indent);
+                // A comma written after a line comment leads the next item's line, one level in as a
+                // continuation line (EXEC p @a = 1 -- first / , @b = 2), not at the statement's start.
+                appendPad(out, ts.ch == u',' && (ps.flags & lineCommentFlag) ? indent + 1 : indent);
                 places.ranks = 0;
                 limit = out.lineFloor() + width - 1 - reserve;
             }
@@ -374,11 +463,14 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, 
             // A line is broken where a blank would stand, but never before a comment or a GO, nor
             // between an alias and its AS, nor inside a keyword of several words or a pair that reads
             // as one (EXEC and its procedure, "@name =" and its value).
-            // A binary operator stays with its right operand: a long expression is broken before its
-            // "+", never after it, so no operator ends a line or is left on one alone.
+            // An operator stays with its right operand: a long expression is broken before its "+",
+            // never after it, so no operator ends a line or is left on one alone (a select list's "*"
+            // is no operator). A comparison or assignment keeps both its sides: FILLFACTOR = 90 and
+            // u.id = t.id read as one.
             const bool breakable =
                 blank && !(tf & TokenShape::noBreakFlag) && ps.word != FormatWord::AS &&
-                !(ps.kind == TokenKind::operatorSymbol && prev2 >= 0 && !isUnaryAfter(prev2)) &&
+                !(ps.kind == TokenKind::operatorSymbol && !isStar(prev, prev2)) &&
+                !(ts.kind == TokenKind::operatorSymbol && comparesOrAssigns(k)) &&
                 !keptWithPrevious(ps, ts, prev, prev2, k, next(s, k) < s.e ? next(s, k) : -1);
             auto mayBreak = [&] { return blank && breakable; };
             auto rank = [&] {
@@ -387,7 +479,8 @@ void Printer::inlineBreakingInto(FormatBuffer& out, const Seq& run, int indent, 
             if (out.size() + length > limit) {
                 // A string or comment over several lines takes on this line only its first.
                 const QStringView text = view(k);
-                const qsizetype at = UnitScan::findEither(text.utf16(), text.size(), 0, u'\n', u'\n');
+                // Up to its first line break of either kind: a CR LF text is measured as its LF twin.
+                const qsizetype at = UnitScan::findEither(text.utf16(), text.size(), 0, u'\r', u'\n');
                 const qsizetype feed = at < text.size() ? at : -1;
                 qsizetype need = (feed >= 0 ? feed : length) + (blank ? 1 : 0);
                 if (next(s, k) >= s.e) need += reserve;
@@ -545,9 +638,69 @@ bool Printer::routineBody(qsizetype r, qsizetype e, int indent, FormatBuffer& ou
     return true;
 }
 
+qsizetype Printer::bodyStart(qsizetype r, qsizetype e) const {
+    for (qsizetype k = r + 1; k < e; ++k) {
+        if (charIs(k, u'(')) {
+            const qsizetype close = matchingParen(k, e);
+            if (close < 0) return -1;
+            k = close;
+            continue;
+        }
+        if (!isWord(k)) continue;
+        if (word(k) == FormatWord::CASE) {
+            const qsizetype end = matchingEnd(k, e);
+            if (end < 0) return -1;
+            k = end;
+            continue;
+        }
+        const SqlWord w = m_words[size_t(k)];
+        if (!isStarter(w)) continue;
+        // A trigger's UPDATE(column) is a test of the condition, not a statement.
+        if (w == SqlWord::UPDATE && k + 1 < e && charIs(k + 1, u'(')) continue;
+        if (w == SqlWord::WITH &&
+            !StatementSplitter::startsNew(u"WITH", &m_tokens[size_t(k) - 1],
+                                          k + 1 < e ? &m_tokens[size_t(k) + 1] : nullptr, m_source))
+            continue;
+        return k;
+    }
+    return -1;
+}
+
+qsizetype Printer::elseOf(qsizetype b, qsizetype e) const {
+    int open = 0; // IFs inside the body still waiting for an ELSE of their own
+    for (qsizetype k = b; k < e; ++k) {
+        if (charIs(k, u'(')) {
+            const qsizetype close = matchingParen(k, e);
+            if (close < 0) return -1;
+            k = close;
+            continue;
+        }
+        if (!isWord(k)) continue;
+        const FormatWord w = word(k);
+        if (w == FormatWord::CASE || w == FormatWord::BEGIN) {
+            const qsizetype end = matchingEnd(k, e);
+            if (end >= 0) k = end;
+            continue;
+        }
+        if (w == FormatWord::IF) {
+            // DROP TABLE IF EXISTS t names no condition.
+            const bool dropsIfExists = k + 2 < e && wordIs(k + 1, FormatWord::EXISTS) && !charIs(k + 2, u'(');
+            if (!dropsIfExists) ++open;
+        } else if (w == FormatWord::ELSE) {
+            // An ELSE belongs to the nearest IF without one.
+            if (open == 0) return k;
+            --open;
+        }
+    }
+    return -1;
+}
+
 // A statement, and the statements that follow a block's END or ELSE in the same token run, as one
 // loop: long IF ... ELSE IF chains and runs of blocks inside a routine must not deepen the stack.
-void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {
+void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent, int bare) const {
+    // Bodies without BEGIN nest only so deep before the rest is written on one line: each level is a
+    // call of its own.
+    constexpr int deepestBareBody = 50;
     while (true) {
         qsizetype r = b;
         while (r < e && isComment(r))
@@ -565,6 +718,31 @@ void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int ind
         if (isDmlHead(head)) {
             dmlInto(out, r, e, indent);
             return;
+        }
+        // IF and WHILE with a body of one statement without BEGIN: the condition on its line, the body
+        // on the lines below it one level in, laid out as the statement it is, and an ELSE as after a
+        // block.
+        if ((head == FormatWord::IF || head == FormatWord::WHILE) && bare < deepestBareBody) {
+            const qsizetype body = bodyStart(r, e);
+            if (body > r + 1 && !(wordIs(body, FormatWord::BEGIN) && !isTranBegin(body, e))) {
+                const qsizetype elseAt = head == FormatWord::IF ? elseOf(body, e) : -1;
+                appendPad(out, indent);
+                inlineInto(out, r, body, indent);
+                appendChar(out, u'\n');
+                statementInto(out, body, elseAt >= 0 ? elseAt : e, indent + 1, bare + 1);
+                if (elseAt < 0) return;
+                appendChar(out, u'\n');
+                appendPad(out, indent);
+                appendText(out, elseAt);
+                appendChar(out, u'\n');
+                b = elseAt + 1;
+                qsizetype branch = b;
+                while (branch < e && isComment(branch))
+                    ++branch;
+                if (!(branch < e && (wordIs(branch, FormatWord::BEGIN) || wordIs(branch, FormatWord::IF))))
+                    ++indent;
+                continue;
+            }
         }
         // Looked for only where a BEGIN can make a block of the statement, past the DML test: a
         // statement's whole length is read to tell it has none. Found once: the block layout below

@@ -102,6 +102,10 @@ private:
     bool wordIs(qsizetype k, FormatWord w) const { return isWord(k) && word(k) == w; }
     bool isLineComment(qsizetype k) const { return flags(k) & lineCommentFlag; }
     bool isUnaryAfter(qsizetype k) const;
+    // Whether token k is a "*" that stands for all columns (after `before`, or first), not a product.
+    bool isStar(qsizetype k, qsizetype before) const;
+    // Whether operator token k compares or assigns ("=", "<>", ">=", "+=" ...).
+    bool comparesOrAssigns(qsizetype k) const;
     struct BreakPlaces;
     // Whether token k, a blank after token `prev` (shapes `ts` and `ps`; `prev2` the token before
     // `prev` or -1, `after` the token after k or -1), must stay on the line of `prev`: the words of one
@@ -165,7 +169,13 @@ private:
     [[gnu::always_inline]] inline void joinSegment(FormatBuffer& out, qsizetype start, const Seq& s,
                                                    int indent, int reserve = 0) const;
     void dmlInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
-    void statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
+    // `bare`: the bodies without BEGIN of IF and WHILE the statement stands in.
+    void statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent, int bare = 0) const;
+    // Where the body of the IF or WHILE at r begins: the first word at its level that starts a
+    // statement; -1 when none does before e.
+    qsizetype bodyStart(qsizetype r, qsizetype e) const;
+    // The ELSE in [b, e) of the IF whose body starts at b, or -1.
+    qsizetype elseOf(qsizetype b, qsizetype e) const;
     // statementInto, after the comments and ";" of [lead, b) when lead is not -1.
     void ledStatementInto(FormatBuffer& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const;
 
@@ -248,6 +258,11 @@ private:
                          qsizetype e, int indent) const;
     bool routineBody(qsizetype r, qsizetype e, int indent, FormatBuffer& out) const;
     void createTableInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
+    // The comma between two parts laid out a line each (a table's definitions, common table
+    // expressions) and the line break after it, at `indent`; after a part that ends in a line comment
+    // (`afterLineComment`) the comma leads the next part's line. A line comment written right after
+    // the comma, on its line, is written there and taken off the front of `next`.
+    void listComma(FormatBuffer& out, Seq& next, bool afterLineComment, int indent) const;
     void viewLikeInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const;
 
     FormatOptions m_options;

@@ -16,7 +16,7 @@ void Printer::innerStatements(FormatBuffer& out, qsizetype b, qsizetype e, int i
 void Printer::printStatements(FormatBuffer& out, const std::vector<TokenSpan>& statements, qsizetype b,
                               qsizetype e, int indent) const {
     qsizetype running = b;
-    qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
+    qsizetype lead = -1;  // comments and a lone ";" that wait to lead the next statement (";WITH")
     bool printed = false; // a statement ends `out`, before its line break
     for (const TokenSpan& s : statements) {
         const qsizetype first = running;
@@ -108,22 +108,10 @@ void Printer::createTableInto(FormatBuffer& out, qsizetype b, qsizetype e, int i
     }
     inlineInto(out, b, open + 1, indent);
     appendChar(out, u'\n');
-    const std::vector<Seq> definitions = splitTopLevel(open + 1, close, u',');
-    // A comma after a definition that ends in a line comment starts the next line.
-    auto comma = [&](size_t n) {
-        if (isLineComment(definitions[n].e - 1)) {
-            appendChar(out, u'\n');
-            appendPad(out, indent + 1);
-            appendView(out, u", ");
-        } else {
-            appendChar(out, u',');
-            appendChar(out, u'\n');
-            appendPad(out, indent + 1);
-        }
-    };
+    std::vector<Seq> definitions = splitTopLevel(open + 1, close, u',');
     for (size_t n = 0; n < definitions.size(); ++n) {
         if (n > 0)
-            comma(n - 1);
+            listComma(out, definitions[n], isLineComment(definitions[n - 1].e - 1), indent + 1);
         else
             appendPad(out, indent + 1);
         inlineInto(out, definitions[n].b, definitions[n].e, indent + 1);
@@ -139,6 +127,27 @@ void Printer::createTableInto(FormatBuffer& out, qsizetype b, qsizetype e, int i
     appendChar(out, u'\n');
     appendPad(out, indent);
     inlineInto(out, close, e, indent);
+}
+
+void Printer::listComma(FormatBuffer& out, Seq& next, bool afterLineComment, int indent) const {
+    if (afterLineComment) {
+        appendChar(out, u'\n');
+        appendPad(out, indent);
+    }
+    appendChar(out, u',');
+    // A line comment written on the comma's line speaks of the part before it, and stays there.
+    const bool commentAfter = next.e - next.b > 1 && isLineComment(next.b) && !lineBreakBefore(next.b);
+    if (commentAfter) {
+        appendChar(out, u' ');
+        appendView(out, view(next.b));
+        ++next.b;
+    }
+    if (afterLineComment && !commentAfter) {
+        appendChar(out, u' ');
+        return;
+    }
+    appendChar(out, u'\n');
+    appendPad(out, indent);
 }
 
 void Printer::viewLikeInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent) const {

@@ -263,19 +263,8 @@ void Printer::renderInto(FormatBuffer& out, const Clause& c, int indent) const {
         appendChar(out, u' ');
         bool firstPart = true;
         bool commentEnds = false;
-        for (const Seq& part : splitTopLevel(c.bb, c.be, u',')) {
-            // After a part that ends in a line comment the comma leads the next line.
-            if (!firstPart) {
-                if (commentEnds) {
-                    appendChar(out, u'\n');
-                    appendPad(out, indent);
-                    appendView(out, u", ");
-                } else {
-                    appendChar(out, u',');
-                    appendChar(out, u'\n');
-                    appendPad(out, indent);
-                }
-            }
+        for (Seq part : splitTopLevel(c.bb, c.be, u',')) {
+            if (!firstPart) listComma(out, part, commentEnds, indent);
             firstPart = false;
             cteInto(out, part, indent);
             commentEnds = isLineComment(part.e - 1);

@@ -362,8 +362,11 @@ bool readsAs(const Token& a, QStringView text, QStringView input, QStringView ou
     case TokenKind::punctuation:
         return !(first == u'.' && isLexDigit(after));
     case TokenKind::operatorSymbol:
-        if (n >= 2) return true;
+        // "||" before "=" reads as "||=".
+        if (n >= 2) return !(n == 2 && first == u'|' && text[1] == u'|' && after == u'=');
         if ((first == u'-' && after == u'-') || (first == u'/' && after == u'*')) return false;
+        // "$" before a digit or a point starts a money literal.
+        if (first == u'$' && (isLexDigit(after) || after == u'.')) return false;
         return atEnd || !Lexer::isTwoCharOperator(first, after);
     default:
         return false;
@@ -814,7 +817,7 @@ std::expected<QString, FormatError> SQLFormatter::format(QStringView text, const
             if (span.end - span.start <= commentsInside) return;
             if (!printer) printer.emplace(options, text, significant, reading, cased, reading.jumps);
             between(span.start);
-            qsizetype lead = -1; // comments and a lone ";" that wait to lead the next statement (";WITH")
+            qsizetype lead = -1;  // comments and a lone ";" that wait to lead the next statement (";WITH")
             bool printed = false; // a statement of the batch ends the text so far
             for (const TokenSpan& s : printer->cut(span.start, span.end)) {
                 const qsizetype first = run;

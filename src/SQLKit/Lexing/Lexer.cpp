@@ -37,6 +37,7 @@ enum class Lead : std::uint8_t {
     minus,
     slash,
     at,
+    dollar,
     punctuation,
     operatorSymbol,
 };
@@ -61,6 +62,7 @@ constexpr std::array<Lead, 128> makeLeads() {
     t[u'-'] = Lead::minus;
     t[u'/'] = Lead::slash;
     t[u'@'] = Lead::at;
+    t[u'$'] = Lead::dollar;
     t[u'('] = t[u')'] = t[u','] = t[u';'] = Lead::punctuation;
     return t;
 }
@@ -141,6 +143,8 @@ inline bool isSpaceOrTab(char16_t c) {
         default:
             return false;
         }
+    case u'|':
+        return a == u'|'; // string concatenation
     case u'>':
         return a == u'<' || a == u'!';
     case u'<':
@@ -222,6 +226,23 @@ inline bool atLineStart(const char16_t* s, qsizetype p, qsizetype resumedEnd) {
     while (p > resumedEnd && isBlank(s[p - 1]))
         --p;
     return p == 0 || (p > resumedEnd && (s[p - 1] == u'\n' || s[p - 1] == u'\r'));
+}
+
+// The units of the operator at `p`: "||=" (concatenate and assign) is the one of three.
+[[gnu::always_inline]] inline qsizetype operatorLength(const char16_t* s, qsizetype n, qsizetype p) {
+    if (!(p + 1 < n && isOperatorPair(s[p], s[p + 1]))) return 1;
+    return s[p] == u'|' && s[p + 1] == u'|' && p + 2 < n && s[p + 2] == u'=' ? 3 : 2;
+}
+
+// Where a money literal starting at `p` (a "$") ends, or -1 when none starts there: the currency
+// sign, then digits and points ($5, $5.25, $.5). "$" before a word ($action, $IDENTITY) or alone is
+// no number.
+[[gnu::always_inline]] inline qsizetype moneyEnd(const char16_t* s, qsizetype n, qsizetype p) {
+    qsizetype q = p + 1;
+    if (!(q < n && (isDigit(s[q]) || (s[q] == u'.' && q + 1 < n && isDigit(s[q + 1]))))) return -1;
+    while (q < n && (isDigit(s[q]) || s[q] == u'.'))
+        ++q;
+    return q;
 }
 
 [[gnu::always_inline]] inline qsizetype numberEnd(const char16_t* s, qsizetype n, qsizetype p) {
@@ -433,9 +454,9 @@ LexState lex(const char16_t* s, qsizetype n, LexState from, Out& writer) {
     const PackedKeywords& keywords = packedKeywords();
 
     // In the order of `Lead`.
-    static constexpr void* rules[] = {&&word,  &&wordG, &&wordN,      &&blank,       &&lineBreak,
-                                      &&digit, &&dot,   &&apostrophe, &&doubleQuote, &&bracket,
-                                      &&minus, &&slash, &&at,         &&punctuation, &&operatorSymbol};
+    static constexpr void* rules[] = {
+        &&word,        &&wordG,   &&wordN, &&blank, &&lineBreak, &&digit,  &&dot,         &&apostrophe,
+        &&doubleQuote, &&bracket, &&minus, &&slash, &&at,        &&dollar, &&punctuation, &&operatorSymbol};
     static_assert(std::size(rules) == size_t(Lead::operatorSymbol) + 1);
     qsizetype start;
     char16_t c;
@@ -527,12 +548,19 @@ at : {
     out.put(TokenKind::variable, start, p);
 }
     ORVEK_NEXT_TOKEN();
+dollar:
+    if (const qsizetype money = moneyEnd(s, n, p); money >= 0) {
+        p = money;
+        out.put(TokenKind::number, start, p);
+        ORVEK_NEXT_TOKEN();
+    }
+    goto operatorSymbol;
 punctuation:
     ++p;
     out.put(TokenKind::punctuation, start, p);
     ORVEK_NEXT_TOKEN();
 operatorSymbol:
-    p += (p + 1 < n && isOperatorPair(c, s[p + 1])) ? 2 : 1;
+    p += operatorLength(s, n, p);
     out.put(TokenKind::operatorSymbol, start, p);
     ORVEK_NEXT_TOKEN();
 finished:

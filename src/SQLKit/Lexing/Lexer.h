@@ -30,7 +30,8 @@ LexState tokenizeWithoutSpacesInto(QStringView text, LexState from, std::vector<
 // Only the end state of lexing `text` from `from`, without building tokens.
 LexState endState(QStringView text, LexState from);
 
-// Whether two code units form one operator: <= >= <> != !< !> += -= *= /= %= &= ^= |= ::
+// Whether two code units form one operator: <= >= <> != !< !> += -= *= /= %= &= ^= |= :: ||
+// ("||" followed by "=" is the one operator of three units, "||=").
 bool isTwoCharOperator(char16_t first, char16_t second);
 
 } // namespace Lexer

@@ -113,6 +113,61 @@ TEST(FormatCommentPlacement, CommaStaysCodeBesideItsItem) {
             << c.text << " / " << rawValue(c.style).toStdString();
 }
 
+// A table's definitions and common table expressions go a line each in every style: a line comment
+// written after the comma keeps the line of the part before it, and one written before the comma
+// (leading commas) keeps it too, the comma then leading the next part's line.
+TEST(FormatCommentPlacement, CommentsAfterDefinitionCommasStayOnTheirPartsLine) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"CREATE TABLE dbo.t (id int NOT NULL, -- key\n name nvarchar(50) NULL, -- shown\n note int)",
+         "CREATE TABLE dbo.t(\n    id INT NOT NULL, -- key\n    name NVARCHAR(50) NULL, -- shown\n    note "
+         "INT\n)\n"},
+        {"CREATE TABLE dbo.t (id int NOT NULL -- key\n , name nvarchar(50) NULL)",
+         "CREATE TABLE dbo.t(\n    id INT NOT NULL -- key\n    , name NVARCHAR(50) NULL\n)\n"},
+        {"CREATE TABLE dbo.t (id int NOT NULL -- key\n , -- shown\n name int)",
+         "CREATE TABLE dbo.t(\n    id INT NOT NULL -- key\n    , -- shown\n    name INT\n)\n"},
+        {"WITH a AS (SELECT 1 AS x), -- first\n b AS (SELECT 2 AS y) SELECT x, y FROM a, b",
+         "\n), -- first\nb AS (\n"},
+    };
+    for (SQLFormatStyle style : allSQLFormatStyles) {
+        for (const auto& c : cases) {
+            const QString once = placementFormatted(QString::fromUtf8(c.text), style);
+            EXPECT_TRUE(once.contains(QString::fromUtf8(c.expected)))
+                << c.text << " / " << rawValue(style).toStdString() << "\n"
+                << once.toStdString();
+            EXPECT_EQ(placementFormatted(once, style).toStdString(), once.toStdString()) << c.text;
+        }
+    }
+}
+
+// Arguments, declarations and parameters written with leading commas and a comment on each line: the
+// comment stays on its item's line and the comma leads the next item's, one level in as the lines of
+// a statement that goes on.
+TEST(FormatCommentPlacement, LeadingCommaAfterALineCommentContinuesTheStatement) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"EXEC dbo.p @a = 1 -- first\n       , @b = 2;", "EXEC dbo.p @a = 1 -- first\n    , @b = 2;\n"},
+        {"DECLARE @a int -- first\n      , @b int -- second\n      , @c int;",
+         "DECLARE @a INT -- first\n    , @b INT -- second\n    , @c INT;\n"},
+        {"CREATE PROCEDURE dbo.p @a int -- first\n  , @b int\nAS\nRETURN 0;",
+         "CREATE PROCEDURE dbo.p @a INT -- first\n    , @b INT AS RETURN 0;\n"},
+    };
+    for (SQLFormatStyle style : allSQLFormatStyles) {
+        for (const auto& c : cases) {
+            const QString once = placementFormatted(QString::fromUtf8(c.text), style);
+            EXPECT_EQ(once.toStdString(), std::string(c.expected))
+                << c.text << " / " << rawValue(style).toStdString();
+            EXPECT_EQ(placementFormatted(once, style).toStdString(), once.toStdString()) << c.text;
+        }
+    }
+}
+
 // A ";" that leads the statement on its line (";WITH") stays with it after comments before it,
 // and the ";" that ends BEGIN, BEGIN TRY or BEGIN CATCH stays on that line.
 TEST(FormatCommentPlacement, SemicolonsStayOnTheirLines) {

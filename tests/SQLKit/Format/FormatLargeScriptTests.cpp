@@ -88,22 +88,23 @@ TEST(FormatLargeScripts, SignificantTokensAreTheWholeLexingWithoutBlanks) {
 
 // The scripts' outputs as the formatter gave them before it cut block bodies with words looked up
 // once, lexed its input by slices and appended tokens in place (taken again when long expressions came
-// to be broken at the line width and comments on lines of their own in lists came to keep them):
+// to be broken at the line width, comments on lines of their own in lists came to keep them, and
+// bodies of IF and WHILE without BEGIN came to take lines of their own):
 // every style, LF and CR LF line breaks.
 TEST(FormatLargeScripts, OutputStaysByteForByte) {
     namespace scripts = splitter_test_scripts;
     const QString texts[] = {scripts::script(3, 8), scripts::script(2, 5, true)};
     const KnownOutput cases[] = {
-        {0, SQLFormatStyle::standard, 132257, "e591ddad6c4a9d5a4972dd6cd93966080133b4ee"},
-        {0, SQLFormatStyle::compact, 131441, "3f0c65a22a0292422111925cf0bf6fa728a74b12"},
-        {0, SQLFormatStyle::leadingCommas, 132755, "7ab24041eee2c0a4c0d4559b8ab8623d82cdc0c2"},
-        {0, SQLFormatStyle::river, 132212, "494d5863ff1c645382d2061480146050820bf50a"},
-        {0, SQLFormatStyle::indented, 134681, "a39926a95dcad742bc57a287bb7fa0e9c95353c9"},
-        {1, SQLFormatStyle::standard, 54079, "684a357e683547026606fab64a21d2af1c3b581a"},
-        {1, SQLFormatStyle::compact, 53727, "92eae42b9e04acb2581eb2bd86a4de9c7078f849"},
-        {1, SQLFormatStyle::leadingCommas, 54291, "df99165b1abf0fdfe4f80534a889cb38dc5b79b1"},
-        {1, SQLFormatStyle::river, 54067, "93cc153fbc279470d252d8be83f90ae3b89ad032"},
-        {1, SQLFormatStyle::indented, 55143, "adaa82f4bdbbcd39ae067ad808a4ac022c168dfa"},
+        {0, SQLFormatStyle::standard, 134705, "7ecdcfe09fba2ed634714236c0b3c70e59e50509"},
+        {0, SQLFormatStyle::compact, 133889, "6c9140b092e83102e99db36972fcfb6d7fbea7b7"},
+        {0, SQLFormatStyle::leadingCommas, 135203, "abc3bb981b269e70e7b0697629662e7fe86adebd"},
+        {0, SQLFormatStyle::river, 134660, "d36d319a5819398c47964970606fe1f035a12fe8"},
+        {0, SQLFormatStyle::indented, 138137, "d9b6e5ba8524d1875408de3a4ec5459968521530"},
+        {1, SQLFormatStyle::standard, 55105, "c99fc51f54f93e7b77749428b7ec136f4a971fe3"},
+        {1, SQLFormatStyle::compact, 54753, "8615499ec15b65d3ebda4ada87847e043f876956"},
+        {1, SQLFormatStyle::leadingCommas, 55317, "fc174f966104127ceda1a017fee9d78fd38f90bf"},
+        {1, SQLFormatStyle::river, 55093, "213aeaee2e83a9d4e5b54356233376b1d28258e9"},
+        {1, SQLFormatStyle::indented, 56601, "ce9cbdcf2cde9f09353280cd407b08b88e64cb51"},
     };
     expectKnownOutputs(texts, cases);
 }
@@ -133,16 +134,16 @@ TEST(FormatLargeScripts, NestedBlocksStayByteForByte) {
     namespace scripts = block_test_scripts;
     const QString texts[] = {scripts::script(3), scripts::script(2, true), scripts::unusualStatements()};
     const KnownOutput cases[] = {
-        {0, SQLFormatStyle::standard, 5742, "16800d26064c001c6f18ef4a0fee0ad959f6dc2e"},
-        {0, SQLFormatStyle::compact, 5742, "16800d26064c001c6f18ef4a0fee0ad959f6dc2e"},
-        {0, SQLFormatStyle::leadingCommas, 5748, "fe130971893b2e4bbd5963575b79bc799f5c46fd"},
-        {0, SQLFormatStyle::river, 5731, "5a1ccd739885c5a3e396b06456e62a911cd56463"},
-        {0, SQLFormatStyle::indented, 6414, "05491ca76d77944589b70c731017dbe4f510da3a"},
-        {1, SQLFormatStyle::standard, 3988, "047f421c7d136b944f2c3fb40ecf9c1792fa42ae"},
-        {1, SQLFormatStyle::compact, 3988, "047f421c7d136b944f2c3fb40ecf9c1792fa42ae"},
-        {1, SQLFormatStyle::leadingCommas, 3992, "5117e3623cdd37c38a8edf3229962aac7f30d38c"},
-        {1, SQLFormatStyle::river, 3982, "54fd916bfe90f16da8c98f42ccac0f87455aaf8b"},
-        {1, SQLFormatStyle::indented, 4468, "2e2bbd74a4f4c322b1f1828effb2ece2dfe2e014"},
+        {0, SQLFormatStyle::standard, 5850, "dbac4b89a3c6219ff1aa5886224f495004029048"},
+        {0, SQLFormatStyle::compact, 5850, "dbac4b89a3c6219ff1aa5886224f495004029048"},
+        {0, SQLFormatStyle::leadingCommas, 5856, "d9805432d0a0f6943428d10c8f677e92d306c234"},
+        {0, SQLFormatStyle::river, 5839, "823dce0fc53df1d5849a21b0fc02a6041aa89472"},
+        {0, SQLFormatStyle::indented, 6522, "e0da37865f0f47b6091d5a755f0406458ac6f10e"},
+        {1, SQLFormatStyle::standard, 4060, "d50cf67e60db1433671e3c47889ebd04a67a9183"},
+        {1, SQLFormatStyle::compact, 4060, "d50cf67e60db1433671e3c47889ebd04a67a9183"},
+        {1, SQLFormatStyle::leadingCommas, 4064, "d6c54ebb5ac45dc2c643d7f102ba6efbf4d6a6a2"},
+        {1, SQLFormatStyle::river, 4054, "157eadc22dc543dd464eb2800bd67fdfb5ae2a2a"},
+        {1, SQLFormatStyle::indented, 4540, "f0356d72c0186e32054cfe04248bb08774596e76"},
         {2, SQLFormatStyle::standard, 480, "27a1af9a0ce3589105217c3eaa6bfa90b862cf9f"},
         {2, SQLFormatStyle::compact, 480, "27a1af9a0ce3589105217c3eaa6bfa90b862cf9f"},
         {2, SQLFormatStyle::leadingCommas, 480, "27a1af9a0ce3589105217c3eaa6bfa90b862cf9f"},

@@ -280,15 +280,53 @@ const char* const longProcedures[] = {
     "    WAITFOR DELAY '00:00:05'; BEGIN DISTRIBUTED TRANSACTION; SAVE TRANSACTION BeforeUpdate; UPDATE "
     "dbo.Reports SET LastRun = @ReportDate WHERE ReportID IN (SELECT ReportID FROM dbo.ReportRuns); "
     "COMMIT TRAN;\n",
+    // A maintenance job's shapes: bodies without BEGIN, ordered-set aggregates, collations, index and
+    // backup options given with "=", string concatenation.
+    "CREATE PROCEDURE dbo.usp_IndexReport @DatabaseName sysname, @Threshold decimal(5, 2) = 30.0\nAS\n"
+    "    IF OBJECT_ID(N'tempdb..#IndexFragmentation') IS NOT NULL DROP TABLE #IndexFragmentation;\n"
+    "    IF @Threshold > 0 INSERT INTO dbo.IndexFragmentationHistory (DatabaseName, TableName, "
+    "Fragmentation) "
+    "SELECT @DatabaseName, s.TableName, s.Fragmentation FROM #stats AS s INNER JOIN sys.indexes AS i ON "
+    "i.object_id = s.object_id AND i.index_id = s.index_id WHERE s.Fragmentation >= @Threshold;\n"
+    "    WHILE @@FETCH_STATUS = 0 DELETE FROM dbo.IndexFragmentationHistory WHERE CollectedAt < DATEADD(DAY, "
+    "-30, SYSDATETIME()) AND DatabaseName COLLATE SQL_Latin1_General_CP1_CI_AS = @DatabaseName;\n"
+    "    SELECT PERCENTILE_CONT(0.5) WITHIN GROUP (ORDER BY s.avg_fragmentation_in_percent) OVER (PARTITION "
+    "BY s.database_id) AS median_fragmentation, STRING_AGG(i.name, N', ') WITHIN GROUP (ORDER BY i.name) AS "
+    "index_names, t.name COLLATE Latin1_General_100_CI_AS_SC_UTF8 || N'.' || i.name COLLATE "
+    "Latin1_General_100_CI_AS_SC_UTF8 AS full_name FROM sys.dm_db_index_physical_stats(DB_ID(), NULL, NULL, "
+    "NULL, 'LIMITED') AS s INNER JOIN sys.indexes AS i ON i.object_id = s.object_id;\n"
+    "    CREATE NONCLUSTERED INDEX IX_IndexFragmentationHistory_DatabaseName ON "
+    "dbo.IndexFragmentationHistory "
+    "(DatabaseName, CollectedAt) INCLUDE (Fragmentation) WITH FILLFACTOR = 90;\n"
+    "    ALTER INDEX ALL ON dbo.IndexFragmentationHistory REBUILD WITH (FILLFACTOR = 90, SORT_IN_TEMPDB = "
+    "ON, ONLINE = ON, DATA_COMPRESSION = PAGE);\n"
+    "    CREATE CERTIFICATE ReportCertificate FROM FILE = N'/var/opt/mssql/backup/ReportCertificate.cer' "
+    "WITH PRIVATE KEY (FILE = N'/var/opt/mssql/backup/ReportCertificate.key', DECRYPTION BY PASSWORD = "
+    "N'secret');\n"
+    "    BACKUP DATABASE Reporting TO DISK = N'/var/opt/mssql/backup/Reporting.bak' WITH COMPRESSION, "
+    "ENCRYPTION (ALGORITHM = AES_256, SERVER CERTIFICATE = ReportCertificate), STATS = 10;\n"
+    "    SET @Message ||= N'rebuilt ' || @DatabaseName || N' at ' || CONVERT(nvarchar(30), SYSDATETIME(), "
+    "126);\n",
+    // Routines of one statement without BEGIN, written on one logical line.
+    "CREATE TRIGGER dbo.trg_Orders_Audit ON dbo.Orders AFTER INSERT, UPDATE AS INSERT INTO dbo.OrderAudit "
+    "(OrderID, ChangedAt, ChangedBy, Reason) VALUES (1, SYSDATETIME(), ORIGINAL_LOGIN(), N'changed');\n"
+    "GO\n"
+    "CREATE PROCEDURE dbo.usp_DropStagingTables_WithAVeryLongNameIndeed AS DROP TABLE IF EXISTS "
+    "staging.OrderLinesImportedFromTheWarehouse, staging.OrdersImportedFromTheWarehouse;\n"
+    "GO\n"
+    "CREATE PROCEDURE dbo.usp_PurgeOrderAuditOlderThanAYear_ForTheNightlyJob AS DELETE FROM "
+    "dbo.OrderAuditHistoryKeptForCompliance WHERE ChangedAt < DATEADD(YEAR, -1, SYSDATETIME());\n",
 };
 
 // The words that never end a line (the first of a keyword of several words, or EXEC), and the pairs
 // whose words must share one.
-const char* const neverLast[] = {"INNER",   "LEFT",    "RIGHT",     "FULL",   "CROSS", "OUTER",
-                                 "GROUP",   "ORDER",   "PARTITION", "UNION",  "IS",    "EXEC",
-                                 "EXECUTE", "WAITFOR", "SET",       "DECLARE"};
+const char* const neverLast[] = {"INNER",   "LEFT",    "RIGHT",     "FULL",    "CROSS",  "OUTER",
+                                 "GROUP",   "ORDER",   "PARTITION", "UNION",   "IS",     "EXEC",
+                                 "EXECUTE", "WAITFOR", "SET",       "DECLARE", "WITHIN", "COLLATE"};
 // The binary operators, which stay with their right operand.
-const char* const operatorsNeverLast[] = {"+", "-", "*", "/", "%", "=", "<>", "!=", "<", ">", "<=", ">="};
+const char* const operatorsNeverLast[] = {"+",  "-", "*", "/",  "%",  "=",  "<>",
+                                          "!=", "<", ">", "<=", ">=", "||", "||="};
+const char* const comparisons[] = {"=", "<>", "!=", "<", ">", "<=", ">=", "!<", "!>"};
 const std::pair<const char*, const char*> onOneLine[] = {
     {"NOT", "IN"},
     {"NOT", "EXISTS"},
@@ -304,6 +342,14 @@ const std::pair<const char*, const char*> onOneLine[] = {
     {"ROLLBACK", "TRANSACTION"},
     {"SAVE", "TRANSACTION"},
     {"LOOP", "JOIN"},
+    {"INSERT", "INTO"},
+    {"DELETE", "FROM"},
+    {"DROP", "TABLE"},
+    {"CREATE", "NONCLUSTERED"},
+    {"NONCLUSTERED", "INDEX"},
+    {"ALTER", "INDEX"},
+    {"OR", "ALTER"},
+    {"IF", "EXISTS"},
 };
 
 // Where `text` breaks a line inside a keyword, after EXEC, after an operator or inside
@@ -321,6 +367,9 @@ std::string splitKeyword(const QString& text) {
             if (last == QLatin1StringView(word)) return "ends in " + std::string(word) + at;
         for (const char* op : operatorsNeverLast)
             if (last == QLatin1StringView(op)) return "an operator left before its operand" + at;
+        // A comparison or an option's "=" keeps both its sides on one line (u.id = t.id, FILLFACTOR = 90).
+        for (const char* op : comparisons)
+            if (first == QLatin1StringView(op)) return "a comparison split before its operator" + at;
         for (const auto& [a, b] : onOneLine)
             if (last == QLatin1StringView(a) && first == QLatin1StringView(b))
                 return std::string(a) + " " + b + " split" + at;
@@ -352,6 +401,22 @@ TEST(FormatLineWidth, BreaksNeverSplitKeywordsCallsOrAssignments) {
                 const auto twice = SQLFormatter::format(*once, widthOptions(style, width));
                 ASSERT_TRUE(twice.has_value()) << label;
                 EXPECT_EQ(twice->toStdString(), once->toStdString()) << label;
+            }
+        }
+    }
+}
+
+// At every width from narrow to wide, wherever the width happens to fall, no line breaks inside a
+// keyword of several words, after an operator or before a comparison.
+TEST(FormatLineWidth, NoWidthSplitsAKeywordOrAComparison) {
+    for (const char* procedure : longProcedures) {
+        const QString text = QString::fromUtf8(procedure);
+        for (int width = 30; width <= 100; ++width) {
+            for (SQLFormatStyle style : allSQLFormatStyles) {
+                const auto once = SQLFormatter::format(text, widthOptions(style, width));
+                ASSERT_TRUE(once.has_value()) << width;
+                EXPECT_EQ(splitKeyword(*once), "") << text.left(40).toStdString() << " / " << width << " / "
+                                                   << rawValue(style).toStdString();
             }
         }
     }

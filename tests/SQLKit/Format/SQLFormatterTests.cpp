@@ -83,7 +83,7 @@ TEST(SQLFormatter, LaysOutStatementsByStyle) {
          "UPDATE t\nSET\n    a = 1,\n    b = 2\nWHERE id = 3\n"},
         {"IF @x = 1 BEGIN SELECT 1 END ELSE BEGIN SELECT 2 END", S::standard,
          "IF @x = 1\nBEGIN\n    SELECT 1\nEND\nELSE\nBEGIN\n    SELECT 2\nEND\n"},
-        {"IF @x = 1 SELECT 1", S::standard, "IF @x = 1 SELECT 1\n"},
+        {"IF @x = 1 SELECT 1", S::standard, "IF @x = 1\n    SELECT 1\n"},
         {"BEGIN TRAN", S::standard, "BEGIN TRAN\n"},
         {"BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH", S::standard,
          "BEGIN TRY\n    SELECT 1\nEND TRY\nBEGIN CATCH\n    SELECT 2\nEND CATCH\n"},
@@ -108,6 +108,57 @@ TEST(SQLFormatter, LaysOutStatementsByStyle) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatted(c.text, c.style).toStdString(), std::string(c.expected)) << c.text;
+}
+
+// A body of one statement without BEGIN goes on its own lines below its IF or WHILE, one level in,
+// laid out as that statement is anywhere else; an ELSE takes its line as after a block, and belongs
+// to the nearest IF without one.
+TEST(SQLFormatter, BodiesWithoutBeginAreLaidOutBelowTheirCondition) {
+    using S = SQLFormatStyle;
+    struct Case {
+        const char* text;
+        S style;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"IF EXISTS (SELECT 1 FROM t) SELECT a, b FROM t INNER JOIN u ON u.id = t.id ORDER BY a;",
+         S::standard,
+         "IF EXISTS (SELECT 1 FROM t)\n    SELECT\n        a,\n        b\n    FROM t\n"
+         "        INNER JOIN u ON u.id = t.id\n    ORDER BY a;\n"},
+        {"IF OBJECT_ID('tempdb..#w') IS NOT NULL DROP TABLE #w;", S::standard,
+         "IF OBJECT_ID('tempdb..#w') IS NOT NULL\n    DROP TABLE #w;\n"},
+        {"WHILE @i < 10 SET @i += 1;", S::river, "WHILE @i < 10\n    SET @i += 1;\n"},
+        {"IF @x = 1 INSERT INTO t (a) VALUES (1) ELSE PRINT 'no'", S::standard,
+         "IF @x = 1\n    INSERT INTO t (a)\n    VALUES (1)\nELSE\n    PRINT 'no'\n"},
+        {"IF @x = 1 SELECT 1; ELSE IF @x = 2 SELECT 2; ELSE BEGIN SELECT 3 END", S::standard,
+         "IF @x = 1\n    SELECT 1;\nELSE\nIF @x = 2\n    SELECT 2;\nELSE\nBEGIN\n    SELECT 3\nEND\n"},
+        // The ELSE is the inner IF's; DROP ... IF EXISTS opens no IF of its own.
+        {"IF @a = 1 IF @b = 1 PRINT 1 ELSE PRINT 2", S::standard,
+         "IF @a = 1\n    IF @b = 1\n        PRINT 1\n    ELSE\n        PRINT 2\n"},
+        {"IF @a = 1 DROP TABLE IF EXISTS t ELSE PRINT 2", S::standard,
+         "IF @a = 1\n    DROP TABLE IF EXISTS t\nELSE\n    PRINT 2\n"},
+        {"IF @a = 1 PRINT 1 ELSE BEGIN PRINT 2 END", S::standard,
+         "IF @a = 1\n    PRINT 1\nELSE\nBEGIN\n    PRINT 2\nEND\n"},
+        {"IF @a = 1 -- one\nPRINT 1", S::standard, "IF @a = 1 -- one\n    PRINT 1\n"},
+        {"IF @a = 1 BEGIN TRAN", S::standard, "IF @a = 1\n    BEGIN TRAN\n"},
+        {"IF @x = 1", S::standard, "IF @x = 1\n"},
+        {"CREATE PROCEDURE p AS BEGIN WHILE @@FETCH_STATUS = 0 FETCH NEXT FROM c INTO @a END", S::standard,
+         "CREATE PROCEDURE p AS\nBEGIN\n    WHILE @@FETCH_STATUS = 0\n        FETCH NEXT FROM c INTO "
+         "@a\nEND\n"},
+    };
+    for (const auto& c : cases) {
+        const QString once = formatted(c.text, c.style);
+        EXPECT_EQ(once.toStdString(), std::string(c.expected)) << c.text;
+        EXPECT_EQ(formatted(once, optionsFor(c.style)).toStdString(), once.toStdString()) << c.text;
+    }
+    // Bodies nested deeper than blocks may be are written on one line from there on, not refused.
+    QString deep;
+    for (int i = 0; i < 400; ++i)
+        deep += u"IF @a = "_s + QString::number(i) + u' ';
+    deep += u"PRINT 1"_s;
+    const auto result = SQLFormatter::format(deep, optionsFor(S::standard));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_TRUE(result->startsWith(u"IF @a = 0\n    IF @a = 1\n"));
 }
 
 TEST(SQLFormatter, KeywordCaseTouchesOnlyMarkedWords) {
@@ -273,7 +324,7 @@ TEST(SQLFormatter, KeepsWhatRealScriptsHold) {
         {"IF @a = 1 BEGIN GOTO ReturnCode END ReturnCode: RETURN", S::standard,
          "IF @a = 1\nBEGIN\n    GOTO ReturnCode\nEND\n\nReturnCode:\n\nRETURN\n"},
         {"WHILE 1 = 1 BEGIN again: IF @i > 2 BREAK; SET @i += 1 END", S::standard,
-         "WHILE 1 = 1\nBEGIN\n    again:\n    IF @i > 2 BREAK;\n    SET @i += 1\nEND\n"},
+         "WHILE 1 = 1\nBEGIN\n    again:\n    IF @i > 2\n        BREAK;\n    SET @i += 1\nEND\n"},
         {"CREATE PROCEDURE p AS x: RETURN", S::standard, "CREATE PROCEDURE p AS\nx:\nRETURN\n"},
         // A commented-out entry stays between the entries it stood between, on a line of its own.
         {"SELECT a\n-- , b\n, c FROM t", S::standard, "SELECT\n    a\n    -- , b\n    , c\nFROM t\n"},
@@ -439,6 +490,44 @@ TEST(SQLFormatter, QuickMeaningCheckFindsADifferenceInAnyUnitOfAName) {
             EXPECT_FALSE(SQLFormatter::sameMeaning(input, output)) << length << " " << at;
         }
     }
+}
+
+// "||" and "||=" are one operator each and a money literal one number, as the server reads them: the
+// printer keeps them whole, and the guard (full and quick) refuses an output that splits or joins them.
+TEST(SQLFormatter, ConcatenationAndMoneyStayAsTheServerReadsThem) {
+    using S = SQLFormatStyle;
+    for (S style : allSQLFormatStyles) {
+        const QString once =
+            formatted("SELECT a||b, N'x' || @y AS s, $5, $5.25 * -$1, $.5, $ 5 FROM t OUTPUT "
+                      "$action, $IDENTITY;\nSET @s ||= N'z'",
+                      style);
+        EXPECT_TRUE(once.contains(u"a || b")) << once.toStdString();
+        EXPECT_TRUE(once.contains(u"N'x' || @y")) << once.toStdString();
+        EXPECT_TRUE(once.contains(u"SET @s ||= N'z'")) << once.toStdString();
+        for (const char16_t* kept : {u"$5", u"$5.25", u"-$1", u"$.5", u"$ 5", u"$action", u"$IDENTITY"})
+            EXPECT_TRUE(once.contains(QStringView(kept))) << once.toStdString();
+    }
+    const struct {
+        const char16_t* input;
+        const char16_t* output;
+    } changed[] = {
+        {u"SELECT a || b", u"SELECT a | | b"},
+        {u"SET @s ||= N'z'", u"SET @s | |= N'z'"},
+        {u"SET @s ||= N'z'", u"SET @s || = N'z'"},
+        {u"SET @s || = N'z'", u"SET @s ||= N'z'"},
+        {u"SELECT a | | b", u"SELECT a || b"},
+        {u"SELECT a | |= b", u"SELECT a ||= b"},
+        {u"SELECT $5", u"SELECT $ 5"},
+        {u"SELECT $ 5", u"SELECT $5"},
+        {u"SELECT $.5", u"SELECT $ .5"},
+    };
+    for (const auto& c : changed) {
+        EXPECT_FALSE(SQLFormatter::sameMeaning(c.input, c.output))
+            << QStringView(c.output).toString().toStdString();
+        EXPECT_FALSE(SQLFormatter::quicklySameMeaning(c.input, c.output))
+            << QStringView(c.output).toString().toStdString();
+    }
+    EXPECT_TRUE(SQLFormatter::sameMeaning(u"SELECT a||b, $5", u"SELECT\n    a || b,\n    $5"));
 }
 
 TEST(SQLFormatter, MeaningGuardComparesKeywordsWithoutCaseAndNamesExactly) {

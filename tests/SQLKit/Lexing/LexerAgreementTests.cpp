@@ -202,6 +202,13 @@ private:
             put(TokenKind::punctuation, p, q);
             return q;
         }
+        // A money literal: "$" and the digits and points after it.
+        if (c == u'$' && (isDigit(next) || (next == u'.' && isDigit(at(p + 2))))) {
+            while (q < n() && (isDigit(at(q)) || at(q) == u'.'))
+                ++q;
+            put(TokenKind::number, p, q);
+            return q;
+        }
         if (c >= 0x80 || isLetter(c) || c == u'_' || c == u'#') {
             while (q < n() && isWordPart(at(q)))
                 ++q;
@@ -210,6 +217,7 @@ private:
             return q;
         }
         q += p + 1 < n() && Lexer::isTwoCharOperator(c, next) ? 1 : 0;
+        if (c == u'|' && next == u'|' && at(p + 2) == u'=') ++q; // "||=
         put(TokenKind::operatorSymbol, p, q);
         return q;
     }
@@ -275,6 +283,7 @@ QString procedures(int count) {
              u"    DECLARE @sql nvarchar(max) = N'SELECT * FROM dbo.T WHERE name = ''it''''s'' AND id = "
              u"@id';\n"
              u"    DECLARE @Größe decimal(18, 2) = 1.5e3, @h varbinary(8) = 0x1F2e, @m money = $12.50;\n"
+             u"    SET @s ||= N'x' || @t | 1; SELECT -$1, $.5, $ 5, $, $IDENTITY FROM t OUTPUT $action;\n"
              u"retry:\n"
              u"    BEGIN TRY\n"
              u"        EXEC sp_executesql @sql, N'@id int', @id = "_s +

@@ -58,7 +58,19 @@ TEST(Lexer, TokensOfSmallTexts) {
         {u"0x", "number:0x"},
         {u".5", "number:.5"},
         {u"a.b", "identifier:a | punctuation:. | identifier:b"},
-        {u"$12.50", "operator:$ | number:12.50"},
+        // Money literals are one number each, the currency sign included; "$" before a word or
+        // alone stays an operator.
+        {u"$12.50", "number:$12.50"},
+        {u"-$1 $.5 $5e", "operator:- | number:$1 | whitespace:  | number:$.5 | whitespace:  | number:$5 | "
+                         "identifier:e"},
+        {u"$action $IDENTITY $ $.x", "operator:$ | identifier:action | whitespace:  | operator:$ | "
+                                     "keyword:IDENTITY | whitespace:  | operator:$ | whitespace:  | "
+                                     "operator:$ | punctuation:. | identifier:x"},
+        {u"a$5 @x$5", "identifier:a$5 | whitespace:  | variable:@x$5"},
+        // String concatenation and its assignment are one operator each.
+        {u"a||b ||= | |= |||", "identifier:a | operator:|| | identifier:b | whitespace:  | operator:||= | "
+                               "whitespace:  | operator:| | whitespace:  | operator:|= | whitespace:  | "
+                               "operator:|| | operator:|"},
         {u"@ @@ @@ROWCOUNT @x$1",
          "variable:@ | whitespace:  | variable:@@ | whitespace:  | variable:@@ROWCOUNT | "
          "whitespace:  | variable:@x$1"},
@@ -66,7 +78,7 @@ TEST(Lexer, TokensOfSmallTexts) {
          "operator:!< | whitespace:  | operator::: | whitespace:  | operator:%= | whitespace:  | operator:= "
          "| "
          "operator:< | whitespace:  | operator:= | operator:= | whitespace:  | operator:- | operator:> | "
-         "whitespace:  | operator:| | operator:| | whitespace:  | operator:* | operator:/"},
+         "whitespace:  | operator:|| | whitespace:  | operator:* | operator:/"},
         {u"<= >= <> != !> += -= *= /= &= ^= |=", "operator:<= | whitespace:  | operator:>= | whitespace:  | "
                                                  "operator:<> | whitespace:  | operator:!= | "
                                                  "whitespace:  | operator:!> | whitespace:  | operator:+= | "
@@ -226,7 +238,7 @@ TEST(Lexer, TokenHelpers) {
 }
 
 TEST(Lexer, TwoCharOperatorsAreExactlyTheListedOnes) {
-    const QString listed = QStringLiteral("<= >= <> != !< !> += -= *= /= %= &= ^= |= ::");
+    const QString listed = QStringLiteral("<= >= <> != !< !> += -= *= /= %= &= ^= |= :: ||");
     int count = 0;
     for (char16_t a = 0; a < 128; ++a)
         for (char16_t b = 0; b < 128; ++b)
@@ -237,7 +249,7 @@ TEST(Lexer, TwoCharOperatorsAreExactlyTheListedOnes) {
                     EXPECT_TRUE(listed.contains(QStringView(pair, 2))) << char(a) << char(b);
                 }
             }
-    EXPECT_EQ(count, 15);
+    EXPECT_EQ(count, 16);
 }
 
 TEST(Lexer, UnpairedSurrogatesAndControlsStillTileTheText) {
