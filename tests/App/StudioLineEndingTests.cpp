@@ -441,6 +441,18 @@ TEST(StudioLineEndings, DuplicateAfterToggleCommentCopiesTheChosenLines) {
             EXPECT_EQ(editor->selection(), (TextRange{two.size(), 2 * two.size()})) << "the copy";
             EXPECT_EQ(spelled(w.save()), spelled((two + two + lines[2] + ending).toUtf8()));
         }
+        // Chosen from inside the first line down to the third line's start: the whole lines too.
+        SQLEditorController* editor = w.open(lines.join(ending) + ending);
+        ASSERT_NE(editor, nullptr);
+        editor->setSelection({3, 3});
+        w.press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Down));
+        w.press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Down));
+        w.press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Home));
+        const QString two = lines[0] + ending + lines[1] + ending;
+        ASSERT_EQ(editor->selection(), (TextRange{3, two.size()}));
+        w.press(KeyCommand::duplicateLine);
+        EXPECT_EQ(spelled(w.save()), spelled((two + two + lines[2] + ending).toUtf8()))
+            << spelled(ending.toUtf8());
     }
 }
 

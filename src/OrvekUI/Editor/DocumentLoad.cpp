@@ -1,7 +1,6 @@
 #include "OrvekUI/Editor/DocumentLoad.h"
 
 #include "OrvekUI/Editor/ScintillaCall.h"
-#include "OrvekUI/Editor/StrayByteMarks.h"
 #include "SQLKit/Text/TextInPlace.h"
 
 #include <QByteArray>
@@ -69,8 +68,6 @@ std::shared_ptr<DocumentLoad> DocumentLoad::prepare(QsciScintillaBase* view, boo
     sci(view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
     view->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, own);
     view->SendScintilla(Sci::SCI_RELEASEDOCUMENT, 0UL, own);
-    // Setting the new document's code page cleared the view's marks.
-    StrayByteMarks::install(view);
     // The selection and the scrolling as they were.
     selectBytes(view, anchor, caret);
     sci(view, Sci::SCI_SETFIRSTVISIBLELINE, firstLine);
