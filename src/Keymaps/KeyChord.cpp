@@ -135,6 +135,83 @@ std::optional<KeyChord> KeyChord::parse(QStringView text) {
     return std::nullopt;
 }
 
+namespace {
+
+struct ShownName {
+    const char16_t* name;
+    Kind kind;
+};
+
+// The desktop's key names beside those `displayText` writes: Qt's portable names and their long
+// forms, as menus and other programs write them.
+constexpr std::array<ShownName, 6> otherKeyNames{{
+    {u"Enter", Kind::returnKey},
+    {u"Delete", Kind::forwardDelete},
+    {u"Escape", Kind::escape},
+    {u"PageUp", Kind::pageUp},
+    {u"PageDown", Kind::pageDown},
+    {u"PgDn", Kind::pageDown},
+}};
+
+struct ShownModifier {
+    const char16_t* name;
+    Modifier modifier;
+};
+
+// Ctrl is ⌘ and Meta (Super) is ⌃ on Linux, as the text form maps them.
+constexpr std::array<ShownModifier, 6> shownModifiers{{
+    {u"Ctrl", Modifier::command},
+    {u"Control", Modifier::command},
+    {u"Alt", Modifier::option},
+    {u"Shift", Modifier::shift},
+    {u"Meta", Modifier::control},
+    {u"Super", Modifier::control},
+}};
+
+std::optional<KeyChord::Key> shownKey(QStringView text) {
+    for (const auto& n : namedKeys)
+        if (text.compare(QStringView(n.linuxName), Qt::CaseInsensitive) == 0)
+            return KeyChord::Key::named(n.kind);
+    for (const auto& n : otherKeyNames)
+        if (text.compare(QStringView(n.name), Qt::CaseInsensitive) == 0) return KeyChord::Key::named(n.kind);
+    if (text.size() > 1 && (text.front() == u'F' || text.front() == u'f')) {
+        const QStringView digits = text.mid(1);
+        const bool allDigits =
+            std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (const auto number = NumberText::parseInt64(digits);
+            allDigits && number && *number >= 1 && *number <= 20)
+            return KeyChord::Key::functionKey(int(*number));
+    }
+    if (Unicode::graphemeCount(text) == 1 && !Unicode::trimmedWhitespace(text).isEmpty())
+        return KeyChord::Key::ofCharacter(text.toString());
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<KeyChord> KeyChord::fromDisplayText(QStringView text) {
+    QStringView rest = Unicode::trimmedWhitespace(text);
+    Modifiers modifiers;
+    // Each modifier's name and its "+"; what is left is the key, which may itself be "+".
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& m : shownModifiers) {
+            const QStringView name(m.name);
+            if (!rest.startsWith(name, Qt::CaseInsensitive)) continue;
+            const QStringView after = Unicode::trimmedWhitespace(rest.mid(name.size()));
+            if (!after.startsWith(u'+') || after.size() < 2) continue;
+            modifiers |= m.modifier;
+            rest = Unicode::trimmedWhitespace(after.mid(1));
+            more = true;
+            break;
+        }
+    }
+    if (rest.isEmpty()) return std::nullopt;
+    const auto key = shownKey(rest);
+    if (!key) return std::nullopt;
+    return KeyChord(*key, modifiers);
+}
+
 std::expected<KeyChord, KeymapError> KeyChord::fromJson(const QJsonValue& value) {
     if (!value.isString()) return std::unexpected(KeymapError{u"A shortcut must be a text."_s});
     if (auto chord = parse(value.toString())) return *chord;

@@ -70,6 +70,11 @@ struct KeyChord {
 
     // The parser: the chord of a text form, or none.
     static std::optional<KeyChord> parse(QStringView text);
+    // The chord of the form the Linux desktop shows, as `displayText` writes it and as users copy it
+    // from menus: modifier names joined to the key by "+" ("Ctrl+Alt+K", "Meta+Space",
+    // "Ctrl+Shift+Return", "Ctrl++"), names and keys in any letter case, Qt's other key names too
+    // ("Enter", "Delete", "Escape", "PageUp"). None for anything else.
+    static std::optional<KeyChord> fromDisplayText(QStringView text);
 
     // The text form, for example ⇧⌘↩, ⌃Space, ⌥F7, ⌘S.
     QString description() const;

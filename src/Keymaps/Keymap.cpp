@@ -139,7 +139,7 @@ std::expected<KeymapImport, KeymapError> Keymap::imported(const QByteArray& byte
         const QString text = entries.value(name).toString();
         const auto command = keyCommandFromRawValue(name);
         if (!command) {
-            result.skipped.append(name);
+            result.skipped.append(name + u": no command has this name."_s);
             continue;
         }
         const auto presetChord = binding(*preset, *command);
@@ -150,9 +150,13 @@ std::expected<KeymapImport, KeymapError> Keymap::imported(const QByteArray& byte
                 result.keymap.overrides.erase(*command);
             continue;
         }
-        const auto c = KeyChord::parse(text);
+        // The symbol form the file is written in, or the form the window shows chords in, which is
+        // what a user copies from a menu.
+        auto c = KeyChord::parse(text);
+        if (!c) c = KeyChord::fromDisplayText(text);
         if (!c) {
-            result.skipped.append(name + u": "_s + text);
+            result.skipped.append(name + u": \u201C"_s + text +
+                                  u"\u201D isn't a shortcut; write it as Ctrl+Alt+K or \u2325\u2318K."_s);
             continue;
         }
         if (c == presetChord) {

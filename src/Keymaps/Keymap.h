@@ -67,7 +67,8 @@ struct Keymap {
 
 struct KeymapImport {
     Keymap keymap;
-    // Entries left out: a name that is no command, or "name: chord text" for a chord that doesn't read.
+    // Entries left out, each as "name: why": a name that is no command, a chord that reads in
+    // neither the symbol form nor the desktop's ("Ctrl+Alt+K"), or one the keyboard settings refuse.
     QStringList skipped;
 };
 

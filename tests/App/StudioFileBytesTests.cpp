@@ -7,6 +7,7 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/Qsci.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
@@ -101,14 +102,14 @@ std::vector<BytesFixture> bytesFixtures() {
                    "x",
                    {"caf\xE9 \x80"},
                    TextFileEncoding::windows1252});
-    // UTF-8 but for one byte: read in the code page, every byte shows as a character of its own.
+    // UTF-8 but for one byte: read as UTF-8, the byte a character of its own that writes back as it.
     out.push_back({"invalid UTF-8",
                    "select N'caf\xC3\xA9', '\xFF' as a;\n-- note\n",
                    0,
-                   u"select N'caf\u00c3\u00a9', '\u00ff' as a;\n-- note\n"_s,
+                   u"select N'caf\u00e9', '\uEFFF' as a;\n-- note\n"_s,
                    "x",
                    {"N'caf\xC3\xA9'", "'\xFF'"},
-                   TextFileEncoding::windows1252});
+                   TextFileEncoding::utf8StrayBytes});
     // Some export tools leave a NUL in a script; what follows it is still the script.
     out.push_back({"a NUL",
                    QByteArray("select 1 as a;\n-- \0 left by an export\nSELECT 2 AS b;\n", 53),
@@ -196,6 +197,10 @@ TEST(StudioFileBytes, EveryEncodingKeepsItsBytesThroughOpenTypeFormatAndSave) {
             ASSERT_TRUE(writeBytes(path, f.bytes));
             EditorTabModel* tab = openByMenu(app, window, path);
             ASSERT_NE(tab, nullptr);
+            // A file that is UTF-8 but for stray bytes says so when it opens (below).
+            if (f.encoding == TextFileEncoding::utf8StrayBytes) {
+                ASSERT_TRUE(test::waitUntil([] { return Modal::shown().size() == 2u; }));
+            }
             Modal::clearShown();
             SQLEditorController& editor = bytesTabView(window)->controller();
             QWidget* text = editor.textView();
@@ -322,6 +327,74 @@ TEST(StudioFileBytes, ACharacterTheEncodingCannotHoldAsksBeforeTheEncodingChange
     EXPECT_TRUE(Modal::shown().empty());
     EXPECT_EQ(readBytes(other), "\x80" + original);
     EXPECT_EQ(second->fileEncoding(), TextFileEncoding::windows1252);
+}
+
+// What a Scintilla view shows in place of a character, or empty when it draws the character itself.
+QByteArray representation(QWidget* textView, const QString& character) {
+    auto* view = qobject_cast<QsciScintillaBase*>(textView);
+    if (!view) return "(no Scintilla view)";
+    char shown[32] = {};
+    const QByteArray encoded = character.toUtf8();
+    view->SendScintilla(QsciScintillaBase::SCI_GETREPRESENTATION, encoded.constData(), shown);
+    return QByteArray(shown);
+}
+
+// A script that is UTF-8 but for a stray byte, a Latin-1 "é" another editor left among UTF-8
+// accented letters: it opens as the UTF-8 it is, saying so, its letters shown as themselves and the
+// byte marked with its number; saved unedited it keeps every byte, and a typed "é" is written in
+// UTF-8 without asking. A script in the Windows code page, beside it, still reads in the code page.
+TEST(StudioFileBytes, AUtf8FileWithAStrayByteOpensAsUtf8AndKeepsTheByte) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"stray.sql"_s);
+    const QByteArray original("SELECT N'r\xC3\xA9sum\xC3\xA9' AS cv, N'caf\xE9' AS drink;\r\n");
+    ASSERT_TRUE(writeBytes(path, original));
+    Modal::clearShown();
+    EditorTabModel* tab = openByMenu(app, window, path);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(test::waitUntil([] { return Modal::shown().size() == 2u; })); // the chooser, the note
+    const auto* note = std::get_if<ModalAlert>(&Modal::shown().back());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text, u"\u201Cstray.sql\u201D is UTF-8 but for one byte"_s);
+    EXPECT_EQ(note->informativeText,
+              u"A byte that is no part of a UTF-8 character shows marked with its number, such as "
+              u"\u201CxE9\u201D. Saving writes it back as it was, and what you type as UTF-8."_s);
+    SQLEditorController& editor = bytesTabView(window)->controller();
+    QWidget* text = editor.textView();
+    const QString stray(QChar(0xEFE9));
+    EXPECT_EQ(editor.text(), u"SELECT N'r\u00e9sum\u00e9' AS cv, N'caf"_s + stray + u"' AS drink;\r\n"_s);
+    EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::utf8StrayBytes);
+    EXPECT_EQ(representation(text, stray), "xE9");
+    EXPECT_EQ(representation(text, u"\u00e9"_s), "") << "the letters show as themselves";
+
+    Modal::clearShown();
+    text->setFocus();
+    pressSave(app, *tab, text);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(readBytes(path), original);
+
+    editor.setSelection({0, 0});
+    typeCharacter(text, u"\u00e9"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->isDirty(); }));
+    pressSave(app, *tab, text);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(Modal::shown().empty()) << "nothing to ask";
+    EXPECT_EQ(readBytes(path), "\xC3\xA9" + original);
+    EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::utf8StrayBytes);
+
+    // Opened again it reads the same; a Windows-1252 script says nothing and stays in its code page.
+    app.model().close(tab->id());
+    QCoreApplication::processEvents();
+    const QString legacy = dir.filePath(u"legacy.sql"_s);
+    ASSERT_TRUE(writeBytes(legacy, "SELECT 'caf\xE9', 'na\xEFve';\r\n"));
+    Modal::clearShown();
+    EditorTabModel* codePage = openByMenu(app, window, legacy);
+    ASSERT_NE(codePage, nullptr);
+    EXPECT_EQ(codePage->fileEncoding(), TextFileEncoding::windows1252);
+    EXPECT_EQ(bytesTabView(window)->controller().text(), u"SELECT 'caf\u00e9', 'na\u00efve';\r\n"_s);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Modal::shown().size(), 1u) << "the chooser only";
 }
 
 // Half of a UTF-16 pair has no form in the editor's text: opening the file says so, saving it

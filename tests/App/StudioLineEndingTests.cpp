@@ -9,6 +9,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FileTabError.h"
 #include "OrvekUI/Editor/CompletionPopup.h"
+#include "OrvekUI/Editor/LineLabel.h"
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLKit/Diagnostics/SQLDiagnostics.h"
@@ -402,9 +403,55 @@ TEST(StudioLineEndings, LineCommandsAndIndentWorkOnTheScriptsLines) {
                                SQLDiagnostic::Source::run);
         EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).runErrorLines(), std::vector<qsizetype>{2})
             << spelled(ending.toUtf8());
+        // The gutter numbers every line the script breaks, a lone CR's as well.
+        std::vector<qsizetype> numbers;
+        for (const LineLabel& label : SQLEditorControllerPrivate::of(*editor).lineLabels())
+            numbers.push_back(label.number);
+        EXPECT_EQ(numbers, (std::vector<qsizetype>{1, 2, 3})) << spelled(ending.toUtf8());
         editor->setDiagnostics({}, SQLDiagnostic::Source::run);
         run(*editor);
         EXPECT_EQ(spelled(w.save()), spelled(QString(lfResult).replace(u"\n"_s, ending).toUtf8()))
+            << spelled(ending.toUtf8());
+    }
+}
+
+// Lines chosen with Shift+Down from the first line's start, as a user chooses them, stay chosen up
+// to the next line's start through Toggle Comment: Duplicate Line then copies those whole lines
+// below them, with the comment marks on or toggled off again, never gluing the copy onto the last
+// line or into a comment. In LF and CR LF scripts, through the keys of the keymap, as saved.
+TEST(StudioLineEndings, DuplicateAfterToggleCommentCopiesTheChosenLines) {
+    LineEndingWindow w;
+    const QStringList lines{u"SELECT 1;"_s, u"SELECT 2;"_s, u"SELECT 3;"_s};
+    for (const QString& ending : {u"\n"_s, u"\r\n"_s}) {
+        for (const int toggles : {2, 1}) {
+            SCOPED_TRACE(spelled(ending.toUtf8()) + " toggled " + std::to_string(toggles));
+            SQLEditorController* editor = w.open(lines.join(ending) + ending);
+            ASSERT_NE(editor, nullptr);
+            w.press(QKeyCombination(Qt::ControlModifier, Qt::Key_Home));
+            w.press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Down));
+            w.press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Down));
+            const qsizetype chosen = 2 * (lines[0].size() + ending.size());
+            ASSERT_EQ(editor->selection(), (TextRange{0, chosen}));
+            for (int i = 0; i < toggles; ++i)
+                w.press(KeyCommand::toggleComment);
+            const QString mark = toggles == 1 ? u"-- "_s : QString();
+            const QString two = mark + lines[0] + ending + mark + lines[1] + ending;
+            EXPECT_EQ(editor->selection(), (TextRange{0, two.size()})) << "up to the third line's start";
+            w.press(KeyCommand::duplicateLine);
+            EXPECT_EQ(editor->selection(), (TextRange{two.size(), 2 * two.size()})) << "the copy";
+            EXPECT_EQ(spelled(w.save()), spelled((two + two + lines[2] + ending).toUtf8()));
+        }
+        // Chosen from inside the first line down to the third line's start: the whole lines too.
+        SQLEditorController* editor = w.open(lines.join(ending) + ending);
+        ASSERT_NE(editor, nullptr);
+        editor->setSelection({3, 3});
+        w.press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Down));
+        w.press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Down));
+        w.press(QKeyCombination(Qt::ShiftModifier, Qt::Key_Home));
+        const QString two = lines[0] + ending + lines[1] + ending;
+        ASSERT_EQ(editor->selection(), (TextRange{3, two.size()}));
+        w.press(KeyCommand::duplicateLine);
+        EXPECT_EQ(spelled(w.save()), spelled((two + two + lines[2] + ending).toUtf8()))
             << spelled(ending.toUtf8());
     }
 }

@@ -48,13 +48,14 @@
 #include "support/TdsCatalog.h"
 #include "support/TdsTestServer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -412,6 +413,12 @@ TEST_F(StudioViewChords, FindInAQueryTabsResultsAndRefreshInTheExplorer) {
         EXPECT_TRUE(pane->findBar()->isVisible());
         FindBar* editorFind = &queryView()->controller().findBar();
         EXPECT_TRUE(!editorFind || !editorFind->isVisible()) << "the editor's find bar stays shut";
+        // What is typed next is the term, over the one kept from the last round.
+        ASSERT_EQ(QApplication::focusWidget(), pane->findBar()->field());
+        QTest::keyClicks(QApplication::focusWidget(), u"chord"_s);
+        EXPECT_EQ(pane->findBar()->field()->text(), u"chord"_s);
+        EXPECT_TRUE(test::waitUntil([&] { return pane->findBar()->countText() == u"1 in 1 row"_s; }))
+            << pane->findBar()->countText().toStdString();
         pane->findButton()->click();
         EXPECT_FALSE(pane->findBar()->isVisible());
         pane->findButton()->click();
@@ -477,9 +484,10 @@ TEST_F(StudioViewChords, FindInAQueryTabsEditableResults) {
         EXPECT_TRUE(!editorFind || !editorFind->isVisible()) << "the editor's find bar stays shut";
 
         QLineEdit* field = pane->findBar()->field();
-        // Typed over the term the pane kept from the last round.
-        field->selectAll();
-        QTest::keyClicks(field, u"name"_s);
+        // What is typed next is the term, over the one the pane kept from the last round.
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        QTest::keyClicks(QApplication::focusWidget(), u"name"_s);
+        EXPECT_EQ(field->text(), u"name"_s);
         EXPECT_TRUE(test::waitUntil([&] { return pane->findBar()->countText() == u"3 in 3 rows"_s; }))
             << pane->findBar()->countText().toStdString();
         QTest::keyClick(field, Qt::Key_Return);

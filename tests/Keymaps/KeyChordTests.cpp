@@ -101,6 +101,76 @@ TEST(KeyChord, TextFormRoundTripsForTheStandardKeys) {
     }
 }
 
+// The form the window shows chords in reads back as the chord, in any letter case and with Qt's
+// other key names; what is no chord in it stays none.
+TEST(KeyChord, ReadsTheFormTheDesktopShows) {
+    struct Case {
+        const char16_t* text;
+        const char16_t* chord; // in the symbol form; empty: none
+    };
+    const Case cases[] = {
+        {u"Ctrl+Alt+K", u"⌥⌘K"},
+        {u"ctrl+alt+k", u"⌥⌘K"},
+        {u"  Ctrl + Shift + F ", u"⇧⌘F"},
+        {u"Control+S", u"⌘S"},
+        {u"Meta+Space", u"⌃Space"},
+        {u"Super+L", u"⌃L"},
+        {u"Alt+F7", u"⌥F7"},
+        {u"Ctrl+Shift+Return", u"⇧⌘↩"},
+        {u"Ctrl+Enter", u"⌘↩"},
+        {u"Ctrl+Backspace", u"⌘⌫"},
+        {u"Shift+Del", u"⇧⌦"},
+        {u"Shift+Delete", u"⇧⌦"},
+        {u"Esc", u"⎋"},
+        {u"Escape", u"⎋"},
+        {u"Ctrl+Tab", u"⌘⇥"},
+        {u"Meta+Shift+Down", u"⌃⇧↓"},
+        {u"Alt+Home", u"⌥↖"},
+        {u"PgUp", u"⇞"},
+        {u"PageDown", u"⇟"},
+        {u"Ctrl+/", u"⌘/"},
+        {u"Ctrl++", u"⌘+"},
+        {u"Ctrl+\\", u"⌘\\"},
+        {u"F5", u"F5"},
+        {u"Ctrl+f12", u"⌘F12"},
+        {u"Alt+é", u"⌥É"},
+        {u"Ctrl+", u""},
+        {u"Ctrl+Alt", u""},
+        {u"Ctrl+KK", u""},
+        {u"Hyper+K", u""},
+        {u"Ctrl+F21", u""},
+        {u"Ctrl+F+5", u""},
+        {u"", u""},
+        {u"+", u"+"},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf16(c.text);
+        const auto read = KeyChord::fromDisplayText(text);
+        if (QStringView(c.chord).isEmpty()) {
+            EXPECT_FALSE(read.has_value())
+                << text.toStdString() << " read as " << read->description().toStdString();
+            continue;
+        }
+        ASSERT_TRUE(read.has_value()) << text.toStdString();
+        EXPECT_EQ(read->description(), QString::fromUtf16(c.chord)) << text.toStdString();
+    }
+    // Every chord's shown form reads back as itself.
+    const KeyChord::Modifiers sets[] = {
+        {}, M::shift, M::command | M::option, M::control | M::option | M::shift | M::command};
+    for (const auto m : sets) {
+        QList<KeyChord> chords;
+        for (char16_t c = 0x21; c < 0x7F; ++c)
+            chords.append(KeyChord(KeyChord::Key::ofCharacter(QString(QChar(c))), m));
+        for (int n = 1; n <= 20; ++n)
+            chords.append(fn(m, n));
+        for (int k = int(Kind::returnKey); k <= int(Kind::pageDown); ++k)
+            chords.append(named(m, Kind(k)));
+        for (const KeyChord& chord : chords)
+            EXPECT_EQ(KeyChord::fromDisplayText(chord.displayText()), chord)
+                << chord.displayText().toStdString();
+    }
+}
+
 TEST(KeyChord, ModifierOrderAndCaseFolding) {
     const KeyChord a(KeyChord::Key::ofCharacter(u"A"_s), M::command | M::control | M::shift | M::option);
     EXPECT_EQ(a.description(), u"⌃⌥⇧⌘A"_s);

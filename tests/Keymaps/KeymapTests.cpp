@@ -127,7 +127,41 @@ TEST(Keymap, ImportSkipsUnknownCommandsAndUnreadableChordsInNameOrder) {
     ASSERT_EQ(result->keymap.overrides.size(), 2u);
     EXPECT_EQ(result->keymap.overrides.at(K::parse), std::nullopt);
     EXPECT_EQ(result->keymap.overrides.at(K::runScript), chord(u"⌥⌘R"));
-    EXPECT_EQ(result->skipped, (QStringList{u"aNoCommand"_s, u"format: ⌘⌘"_s, u"zzz"_s}));
+    EXPECT_EQ(result->skipped,
+              (QStringList{u"aNoCommand: no command has this name."_s,
+                           u"format: \u201C⌘⌘\u201D isn't a shortcut; write it as Ctrl+Alt+K or ⌥⌘K."_s,
+                           u"zzz: no command has this name."_s}));
+}
+
+// A file written by hand in the form the window shows chords in imports as the symbol form does;
+// what is left out says why; the keymap exported again is written in the symbol form.
+TEST(Keymap, ImportReadsTheDesktopsFormAndExportsTheSymbolForm) {
+    const QByteArray file = utf8(uR"({
+        "preset": "orvek", "format": 1,
+        "bindings": {"toggleComment": "Ctrl+Alt+K", "runScript": "Ctrl+Q", "format": "ctrl+shift+l",
+                     "parse": "Alt+F4", "upperCase": "Ctrl+Shift+F", "lowerCase": "Ctrl+Alt+Q+W",
+                     "goToLine": "Meta+Shift+G"}
+    })");
+    const auto result = Keymap::imported(file);
+    ASSERT_TRUE(result.has_value()) << result.error().text.toStdString();
+    EXPECT_EQ(result->keymap.chord(K::toggleComment), chord(u"⌥⌘K"));
+    EXPECT_EQ(result->keymap.chord(K::format), chord(u"⇧⌘L"));
+    EXPECT_EQ(result->keymap.chord(K::upperCase), chord(u"⇧⌘F")) << "shared with Format's old chord";
+    EXPECT_EQ(result->keymap.chord(K::goToLine), chord(u"⌃⇧G"));
+    EXPECT_EQ(result->keymap.chord(K::runScript), chord(u"⇧⌘↩")) << "the preset's chord stays";
+    EXPECT_EQ(result->skipped,
+              (QStringList{
+                  u"lowerCase: \u201CCtrl+Alt+Q+W\u201D isn't a shortcut; write it as Ctrl+Alt+K or ⌥⌘K."_s,
+                  u"parse: Alt+F4 belongs to the desktop (or every app's Edit and File menus)."_s,
+                  u"runScript: Ctrl+Q belongs to the desktop (or every app's Edit and File menus)."_s}));
+    const QString exported = QString::fromUtf8(result->keymap.exported());
+    EXPECT_EQ(exported, u"{\n  \"bindings\" : {\n    \"format\" : \"⇧⌘L\",\n    \"goToLine\" : \"⌃⇧G\",\n"
+                        u"    \"toggleComment\" : \"⌥⌘K\",\n    \"upperCase\" : \"⇧⌘F\"\n  },\n"
+                        u"  \"format\" : 1,\n  \"preset\" : \"orvek\"\n}"_s);
+    const auto back = Keymap::imported(result->keymap.exported());
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->keymap, result->keymap);
+    EXPECT_TRUE(back->skipped.isEmpty());
 }
 
 TEST(Keymap, ImportRefusesWhatTheKeyboardSettingsRefuse) {

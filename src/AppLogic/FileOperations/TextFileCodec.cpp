@@ -28,7 +28,7 @@ QString EditorFileError::description() const {
 namespace TextFileEncodings {
 
 namespace {
-constexpr std::array<std::pair<TextFileEncoding, const char16_t*>, 7> names{{
+constexpr std::array<std::pair<TextFileEncoding, const char16_t*>, 8> names{{
     {TextFileEncoding::utf8, u"utf8"},
     {TextFileEncoding::utf8BOM, u"utf8BOM"},
     {TextFileEncoding::utf16LE, u"utf16LE"},
@@ -36,6 +36,7 @@ constexpr std::array<std::pair<TextFileEncoding, const char16_t*>, 7> names{{
     {TextFileEncoding::windows1252, u"windows1252"},
     {TextFileEncoding::utf32LE, u"utf32LE"},
     {TextFileEncoding::utf32BE, u"utf32BE"},
+    {TextFileEncoding::utf8StrayBytes, u"utf8StrayBytes"},
 }};
 } // namespace
 
@@ -188,7 +189,114 @@ QString decodedUtf8(QByteArrayView body, bool& failed) {
     return text;
 }
 
+// The length of the well-formed UTF-8 character at `p` (1 for ASCII), or 0 when the byte begins
+// none: Unicode's table of well-formed byte sequences, so overlong forms, surrogates and values past
+// U+10FFFF fit none.
+int utf8Length(const unsigned char* p, qsizetype left) {
+    const unsigned char b = p[0];
+    if (b < 0x80) return 1;
+    const auto follows = [&](int k, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return k < left && p[k] >= lo && p[k] <= hi;
+    };
+    if (b >= 0xC2 && b <= 0xDF) return follows(1) ? 2 : 0;
+    if (b == 0xE0) return follows(1, 0xA0) && follows(2) ? 3 : 0;
+    if (b == 0xED) return follows(1, 0x80, 0x9F) && follows(2) ? 3 : 0;
+    if (b >= 0xE1 && b <= 0xEF) return follows(1) && follows(2) ? 3 : 0;
+    if (b == 0xF0) return follows(1, 0x90) && follows(2) && follows(3) ? 4 : 0;
+    if (b >= 0xF1 && b <= 0xF3) return follows(1) && follows(2) && follows(3) ? 4 : 0;
+    if (b == 0xF4) return follows(1, 0x80, 0x8F) && follows(2) && follows(3) ? 4 : 0;
+    return 0;
+}
+
+char32_t utf8Point(const unsigned char* p, int length) {
+    switch (length) {
+    case 2:
+        return char32_t(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    case 3:
+        return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    case 4:
+        return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6 |
+               (p[3] & 0x3F);
+    default:
+        return p[0];
+    }
+}
+
+// Whether bytes that are not all UTF-8 are UTF-8 but for stray bytes: as many characters beyond
+// ASCII as bytes that fit none (a Windows-1252 script has next to no such characters: its accented
+// letters are single bytes, followed by ASCII), and none that would read back as a stray byte.
+bool mostlyUtf8(QByteArrayView body) {
+    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+    const qsizetype n = body.size();
+    qsizetype characters = 0, stray = 0;
+    for (qsizetype i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = utf8Length(p + i, n - i);
+        if (length == 0) {
+            ++stray;
+            ++i;
+            continue;
+        }
+        if (length == 3 && isStrayByte(char16_t(utf8Point(p + i, 3)))) return false;
+        ++characters;
+        i += length;
+    }
+    return stray > 0 && characters >= stray;
+}
+
+// Each UTF-8 character as itself, each stray byte as its private-use character; a long text in a
+// block with typing room, as decodedUtf8 gives it.
+QString withStrayBytes(QByteArrayView body) {
+    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+    const qsizetype n = body.size();
+    // A byte gives at most one UTF-16 unit: the four of a character beyond the BMP give two.
+    const qsizetype room = n < roomFrom ? 0 : TextInPlace::typingRoom(n);
+    QString text(room + n + room, Qt::Uninitialized);
+    QChar* to = text.data() + room;
+    for (qsizetype i = 0; i < n;) {
+        const int length = utf8Length(p + i, n - i);
+        if (length == 0) {
+            *to++ = QChar(char16_t(strayByteBase + p[i]));
+            ++i;
+            continue;
+        }
+        const char32_t point = utf8Point(p + i, length);
+        if (QChar::requiresSurrogates(point)) {
+            *to++ = QChar(QChar::highSurrogate(point));
+            *to++ = QChar(QChar::lowSurrogate(point));
+        } else {
+            *to++ = QChar(char16_t(point));
+        }
+        i += length;
+    }
+    text.truncate(to - text.constData());
+    if (room > 0) text.remove(0, room); // moves the text's start within its block: the room stays
+    return text;
+}
+
+QByteArray strayBytesWritten(QStringView text) {
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 2);
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!isStrayByte(c)) continue;
+        out += text.sliced(from, i - from).toUtf8();
+        out += char(c - strayByteBase);
+        from = i + 1;
+    }
+    out += text.sliced(from).toUtf8();
+    return out;
+}
+
 } // namespace
+
+qsizetype strayByteCount(QStringView text) {
+    return std::count_if(text.begin(), text.end(), [](QChar c) { return isStrayByte(c.unicode()); });
+}
 
 std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
     const QByteArrayView all(bytes);
@@ -209,6 +317,8 @@ std::expected<DecodedText, EditorFileError> decode(const QByteArray& bytes) {
     if (!failed)
         return DecodedText{std::move(text), marked ? TextFileEncoding::utf8BOM : TextFileEncoding::utf8};
     if (marked) return std::unexpected(EditorFileError::unreadable());
+    text = QString();
+    if (mostlyUtf8(body)) return DecodedText{withStrayBytes(body), TextFileEncoding::utf8StrayBytes};
     return DecodedText{windows1252(body), TextFileEncoding::windows1252};
 }
 
@@ -223,6 +333,8 @@ std::expected<QByteArray, EditorFileError> encodePiece(QStringView piece, TextFi
         return piece.toUtf8();
     case TextFileEncoding::windows1252:
         return windows1252Bytes(piece);
+    case TextFileEncoding::utf8StrayBytes:
+        return strayBytesWritten(piece);
     case TextFileEncoding::utf8BOM:
         return first ? QByteArray("\xEF\xBB\xBF") + piece.toUtf8() : piece.toUtf8();
     case TextFileEncoding::utf16LE:

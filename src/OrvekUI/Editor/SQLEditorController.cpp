@@ -11,6 +11,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/StrayByteMarks.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Lexing/BracketMatcher.h"
 #include "SQLKit/Lexing/CompletionSession.h"
@@ -116,6 +117,7 @@ SQLEditorControllerPrivate::SQLEditorControllerPrivate(SQLEditorControllerPrivat
     // one, which QScintilla's document wrapper would not know of.
     m_view->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL,
                           other.m_view->SendScintillaPtrResult(Sci::SCI_GETDOCPOINTER));
+    StrayByteMarks::install(m_view);
     construct();
     // The language is the document's; the wrap is this view's own, held off as the other's is.
     m_tooLongToWrap = other.m_tooLongToWrap;
@@ -1058,6 +1060,7 @@ void SQLEditorControllerPrivate::takeLoadedDocument() {
         const UnwrappedWhileSet unwrapped(v);
         v->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, load->document());
         sci(v, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
+        StrayByteMarks::install(v);
         selectBytes(v, state.anchor, state.caret);
         sci(v, Sci::SCI_SETFIRSTVISIBLELINE, state.firstLine);
         sci(v, Sci::SCI_SETXOFFSET, state.xOffset);

@@ -6,6 +6,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "SQLKit/Lexing/EditorText.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -328,13 +329,14 @@ std::vector<LineLabel> SQLEditorControllerPrivate::lineLabels() const {
         if (line >= lines) break;
         if (sci(m_view, Sci::SCI_VISIBLEFROMDOCLINE, line) != v) continue; // a wrapped row
         const qsizetype start = m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, line));
-        // Lines count at LF only: a row after a lone CR gets no number, nor the empty row after a
-        // final line break.
-        if (start > 0 && t.at(start - 1) != u'\n') continue;
+        // Lines break where the editor breaks them, at CR LF, a lone CR or LF, as Go to Line and a
+        // run's error lines count them: a row that starts after none is a wrapped one. The empty
+        // row after a final line break gets no number.
+        if (start > 0 && t.at(start - 1) != u'\n' && t.at(start - 1) != u'\r') continue;
         if (start > 0 && start == t.size()) continue;
         if (!number)
-            number = runsSQL() ? m_document->lexCache().lineContaining(start) + 1
-                               : QStringView(t).first(start).count(u'\n') + 1;
+            number =
+                runsSQL() ? m_document->lexCache().lineContaining(start) + 1 : EditorText::line(start, t) + 1;
         else
             ++*number;
         labels.push_back({*number, int((v - firstVisible) * h), h});

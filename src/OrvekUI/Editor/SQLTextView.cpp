@@ -6,6 +6,7 @@
 #include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/ScrollBarStyle.h"
+#include "OrvekUI/Editor/StrayByteMarks.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 
 #include <QAccessible>
@@ -115,6 +116,7 @@ SQLTextView::SQLTextView(QWidget* parent)
     });
     installQuietEditorAccessible();
     setUtf8(true);
+    StrayByteMarks::install(this);
     setAcceptDrops(true);
     keepOnlyEditingKeys();
     // Every repaint of the window draws this frame; Fusion's stroke of it is the slow part.

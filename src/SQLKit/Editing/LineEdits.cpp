@@ -33,12 +33,17 @@ bool isWordUnit(QChar c) {
 } // namespace
 
 TextEdit LineEdits::duplicate(const QString& text, TextRange sel, LineEnding ending) {
+    const TextRange lines = touched(text, sel);
+    const QString t = text.mid(lines.start, lines.length());
     if (!sel.isEmpty()) {
+        // A selection that ends at a line start (Shift+Down from a line's start, or what a toggle
+        // left selected) means those whole lines: their copy goes after them, break and all, never
+        // glued onto the last one.
+        if (sel.end == lines.end && EditorText::breakLength(t) > 0)
+            return {{lines.end, lines.end}, t, {sel.start + lines.length(), sel.end + lines.length()}};
         const QString copy = text.mid(sel.start, sel.length());
         return {{sel.end, sel.end}, copy, {sel.end, sel.end + sel.length()}};
     }
-    const TextRange lines = touched(text, sel);
-    const QString t = text.mid(lines.start, lines.length());
     if (EditorText::breakLength(t) > 0)
         return {{lines.end, lines.end}, t, {sel.start + lines.length(), sel.start + lines.length()}};
     // The last line has no break: the copy goes after one in the script's ending.

@@ -13,7 +13,8 @@ namespace orvek {
 // break with it.
 namespace LineEdits {
 
-// A line break it writes is `ending`, the script's.
+// A line break it writes is `ending`, the script's. A selection is copied after itself, but one
+// that ends at a line start copies its whole lines after them.
 TextEdit duplicate(const QString& text, TextRange selection, LineEnding ending);
 TextEdit deleteLines(const QString& text, TextRange selection);
 std::optional<TextEdit> moveLines(const QString& text, TextRange selection, bool up);

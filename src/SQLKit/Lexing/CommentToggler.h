@@ -6,7 +6,8 @@
 namespace orvek {
 
 // Comments whole lines with "--" at the least-indented line's indentation, or removes the marks.
-// The new selection covers the changed lines without their final line break.
+// The new selection covers the changed lines without their final line break, or with it when the
+// selection ended at the next line's start.
 namespace CommentToggler {
 
 // Removes the marks when every non-blank selected line is commented, else adds them.

@@ -4,6 +4,7 @@
 
 #include <QStringView>
 
+#include <algorithm>
 #include <vector>
 
 namespace orvek {
@@ -39,7 +40,12 @@ TextEdit SelectedLines::apply(const QString& text, TextRange selection,
         else
             replaced += size_t(i) + 1 < breaks.size() ? breaks[size_t(i)] : between;
     }
-    const qsizetype end = lines.start + replaced.size() - breaks.back().size();
+    // A selection that ended at a line start, after the last line's break, still does: otherwise
+    // the next command (Duplicate Line, another toggle) takes the lines without their break and
+    // glues its copy onto the last one.
+    const bool endedAtLineStart =
+        !selection.isEmpty() && std::min(selection.end, text.size()) == lines.end && !breaks.back().isEmpty();
+    const qsizetype end = lines.start + replaced.size() - (endedAtLineStart ? 0 : breaks.back().size());
     return {lines, std::move(replaced), {lines.start, end}};
 }
 

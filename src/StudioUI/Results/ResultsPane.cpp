@@ -20,6 +20,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QPointer>
@@ -141,7 +142,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
     m_grid = new ResultGridView(this);
     connect(m_grid, &ResultGridView::searchCounted, this, &ResultsPane::findCounted);
     m_grid->setOffersFind(true);
-    connect(m_grid, &ResultGridView::findRequested, this, [this] { setShowFind(true); });
+    connect(m_grid, &ResultGridView::findRequested, this, &ResultsPane::findFromGrid);
     connect(m_grid, &ResultGridView::selectionReported, this, &ResultsPane::showSelection);
     connect(m_grid, &ResultGridView::exportRequested, this, &ResultsPane::exportSheets);
     m_grid->setDataBars(m_dataBars->isOn());
@@ -244,6 +245,16 @@ void ResultsPane::updateFindBar() {
 void ResultsPane::findCounted(std::int64_t cells, std::int64_t rows) {
     m_findCount = {cells, rows};
     m_findBar->show(m_find, cells, rows);
+}
+
+void ResultsPane::findFromGrid() {
+    setShowFind(true);
+    // What is typed next is the term, as in the editor's find bar; the term kept from the last
+    // search is selected, so typing replaces it and Return steps through it.
+    QLineEdit* field = m_findBar->field();
+    if (!field->isVisibleTo(this)) return;
+    field->setFocus(Qt::ShortcutFocusReason);
+    field->selectAll();
 }
 
 void ResultsPane::setShowFind(bool on) {
@@ -437,7 +448,7 @@ void ResultsPane::updateContent() {
             connect(m_host->grid(), &ResultGridView::exportRequested, this, &ResultsPane::exportSheets);
             // Find reaches the grid the host shows, read-only or editable, as it reaches the pane's own.
             m_host->setOffersFind(true);
-            connect(m_host, &ResultGridHost::findRequested, this, [this] { setShowFind(true); });
+            connect(m_host, &ResultGridHost::findRequested, this, &ResultsPane::findFromGrid);
             connect(m_host, &ResultGridHost::searchCounted, this, &ResultsPane::findCounted);
             connect(m_host, &ResultGridHost::gridSwapped, this, &ResultsPane::updateFindBar);
             m_hostTab = m_tab;

@@ -129,6 +129,8 @@ private:
     // The find bar over a result grid while find is on: the pane's own, or the one a query tab's host shows.
     void updateFindBar();
     void findCounted(std::int64_t cells, std::int64_t rows);
+    // Ctrl+F in a grid: the bar opens with its field focused.
+    void findFromGrid();
     void updateStatus();
     void updateSummary();
     // The selection the summary bar sums up.

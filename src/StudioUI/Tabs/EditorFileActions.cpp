@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,31 @@ void tellWhatTheEditorCannotHold(EditorHub& hub, const EditorTabModel& tab) {
         halfPairNote() +
         u" Saving your edits writes \u201C?\u201D in its place, so you'll be asked before the "
         u"file is saved over."_s;
+    alert.buttons = {u"OK"_s};
+    Modal::run(alert, hub.window());
+}
+
+// Said once, when the file opens in a new tab: read as the UTF-8 it mostly is, its accented
+// letters show as themselves, and the bytes that are no UTF-8 stay as they were.
+void tellOfStrayBytes(EditorHub& hub, const EditorTabModel& tab) {
+    const QString& text = tab.text();
+    const qsizetype count = TextFileCodec::strayByteCount(text);
+    const auto first = std::find_if(text.begin(), text.end(),
+                                    [](QChar c) { return TextFileCodec::isStrayByte(c.unicode()); });
+    const QString example =
+        first == text.end()
+            ? u"xE9"_s
+            : u"x"_s + QString::number(first->unicode() - TextFileCodec::strayByteBase, 16).toUpper();
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::informational;
+    alert.text = quoted(tab.title()) + u" is UTF-8 but for "_s +
+                 (count == 1 ? u"one byte"_s : QString::number(count) + u" bytes"_s);
+    alert.informativeText =
+        (count == 1
+             ? u"A byte that is no part of a UTF-8 character shows marked with its number, such as "_s
+             : u"Bytes that are no part of a UTF-8 character show marked with their numbers, such as "_s) +
+        u"\u201C"_s + example + u"\u201D. Saving writes "_s + (count == 1 ? u"it"_s : u"them"_s) +
+        u" back as "_s + (count == 1 ? u"it was"_s : u"they were"_s) + u", and what you type as UTF-8."_s;
     alert.buttons = {u"OK"_s};
     Modal::run(alert, hub.window());
 }
@@ -175,6 +201,9 @@ QCoro::Task<> openTexts(QPointer<EditorHub> hub, QStringList paths) {
         if (opened) {
             if (!wasOpen && opened->tab && holdsWhatTheEditorCannot(*opened->tab))
                 tellWhatTheEditorCannotHold(*hub, *opened->tab);
+            else if (!wasOpen && opened->tab &&
+                     opened->tab->fileEncoding() == TextFileEncoding::utf8StrayBytes)
+                tellOfStrayBytes(*hub, *opened->tab);
             continue;
         }
         EditorAlerts::warn(u"Couldn't open "_s + quoted(fileName(path)), opened.error().text, hub->window());
@@ -247,6 +276,7 @@ QStringList saveFilters(EditorLanguage language) {
 QString encodingName(TextFileEncoding encoding) {
     switch (encoding) {
     case TextFileEncoding::utf8:
+    case TextFileEncoding::utf8StrayBytes:
         return u"UTF-8"_s;
     case TextFileEncoding::utf8BOM:
         return u"UTF-8 with byte-order mark"_s;

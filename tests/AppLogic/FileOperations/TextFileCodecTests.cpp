@@ -8,10 +8,14 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 namespace {
@@ -61,9 +65,9 @@ TEST(TextFileCodec, DecodesByMarkThenUtf8ThenWindows1252) {
         // Each undefined byte alone reads as Latin-1: the euro sign beside it is still the euro sign.
         {QByteArray("\x80\x81\x8D\x8F\x90\x9D"),
          DecodedText{QStringLiteral("\u20ac\u0081\u008d\u008f\u0090\u009d"), TextFileEncoding::windows1252}},
-        // Valid UTF-8 but for one byte: read in the code page, each byte its own character.
+        // Valid UTF-8 but for one byte: UTF-8, the byte a character of its own.
         {QByteArray("caf\xC3\xA9\xFF"),
-         DecodedText{QStringLiteral("caf\u00c3\u00a9\u00ff"), TextFileEncoding::windows1252}},
+         DecodedText{QStringLiteral("caf\u00e9\uEFFF"), TextFileEncoding::utf8StrayBytes}},
         // A NUL is a character like any other.
         {QByteArray("a\0b", 3), DecodedText{QStringLiteral("a") + QChar(0) + u'b', TextFileEncoding::utf8}},
     };
@@ -118,8 +122,8 @@ TEST(TextFileCodec, MarksDecideWithoutFallback) {
 }
 
 // A long file's UTF-8 decodes into a block with room for typing on both sides, which an editor takes
-// as its own; a byte that is no UTF-8, however far in, still makes it Windows-1252.
-TEST(TextFileCodec, ALongUtf8TextComesWithRoomAndAStrayByteStillFallsBack) {
+// as its own; a byte that is no UTF-8, however far in, leaves it UTF-8, with room as well.
+TEST(TextFileCodec, ALongUtf8TextComesWithRoomAlsoWithAStrayByte) {
     QByteArray body;
     while (body.size() < (3 << 20))
         body += "SELECT N'caf\xC3\xA9 \xE6\x97\xA5 \xF0\x9F\x98\x80' AS greeting; -- line\r\n";
@@ -133,9 +137,70 @@ TEST(TextFileCodec, ALongUtf8TextComesWithRoomAndAStrayByteStillFallsBack) {
     }
     const auto stray = TextFileCodec::decode(body + "\xE9");
     ASSERT_TRUE(stray.has_value());
-    EXPECT_EQ(stray->encoding, TextFileEncoding::windows1252);
-    EXPECT_EQ(stray->text.size(), body.size() + 1);
-    EXPECT_EQ(stray->text.right(3), u"\r\n\u00e9");
+    EXPECT_EQ(stray->encoding, TextFileEncoding::utf8StrayBytes);
+    EXPECT_EQ(stray->text, text + QChar(0xEFE9));
+    EXPECT_TRUE(TextInPlace::hasRoom(stray->text, TextInPlace::typingRoom(text.size())));
+    EXPECT_EQ(TextFileCodec::encode(stray->text, TextFileEncoding::utf8StrayBytes), body + "\xE9");
+}
+
+// A script that is UTF-8 but for a few stray bytes (a Latin-1 "é" another editor pasted in, a byte
+// cut from its character) reads as the UTF-8 it is: its characters as themselves, each stray byte
+// as a character of its own, written back as that byte; what is typed beside them is written in
+// UTF-8. A script in the Windows code page stays in it.
+TEST(TextFileCodec, Utf8WithStrayBytesReadsAsUtf8AndWritesBackByteForByte) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        TextFileEncoding encoding;
+        QString text; // the stray bytes as U+EF00 + the byte
+    };
+    const Case cases[] = {
+        {"one Latin-1 letter among UTF-8 ones", "SELECT N'r\xC3\xA9sum\xC3\xA9', N'caf\xE9';\n",
+         TextFileEncoding::utf8StrayBytes, u"SELECT N'r\u00e9sum\u00e9', N'caf\uEFE9';\n"_s},
+        {"a character cut short", "-- \xE6\x97\xA5\xE6\x9C\xAC\xE6\x97\n", TextFileEncoding::utf8StrayBytes,
+         u"-- \u65e5\u672c\uEFE6\uEF97\n"_s},
+        // An overlong "/", half a surrogate pair: five bytes that fit no character.
+        {"bytes of every kind UTF-8 refuses", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC0\xAF\xED\xA0\x80",
+         TextFileEncoding::utf8StrayBytes, u"\u00e9\u00e9\u00e9\u00e9\u00e9\uEFC0\uEFAF\uEFED\uEFA0\uEF80"_s},
+        {"an emoji beside a stray byte", "\xF0\x9F\x98\x80\xFF", TextFileEncoding::utf8StrayBytes,
+         u"\U0001F600\uEFFF"_s},
+        {"UTF-8 and stray bytes as many", "\xC3\xA9\xE9", TextFileEncoding::utf8StrayBytes,
+         u"\u00e9\uEFE9"_s},
+        {"a Windows-1252 script", "SELECT 'caf\xE9', '\x80 na\xEFve';\n", TextFileEncoding::windows1252,
+         u"SELECT 'caf\u00e9', '\u20ac na\u00efve';\n"_s},
+        {"more stray bytes than UTF-8", "\xC3\xA9 caf\xE9 d\xE9j\xE0", TextFileEncoding::windows1252,
+         u"\u00c3\u00a9 caf\u00e9 d\u00e9j\u00e0"_s},
+        // A character the stray bytes stand as would read back as a byte: the code page keeps it.
+        {"a private-use character that would read as a byte", "\xEE\xBF\xA9\xFF",
+         TextFileEncoding::windows1252, u"\u00ee\u00bf\u00a9\u00ff"_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto decoded = TextFileCodec::decode(c.bytes);
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(decoded->encoding, c.encoding);
+        EXPECT_EQ(decoded->text, c.text);
+        EXPECT_EQ(TextFileCodec::encode(decoded->text, decoded->encoding), c.bytes);
+        const auto strayInText = std::count_if(c.text.begin(), c.text.end(), [](QChar ch) {
+            return ch.unicode() >= 0xEF80 && ch.unicode() <= 0xEFFF;
+        });
+        EXPECT_EQ(TextFileCodec::strayByteCount(decoded->text),
+                  c.encoding == TextFileEncoding::utf8StrayBytes ? strayInText : 0);
+    }
+    // Typed beside the stray byte, é is written as UTF-8; written a piece at a time, the same bytes.
+    const auto read = TextFileCodec::decode("caf\xC3\xA9 \xE9");
+    ASSERT_TRUE(read.has_value());
+    const QString typed = u"\u00e9"_s + read->text;
+    EXPECT_EQ(TextFileCodec::encode(typed, read->encoding), QByteArray("\xC3\xA9"
+                                                                       "caf\xC3\xA9 \xE9"));
+    const auto first = TextFileCodec::encodePiece(QStringView(typed).first(5), read->encoding, true);
+    const auto rest = TextFileCodec::encodePiece(QStringView(typed).sliced(5), read->encoding, false);
+    ASSERT_TRUE(first && rest);
+    EXPECT_EQ(*first + *rest, TextFileCodec::encode(typed, read->encoding));
+    // Stored in the session by its name.
+    EXPECT_EQ(TextFileEncodings::rawValue(TextFileEncoding::utf8StrayBytes), u"utf8StrayBytes"_s);
+    EXPECT_EQ(TextFileEncodings::fromRawValue(u"utf8StrayBytes"_s), TextFileEncoding::utf8StrayBytes);
+    EXPECT_EQ(TextFileCodec::encode(QString(), TextFileEncoding::utf8StrayBytes), QByteArray());
 }
 
 TEST(TextFileCodec, EncodesEachEncodingAndRoundTrips) {

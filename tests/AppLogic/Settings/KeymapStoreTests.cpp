@@ -95,7 +95,10 @@ TEST(KeymapStore, ImportFailureChangesNothingAndSkippedEntriesComeBack) {
             u"{\"format\": 1, \"preset\": \"vscode\", \"bindings\": {\"nope\": \"F1\", \"parse\": \"??\"}}")
             .toUtf8());
     ASSERT_TRUE(skipped.has_value());
-    EXPECT_EQ(*skipped, (QStringList{u"nope"_s, u"parse: ??"_s}));
+    EXPECT_EQ(
+        *skipped,
+        (QStringList{u"nope: no command has this name."_s,
+                     u"parse: \u201C??\u201D isn't a shortcut; write it as Ctrl+Alt+K or \u2325\u2318K."_s}));
     EXPECT_EQ(store.keymap(), (Keymap{KeymapPreset::vscode, {}}));
     EXPECT_EQ(storedFile(*defaults).value(u"preset"_s).toString(), u"vscode"_s);
 }

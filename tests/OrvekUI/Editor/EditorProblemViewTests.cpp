@@ -65,7 +65,7 @@ protected:
     EditorColors colors() { return SQLTheme::colors(editor->textView()->palette()); }
 };
 
-TEST_F(ProblemViewTest, GutterNumbersCountLineFeedLinesOnly) {
+TEST_F(ProblemViewTest, GutterNumbersEveryLineTheEditorBreaks) {
     struct Case {
         QString text;
         std::vector<qsizetype> numbers;
@@ -73,16 +73,26 @@ TEST_F(ProblemViewTest, GutterNumbersCountLineFeedLinesOnly) {
     const Case cases[] = {
         {u""_s, {1}},
         {u"a\nb\nc"_s, {1, 2, 3}},
-        {u"a\nb\n"_s, {1, 2}},  // no number beside the empty last line
-        {u"a\rb\nc"_s, {1, 2}}, // a lone CR starts a row but no number
+        {u"a\nb\n"_s, {1, 2}},     // no number beside the empty last line
+        {u"a\rb\nc"_s, {1, 2, 3}}, // a lone CR breaks a line as Go to Line counts it
+        {u"a\rb\rc\r"_s, {1, 2, 3}},
         {u"a\r\nb\r\n\r\nc"_s, {1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
         editor->setText(c.text);
+        settle();
         std::vector<qsizetype> numbers;
         for (const LineLabel& label : editor->lineLabels())
             numbers.push_back(label.number);
         EXPECT_EQ(numbers, c.numbers) << c.text.toStdString();
+        // A plain-text tab numbers the same lines.
+        editor->setLanguage(EditorLanguage::text);
+        settle();
+        numbers.clear();
+        for (const LineLabel& label : editor->lineLabels())
+            numbers.push_back(label.number);
+        EXPECT_EQ(numbers, c.numbers) << "text: " << c.text.toStdString();
+        editor->setLanguage(EditorLanguage::sql);
     }
     // With word wrap a long line is numbered once, on its first row.
     editor->setWordWrap(true);

@@ -414,6 +414,35 @@ TEST_F(EditorTest, TextTakenInOnAWorkerEqualsTheWholeText) {
     EXPECT_EQ(pane->document()->lexCache(), LineLexCache(whole->text()));
 }
 
+// A byte a script read as UTF-8 holds as a stray (a private-use character, as the file codec gives
+// it) is drawn as its number, whatever road the text came in by: set whole, loaded into a new
+// document on a worker, and in a pane split off that shares it.
+TEST_F(EditorTest, AStrayByteShowsItsNumberWhateverRoadItsTextCameBy) {
+    const auto shown = [](SQLEditorControllerPrivate& pane, char16_t c) {
+        char text[32] = {};
+        const QByteArray encoded = QString(QChar(c)).toUtf8();
+        pane.textView()->SendScintilla(QsciScintillaBase::SCI_GETREPRESENTATION, encoded.constData(), text);
+        return QByteArray(text);
+    };
+    const QString script = insertLines(200, QStringLiteral("\n")) + QStringLiteral("SELECT N'caf\uEFE9';\n");
+    editor->setText(script);
+    EXPECT_EQ(shown(*editor, 0xEFE9), "xE9");
+    EXPECT_EQ(shown(*editor, 0xEF80), "x80");
+    EXPECT_EQ(shown(*editor, 0xEFFF), "xFF");
+    EXPECT_EQ(shown(*editor, 0xEF7F), "") << "not a stray byte's";
+
+    auto pane = make();
+    pane->loadSlice = 300;
+    pane->loadInBackgroundFrom = 1;
+    pane->setText(script);
+    ASSERT_TRUE(loadWholeFromWorker(*pane));
+    EXPECT_EQ(pane->text(), script);
+    EXPECT_EQ(shown(*pane, 0xEFE9), "xE9");
+    auto split = make(pane.get());
+    EXPECT_EQ(split->text(), script);
+    EXPECT_EQ(shown(*split, 0xEFE9), "xE9");
+}
+
 // The copy a worker made has room to grow at either end: a key typed into a long text moves only the
 // shorter side of it within its block, where an insertion into a text with no room copied all of it
 // to a larger block, and one on the first line moved all that follows.

@@ -102,6 +102,12 @@ TEST(LineBreakEdits, LineCommandsWorkOnLinesAsTheScriptBreaksThem) {
         {"duplicate a line", duplicateLine, u"a\n|b\nc"_s, u"a\nb\n|b\nc"_s},
         {"duplicate the last line", duplicateLine, u"a\nb\n|c"_s, u"a\nb\nc\n|c"_s},
         {"duplicate the selection", duplicateLine, u"x[a\nb]y"_s, u"xa\nb[a\nb]y"_s},
+        // A selection ending at a line start is whole lines: the copy goes after them, never glued
+        // onto the last one.
+        {"duplicate lines ending at a line start", duplicateLine, u"[a\nb\n]c\n"_s, u"a\nb\n[a\nb\n]c\n"_s},
+        {"duplicate from inside a line to a line start", duplicateLine, u"x[a\nb\n]c"_s,
+         u"xa\nb\nx[a\nb\n]c"_s},
+        {"duplicate lines up to the text's end", duplicateLine, u"[a\nb\n]"_s, u"a\nb\n[a\nb\n]"_s},
         {"delete the last line", deleteLine, u"a\n|b"_s, u"a|"_s},
         {"delete the first line", deleteLine, u"|a\nb"_s, u"|b"_s},
         {"delete a selection ending at a line start", deleteLine, u"[a\n]b\nc"_s, u"|b\nc"_s},
@@ -166,10 +172,14 @@ TEST(LineBreakEdits, IndentOutdentAndCommentKeepEachLinesBreak) {
     } cases[] = {
         {"indent", indent, u"[a\n\nb]\nc"_s, u"[\ta\n\n\tb]\nc"_s},
         {"indent the last line", indent, u"a\n[b\nc]"_s, u"a\n[\tb\n\tc]"_s},
-        {"indent lines ending in a break", indent, u"[a\nb\n]c"_s, u"[\ta\n\tb]\nc"_s},
+        {"indent lines ending in a break", indent, u"[a\nb\n]c"_s, u"[\ta\n\tb\n]c"_s},
+        {"indent lines ending in a line's text", indent, u"[a\nb]\nc"_s, u"[\ta\n\tb]\nc"_s},
         {"outdent", outdent, u"x\n[\ta\n   b]\nc"_s, u"x\n[a\n b]\nc"_s},
         {"comment", comment, u"[select 1\n  select 2]\n"_s, u"[-- select 1\n--   select 2]\n"_s},
         {"uncomment", comment, u"[-- a\n-- b]"_s, u"[a\nb]"_s},
+        {"comment lines ending in a break", comment, u"[a\nb\n]c"_s, u"[-- a\n-- b\n]c"_s},
+        {"uncomment lines ending in a break", comment, u"[-- a\n-- b\n]c\n"_s, u"[a\nb\n]c\n"_s},
+        {"comment up to the text's end after a break", comment, u"a\n[b\n]"_s, u"a\n[-- b\n]"_s},
     };
     for (const auto& c : cases)
         for (const LineEnding ending : everyEnding) {
@@ -183,7 +193,7 @@ TEST(LineBreakEdits, IndentOutdentAndCommentKeepEachLinesBreak) {
     const Marked mixed = unmarked(u"[a\r\nb\rc\n]d"_s);
     const TextEdit indenting = Indenter::indent(mixed.text, mixed.selection, u"\t");
     const QString indented = indenting.applied(mixed.text);
-    EXPECT_EQ(shown(indented, indenting.selection), shown(u"\ta\r\n\tb\r\tc\nd"_s, {0, 9}));
+    EXPECT_EQ(shown(indented, indenting.selection), shown(u"\ta\r\n\tb\r\tc\nd"_s, {0, 10}));
     EXPECT_EQ(Indenter::outdent(indented, indenting.selection, u"\t").applied(indented), mixed.text);
 }
 

@@ -82,13 +82,17 @@ TEST(CommentToggler, TogglesWholeLines) {
     const Case cases[] = {
         {"  select 1", {4, 4}, "  -- select 1", {0, 13}},
         {"  -- select 1", {4, 4}, "  select 1", {0, 10}},
-        {"  a\n-- b\n", {0, 9}, "--   a\n-- -- b\n", {0, 14}},
+        {"  a\n-- b\n", {0, 9}, "--   a\n-- -- b\n", {0, 15}},
         {"--x", {0, 0}, "x", {0, 1}},
         {"--  x", {0, 0}, " x", {0, 2}},
         {"a\n\n  b\nc", {0, 5}, "-- a\n\n--   b\nc", {0, 12}}, // blank lines keep as they are
         {"   ", {0, 0}, "   ", {0, 3}},
-        {"x\ny\n", {2, 4}, "x\n-- y\n", {2, 6}}, // ends at the text's end after a LF
-        {"a\nb", {0, 2}, "-- a\nb", {0, 4}},     // ends at a line start: that line stays out
+        {"x\ny\n", {2, 4}, "x\n-- y\n", {2, 7}}, // ends at the text's end after a LF
+        // Ends at a line start: that line stays out, and the selection still ends at its start, so
+        // that the next command takes whole lines.
+        {"a\nb", {0, 2}, "-- a\nb", {0, 5}},
+        {"a\nb\n", {0, 3}, "-- a\n-- b\n", {0, 9}}, // ends in a line's text: without its break
+        {"a\r\nb", {0, 3}, "-- a\r\nb", {0, 6}},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf8(c.text);

@@ -318,6 +318,42 @@ TEST_F(KeyboardPaneTest, TheSettingsWindowsTabImportsAndKeepsRecordingKeys) {
     EXPECT_EQ(tab->recorder(K::format)->shownText(), u"Ctrl+Shift+F"_s);
     EXPECT_EQ(tab->recorder(K::runScript)->shownText(), u"Ctrl+Shift+Return"_s);
 
+    // A file written by hand with chords as this window shows them: they import as the symbol form
+    // does, and each entry left out says why. Exported again, the file is in the symbol form.
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(R"({"format": 1, "preset": "orvek", "bindings": {"toggleComment": "Ctrl+Alt+K",
+            "runScript": "Ctrl+Q", "blockComment": "Ctrl+Alt+Slash", "noSuchCommand": "Ctrl+E"}})");
+    }
+    Modal::clearShown();
+    Modal::setChosenPaths({file});
+    Modal::queueAnswer(ModalAnswer::ok);
+    QTest::mouseClick(tab->findChild<QPushButton*>(u"importButton"_s), Qt::LeftButton);
+    ASSERT_EQ(Modal::shown().size(), 2u);
+    const auto* shownForm = std::get_if<ModalAlert>(&Modal::shown()[1]);
+    ASSERT_NE(shownForm, nullptr);
+    EXPECT_EQ(shownForm->text, u"Some shortcuts weren't imported"_s);
+    EXPECT_EQ(shownForm->informativeText,
+              u"blockComment: \u201CCtrl+Alt+Slash\u201D isn't a shortcut; write it as Ctrl+Alt+K or "
+              u"\u2325\u2318K.\n"
+              u"noSuchCommand: no command has this name.\n"
+              u"runScript: Ctrl+Q belongs to the desktop (or every app's Edit and File menus)."_s);
+    EXPECT_EQ(tab->recorder(K::toggleComment)->shownText(), u"Ctrl+Alt+K"_s);
+    EXPECT_EQ(tab->recorder(K::runScript)->shownText(), u"Ctrl+Shift+Return"_s);
+    const QString exported = path(u"exported.json"_s);
+    Modal::clearShown();
+    Modal::setChosenPaths({exported});
+    Modal::queueAnswer(ModalAnswer::ok);
+    QTest::mouseClick(tab->findChild<QPushButton*>(u"exportButton"_s), Qt::LeftButton);
+    {
+        QFile in(exported);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(in.readAll()),
+                  u"{\n  \"bindings\" : {\n    \"toggleComment\" : \"\u2325\u2318K\"\n  },\n"
+                  u"  \"format\" : 1,\n  \"preset\" : \"orvek\"\n}"_s);
+    }
+
     struct Case {
         const char* what;
         Qt::Key key;

@@ -90,8 +90,9 @@ TEST_F(SettingsFilesTests, AKeymapImportNamesTheEntriesItSkipped) {
     EXPECT_EQ(alert().text, u"Some shortcuts weren't imported"_s);
     const QStringList lines = alert().informativeText.split(u'\n');
     EXPECT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines.contains(u"noSuchCommand"_s));
-    EXPECT_TRUE(lines.contains(u"runScript: not a chord"_s));
+    EXPECT_TRUE(lines.contains(u"noSuchCommand: no command has this name."_s));
+    EXPECT_TRUE(lines.contains(
+        u"runScript: \u201Cnot a chord\u201D isn't a shortcut; write it as Ctrl+Alt+K or \u2325\u2318K."_s));
     EXPECT_TRUE(keymaps->keymap().isCustomised(KeyCommand::runStatement));
 
     // Every entry valid: no alert.
