@@ -256,24 +256,28 @@ Expression expressionAt(QStringView text, qsizetype from) {
     return out;
 }
 
-// Where a variable is given a value: SET @v = …, SET @v += …, SELECT @v = …, DECLARE @v type = …,
-// and a named argument @v = …; matches end after the "=".
-Regex assignmentOf(const QString& variable) {
-    return compiled(u"(?<![\\w@#$])"_s + Regex::escaped(variable) +
-                    u"(?![\\w@#$])(?:\\s+(?:AS\\s+)?\\w+(?:\\s*\\([^()]*\\))?)?"_s + gap() +
-                    u"(?:\\+|\\|)?="_s + gap());
-}
-
-struct Carrier {
-    QString name;
-    Regex assignment;
+// Where variables are given a value: SET @v = …, SET @v += …, SELECT @v = …, DECLARE @v type = …,
+// and a named argument @v = …; each variable (lower-cased) with the position after its "=".
+struct Assignment {
+    QString variable;
+    qsizetype value;
 };
+
+std::vector<Assignment> assignmentsIn(QStringView text) {
+    static const Regex pattern =
+        compiled(u"(?<![\\w@#$])(@\\w+)(?![\\w@#$])(?:\\s+(?:AS\\s+)?\\w+(?:\\s*\\([^()]*\\))?)?"_s + gap() +
+                 u"(?:\\+|\\|)?="_s + gap());
+    std::vector<Assignment> out;
+    for (const RegexMatch& match : pattern.allMatches(text))
+        out.push_back({match.captured(text, 1).toString().toLower(), match.range.end});
+    return out;
+}
 
 // Every variable of the text that carries a secret: one named like a secret, one given as a
 // password, secret or key phrase (also by position to the procedures that take one, or joined into
 // dynamic SQL after PASSWORD = '), a parameter sp_executesql passes into such a place, and one whose
 // value goes into such a variable.
-std::vector<Carrier> carriersOf(const QStringList& levels) {
+QSet<QString> carriersOf(const QStringList& levels) {
     static const std::vector<Regex> handedOn = [] {
         std::vector<Regex> r;
         r.push_back(compiled(u"@\\w*"_s + secretWord() + u"\\w*"_s));
@@ -287,24 +291,40 @@ std::vector<Carrier> carriersOf(const QStringList& levels) {
         r.push_back(compiled(call(u"sp_setapprole") + arguments(1) + u"(@\\w+)"_s));
         return r;
     }();
-    QStringList carriers;
-    const auto add = [&carriers](const QString& name) {
-        if (!carriers.contains(name, Qt::CaseInsensitive)) carriers.append(name);
-    };
+    QSet<QString> carriers;
     for (const QString& text : levels)
         for (const Regex& pattern : handedOn)
             for (const RegexMatch& match : pattern.allMatches(text))
-                add(match.captured(text, pattern.captureCount() >= 1 ? 1 : 0).toString());
+                carriers.insert(
+                    match.captured(text, pattern.captureCount() >= 1 ? 1 : 0).toString().toLower());
     // What flows into a carrier carries the secret too.
-    std::vector<Carrier> out;
-    for (qsizetype i = 0; i < carriers.size() && i < 200; ++i) {
-        out.push_back({carriers[i], assignmentOf(carriers[i])});
-        for (const QString& text : levels)
-            for (const RegexMatch& match : out.back().assignment.allMatches(text))
-                for (const QString& read : expressionAt(text, match.range.end).variables)
-                    add(read);
+    std::vector<std::pair<QString, std::vector<Assignment>>> assignments;
+    for (const QString& text : levels)
+        assignments.emplace_back(text, assignmentsIn(text));
+    for (bool grew = true; grew && carriers.size() < 1000;) {
+        grew = false;
+        for (const auto& [text, given] : assignments)
+            for (const Assignment& a : given) {
+                if (!carriers.contains(a.variable)) continue;
+                for (const QString& read : expressionAt(text, a.value).variables)
+                    if (!carriers.contains(read.toLower())) {
+                        carriers.insert(read.toLower());
+                        grew = true;
+                    }
+            }
     }
-    return out;
+    return carriers;
+}
+
+// Whether a literal's or comment's own text has anything a rule looks for: "=", ":" (JSON, sqlcmd),
+// "<" (XML), "-P", a system procedure, OPENROWSET, INSERT or LIKE. Most literals (names, labels,
+// patterns) have none and are passed over without running the rules.
+bool mayHoldSecret(QStringView text) {
+    for (const QChar c : text)
+        if (c == u'=' || c == u':' || c == u'<') return true;
+    for (const QStringView word : {u"-P", u"sp_", u"OPENROWSET", u"INSERT", u"LIKE"})
+        if (text.contains(word, Qt::CaseInsensitive)) return true;
+    return false;
 }
 
 // The text and, as far as it reads as SQL, the own text of each literal and comment in it, level
@@ -318,6 +338,7 @@ void collectLevels(QStringView text, int depth, QStringList& levels) {
             s.kind == AISQLSegments::Segment::Kind::bracketed || s.inner.length() < 3)
             continue;
         const QStringView inner = text.mid(s.inner.start, s.inner.length());
+        if (!mayHoldSecret(inner)) continue;
         const bool literal =
             s.kind == AISQLSegments::Segment::Kind::single || s.kind == AISQLSegments::Segment::Kind::doubled;
         collectLevels(literal ? AISQLSegments::unquoted(inner, s.quote) : inner.toString(), depth + 1,
@@ -349,14 +370,10 @@ std::vector<Regex> scriptingVariablesOf(const QStringList& levels) {
 }
 
 struct Secrets {
-    std::vector<Carrier> variables;
+    QSet<QString> variables; // lower-cased
     std::vector<Regex> scriptingVariables;
 
-    bool carries(const QString& variable) const {
-        return std::any_of(variables.begin(), variables.end(), [&variable](const Carrier& c) {
-            return c.name.compare(variable, Qt::CaseInsensitive) == 0;
-        });
-    }
+    bool carries(const QString& variable) const { return variables.contains(variable.toLower()); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -384,9 +401,9 @@ std::vector<Blank> blanksOf(QStringView text, const Secrets& secrets, Fits fits)
             if (const auto range = match.group(v)) take(*range, r.with);
     }
     // The literals a carrier is given, whether one or several joined (+, CONCAT, a subquery).
-    for (const Carrier& carrier : secrets.variables)
-        for (const RegexMatch& match : carrier.assignment.allMatches(text))
-            for (const TextRange& literal : expressionAt(text, match.range.end).literals)
+    for (const Assignment& a : assignmentsIn(text))
+        if (secrets.variables.contains(a.variable))
+            for (const TextRange& literal : expressionAt(text, a.value).literals)
                 take(literal, blank);
     // sp_executesql's values passed by position, for the parameters that carry a secret.
     static const Regex executeSQL = compiled(u"\\bsp_executesql\\s+"_s);
@@ -472,8 +489,11 @@ QString redactLevel(QStringView text, const Secrets& secrets, int depth) {
     if (!segments || depth > 8) {
         QString out = text.toString();
         // Twice: a rule may match only once an earlier one has blanked its neighbour.
-        for (int pass = 0; pass < 2; ++pass)
-            out = applied(out, blanksOf(out, secrets, [](TextRange) { return true; }));
+        for (int pass = 0; pass < 2; ++pass) {
+            const std::vector<Blank> blanks = blanksOf(out, secrets, [](TextRange) { return true; });
+            if (blanks.empty()) break;
+            out = applied(out, blanks);
+        }
         return out;
     }
     // Inner levels first.
@@ -487,8 +507,8 @@ QString redactLevel(QStringView text, const Secrets& secrets, int depth) {
             continue;
         }
         const QStringView inner = text.mid(s.inner.start, s.inner.length());
-        // Too short to hold a secret and what names it.
-        if (inner.size() < 3) {
+        // Too short to hold a secret and what names it, or nothing a rule looks for.
+        if (inner.size() < 3 || !mayHoldSecret(inner)) {
             rebuilt += whole;
             continue;
         }
@@ -540,7 +560,9 @@ QString redactLevel(QStringView text, const Secrets& secrets, int depth) {
             }
             return true;
         };
-        out = applied(out, blanksOf(out, secrets, fits));
+        const std::vector<Blank> blanks = blanksOf(out, secrets, fits);
+        if (blanks.empty()) break;
+        out = applied(out, blanks);
     }
     return out;
 }

@@ -123,6 +123,9 @@ const Shape shapes[] = {
     {"SELECT Id FROM dbo.Users WHERE client_secret LIKE 'abc%' AND name = 'bob'",
      "SELECT Id FROM dbo.Users WHERE client_secret LIKE '\u2026' AND name = 'bob'",
      {"abc"}},
+    {"EXEC ('SELECT Id FROM dbo.Users WHERE ApiSecret LIKE ''abc%''')",
+     "EXEC ('SELECT Id FROM dbo.Users WHERE ApiSecret LIKE ''\u2026''')",
+     {"abc"}},
     {"INSERT INTO dbo.Users (Name, [Password], Email)\nVALUES ('bob', 'Hunter2', 'b@x.org'),\n       ('amy', "
      "N'Other3', NULL);",
      "INSERT INTO dbo.Users (Name, [Password], Email)\nVALUES ('bob', '\u2026', 'b@x.org'),\n       ('amy', "
