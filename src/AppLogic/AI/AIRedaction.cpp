@@ -347,21 +347,26 @@ void collectLevels(QStringView text, int depth, QStringList& levels) {
 }
 
 // sqlcmd variables that carry a secret: named like one, or used as a password ($(name) after
-// PASSWORD = or -P); the pattern of each one's :setvar line.
-std::vector<Regex> scriptingVariablesOf(const QStringList& levels) {
+// PASSWORD = or -P, or given to a variable that carries one); the pattern of each one's :setvar line.
+std::vector<Regex> scriptingVariablesOf(const QStringList& levels, const QSet<QString>& carriers) {
     static const std::vector<Regex> used{
         compiled(u"^[ \\t]*:setvar[ \\t]+(\\w*"_s + secretWord() + u"\\w*)"_s),
-        compiled(u"(?:"_s + secretOption() + u"|"_s + secretColumn() +
-                 u"|@\\w+)\\s*=\\s*N?'?\\$\\((\\w+)\\)"_s),
+        compiled(u"(?:"_s + secretOption() + u"|"_s + secretColumn() + u")\\s*=\\s*N?'?\\$\\((\\w+)\\)"_s),
         compiled(u"(?-i:-P)\\s*\"?\\$\\((\\w+)\\)"_s),
     };
+    static const Regex given = compiled(u"(@\\w+)\\s*=\\s*N?'?\\$\\((\\w+)\\)"_s);
     QStringList names;
-    for (const QString& text : levels)
+    const auto add = [&names](const QString& name) {
+        if (!names.contains(name, Qt::CaseInsensitive)) names.append(name);
+    };
+    for (const QString& text : levels) {
         for (const Regex& pattern : used)
-            for (const RegexMatch& match : pattern.allMatches(text)) {
-                const QString name = match.captured(text, 1).toString();
-                if (!names.contains(name, Qt::CaseInsensitive)) names.append(name);
-            }
+            for (const RegexMatch& match : pattern.allMatches(text))
+                add(match.captured(text, 1).toString());
+        for (const RegexMatch& match : given.allMatches(text))
+            if (carriers.contains(match.captured(text, 1).toString().toLower()))
+                add(match.captured(text, 2).toString());
+    }
     std::vector<Regex> out;
     for (const QString& name : names)
         out.push_back(compiled(u"^[ \\t]*:setvar[ \\t]+"_s + Regex::escaped(name) +
@@ -583,7 +588,9 @@ QString redact(const QString& text) {
 QString redactSecrets(const QString& text) {
     QStringList levels;
     collectLevels(text, 0, levels);
-    const Secrets secrets{carriersOf(levels), scriptingVariablesOf(levels)};
+    QSet<QString> carriers = carriersOf(levels);
+    std::vector<Regex> scripting = scriptingVariablesOf(levels, carriers);
+    const Secrets secrets{std::move(carriers), std::move(scripting)};
     return redactLevel(text, secrets, 0);
 }
 
