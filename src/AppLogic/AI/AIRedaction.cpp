@@ -139,7 +139,7 @@ const std::vector<Rule>& rules() {
         // job step), and sqlcmd's own :connect. -P is case-sensitive there (-p is another option).
         r.push_back(rule(
             u"(?:\\b(?:sqlcmd|osql|isql|bcp)\\b|(?<![\\w:]):connect\\b)[^\\r\\n]*?\\s(?-i:-P)\\s*(?!\\$\\()"_s
-            u"(?<v>\"[^\"\\r\\n]*\"|[^\\s'\"]+)"_s,
+            u"(?<v>\"[^\"\\r\\n]*\"|'[^'\\r\\n]*'|[^\\s'\"]+)"_s,
             bare));
         // "password": "…" in JSON and <password>…</password> in XML, under any key or element named
         // like a secret.
