@@ -61,9 +61,19 @@ QString freetdsDirectory() {
     // Worked out once: the connection layer's configuration file must stay where it was first written.
     // A test run keeps it in its own folder, which the run removes, never in the user's.
     static const QString folder = [] {
-        const QString parent = isTestProcess() ? testDirectory() : applicationSupportDirectory();
-        const QString path = parent + QStringLiteral("/freetds");
-        makeOwnFolder(parent);
+        if (isTestProcess()) {
+            const QString path = testDirectory() + QStringLiteral("/freetds");
+            makeOwnFolder(testDirectory());
+            makeOwnFolder(path);
+            return path;
+        }
+        if (const std::optional<QString> chosen = chosenSupportDirectory()) {
+            const QString path = *chosen + QStringLiteral("/freetds");
+            makeOwnFolder(path);
+            return path;
+        }
+        const QString path = applicationSupportDirectory() + QStringLiteral("/freetds");
+        makeOwnFolder(applicationSupportDirectory());
         makeOwnFolder(path);
         return path;
     }();
@@ -81,21 +91,28 @@ QString testDirectory() {
     return folder;
 }
 
-QString supportDirectory() {
+std::optional<QString> chosenSupportDirectory() {
     QString folder;
     if (auto chosen = supportDirectoryOverride()) {
         folder = *chosen;
     } else if (const QByteArray variable = qgetenv(supportDirectoryVariable); !variable.isEmpty()) {
         folder = QFile::decodeName(variable);
-    } else if (isTestProcess()) {
-        folder = testDirectory();
     } else {
-        makeOwnFolder(applicationSupportDirectory());
-        return applicationSupportDirectory();
+        return std::nullopt;
     }
     // A folder someone chose may be shared on purpose: only what is missing is made, privately.
     AtomicFile::makeFolder(folder);
     return folder;
+}
+
+QString supportDirectory() {
+    if (std::optional<QString> chosen = chosenSupportDirectory()) return *chosen;
+    if (isTestProcess()) {
+        AtomicFile::makeFolder(testDirectory());
+        return testDirectory();
+    }
+    makeOwnFolder(applicationSupportDirectory());
+    return applicationSupportDirectory();
 }
 
 } // namespace orvek::AppPaths

@@ -16,6 +16,11 @@ inline constexpr char supportDirectoryVariable[] = "ORVEK_SUPPORT_DIR";
 // 0700 for every folder made; the application's own folder is narrowed to 0700 when it is wider.
 QString supportDirectory();
 
+// The support directory the user (ORVEK_SUPPORT_DIR) or a caller (the override) chose, created as
+// supportDirectory() creates it; nothing when neither chose one. Whatever else the application
+// keeps (its settings, the connection layer's folder) goes there too when one was chosen.
+std::optional<QString> chosenSupportDirectory();
+
 // When set, the support directory ahead of everything else. Set it, if at all, before building stores.
 std::optional<QString> supportDirectoryOverride();
 void setSupportDirectoryOverride(std::optional<QString> folder);
@@ -23,9 +28,10 @@ void setSupportDirectoryOverride(std::optional<QString> folder);
 // "Orvek Riva Dovero" in the user's data folder, whatever the override or the variable say; the
 // folder itself is not created.
 QString applicationSupportDirectory();
-// Its "freetds" folder, where the connection layer keeps the trusted roots and its configuration
-// file; worked out once per process and created on first use (a failure being ignored), mode 0700.
-// A test process keeps it in its test folder instead.
+// The "freetds" folder, where the connection layer keeps the trusted roots and its configuration
+// file: in the chosen support directory when there is one, else in the application's own; worked
+// out once per process and created on first use (a failure being ignored), mode 0700. A test process
+// keeps it in its test folder instead.
 QString freetdsDirectory();
 
 // Whether the process is one of the test binaries (their names end in "Tests"); worked out once.

@@ -157,12 +157,32 @@ void makePrivateFile(const QString& path) {
         (void)AtomicFile::write(path, QByteArrayLiteral("{}\n"), AtomicFile::Access::ownerOnly);
 }
 
+// The settings file in the user's configuration folder, where they live unless a support folder
+// was chosen.
+QString configurationPath() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return base + QStringLiteral("/Orvek Riva Dovero/defaults.json");
+}
+
+// Settings start in a newly chosen folder as the user had them: a copy of the earlier file, owner
+// only. Once the folder has its own file it is left alone, and the earlier one is never changed.
+void seedFrom(const QString& earlier, const QString& path) {
+    if (JsonFileIO::exists(path) || !JsonFileIO::exists(earlier)) return;
+    QFile file(earlier);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    (void)AtomicFile::write(path, file.readAll(), AtomicFile::Access::ownerOnly);
+}
+
 } // namespace
 
 QString UserDefaults::standardPath() {
+    if (const std::optional<QString> chosen = AppPaths::chosenSupportDirectory()) {
+        const QString path = *chosen + QStringLiteral("/defaults.json");
+        if (!AppPaths::isTestProcess()) seedFrom(configurationPath(), path);
+        return path;
+    }
     if (AppPaths::isTestProcess()) return AppPaths::testDirectory() + QStringLiteral("/defaults.json");
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return base + QStringLiteral("/Orvek Riva Dovero/defaults.json");
+    return configurationPath();
 }
 
 UserDefaults::UserDefaults(const QString& filePath)

@@ -19,9 +19,11 @@ namespace orvek {
 
 class UserDefaults {
 public:
-    // The settings file of the application: "Orvek Riva Dovero/defaults.json" in the user's
-    // configuration folder; in test processes "defaults.json" in their own folder, so tests never
-    // touch the user's settings.
+    // The settings file of the application: "defaults.json" in the support directory when one was
+    // chosen (AppPaths::chosenSupportDirectory), else "Orvek Riva Dovero/defaults.json" in the
+    // user's configuration folder; in test processes "defaults.json" in their own folder, so tests
+    // never touch the user's settings. A chosen folder without settings yet starts from a copy of
+    // those in the configuration folder, so moving the folder keeps what the user had set.
     static QString standardPath();
     static UserDefaults standard() { return UserDefaults(standardPath()); }
 

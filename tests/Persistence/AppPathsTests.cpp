@@ -1,4 +1,5 @@
 #include "Persistence/AppPaths.h"
+#include "Persistence/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -76,4 +77,24 @@ TEST(AppPaths, FreetdsFolderIsNotMoved) {
     EXPECT_EQ(AppPaths::freetdsDirectory(), before);
     // A test run's, like its stores, lives in the run's own folder.
     EXPECT_EQ(before, AppPaths::testDirectory() + QStringLiteral("/freetds"));
+}
+
+// The settings go where the user moved the support folder; without a chosen folder a test run
+// keeps them in its own.
+TEST(AppPaths, SettingsFollowAChosenSupportFolder) {
+    SupportDirectoryScope scope;
+    QTemporaryDir temp;
+    qunsetenv(AppPaths::supportDirectoryVariable);
+    AppPaths::setSupportDirectoryOverride(std::nullopt);
+    EXPECT_EQ(AppPaths::chosenSupportDirectory(), std::nullopt);
+    EXPECT_EQ(UserDefaults::standardPath(), AppPaths::testDirectory() + QStringLiteral("/defaults.json"));
+
+    const QString moved = temp.path() + QStringLiteral("/moved");
+    qputenv(AppPaths::supportDirectoryVariable, moved.toUtf8());
+    EXPECT_EQ(AppPaths::chosenSupportDirectory(), moved);
+    EXPECT_EQ(UserDefaults::standardPath(), moved + QStringLiteral("/defaults.json"));
+    EXPECT_TRUE(QFileInfo(moved).isDir());
+
+    AppPaths::setSupportDirectoryOverride(temp.path());
+    EXPECT_EQ(UserDefaults::standardPath(), temp.path() + QStringLiteral("/defaults.json"));
 }

@@ -1,6 +1,7 @@
 #include "AppLogic/AI/AIChatModel.h"
 
 #include "AppLogic/AI/AIPrompts.h"
+#include "AppLogic/AI/AIRedaction.h"
 #include "AppLogic/Async/MainThread.h"
 #include "TextKit/Unicode.h"
 
@@ -15,6 +16,14 @@ namespace {
 
 bool isAssistant(const ChatMessage& message) {
     return message.role == ChatMessage::Role::assistant;
+}
+
+// What goes to the server, whichever road a message came in by (the first question, a follow-up,
+// one sent again, the context around it): its secrets blanked. The answers are the server's own.
+std::vector<ChatMessage> blanked(std::vector<ChatMessage> history) {
+    for (ChatMessage& message : history)
+        if (!isAssistant(message)) message.content = AIRedaction::redactSecrets(message.content);
+    return history;
 }
 
 } // namespace
@@ -113,7 +122,7 @@ QCoro::Task<> AIChatModel::respond() {
 
 QCoro::Task<> AIChatModel::run(std::shared_ptr<AIChatModel> self, std::vector<ChatMessage> history,
                                std::shared_ptr<Reply> reply) {
-    PieceStream pieces = self->m_streamer(std::move(history));
+    PieceStream pieces = self->m_streamer(blanked(std::move(history)));
     reply->canceller = pieces.canceller();
     while (!reply->cancelled) {
         auto piece = co_await pieces.next();
@@ -145,7 +154,8 @@ std::optional<QCoro::Task<>> AIChatModel::send() {
     if (question.isEmpty() || m_isStreaming) return std::nullopt;
     setDraft(QString());
     std::vector<ChatMessage> messages = m_messages;
-    messages.emplace_back(ChatMessage::Role::user, question);
+    // Shown as it was sent, as the first question is.
+    messages.emplace_back(ChatMessage::Role::user, AIRedaction::redactSecrets(question));
     setMessages(std::move(messages));
     return respond();
 }

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
@@ -17,11 +18,16 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QThread>
 #include <QTimer>
 
 #include <deque>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvek::Modal {
 
@@ -242,6 +248,34 @@ QCoro::Task<ModalAnswer> sheet(ModalAlert alert, QWidget* window) {
     co_return answer;
 }
 
+namespace {
+
+// Qt's file dialog keeps its own state (the folders last visited, the view) in its settings file,
+// made with what the umask allows. Like the application's own files it names the user's folders
+// and files, so it is the owner's alone: made 0600 before the dialog opens (Qt keeps the mode of
+// the file it replaces) and narrowed again once the dialog has written it on closing.
+class OwnerOnlyDialogState {
+public:
+    OwnerOnlyDialogState()
+        : m_path(QFile::encodeName(QSettings(QSettings::UserScope, QStringLiteral("QtProject")).fileName())) {
+        if (m_path.isEmpty()) return;
+        const int made = ::open(m_path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (made >= 0) ::close(made);
+        narrow();
+    }
+    ~OwnerOnlyDialogState() { narrow(); }
+    OwnerOnlyDialogState(const OwnerOnlyDialogState&) = delete;
+    OwnerOnlyDialogState& operator=(const OwnerOnlyDialogState&) = delete;
+
+private:
+    void narrow() const {
+        if (!m_path.isEmpty()) ::chmod(m_path.constData(), 0600);
+    }
+    QByteArray m_path;
+};
+
+} // namespace
+
 QStringList choose(const ModalFileRequest& request, QWidget* parent) {
     const bool several = request.kind == ModalFileRequest::Kind::openFiles;
     if (auto answer = respond(request)) {
@@ -249,6 +283,7 @@ QStringList choose(const ModalFileRequest& request, QWidget* parent) {
         const QStringList paths = chosenPaths();
         return several || paths.isEmpty() ? paths : QStringList{paths.front()};
     }
+    const OwnerOnlyDialogState state; // outlives the dialog, which writes its state when destroyed
     QFileDialog dialog(parent, request.title, request.directory);
     dialog.setNameFilters(request.nameFilters);
     switch (request.kind) {

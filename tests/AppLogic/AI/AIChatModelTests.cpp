@@ -109,6 +109,47 @@ TEST(AIChatModel, SendRefusals) {
     ASSERT_TRUE(waitUntil([&] { return !chat->isStreaming(); }));
 }
 
+// Whatever road a message takes to the server (the first question, a follow-up, a reply asked
+// again, the context in the system prompt), its secrets are blanked on the way; the answers are
+// sent back as the server wrote them.
+TEST(AIChatModel, EveryMessageSentHasItsSecretsBlanked) {
+    ManualStreamer streamer;
+    const ChatMessage context(Role::system, u"Rules: connect with sqlcmd -U sa -P RulePw1"_s);
+    const ChatMessage first(Role::user, u"CREATE LOGIN a WITH PASSWORD = 'FirstPw2'"_s);
+    const auto chat = chatWith(streamer, {context, first});
+    const auto leaks = [](const std::vector<ChatMessage>& history) {
+        QStringList found;
+        for (const ChatMessage& m : history)
+            for (const QString& secret : {u"RulePw1"_s, u"FirstPw2"_s, u"FollowPw3"_s, u"FollowPw4"_s})
+                if (m.content.contains(secret)) found << secret;
+        return found;
+    };
+    (void)chat->respond();
+    streamer.last().push(u"Use PASSWORD = 'Echo5'."_s);
+    streamer.last().finish();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isStreaming(); }));
+
+    chat->setDraft(u"  And CREATE LOGIN z WITH PASSWORD = 'FollowPw3'; :connect srv -U sa -P FollowPw4\n"_s);
+    ASSERT_TRUE(chat->send().has_value());
+    streamer.last().finish();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isStreaming(); }));
+    (void)chat->respond(); // asked again
+    streamer.last().finish();
+    ASSERT_TRUE(waitUntil([&] { return !chat->isStreaming(); }));
+
+    ASSERT_EQ(streamer.calls->size(), 3u);
+    for (const auto& call : *streamer.calls)
+        EXPECT_TRUE(leaks(call.history).isEmpty()) << leaks(call.history).join(u", "_s).toStdString();
+    const std::vector<ChatMessage>& followUp = streamer.calls->at(1).history;
+    ASSERT_EQ(followUp.size(), 4u);
+    EXPECT_EQ(followUp[3].content,
+              u"And CREATE LOGIN z WITH PASSWORD = '\u2026'; :connect srv -U sa -P \u2026"_s);
+    EXPECT_EQ(followUp[2], ChatMessage(Role::assistant, u"Use PASSWORD = 'Echo5'."_s));
+    // The conversation shows the follow-up as it went out.
+    ASSERT_GE(chat->messages().size(), 4u);
+    EXPECT_EQ(chat->messages()[3], followUp[3]);
+}
+
 TEST(AIChatModel, ANewReplyReplacesTheRunningOne) {
     ManualStreamer streamer;
     const auto chat = chatWith(streamer);

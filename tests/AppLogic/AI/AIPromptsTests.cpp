@@ -157,7 +157,8 @@ TEST(AIRedaction, SecretsNeverLeaveTheTab) {
         {"ALTER LOGIN app WITH PASSWORD = @newPassword", "ALTER LOGIN app WITH PASSWORD = @newPassword"},
         {"SELECT password_hash, 'secret' AS s FROM sys.sql_logins",
          "SELECT password_hash, 'secret' AS s FROM sys.sql_logins"},
-        {"UPDATE Users SET PasswordHash = 'x'", "UPDATE Users SET PasswordHash = 'x'"},
+        // A literal given to a column named like a password is not ordinary text.
+        {"UPDATE Users SET PasswordHash = 'x'", "UPDATE Users SET PasswordHash = '\u2026'"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AIRedaction::redactSecrets(QString::fromUtf8(c.text)), QString::fromUtf8(c.redacted))

@@ -1,14 +1,21 @@
 #include "OrvekUI/Modal/Modal.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace orvek;
 using namespace Qt::Literals::StringLiterals;
@@ -267,4 +274,38 @@ TEST_F(ModalTests, TypingInANameFieldReplacesTheNameItCameWith) {
     const ModalAnswer answer = QCoro::waitFor(task);
     EXPECT_TRUE(answer.isButton(0));
     EXPECT_EQ(answer.text, u"ord"_s);
+}
+
+// The file dialog's own state (the folders last visited) names the user's folders: however open the
+// umask, the file Qt keeps it in is the owner's alone, when the dialog makes it and when it finds it
+// wider.
+TEST_F(ModalTests, TheFileDialogsStateIsTheOwnersAloneWhateverTheUmask) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString state = QSettings(QSettings::UserScope, u"QtProject"_s).fileName();
+    QFile::remove(state);
+    const mode_t previous = ::umask(0);
+    const ShownForReal forReal;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "made by the dialog" : "left open before");
+        if (round == 1) ::chmod(QFile::encodeName(state).constData(), 0666);
+        // Closed as soon as it is up.
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        closer.start(10);
+        ModalFileRequest request;
+        request.kind = ModalFileRequest::Kind::openFolder;
+        request.title = u"Open Folder"_s;
+        request.directory = folder.path();
+        EXPECT_TRUE(Modal::choose(request, nullptr).isEmpty());
+        closer.stop();
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(state).constData(), &info), 0) << state.toStdString();
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_TRUE(QSettings(QSettings::UserScope, u"QtProject"_s).contains(u"FileDialog/lastVisited"_s));
+    }
+    ::umask(previous);
 }
