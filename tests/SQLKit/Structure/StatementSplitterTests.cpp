@@ -918,6 +918,7 @@ TEST(StatementSplitter, WordsThatGoOnWithTheirStatement) {
         "MOVE N'l' TO N'/data/l.ldf', RECOVERY",
         "SELECT enable, disable, move, send, get, add, t.receive FROM t",
         "SELECT a receive FROM t ORDER BY receive",
+        "SELECT a, receive b, t.receive c FROM t",
         "UPDATE t SET move = 1, get = 2, send = 3",
         "INSERT INTO t (receive, get) VALUES (1, 2)",
         "IF UPDATE(a) SET @x = 1",
