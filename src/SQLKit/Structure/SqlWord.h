@@ -171,6 +171,12 @@ constexpr bool isStarter(SqlWord w) {
     return w >= SqlWord::SELECT && w <= SqlWord::ADD;
 }
 
+// The starters that begin a statement only before certain words and are names elsewhere (ENABLE,
+// DISABLE, MOVE, SEND, RECEIVE, GET, ADD).
+constexpr bool isContextualStarter(SqlWord w) {
+    return w >= SqlWord::ENABLE && w <= SqlWord::ADD;
+}
+
 // A set of words, tested in constant time.
 class SqlWordSet {
 public:
