@@ -969,3 +969,66 @@ TEST(StatementSplitter, StatementAtTheCaretIsTheLinesStatement) {
         }
     }
 }
+
+// The simple statements over realistic scripts (long procedures, TRY/CATCH, cursors, CASE, labels,
+// CR LF breaks) and nested IF, WHILE and block texts: in text order, none empty or overlapping,
+// each inside one statement; every code token lies in one but a block's BEGIN, END, TRY and CATCH,
+// an ELSE and a ";" standing alone; the same from the code tokens alone, and with the words and
+// blocks looked up here or given.
+TEST(StatementSplitter, SimpleStatementsCoverEachStatementsCode) {
+    namespace scripts = splitter_test_scripts;
+    const QString cases[] = {
+        scripts::script(2, 5),
+        scripts::script(1, 4, true),
+        scripts::scriptInterlude(3),
+        sql("IF 1=1 BEGIN SELECT 1; IF 2=2 SELECT 2 ELSE BEGIN SELECT 3 END END ELSE IF 3=3 WHILE 1=1 "
+            "BEGIN BREAK END ELSE SELECT 4;|BEGIN TRY BEGIN TRAN; UPDATE t SET a = 1; COMMIT END TRY BEGIN "
+            "CATCH IF @@TRANCOUNT > 0 ROLLBACK; THROW; END CATCH;|CREATE PROCEDURE p @a AS int AS BEGIN "
+            "SET NOCOUNT ON IF @a = 1 RETURN SELECT @a END|GO|ALTER TABLE dbo.t DISABLE TRIGGER ALL|"
+            "DELETE FROM dbo.t|ALTER TABLE dbo.t ENABLE TRIGGER ALL;;|IF @a = 1 SELECT 1; ELSE SELECT 2;|"
+            "BEGIN END CONVERSATION @h SELECT 1 END|lbl: WHILE @i < 3 SET @i += 1"),
+    };
+    using enum SqlWord;
+    for (const QString& text : cases) {
+        std::vector<std::vector<TextRange>> byList;
+        for (const bool blanks : {true, false}) {
+            const std::vector<Token> tokens = tokensOf(text, blanks);
+            const std::vector<SqlWord> words = StatementSplitter::words(tokens, text);
+            const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(tokens, text, words);
+            std::vector<TextRange> ranges;
+            std::vector<bool> covered(tokens.size(), false);
+            for (const BatchSpan& batch : StatementSplitter::batchSpans(tokens, text)) {
+                const auto statements =
+                    StatementSplitter::statementSpans(tokens, text, batch.tokens, words, jumps);
+                const auto simple =
+                    StatementSplitter::simpleStatements(tokens, text, batch.tokens, words, jumps);
+                EXPECT_EQ(StatementSplitter::simpleStatements(tokens, text, batch.tokens, {}, {}), simple);
+                qsizetype last = batch.tokens.start;
+                for (const TokenSpan& s : simple) {
+                    ASSERT_LT(s.start, s.end);
+                    EXPECT_GE(s.start, last);
+                    last = s.end;
+                    EXPECT_FALSE(tokens[size_t(s.start)].isTrivia());
+                    EXPECT_FALSE(tokens[size_t(s.end - 1)].isTrivia());
+                    EXPECT_TRUE(std::ranges::any_of(statements, [&](const TokenSpan& st) {
+                        return st.start <= s.start && s.end <= st.end;
+                    })) << text.mid(tokens[size_t(s.start)].range.start, 60).toStdString();
+                    for (qsizetype k = s.start; k < s.end; ++k)
+                        covered[size_t(k)] = true;
+                    ranges.push_back(
+                        TextRange{tokens[size_t(s.start)].range.start, tokens[size_t(s.end - 1)].range.end});
+                }
+                for (qsizetype k = batch.tokens.start; k < batch.tokens.end; ++k) {
+                    const Token& t = tokens[size_t(k)];
+                    if (covered[size_t(k)] || t.isTrivia()) continue;
+                    const SqlWord w = words[size_t(k)];
+                    EXPECT_TRUE(w == BEGIN || w == END || w == TRY || w == CATCH || w == ELSE ||
+                                w == semicolon)
+                        << text.mid(t.range.start, 60).toStdString();
+                }
+            }
+            byList.push_back(std::move(ranges));
+        }
+        EXPECT_EQ(byList[0], byList[1]);
+    }
+}
