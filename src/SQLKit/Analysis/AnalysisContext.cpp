@@ -1,9 +1,10 @@
 #include "SQLKit/Analysis/AnalysisContext.h"
 
-#include "SQLKit/Analysis/WordSet.h"
 #include "SQLKit/Lexing/Keywords.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Scope/ScopeAnalyzer.h"
+#include "SQLKit/Structure/SqlWord.h"
+#include "SQLKit/Structure/StatementSplitter.h"
 
 #include <QHash>
 
@@ -51,16 +52,6 @@ const QString* clauseWord(const QString& keyword) {
         return out;
     }();
     return byKeyword.value(keyword, nullptr);
-}
-
-const QSet<QString>& headerObjects() {
-    static const QSet<QString> s = wordSet({"PROC", "PROCEDURE", "FUNCTION", "TRIGGER", "VIEW"});
-    return s;
-}
-
-const QSet<QString>& blockBeginExclusions() {
-    static const QSet<QString> s = wordSet({"TRAN", "TRANSACTION", "DISTRIBUTED", "DIALOG", "CONVERSATION"});
-    return s;
 }
 
 } // namespace
@@ -151,164 +142,18 @@ const std::vector<Statement>& AnalysisContext::statements() const {
 
 const std::vector<AnalysisUnit>& AnalysisContext::units() const {
     if (!m_units) {
+        // The statements as Run Statement and the formatter cut them, each cut further into the
+        // statements it holds, over the code tokens alone: a unit's span is in code indices.
+        const std::vector<SqlWord> words = StatementSplitter::words(m_code, m_text);
+        const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(m_code, m_text, words);
         std::vector<AnalysisUnit> out;
-        for (qsizetype b = 0; b < qsizetype(m_batchCode.size()); ++b) {
-            auto part = splitUnits(b);
-            out.insert(out.end(), part.begin(), part.end());
-        }
+        for (qsizetype b = 0; b < qsizetype(m_batchCode.size()); ++b)
+            for (const TokenSpan& span :
+                 StatementSplitter::simpleStatements(m_code, m_text, m_batchCode[size_t(b)], words, jumps))
+                out.push_back(AnalysisUnit{span, b});
         m_units = std::move(out);
     }
     return *m_units;
-}
-
-std::vector<AnalysisUnit> AnalysisContext::splitUnits(qsizetype batch) const {
-    const qsizetype lo = m_batchCode[size_t(batch)].start;
-    const qsizetype hi = m_batchCode[size_t(batch)].end;
-    std::vector<AnalysisUnit> out;
-    auto w = [&](qsizetype k) -> const QString& { return k >= lo && k < hi ? word(k) : emptyString(); };
-    auto isBlockBegin = [&](qsizetype k) {
-        return w(k) == "BEGIN"_L1 && !blockBeginExclusions().contains(w(k + 1));
-    };
-    // END CONVERSATION is a statement of Service Broker's, not a block's END.
-    auto isBlockEnd = [&](qsizetype k) { return w(k) == "END"_L1 && w(k + 1) != "CONVERSATION"_L1; };
-    auto headerTest = [&](qsizetype k) {
-        return headerObjects().contains(w(k + 1)) ||
-               (w(k + 1) == "OR"_L1 && headerObjects().contains(w(k + 3)));
-    };
-
-    qsizetype start = 0;
-    bool atStart = true;
-    bool afterBlockWord = false;
-    qsizetype parenDepth = 0;
-    qsizetype caseDepth = 0;
-    bool permission = false;
-    bool header = false;
-    bool withPending = false;
-    bool insertPending = false;
-    bool updatePending = false;
-    auto reset = [&] {
-        start = 0;
-        atStart = true;
-        afterBlockWord = false;
-        parenDepth = 0;
-        caseDepth = 0;
-        permission = false;
-        header = false;
-        withPending = false;
-        insertPending = false;
-        updatePending = false;
-    };
-    auto emit = [&](qsizetype from, qsizetype to) {
-        if (from < to) out.push_back({{from, to}, batch});
-    };
-    auto opens = [&](qsizetype k, const QString& W) {
-        start = k;
-        withPending = W == "WITH"_L1;
-        insertPending = W == "INSERT"_L1;
-        permission = W == "GRANT"_L1 || W == "DENY"_L1 || W == "REVOKE"_L1;
-        updatePending = false;
-        header = false;
-        if (W == "CREATE"_L1 || W == "ALTER"_L1) header = headerTest(k);
-    };
-    auto common = [&](qsizetype k, const QString& W) {
-        if (isPunct(k, u"(")) ++parenDepth;
-        if (isPunct(k, u")")) parenDepth = std::max<qsizetype>(0, parenDepth - 1);
-        if (W == "CASE"_L1) ++caseDepth;
-        if (W == "END"_L1 && caseDepth > 0) --caseDepth;
-        if (W == "VALUES"_L1) insertPending = false;
-        if (W == "UPDATE"_L1 && !permission) {
-            const QString& before = w(k - 1);
-            const bool triggerEvent = before == "FOR"_L1 || before == "ON"_L1 || before == "AFTER"_L1 ||
-                                      before == "OF"_L1 || before == "INSTEAD"_L1;
-            if (!triggerEvent && !isPunct(k + 1, u"(") && w(k + 1) != "STATISTICS"_L1) updatePending = true;
-        }
-        if (W == "SET"_L1) updatePending = false;
-        if ((W == "TO"_L1 || W == "FROM"_L1) && parenDepth == 0) permission = false;
-        atStart = false;
-        afterBlockWord = false;
-    };
-
-    for (qsizetype k = lo; k < hi; ++k) {
-        const QString& W = w(k);
-        if (afterBlockWord && (W == "TRY"_L1 || W == "CATCH"_L1)) {
-            afterBlockWord = false;
-            continue;
-        }
-        if (atStart) {
-            if (isPunct(k, u";")) {
-                afterBlockWord = false;
-            } else if (isBlockEnd(k)) {
-                afterBlockWord = true;
-            } else if (W == "ELSE"_L1) {
-                afterBlockWord = false;
-            } else if (isBlockBegin(k)) {
-                afterBlockWord = true;
-            } else {
-                opens(k, W);
-                common(k, W);
-            }
-            continue;
-        }
-        if (parenDepth > 0 || caseDepth > 0) {
-            common(k, W);
-        } else if (isPunct(k, u";")) {
-            emit(start, k + 1);
-            reset();
-        } else if (header) {
-            if (W == "AS"_L1 && w(k - 1) != "EXEC"_L1 && w(k - 1) != "EXECUTE"_L1) {
-                emit(start, k + 1);
-                reset();
-            } else {
-                common(k, W);
-            }
-        } else if (isBlockEnd(k) || W == "ELSE"_L1 || isBlockBegin(k)) {
-            emit(start, k);
-            const bool isElse = W == "ELSE"_L1;
-            reset();
-            afterBlockWord = !isElse;
-        } else if (W == "END"_L1 && !permission) {
-            emit(start, k);
-            opens(k, W);
-            common(k, W);
-        } else if (permission) {
-            common(k, W);
-        } else if (StatementSplitter::starters().contains(W)) {
-            bool continues = false;
-            const TokenKind prevKind = kind(k - 1);
-            if (W == "WITH"_L1 && (prevKind == TokenKind::identifier ||
-                                   prevKind == TokenKind::quotedIdentifier || tokenText(k - 1) == ")"_L1)) {
-                continues = true;
-            } else if (W == "WITH"_L1 && k + 1 < hi && tokenText(k + 1) == "("_L1) {
-                continues = true;
-            } else if (withPending && (W == "SELECT"_L1 || W == "INSERT"_L1 || W == "UPDATE"_L1 ||
-                                       W == "DELETE"_L1 || W == "MERGE"_L1)) {
-                withPending = false;
-                if (W == "INSERT"_L1) insertPending = true;
-                continues = true;
-            } else if (insertPending &&
-                       (W == "SELECT"_L1 || W == "EXEC"_L1 || W == "EXECUTE"_L1 || W == "WITH"_L1)) {
-                insertPending = false;
-                continues = true;
-            } else if (W == "SET"_L1 && updatePending) {
-                continues = true;
-            } else if (W == "SET"_L1 && w(start) == "ALTER"_L1) {
-                continues = true;
-            } else {
-                const Token* prev = inCode(k - 1) ? &m_code[size_t(k - 1)] : nullptr;
-                const Token* next = k + 1 < hi ? &m_code[size_t(k + 1)] : nullptr;
-                continues = StatementSplitter::isContinuation(W, prev, next, m_text);
-            }
-            if (!continues) {
-                emit(start, k);
-                opens(k, W);
-            }
-            common(k, W);
-        } else {
-            common(k, W);
-        }
-    }
-    if (!atStart && start < hi) emit(start, hi);
-    return out;
 }
 
 const QString& AnalysisContext::masked() const {

@@ -142,7 +142,6 @@ public:
     static const QSet<QString>& datePartFunctions();
 
 private:
-    std::vector<AnalysisUnit> splitUnits(qsizetype batch) const;
     std::optional<TypePosition> variableRule(qsizetype v) const;
 
     QString m_text;

@@ -306,7 +306,10 @@ std::vector<AnalysisFinding> SSDTRules::detectSR0010(const AnalysisContext& c) {
         const qsizetype s = u.code.start;
         const qsizetype e = u.code.end;
         const QString& first = c.upAt(s);
-        if (first == "GRANT"_L1 || first == "REVOKE"_L1 || first == "DENY"_L1) continue;
+        // A privilege's FROM names principals, a backup's or restore's FROM and TO name devices.
+        if (first == "GRANT"_L1 || first == "REVOKE"_L1 || first == "DENY"_L1 || first == "RESTORE"_L1 ||
+            first == "BACKUP"_L1)
+            continue;
         for (qsizetype k = s; k < e; ++k) {
             if (!c.isKeyword(k, u"FROM") || c.isFetchFrom(k)) continue;
             if (const auto open = c.enclosingOpen(k);

@@ -61,6 +61,23 @@ public:
         return out;
     }
 
+    // The index just past the last token of the statement that holds the token at k, as Run
+    // Statement cuts it: a walk from a word stops there, whatever word comes next.
+    qsizetype statementEnd(qsizetype k) const {
+        if (k < 0 || k >= size()) return size();
+        const qsizetype at = token(k).range.start;
+        for (const TextRange& s : m_statements) {
+            if (s.start > at) break;
+            if (at < s.end) {
+                const auto after =
+                    std::lower_bound(m_tokens.begin(), m_tokens.end(), s.end,
+                                     [](const Token& t, qsizetype e) { return t.range.start < e; });
+                return after - m_tokens.begin();
+            }
+        }
+        return size();
+    }
+
     static bool isProtected(const std::vector<TextRange>& ranges, const Token& t) {
         return std::any_of(ranges.begin(), ranges.end(),
                            [&](const TextRange& r) { return r.contains(t.range.start); });
@@ -114,7 +131,8 @@ public:
     template <class Visit>
     bool walkTopLevel(qsizetype from, Visit visit) const {
         qsizetype depth = 0;
-        for (qsizetype i = from; i < size(); ++i) {
+        const qsizetype end = statementEnd(from - 1);
+        for (qsizetype i = from; i < end; ++i) {
             if (token(i).kind == TokenKind::batchSeparator) return false;
             const QStringView s = text(i);
             if (s == u"(") {
@@ -203,7 +221,8 @@ QString DestructiveStatement::description() const {
 }
 
 std::optional<QString> DestructiveStatement::database() const {
-    const bool names = kind.kind == Kind::Case::restoreOver || (kind.kind == Kind::Case::drop && kind.type == u"DATABASE");
+    const bool names =
+        kind.kind == Kind::Case::restoreOver || (kind.kind == Kind::Case::drop && kind.type == u"DATABASE");
     if (!names || objects.isEmpty()) return std::nullopt;
     const QString& written = objects.front();
     if (written.startsWith(u'@')) return std::nullopt;

@@ -161,7 +161,10 @@ std::vector<DeclaredVariable> declaredIn(std::span<const Token> all, QStringView
             ++depth;
         else if (word == closeParen)
             --depth;
-        if (declaration && (word == semicolon || (depth == 0 && isStarter(word)))) declaration = false;
+        // A word that is a statement's only before certain words may be a type's name here.
+        if (declaration &&
+            (word == semicolon || (depth == 0 && isStarter(word) && !isContextualStarter(word))))
+            declaration = false;
         if (all[size_t(i)].kind != TokenKind::variable || !(declaration || routineParameters)) continue;
 
         const QStringView name = all[size_t(i)].text(text);

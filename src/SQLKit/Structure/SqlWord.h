@@ -56,6 +56,22 @@ enum class SqlWord : std::uint8_t {
     DBCC,
     BULK,
     GOTO,
+    // statement starters that T-SQL reserves or that start a statement only before certain words
+    // (ENABLE TRIGGER, GET CONVERSATION GROUP, ...): startsNew tells which
+    RECONFIGURE,
+    SHUTDOWN,
+    REVERT,
+    SETUSER,
+    READTEXT,
+    WRITETEXT,
+    UPDATETEXT,
+    ENABLE,
+    DISABLE,
+    MOVE,
+    SEND,
+    RECEIVE,
+    GET,
+    ADD,
     // other words
     ELSE,
     PROC,
@@ -151,8 +167,14 @@ inline SqlWord sqlWord(const Token& token, QStringView source) {
 // the tables are reached once for the whole list, not once a token.
 void sqlWords(std::span<const Token> tokens, QStringView source, SqlWord* out);
 
-inline bool isStarter(SqlWord w) {
-    return w >= SqlWord::SELECT && w <= SqlWord::GOTO;
+constexpr bool isStarter(SqlWord w) {
+    return w >= SqlWord::SELECT && w <= SqlWord::ADD;
+}
+
+// The starters that begin a statement only before certain words and are names elsewhere (ENABLE,
+// DISABLE, MOVE, SEND, RECEIVE, GET, ADD).
+constexpr bool isContextualStarter(SqlWord w) {
+    return w >= SqlWord::ENABLE && w <= SqlWord::ADD;
 }
 
 // A set of words, tested in constant time.

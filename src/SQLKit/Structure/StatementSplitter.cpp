@@ -38,24 +38,64 @@ qint64 repeatCount(QStringView separator) {
     return value && *value >= 2 ? *value : 1;
 }
 
+bool isWordKind(const Token& t) {
+    return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
+}
+
+// Whether the token is a word spelt `upper` in any letter case.
+bool spells(const Token* t, QStringView text, QStringView upper) {
+    return t && isWordKind(*t) && t->range.length() == upper.size() &&
+           t->text(text).compare(upper, Qt::CaseInsensitive) == 0;
+}
+
 bool startsNewWord(SqlWord word, const Token* prev, const Token* next, QStringView text) {
-    if (word != SqlWord::WITH) return true;
-    if (prev) {
-        // A table hint after a table name or alias, or after a function's arguments.
-        if (prev->kind == TokenKind::identifier || prev->kind == TokenKind::quotedIdentifier) return false;
-        if (prev->text(text) == u")") return false;
+    using enum SqlWord;
+    const SqlWord n = next ? sqlWord(*next, text) : other;
+    switch (word) {
+    case WITH:
+        if (prev) {
+            // A table hint after a table name or alias, or after a function's arguments.
+            if (prev->kind == TokenKind::identifier || prev->kind == TokenKind::quotedIdentifier)
+                return false;
+            if (prev->text(text) == u")") return false;
+        }
+        return n != openParen;
+    // Words that are names, or an ALTER's action (ALTER LOGIN l ENABLE), but before these words.
+    case ENABLE:
+    case DISABLE:
+        return n == TRIGGER;
+    case MOVE:
+    case GET:
+        return n == CONVERSATION;
+    case SEND:
+        return n == ON;
+    case ADD:
+        return spells(next, text, u"SIGNATURE") || spells(next, text, u"COUNTER") ||
+               spells(next, text, u"SENSITIVITY");
+    case RECEIVE: {
+        // RECEIVE TOP (1) ..., RECEIVE * ..., RECEIVE @h = conversation_handle, message_body ...: a
+        // column named receive stands after a dot or a comma, or before a keyword or an operator.
+        if (prev && (sqlWord(*prev, text) == dot || sqlWord(*prev, text) == comma)) return false;
+        if (!next) return false;
+        return n == TOP || n == star || next->kind == TokenKind::identifier ||
+               next->kind == TokenKind::quotedIdentifier || next->kind == TokenKind::variable;
     }
-    if (next && next->text(text) == u"(") return false;
-    return true;
+    default:
+        return true;
+    }
 }
 
 // `p` and `n`: the words of the code tokens before and after (`other` for none); there is a token
-// before.
-bool continuesWith(SqlWord word, SqlWord p, SqlWord n) {
+// before. `pp`: the word of the code token before `p`'s, or `other`.
+bool continuesWith(SqlWord word, SqlWord pp, SqlWord p, SqlWord n) {
     using enum SqlWord;
-    static constexpr SqlWordSet joiners{UNION, ALL, EXCEPT, INTERSECT, AS, FOR, THEN, openParen, INTO};
+    static constexpr SqlWordSet joiners{UNION, EXCEPT, INTERSECT, AS, FOR, THEN, openParen, INTO};
     if (joiners.contains(p)) return true;
+    // ALL joins a query to the one before only as UNION ALL (EXCEPT and INTERSECT taken alike); it
+    // ends many statements: DISABLE TRIGGER ALL, CHECK CONSTRAINT ALL, PARTITION = ALL, WITH ALL.
+    if (p == ALL) return pp == UNION || pp == EXCEPT || pp == INTERSECT;
     if (word == FETCH && (p == ROWS || p == ROW)) return true;
+    if (word == INSERT && p == BULK) return true;
     if (word == BEGIN && p == TRY && n == CATCH) return true;
     if ((word == DELETE || word == UPDATE) && p == ON && (n == CASCADE || n == NO || n == SET)) return true;
     if (word == SET && (p == DELETE || p == UPDATE)) return true;
@@ -64,11 +104,8 @@ bool continuesWith(SqlWord word, SqlWord p, SqlWord n) {
 
 bool isContinuationWord(SqlWord word, const Token* prev, const Token* next, QStringView text) {
     if (!prev) return false;
-    return continuesWith(word, sqlWord(*prev, text), next ? sqlWord(*next, text) : SqlWord::other);
-}
-
-bool isWordKind(const Token& t) {
-    return t.kind == TokenKind::keyword || t.kind == TokenKind::identifier;
+    return continuesWith(word, SqlWord::other, sqlWord(*prev, text),
+                         next ? sqlWord(*next, text) : SqlWord::other);
 }
 
 // Whether the token's text in `source` is the one character `c`: the cut asks this of many tokens,
@@ -105,6 +142,10 @@ public:
 
     // Steps over the blocks of `jumps` (made for the same tokens and words) rather than through them.
     void stepOver(const StatementSplitter::BlockJumps& jumps) { m_jumps = &jumps; }
+
+    // Notes into `seams`, in order, each token outside parentheses and blocks where an IF's, WHILE's
+    // or ELSE's statement begins, and each such ELSE.
+    void collectSeams(std::vector<qsizetype>& seams) { m_seams = &seams; }
 
     std::vector<Statement> run(qsizetype start) {
         qsizetype i = nextCode(start);
@@ -185,10 +226,9 @@ private:
         for (size_t permission = 0; permission < 2; ++permission) {
             for (size_t w = 0; w < size_t(count_); ++w) {
                 const auto word = SqlWord(w);
-                quiet[permission][w] = !(word >= SELECT && word <= GOTO) && word != CASE && word != END &&
-                                       word != ELSE && word != VALUES && word != openParen &&
-                                       word != closeParen && word != semicolon &&
-                                       !(permission && (word == TO || word == FROM));
+                quiet[permission][w] = !isStarter(word) && word != CASE && word != END && word != ELSE &&
+                                       word != VALUES && word != openParen && word != closeParen &&
+                                       word != semicolon && !(permission && (word == TO || word == FROM));
             }
         }
         return quiet;
@@ -347,9 +387,12 @@ private:
         if (!starter || !startsNewWord(word, prev, next, m_source) || (word == WITH && !opensCte(nextIndex)))
             return true;
         if (m_condition) {
+            // IF UPDATE(c) in a trigger asks whether the column was written: no statement yet.
+            if (word == UPDATE && nextText == openParen) return true;
             // A nested IF or WHILE (ELSE IF included) is itself waiting for its body.
             m_condition = word == IF || word == WHILE;
             setHead(i, word);
+            if (m_seams) m_seams->push_back(i);
             return true;
         }
         if (m_cte &&
@@ -369,7 +412,11 @@ private:
         if (word == SET && (p == UPDATE || p == DELETE) && (m_headWord == ALTER || m_headWord == CREATE) &&
             afterPredicateTime(previousCode(prevIndex)))
             return false;
-        if ((prev && continuesWith(word, p, nextText)) || continuesClause(word, prev, p, next)) return true;
+        const qsizetype beforePrev = p == ALL ? previousCode(prevIndex) : -1;
+        const SqlWord pp = beforePrev >= m_current.first ? wordOf(beforePrev) : other;
+        if ((prev && continuesWith(word, pp, p, nextText)) || continuesClause(word, prev, p, next))
+            return true;
+        if (m_headWord == SET && continuesSetList(p, prevIndex)) return true;
         return (m_headWord == ALTER || m_headWord == CREATE) &&
                continuesDefinition(i, word, prev, p, next, nextText);
     }
@@ -447,15 +494,21 @@ private:
             if (m_blockDepth > 0 && nextText != CONVERSATION) --m_blockDepth;
             break;
         case ELSE:
-            if (m_parenDepth == 0 && m_blockDepth == 0) m_condition = true;
+            if (m_parenDepth == 0 && m_blockDepth == 0) {
+                m_condition = true;
+                if (m_seams) m_seams->push_back(i);
+            }
             break;
         case VALUES:
             m_insert = false;
             break;
         case UPDATE: {
-            const SqlWord p = prevIndex >= 0 ? wordOf(prevIndex) : other;
+            // FOR UPDATE and ON UPDATE wait for no SET, but an UPDATE that begins a statement waits
+            // whatever ended the one before (SET NOCOUNT ON).
+            const qsizetype before = i == m_headAt ? -1 : prevIndex;
+            const SqlWord p = before >= 0 ? wordOf(before) : other;
             const bool exempt = m_permission || p == FOR || p == ON || nextText == openParen ||
-                                nextText == STATISTICS || afterPredicateTime(prevIndex);
+                                nextText == STATISTICS || afterPredicateTime(before);
             if (!exempt) m_waitingSet = true;
             break;
         }
@@ -536,6 +589,14 @@ private:
         return false;
     }
 
+    // SET OFFSETS takes a list of statement words (SET OFFSETS SELECT, FROM, EXECUTE ON): a word after
+    // OFFSETS or after a comma of that list belongs to it. `p`: the word of the token at prevIndex.
+    bool continuesSetList(SqlWord p, qsizetype prevIndex) const {
+        const qsizetype second = nextCode(m_headAt + 1);
+        if (second >= m_end || !wordIn(token(second), {u"OFFSETS"})) return false;
+        return p == comma || prevIndex == second;
+    }
+
     // Whether COLUMN (the token `column`) begins COLUMN MASTER KEY or COLUMN ENCRYPTION KEY.
     bool namesColumnKey(const Token& column) const {
         const qsizetype kind = nextCode(qsizetype(&column - m_tokens.data()) + 1);
@@ -575,9 +636,11 @@ private:
         if (word == ALTER && next && wordIn(*next, {u"FILTER", u"BLOCK"})) return true;
         if (word == MERGE && next && wordIn(*next, {u"RANGE"})) return true;
         // Only where the ALTER's header is complete: an ALTER that ends there would have no action.
-        if (word != DROP && word != SET && word != GRANT && word != DENY) return false;
+        // ALTER TABLE t ENABLE TRIGGER x, ALTER RESOURCE GOVERNOR RECONFIGURE.
+        static constexpr SqlWordSet actions{DROP, SET, ENABLE, DISABLE, RECONFIGURE};
+        if (!actions.contains(word) && word != GRANT && word != DENY) return false;
         const qsizetype action = actionAt();
-        return i == action && (word == DROP || word == SET || m_actionGrants);
+        return i == action && (actions.contains(word) || m_actionGrants);
     }
 
     // Whether the token at `k` is the AFTER or BEFORE of a security policy's block predicate, whose
@@ -773,6 +836,7 @@ private:
     const std::span<const SqlWord> m_words;
     std::vector<Statement> m_out;
     std::vector<TokenSpan>* m_spans = nullptr; // where the statements go as token spans, when set
+    std::vector<qsizetype>* m_seams = nullptr; // collectSeams()
     Current m_current;
     std::optional<Current> m_heldIf;
     qint64 m_parenDepth = 0;
@@ -797,16 +861,202 @@ std::vector<Statement> splitStatements(const std::vector<Token>& tokens, QString
     return Splitter(tokens, source, end, words).run(start);
 }
 
+// Cuts statements into the simple statements they hold (StatementSplitter::simpleStatements), the
+// statements and the seams of IF, WHILE and ELSE found by the one Splitter.
+class SimpleStatementCutter {
+    using enum SqlWord;
+    static constexpr SqlWordSet routineKinds{PROC, PROCEDURE, FUNCTION, TRIGGER, VIEW};
+
+public:
+    // `words` and `jumps` were made for `tokens`.
+    SimpleStatementCutter(const std::vector<Token>& tokens, QStringView source,
+                          std::span<const SqlWord> words, const StatementSplitter::BlockJumps& jumps)
+        : m_tokens(tokens)
+        , m_source(source)
+        , m_words(words)
+        , m_jumps(jumps) {}
+
+    // The simple statements of every statement in `range`.
+    void sequence(TokenSpan range) {
+        for (const TokenSpan& s :
+             StatementSplitter::statementSpans(m_tokens, m_source, range, m_words, m_jumps))
+            statement(s);
+    }
+
+    std::vector<TokenSpan> take() { return std::move(m_out); }
+
+private:
+    // One statement as statementSpans gives it: from its first code token to past its last.
+    void statement(TokenSpan s) {
+        const qsizetype first = s.start;
+        const SqlWord w = wordAt(first);
+        if (w == semicolon && nextCode(first + 1, s.end) >= s.end) return;
+        if (w == BEGIN) {
+            const qsizetype next = nextCode(first + 1, s.end);
+            if (next >= s.end || !notBlockWords.contains(wordAt(next))) {
+                block(s);
+                return;
+            }
+        }
+        if (w == IF || w == WHILE) {
+            std::vector<qsizetype> seams;
+            Splitter splitter(m_tokens, m_source, s.end, m_words);
+            splitter.stepOver(m_jumps);
+            splitter.collectSeams(seams);
+            splitter.run(s.start);
+            conditional(first, s.end, seams);
+            return;
+        }
+        if ((w == CREATE || w == ALTER) && definesRoutine(first, s.end)) {
+            routine(s);
+            return;
+        }
+        add(s.start, s.end);
+    }
+
+    // BEGIN [TRY | CATCH] ... END [TRY | CATCH], and what follows the END in the statement (BEGIN
+    // CATCH after END TRY).
+    void block(TokenSpan s) {
+        qsizetype inner = nextCode(s.start + 1, s.end);
+        if (inner < s.end && (wordAt(inner) == TRY || wordAt(inner) == CATCH))
+            inner = nextCode(inner + 1, s.end);
+        const qsizetype end = matchingEnd(s.start, s.end);
+        sequence(TokenSpan{inner, end});
+        if (end >= s.end) return;
+        qsizetype after = nextCode(end + 1, s.end);
+        if (after < s.end && (wordAt(after) == TRY || wordAt(after) == CATCH))
+            after = nextCode(after + 1, s.end);
+        if (after < s.end) sequence(TokenSpan{after, s.end});
+    }
+
+    // The END of the block opened at `begin`, or `stop` when it has none before it.
+    qsizetype matchingEnd(qsizetype begin, qsizetype stop) const {
+        if (m_jumps.slot.size() == m_tokens.size()) {
+            const std::int32_t slot = m_jumps.slot[size_t(begin)];
+            if (slot < 0) return stop;
+            const qsizetype end = m_jumps.blocks[size_t(slot)].end;
+            return end < stop ? end : stop;
+        }
+        qsizetype depth = 0;
+        for (qsizetype k = nextCode(begin, stop); k < stop; k = nextCode(k + 1, stop)) {
+            const SqlWord w = wordAt(k);
+            const qsizetype next = nextCode(k + 1, stop);
+            const SqlWord n = next < stop ? wordAt(next) : other;
+            if (w == CASE || (w == BEGIN && !notBlockWords.contains(n))) {
+                ++depth;
+            } else if (w == END && n != CONVERSATION && --depth == 0) {
+                return k;
+            }
+        }
+        return stop;
+    }
+
+    // The IF or WHILE at `at` up to `stop`: its condition, the statement it governs and, for IF, an
+    // ELSE's statement. `seams` as the Splitter noted them over the whole statement. Gives where the
+    // construct ends: `stop`, or an ELSE that belongs to an IF around it.
+    qsizetype conditional(qsizetype at, qsizetype stop, const std::vector<qsizetype>& seams) {
+        const auto seam = std::upper_bound(seams.begin(), seams.end(), at);
+        if (seam == seams.end() || *seam >= stop) {
+            add(at, stop);
+            return stop;
+        }
+        add(at, *seam);
+        if (wordAt(*seam) == ELSE) return *seam; // no statement before the ELSE
+        qsizetype end = governed(*seam, stop, seams);
+        if (wordAt(at) == IF && end < stop && wordAt(end) == ELSE) {
+            const qsizetype body = nextCode(end + 1, stop);
+            end = body < stop ? governed(body, stop, seams) : stop;
+        }
+        return end;
+    }
+
+    // The statement an IF, WHILE or ELSE governs, from `head`: up to the next ELSE of the statement,
+    // which it gives, or to `stop`.
+    qsizetype governed(qsizetype head, qsizetype stop, const std::vector<qsizetype>& seams) {
+        if (wordAt(head) == IF || wordAt(head) == WHILE) return conditional(head, stop, seams);
+        auto seam = std::upper_bound(seams.begin(), seams.end(), head);
+        while (seam != seams.end() && *seam < stop && wordAt(*seam) != ELSE)
+            ++seam;
+        const qsizetype end = seam != seams.end() && *seam < stop ? *seam : stop;
+        sequence(TokenSpan{head, end});
+        return end;
+    }
+
+    // CREATE [OR ALTER] or ALTER of a procedure, function, trigger or view.
+    bool definesRoutine(qsizetype first, qsizetype stop) const {
+        const qsizetype kind = nextCode(first + 1, stop);
+        if (kind >= stop) return false;
+        if (routineKinds.contains(wordAt(kind))) return true;
+        if (wordAt(kind) != OR) return false;
+        const qsizetype third = nextCode(nextCode(kind + 1, stop) + 1, stop);
+        return third < stop && routineKinds.contains(wordAt(third));
+    }
+
+    // The header up to the AS that begins the body (outside parentheses; not EXECUTE AS, nor a
+    // parameter's @p AS type), then the body's statements.
+    void routine(TokenSpan s) {
+        qsizetype depth = 0;
+        qsizetype prev = -1;
+        for (qsizetype k = s.start; k < s.end; k = nextCode(k + 1, s.end)) {
+            const SqlWord w = wordAt(k);
+            if (w == openParen) {
+                ++depth;
+            } else if (w == closeParen) {
+                depth = std::max<qsizetype>(0, depth - 1);
+            } else if (w == AS && depth == 0 && prev >= 0 && wordAt(prev) != EXEC &&
+                       wordAt(prev) != EXECUTE && m_tokens[size_t(prev)].kind != TokenKind::variable) {
+                add(s.start, k + 1);
+                sequence(TokenSpan{nextCode(k + 1, s.end), s.end});
+                return;
+            }
+            prev = k;
+        }
+        add(s.start, s.end);
+    }
+
+    // The tokens from `from` to the last code token before `to`, when there is one.
+    void add(qsizetype from, qsizetype to) {
+        qsizetype last = to - 1;
+        while (last >= from && m_tokens[size_t(last)].isTrivia())
+            --last;
+        if (last >= from) m_out.push_back(TokenSpan{from, last + 1});
+    }
+
+    // A token's word as the Splitter reads it: words only from keywords and identifiers, symbols from
+    // punctuation and operators.
+    SqlWord wordAt(qsizetype k) const {
+        const Token& t = m_tokens[size_t(k)];
+        if (t.kind == TokenKind::quotedIdentifier || t.kind == TokenKind::string) return other;
+        return m_words[size_t(k)];
+    }
+
+    qsizetype nextCode(qsizetype from, qsizetype stop) const {
+        while (from < stop && m_tokens[size_t(from)].isTrivia())
+            ++from;
+        return from;
+    }
+
+    const std::vector<Token>& m_tokens;
+    const QStringView m_source;
+    const std::span<const SqlWord> m_words;
+    const StatementSplitter::BlockJumps& m_jumps;
+    std::vector<TokenSpan> m_out;
+};
+
 } // namespace
 
 const QSet<QString>& StatementSplitter::starters() {
     static const QSet<QString> words{
-        u"SELECT"_s, u"INSERT"_s,   u"UPDATE"_s,    u"DELETE"_s,     u"MERGE"_s,  u"WITH"_s,     u"DECLARE"_s,
-        u"SET"_s,    u"EXEC"_s,     u"EXECUTE"_s,   u"IF"_s,         u"WHILE"_s,  u"BEGIN"_s,    u"CREATE"_s,
-        u"ALTER"_s,  u"DROP"_s,     u"TRUNCATE"_s,  u"PRINT"_s,      u"RETURN"_s, u"THROW"_s,    u"USE"_s,
-        u"COMMIT"_s, u"ROLLBACK"_s, u"RAISERROR"_s, u"GRANT"_s,      u"REVOKE"_s, u"DENY"_s,     u"WAITFOR"_s,
-        u"OPEN"_s,   u"CLOSE"_s,    u"FETCH"_s,     u"DEALLOCATE"_s, u"BREAK"_s,  u"CONTINUE"_s, u"SAVE"_s,
-        u"BACKUP"_s, u"RESTORE"_s,  u"KILL"_s,      u"CHECKPOINT"_s, u"DBCC"_s,   u"BULK"_s,     u"GOTO"_s,
+        u"SELECT"_s,      u"INSERT"_s,     u"UPDATE"_s,     u"DELETE"_s,   u"MERGE"_s,    u"WITH"_s,
+        u"DECLARE"_s,     u"SET"_s,        u"EXEC"_s,       u"EXECUTE"_s,  u"IF"_s,       u"WHILE"_s,
+        u"BEGIN"_s,       u"CREATE"_s,     u"ALTER"_s,      u"DROP"_s,     u"TRUNCATE"_s, u"PRINT"_s,
+        u"RETURN"_s,      u"THROW"_s,      u"USE"_s,        u"COMMIT"_s,   u"ROLLBACK"_s, u"RAISERROR"_s,
+        u"GRANT"_s,       u"REVOKE"_s,     u"DENY"_s,       u"WAITFOR"_s,  u"OPEN"_s,     u"CLOSE"_s,
+        u"FETCH"_s,       u"DEALLOCATE"_s, u"BREAK"_s,      u"CONTINUE"_s, u"SAVE"_s,     u"BACKUP"_s,
+        u"RESTORE"_s,     u"KILL"_s,       u"CHECKPOINT"_s, u"DBCC"_s,     u"BULK"_s,     u"GOTO"_s,
+        u"RECONFIGURE"_s, u"SHUTDOWN"_s,   u"REVERT"_s,     u"SETUSER"_s,  u"READTEXT"_s, u"WRITETEXT"_s,
+        u"UPDATETEXT"_s,  u"ENABLE"_s,     u"DISABLE"_s,    u"MOVE"_s,     u"SEND"_s,     u"RECEIVE"_s,
+        u"GET"_s,         u"ADD"_s,
     };
     return words;
 }
@@ -968,6 +1218,28 @@ std::vector<Statement> StatementSplitter::statements(const std::vector<Token>& t
                                            [&](const Token& t) { return t.range.end <= batch.range.end; });
     if (last <= first) return {};
     return splitStatements(tokens, text, first - tokens.begin(), last - tokens.begin());
+}
+
+std::vector<TokenSpan> StatementSplitter::simpleStatements(const std::vector<Token>& tokens, QStringView text,
+                                                           TokenSpan indices, std::span<const SqlWord> words,
+                                                           const BlockJumps& jumps) {
+    const qsizetype count = qsizetype(tokens.size());
+    const qsizetype start = std::clamp<qsizetype>(indices.start, 0, count);
+    const qsizetype end = std::clamp<qsizetype>(indices.end, start, count);
+    std::vector<SqlWord> ownWords;
+    if (words.size() != tokens.size()) {
+        ownWords = StatementSplitter::words(tokens, text);
+        words = ownWords;
+    }
+    BlockJumps ownJumps;
+    const BlockJumps* blocks = &jumps;
+    if (jumps.slot.size() != tokens.size()) {
+        ownJumps = blockJumps(tokens, text, words);
+        blocks = &ownJumps;
+    }
+    SimpleStatementCutter cutter(tokens, text, words, *blocks);
+    cutter.sequence(TokenSpan{start, end});
+    return cutter.take();
 }
 
 std::optional<Statement> StatementSplitter::statement(qsizetype offset, QStringView text,

@@ -44,7 +44,8 @@ struct BatchSpan {
 // function takes the text the tokens were lexed from, since tokens carry only their ranges.
 namespace StatementSplitter {
 
-// The 42 upper-case words that can begin a statement.
+// The upper-case words that can begin a statement. ENABLE, DISABLE, MOVE, SEND, RECEIVE, GET and ADD
+// begin one only before certain words (startsNew).
 const QSet<QString>& starters();
 
 std::vector<BatchSpan> batchSpans(const std::vector<Token>& tokens, QStringView text);
@@ -96,14 +97,29 @@ std::vector<TokenSpan> statementSpans(const std::vector<Token>& tokens, QStringV
 // The statements of the tokens inside the batch's range.
 std::vector<Statement> statements(const std::vector<Token>& tokens, QStringView text, const Batch& batch);
 
+// The simple statements of the tokens in `indices` (what code analysis reads one at a time), as token
+// spans: the statements of statementSpans(), each cut further where one holds others. An IF's or
+// WHILE's condition (from the IF or WHILE on) is one, and the statement it governs and an ELSE's
+// statement are cut in turn; a block's statements are cut in turn, its BEGIN, END, TRY and CATCH
+// belonging to none; a procedure's, function's, trigger's or view's header up to its AS is one, and
+// its body is cut in turn. A lone ";" and ELSE belong to none. `words` and `jumps` as for
+// statementSpans(), made for the same tokens.
+std::vector<TokenSpan> simpleStatements(const std::vector<Token>& tokens, QStringView text, TokenSpan indices,
+                                        std::span<const SqlWord> words, const BlockJumps& jumps);
+
 // The statement the offset belongs to: one that holds it (its end included, the earlier one at a
 // seam), else the last one before it when only blanks with at most one line feed lie between.
 std::optional<Statement> statement(qsizetype offset, QStringView text, const std::vector<Token>& tokens);
 std::optional<Statement> statement(qsizetype offset, QStringView text);
 
-// Whether the starter `word` (upper case) really begins a statement; only WITH can say no.
+// Whether the starter `word` (upper case) really begins a statement: WITH before "(" or after a name
+// does not (a table hint), nor ENABLE or DISABLE but before TRIGGER, MOVE or GET but before
+// CONVERSATION, SEND but before ON, ADD but before SIGNATURE, COUNTER or SENSITIVITY, RECEIVE where a
+// column of that name would stand.
 bool startsNew(QStringView word, const Token* prev, const Token* next, QStringView text);
-// Whether the starter `word` (upper case) continues the statement before it.
+// Whether the starter `word` (upper case) continues the statement before it. An ALL before it ends
+// its statement here: only UNION ALL (and EXCEPT ALL, INTERSECT ALL) go on, which the token before
+// `prev` would tell.
 bool isContinuation(QStringView word, const Token* prev, const Token* next, QStringView text);
 
 } // namespace StatementSplitter

@@ -108,9 +108,26 @@ TEST(AnalysisContext, Units) {
         {"BEGIN SELECT 1 END", {"SELECT 1"}},
         {"ALTER TABLE t SET (LOCK_ESCALATION = AUTO)", {"ALTER TABLE t SET (LOCK_ESCALATION = AUTO)"}},
         {"SELECT 1\nGO\nSELECT 2", {"SELECT 1", "SELECT 2"}},
-        // UPDATE() in a trigger leaves no UPDATE waiting for its SET.
+        // UPDATE() in a trigger is part of the condition and leaves no UPDATE waiting for its SET.
         {"CREATE TRIGGER tr ON t AFTER UPDATE AS IF UPDATE(a) SET @x = 1",
-         {"CREATE TRIGGER tr ON t AFTER UPDATE AS", "IF", "UPDATE(a)", "SET @x = 1"}},
+         {"CREATE TRIGGER tr ON t AFTER UPDATE AS", "IF UPDATE(a)", "SET @x = 1"}},
+        // The units are the statements Run Statement takes, cut further where one holds others.
+        {"ALTER TABLE t ADD c int SET NOCOUNT ON", {"ALTER TABLE t ADD c int", "SET NOCOUNT ON"}},
+        {"ALTER TABLE t DROP COLUMN c", {"ALTER TABLE t DROP COLUMN c"}},
+        {"ALTER TABLE dbo.t DISABLE TRIGGER ALL\nDELETE FROM dbo.t\nALTER TABLE dbo.t ENABLE TRIGGER ALL",
+         {"ALTER TABLE dbo.t DISABLE TRIGGER ALL", "DELETE FROM dbo.t",
+          "ALTER TABLE dbo.t ENABLE TRIGGER ALL"}},
+        {"RESTORE DATABASE d FROM DISK = N'x' WITH FILE = 2, MOVE N'd' TO N'y', RECOVERY",
+         {"RESTORE DATABASE d FROM DISK = N'x' WITH FILE = 2, MOVE N'd' TO N'y', RECOVERY"}},
+        {"IF @a = 1 SELECT 1 ELSE IF @a = 2 BEGIN SELECT 2 END ELSE WHILE @i < 3 SET @i += 1",
+         {"IF @a = 1", "SELECT 1", "IF @a = 2", "SELECT 2", "WHILE @i < 3", "SET @i += 1"}},
+        {"IF @a = 1 IF @b = 1 SELECT 1 ELSE SELECT 2", {"IF @a = 1", "IF @b = 1", "SELECT 1", "SELECT 2"}},
+        {"IF @a = 1 SELECT 1; ELSE SELECT 2;", {"IF @a = 1", "SELECT 1;", "SELECT 2;"}},
+        {"BEGIN TRY IF @a = 1 THROW 50000, 'x', 1; END TRY BEGIN CATCH ROLLBACK END CATCH;",
+         {"IF @a = 1", "THROW 50000, 'x', 1;", "ROLLBACK"}},
+        {"CREATE PROCEDURE p @a AS int = 1 AS SELECT @a",
+         {"CREATE PROCEDURE p @a AS int = 1 AS", "SELECT @a"}},
+        {"SELECT 1\nSHUTDOWN WITH NOWAIT", {"SELECT 1", "SHUTDOWN WITH NOWAIT"}},
         {"UPDATE t SET a = 1 SET @x = 2", {"UPDATE t SET a = 1", "SET @x = 2"}},
         // A privilege list holds statement words; the grantee clause ends it.
         {"GRANT SELECT, UPDATE ON t TO u SELECT 1", {"GRANT SELECT, UPDATE ON t TO u", "SELECT 1"}},

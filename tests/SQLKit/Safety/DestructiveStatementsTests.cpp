@@ -45,6 +45,10 @@ TEST(DestructiveStatements, Find) {
         {"ALTER PROCEDURE p AS BEGIN DROP TABLE t END", {}},
         {"CREATE OR ALTER PROCEDURE p AS DROP TABLE t\nGO\nDROP VIEW v", {u"DROP VIEW v"_s}},
         {"SELECT 'DROP TABLE x', [DROP] FROM t", {}},
+        // A deferred ALTER ends where Run Statement ends it: the DROP after it is a statement that runs.
+        {"ALTER INDEX ALL ON dbo.t REBUILD PARTITION = ALL\nDROP TABLE dbo.t", {u"DROP TABLE dbo.t"_s}},
+        {"ALTER INDEX ix ON dbo.t REBUILD PARTITION = ALL\r\nTRUNCATE TABLE dbo.t",
+         {u"TRUNCATE TABLE dbo.t"_s}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(descriptions(c.text), c.expected) << c.text;
@@ -85,6 +89,13 @@ TEST(DestructiveStatements, UnfilteredWrites) {
         {"ALTER TABLE t ADD CONSTRAINT fk FOREIGN KEY (a) REFERENCES u (id) ON DELETE CASCADE", false},
         {"CREATE TRIGGER tr ON t AFTER INSERT AS DELETE FROM u", false},
         {"SELECT 1\nGO\nDELETE FROM t", true},
+        // The DELETE between the triggers' ALTERs is a statement of its own, and the statement after
+        // a DELETE lends it no WHERE.
+        {"ALTER TABLE dbo.t DISABLE TRIGGER ALL\nDELETE FROM dbo.t\nALTER TABLE dbo.t ENABLE TRIGGER ALL",
+         true},
+        {"ALTER TABLE dbo.t NOCHECK CONSTRAINT ALL\r\nUPDATE dbo.t SET a = 1\r\n", true},
+        {"DELETE FROM dbo.t\nRECEIVE * FROM q WHERE conversation_group_id = @g", true},
+        {"DELETE FROM dbo.t WHERE a = 1\nRECEIVE * FROM q", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DestructiveStatements::hasUnfilteredWrite(QString::fromUtf8(c.text)), c.unfiltered)

@@ -151,6 +151,9 @@ TEST(ScopeAnalyzerContext, DeclaredVariables) {
         {u"DECLARE @@x int, @y"_s, {{u"@y"_s, u""_s}}},
         {u"SELECT @a = 1"_s, {}},
         {u"DECLARE @c CURSOR FOR SELECT @d"_s, {{u"@c"_s, u"CURSOR"_s}}},
+        // Types named as the words that begin a statement only before certain words.
+        {u"DECLARE @a move, @b get, @c int"_s,
+         {{u"@a"_s, u"move"_s}, {u"@b"_s, u"get"_s}, {u"@c"_s, u"int"_s}}},
     };
     for (const auto& c : cases) {
         const auto tokens = code(c.text);

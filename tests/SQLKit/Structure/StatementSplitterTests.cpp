@@ -465,7 +465,7 @@ TEST(StatementSplitter, StartsNewAndContinuation) {
     EXPECT_TRUE(StatementSplitter::isContinuation(u"DELETE", at(7), at(9), text));  // ON .. NO
     EXPECT_FALSE(StatementSplitter::isContinuation(u"SELECT", at(7), at(8), text));
     EXPECT_TRUE(StatementSplitter::isContinuation(u"SET", at(12), nullptr, text)); // DELETE
-    EXPECT_EQ(StatementSplitter::starters().size(), 42);
+    EXPECT_EQ(StatementSplitter::starters().size(), 56);
 }
 
 // The splitter given each token's word looked up beforehand (how the formatter cuts every block's
@@ -735,5 +735,300 @@ TEST(StatementSplitter, TokenSpansAreTheStatementsTokens) {
                 for (qsizetype length : {5, 40, 300})
                     check(TokenSpan{b, std::min(n, b + length)});
         }
+    }
+}
+
+namespace {
+
+// The statements' texts as UTF-8, which a failed comparison prints readably.
+std::vector<std::string> statementStrings(const QString& text) {
+    std::vector<std::string> out;
+    for (const QString& s : statementTexts(text))
+        out.push_back(s.toStdString());
+    return out;
+}
+
+// Unterminated statements of each kind, each followed below by a statement of each starting word.
+// Several end in ALL, which ends them as any other word would.
+const char* const unterminated[] = {
+    "SELECT a FROM dbo.t",
+    "SELECT a FROM dbo.t UNION ALL SELECT a FROM dbo.u",
+    "SELECT a FROM dbo.t WHERE a > ALL (SELECT b FROM dbo.u)",
+    "EXEC dbo.p 1",
+    "EXEC sp_configure 'show advanced options', 1",
+    "sp_who2 'active'",
+    "WITH c AS (SELECT 1 AS a) SELECT a FROM c",
+    "INSERT INTO dbo.t VALUES (1)",
+    "UPDATE dbo.t SET a = 1",
+    "DELETE FROM dbo.t",
+    "DECLARE @x int",
+    "SET NOCOUNT ON",
+    "SET OFFSETS SELECT, FROM, ORDER, TABLE, PROCEDURE, STATEMENT, PARAM, EXECUTE ON",
+    "GRANT ALL ON dbo.t TO u",
+    "ALTER TABLE dbo.t ADD c int",
+    "ALTER DATABASE d SET RECOVERY FULL",
+    "ALTER TABLE dbo.t DISABLE TRIGGER ALL",
+    "ALTER TABLE dbo.t ENABLE TRIGGER ALL",
+    "ALTER TABLE dbo.t NOCHECK CONSTRAINT ALL",
+    "ALTER TABLE dbo.t WITH CHECK CHECK CONSTRAINT ALL",
+    "ALTER INDEX ALL ON dbo.t REBUILD PARTITION = ALL",
+    "UPDATE STATISTICS dbo.t WITH ALL",
+    "ALTER FULLTEXT STOPLIST s DROP ALL",
+    "KILL QUERY NOTIFICATION SUBSCRIPTION ALL",
+    "DISABLE TRIGGER ALL ON ALL SERVER",
+    "RESTORE DATABASE d FROM DISK = N'd.bak' WITH MOVE N'd' TO N'/data/d.mdf', MOVE N'l' TO N'/data/l.ldf'",
+};
+
+// A statement for each word that starts one (BEGIN and some others in several forms).
+const char* const startingStatements[] = {
+    "SELECT 1",
+    "INSERT INTO x VALUES (1)",
+    "UPDATE x SET a = 1",
+    "DELETE FROM x",
+    "MERGE x USING s ON x.a = s.a WHEN MATCHED THEN DELETE;",
+    "DECLARE @y int",
+    "SET NOCOUNT ON",
+    "SET OFFSETS SELECT, EXECUTE ON",
+    "EXEC dbo.q",
+    "EXECUTE dbo.q",
+    "IF @a = 1 PRINT 1",
+    "WHILE @i < 3 SET @i += 1",
+    "BEGIN SELECT 1 END",
+    "BEGIN TRAN",
+    "BEGIN DISTRIBUTED TRANSACTION",
+    "BEGIN TRY SELECT 1 END TRY BEGIN CATCH SELECT 2 END CATCH",
+    "BEGIN DIALOG @h FROM SERVICE a TO SERVICE 'b'",
+    "BEGIN CONVERSATION TIMER (@h) TIMEOUT = 60",
+    "END CONVERSATION @h",
+    "CREATE TABLE x (a int)",
+    "ALTER TABLE x ADD b int",
+    "DROP TABLE x",
+    "TRUNCATE TABLE x",
+    "PRINT 1",
+    "RETURN",
+    "THROW 50000, 'x', 1",
+    "USE d",
+    "COMMIT",
+    "ROLLBACK",
+    "RAISERROR ('x', 16, 1)",
+    "GRANT SELECT ON x TO u",
+    "REVOKE SELECT ON x FROM u",
+    "DENY SELECT ON x TO u",
+    "WAITFOR DELAY '00:00:01'",
+    "WAITFOR (RECEIVE TOP (1) * FROM q), TIMEOUT 1000",
+    "OPEN c",
+    "CLOSE c",
+    "FETCH NEXT FROM c",
+    "DEALLOCATE c",
+    "BREAK",
+    "CONTINUE",
+    "SAVE TRAN s",
+    "BACKUP DATABASE d TO DISK = N'x.bak' WITH INIT",
+    "RESTORE DATABASE d FROM DISK = N'x.bak' WITH REPLACE",
+    "KILL 53",
+    "CHECKPOINT",
+    "DBCC CHECKDB",
+    "BULK INSERT x FROM 'f.csv'",
+    "GOTO done",
+    "done:",
+    "RECONFIGURE",
+    "RECONFIGURE WITH OVERRIDE",
+    "SHUTDOWN",
+    "SHUTDOWN WITH NOWAIT",
+    "REVERT",
+    "REVERT WITH COOKIE = @c",
+    "ENABLE TRIGGER tr ON x",
+    "DISABLE TRIGGER ALL ON DATABASE",
+    "MOVE CONVERSATION @h TO @g",
+    "SEND ON CONVERSATION @h MESSAGE TYPE m (@b)",
+    "RECEIVE TOP (1) @b = message_body FROM q",
+    "RECEIVE * FROM q",
+    "RECEIVE conversation_handle, message_body FROM q",
+    "GET CONVERSATION GROUP @g FROM q",
+    "SETUSER",
+    "READTEXT x.c @p 0 10",
+    "WRITETEXT x.c @p 'x'",
+    "UPDATETEXT x.c @p 0 NULL 'x'",
+    "ADD SIGNATURE TO dbo.q BY CERTIFICATE c",
+    "ADD SENSITIVITY CLASSIFICATION TO x.c WITH (LABEL = 'x')",
+    "CREATE PROCEDURE dbo.q AS SELECT 1",
+};
+
+} // namespace
+
+// Every word that starts a statement starts one after an unterminated statement of any kind, on the
+// next line (LF or CR LF) or on the same: Run Statement on the first sends nothing of the second.
+// The statement after GO-less CTEs needs a ";" in T-SQL, so WITH is not among them.
+TEST(StatementSplitter, EveryStatementWordStartsANewStatement) {
+    for (const char* before : unterminated) {
+        for (const char* after : startingStatements) {
+            for (const char* gap : {"\n", "\r\n", " "}) {
+                const QString first = QString::fromUtf8(before);
+                const QString text = first + QString::fromUtf8(gap) + QString::fromUtf8(after);
+                const std::vector<std::string> want{before, after};
+                EXPECT_EQ(statementStrings(text), want) << before << " / " << after;
+                const auto atFirst = StatementSplitter::statement(0, text);
+                ASSERT_TRUE(atFirst) << text.toStdString();
+                EXPECT_EQ(text.mid(atFirst->range.start, atFirst->range.length()), first)
+                    << text.toStdString();
+            }
+        }
+    }
+}
+
+// ALL, SOME and ANY go on with the statement they stand in (UNION ALL, SELECT ALL, GRANT ALL, a
+// comparison with a subquery, ALTER INDEX ALL, DROP FILE ALL) and end none of them early; the
+// statement still ends before the next one. Words that start a statement only before certain words
+// are names, and an ALTER's action, elsewhere.
+TEST(StatementSplitter, WordsThatGoOnWithTheirStatement) {
+    const char* const statements[] = {
+        "SELECT a FROM t UNION ALL SELECT a FROM u",
+        "SELECT a FROM t UNION ALL|SELECT a FROM u",
+        "SELECT a FROM t UNION ALL (SELECT a FROM u)",
+        "SELECT a FROM t EXCEPT|SELECT a FROM u",
+        "SELECT a FROM t INTERSECT SELECT a FROM u",
+        "SELECT ALL a FROM t",
+        "SELECT a FROM t WHERE a > ALL|(SELECT b FROM u)",
+        "SELECT a FROM t WHERE a = SOME (SELECT b FROM u)",
+        "SELECT a FROM t WHERE a < ANY|(SELECT b FROM u)",
+        "IF 1 > ALL (SELECT b FROM u) SELECT 1",
+        "GRANT ALL ON t TO u",
+        "GRANT ALL PRIVILEGES ON t TO u",
+        "DENY ALL ON t TO u",
+        "REVOKE ALL ON t FROM u",
+        "GRANT ALTER ANY USER TO u",
+        "ALTER AVAILABILITY GROUP [ag] DENY CREATE ANY DATABASE",
+        "ALTER INDEX ALL ON t REBUILD WITH (ONLINE = ON)",
+        "ALTER INDEX ALL ON t REBUILD PARTITION = ALL WITH (SORT_IN_TEMPDB = ON)",
+        "ALTER ASSEMBLY a DROP FILE ALL",
+        "CLOSE ALL SYMMETRIC KEYS",
+        "SET OFFSETS SELECT, FROM, ORDER, TABLE, PROCEDURE, STATEMENT, PARAM, EXECUTE ON",
+        "SET OFFSETS|SELECT,|EXECUTE OFF",
+        "ALTER TABLE t ENABLE TRIGGER tr",
+        "ALTER TABLE t|DISABLE TRIGGER ALL",
+        "ALTER TABLE t WITH CHECK CHECK CONSTRAINT ALL",
+        "ALTER LOGIN l ENABLE",
+        "ALTER LOGIN l DISABLE",
+        "ALTER INDEX ix ON t DISABLE",
+        "ALTER FULLTEXT INDEX ON t ENABLE",
+        "ALTER RESOURCE GOVERNOR RECONFIGURE",
+        "ALTER RESOURCE GOVERNOR DISABLE",
+        "ALTER TABLE t ADD c int, d int",
+        "RESTORE DATABASE d FROM DISK = N'd.bak' WITH FILE = 2,|MOVE N'd' TO N'/data/d.mdf',|"
+        "MOVE N'l' TO N'/data/l.ldf', RECOVERY",
+        "SELECT enable, disable, move, send, get, add, t.receive FROM t",
+        "SELECT a receive FROM t ORDER BY receive",
+        "SELECT a, receive b, t.receive c FROM t",
+        "UPDATE t SET move = 1, get = 2, send = 3",
+        "INSERT INTO t (receive, get) VALUES (1, 2)",
+        "IF UPDATE(a) SET @x = 1",
+        "IF UPDATE(a) OR UPDATE(b) PRINT 1",
+        "SHUTDOWN WITH NOWAIT",
+        "RECONFIGURE WITH OVERRIDE",
+        "REVERT WITH COOKIE = @c",
+    };
+    for (const char* statement : statements) {
+        const QString first = sql(statement);
+        for (const char* gap : {"|", " ", ";|"}) {
+            const QString text = first + sql(gap) + u"SELECT 9"_s;
+            const QString firstWithEnd = *gap == ';' ? first + u';' : first;
+            EXPECT_EQ(statementStrings(text),
+                      (std::vector<std::string>{firstWithEnd.toStdString(), "SELECT 9"}))
+                << statement;
+        }
+    }
+}
+
+// The script of a DBA's day: the statement at the caret on each line is that line's statement.
+TEST(StatementSplitter, StatementAtTheCaretIsTheLinesStatement) {
+    const QString lines[] = {
+        u"ALTER TABLE dbo.t DISABLE TRIGGER ALL"_s,
+        u"DELETE FROM dbo.t"_s,
+        u"ALTER TABLE dbo.t ENABLE TRIGGER ALL"_s,
+        u"ALTER INDEX ALL ON dbo.t REBUILD PARTITION = ALL"_s,
+        u"ALTER INDEX ix ON dbo.u REBUILD PARTITION = ALL"_s,
+        u"UPDATE STATISTICS dbo.t WITH ALL"_s,
+        u"EXEC sp_configure 'show advanced options', 1"_s,
+        u"RECONFIGURE"_s,
+        u"SELECT 1"_s,
+        u"SHUTDOWN WITH NOWAIT"_s,
+    };
+    for (const char* lineEnd : {"\n", "\r\n"}) {
+        QString text;
+        std::vector<qsizetype> starts;
+        for (const QString& line : lines) {
+            starts.push_back(text.size());
+            text += line + QString::fromUtf8(lineEnd);
+        }
+        for (size_t i = 0; i < std::size(lines); ++i) {
+            for (const qsizetype offset : {starts[i], starts[i] + lines[i].size()}) {
+                const auto got = StatementSplitter::statement(offset, text);
+                ASSERT_TRUE(got) << i;
+                EXPECT_EQ(text.mid(got->range.start, got->range.length()), lines[i]) << i;
+            }
+        }
+    }
+}
+
+// The simple statements over realistic scripts (long procedures, TRY/CATCH, cursors, CASE, labels,
+// CR LF breaks) and nested IF, WHILE and block texts: in text order, none empty or overlapping,
+// each inside one statement; every code token lies in one but a block's BEGIN, END, TRY and CATCH,
+// an ELSE and a ";" standing alone; the same from the code tokens alone, and with the words and
+// blocks looked up here or given.
+TEST(StatementSplitter, SimpleStatementsCoverEachStatementsCode) {
+    namespace scripts = splitter_test_scripts;
+    const QString cases[] = {
+        scripts::script(2, 5),
+        scripts::script(1, 4, true),
+        scripts::scriptInterlude(3),
+        sql("IF 1=1 BEGIN SELECT 1; IF 2=2 SELECT 2 ELSE BEGIN SELECT 3 END END ELSE IF 3=3 WHILE 1=1 "
+            "BEGIN BREAK END ELSE SELECT 4;|BEGIN TRY BEGIN TRAN; UPDATE t SET a = 1; COMMIT END TRY BEGIN "
+            "CATCH IF @@TRANCOUNT > 0 ROLLBACK; THROW; END CATCH;|CREATE PROCEDURE p @a AS int AS BEGIN "
+            "SET NOCOUNT ON IF @a = 1 RETURN SELECT @a END|GO|ALTER TABLE dbo.t DISABLE TRIGGER ALL|"
+            "DELETE FROM dbo.t|ALTER TABLE dbo.t ENABLE TRIGGER ALL;;|IF @a = 1 SELECT 1; ELSE SELECT 2;|"
+            "BEGIN END CONVERSATION @h SELECT 1 END|lbl: WHILE @i < 3 SET @i += 1"),
+    };
+    using enum SqlWord;
+    for (const QString& text : cases) {
+        std::vector<std::vector<TextRange>> byList;
+        for (const bool blanks : {true, false}) {
+            const std::vector<Token> tokens = tokensOf(text, blanks);
+            const std::vector<SqlWord> words = StatementSplitter::words(tokens, text);
+            const StatementSplitter::BlockJumps jumps = StatementSplitter::blockJumps(tokens, text, words);
+            std::vector<TextRange> ranges;
+            std::vector<bool> covered(tokens.size(), false);
+            for (const BatchSpan& batch : StatementSplitter::batchSpans(tokens, text)) {
+                const auto statements =
+                    StatementSplitter::statementSpans(tokens, text, batch.tokens, words, jumps);
+                const auto simple =
+                    StatementSplitter::simpleStatements(tokens, text, batch.tokens, words, jumps);
+                EXPECT_EQ(StatementSplitter::simpleStatements(tokens, text, batch.tokens, {}, {}), simple);
+                qsizetype last = batch.tokens.start;
+                for (const TokenSpan& s : simple) {
+                    ASSERT_LT(s.start, s.end);
+                    EXPECT_GE(s.start, last);
+                    last = s.end;
+                    EXPECT_FALSE(tokens[size_t(s.start)].isTrivia());
+                    EXPECT_FALSE(tokens[size_t(s.end - 1)].isTrivia());
+                    EXPECT_TRUE(std::ranges::any_of(statements, [&](const TokenSpan& st) {
+                        return st.start <= s.start && s.end <= st.end;
+                    })) << text.mid(tokens[size_t(s.start)].range.start, 60).toStdString();
+                    for (qsizetype k = s.start; k < s.end; ++k)
+                        covered[size_t(k)] = true;
+                    ranges.push_back(
+                        TextRange{tokens[size_t(s.start)].range.start, tokens[size_t(s.end - 1)].range.end});
+                }
+                for (qsizetype k = batch.tokens.start; k < batch.tokens.end; ++k) {
+                    const Token& t = tokens[size_t(k)];
+                    if (covered[size_t(k)] || t.isTrivia()) continue;
+                    const SqlWord w = words[size_t(k)];
+                    EXPECT_TRUE(w == BEGIN || w == END || w == TRY || w == CATCH || w == ELSE ||
+                                w == semicolon)
+                        << text.mid(t.range.start, 60).toStdString();
+                }
+            }
+            byList.push_back(std::move(ranges));
+        }
+        EXPECT_EQ(byList[0], byList[1]);
     }
 }

@@ -5,6 +5,8 @@
 
 #include "../Support/EditorWindowTestSupport.h"
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
+#include "OrvekUI/Modal/Modal.h"
+#include "OrvekUI/Modal/ModalAlert.h"
 #include "StudioUI/Hubs/ParametersSheet.h"
 #include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultGridModel.h"
@@ -17,6 +19,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringList>
+#include <variant>
 
 namespace orvek::testing {
 namespace {
@@ -146,6 +150,76 @@ TEST_F(EditorEndToEnd, TypeRunFillParametersFollowAnErrorAndCancel) {
     press(KeyCommand::runSelectionOrScript);
     ASSERT_TRUE(waitUntil([&] { return !run.results().empty() && !run.isRunning(); }));
     EXPECT_EQ(run.results()[0].rows.size(), 3u);
+}
+
+// The destructive prompts asked so far, each as its text and informative text.
+QStringList askedAlerts() {
+    QStringList out;
+    for (const Modal::Shown& shown : Modal::shown())
+        if (const auto* alert = std::get_if<ModalAlert>(&shown))
+            out << alert->text + u'\n' + alert->informativeText;
+    return out;
+}
+
+// Run Statement with the caret on the first line of a trigger-guarded delete sends that line's
+// statement alone: the DELETE below it, and the ENABLE after that, stay unsent. The caret at the end
+// of the second line sends the DELETE alone, once the prompt that it changes every row is answered
+// Run; in a file with Windows line breaks too. Run Script over the three asks whether to change every
+// row, and Cancel sends nothing.
+TEST_F(EditorEndToEnd, RunStatementSendsOnlyTheStatementAtTheCaret) {
+    addRule(u"ALTER TABLE dbo.t DISABLE TRIGGER ALL"_s, {TdsDone{}});
+    addRule(u"DELETE FROM dbo.t"_s, {TdsDone{3}});
+    EditorTabModel* tab = newTab(QString());
+    ASSERT_NE(view(), nullptr);
+    QueryRunModel& run = *tab->runModel();
+    // The batches the script's runs sent, beside the catalog's own reads.
+    const auto runBatches = [&] {
+        std::vector<QString> out;
+        for (const QString& s : sent())
+            if (s.contains(u"dbo.t"_s)) out.push_back(s);
+        return out;
+    };
+    std::vector<QString> expected;
+    SQLEditorController& editor = view()->controller();
+    for (const QString& lineEnd : {u"\n"_s, u"\r\n"_s}) {
+        SCOPED_TRACE(lineEnd == u"\n"_s ? "LF" : "CR LF");
+        const QString script = u"ALTER TABLE dbo.t DISABLE TRIGGER ALL"_s + lineEnd + u"DELETE FROM dbo.t"_s +
+                               lineEnd + u"ALTER TABLE dbo.t ENABLE TRIGGER ALL"_s + lineEnd;
+        editor.setText(script);
+        settle();
+        text()->setFocus();
+
+        Modal::clearShown();
+        editor.setSelection({4, 4}); // on line 1
+        press(KeyCommand::runStatement);
+        expected.push_back(u"ALTER TABLE dbo.t DISABLE TRIGGER ALL"_s);
+        ASSERT_TRUE(waitUntil([&] { return runBatches().size() == expected.size() && !run.isRunning(); }));
+        EXPECT_EQ(runBatches(), expected);
+        EXPECT_TRUE(askedAlerts().isEmpty()) << askedAlerts().join(u"\n"_s).toStdString();
+
+        Modal::queueAnswer(ModalAnswer::firstButton); // Run
+        const qsizetype endOfDelete = script.indexOf(u"dbo.t"_s, script.indexOf(u"DELETE"_s)) + 5;
+        editor.setSelection({endOfDelete, endOfDelete});
+        press(KeyCommand::runStatement);
+        expected.push_back(u"DELETE FROM dbo.t"_s);
+        ASSERT_TRUE(waitUntil([&] { return runBatches().size() == expected.size() && !run.isRunning(); }));
+        EXPECT_EQ(runBatches(), expected);
+        ASSERT_EQ(askedAlerts().size(), 1);
+        EXPECT_TRUE(askedAlerts().front().contains(u"DELETE FROM dbo.t"_s))
+            << askedAlerts().front().toStdString();
+    }
+
+    Modal::clearShown();
+    Modal::queueAnswer(ModalAnswer::firstButton + 1); // Cancel
+    press(KeyCommand::runScript);
+    ASSERT_TRUE(waitUntil([&] { return !askedAlerts().isEmpty(); }));
+    // The prompt quotes the script's first line, as it quotes every piece.
+    EXPECT_TRUE(askedAlerts().front().startsWith(u"Change every row on "_s))
+        << askedAlerts().front().toStdString();
+    settle();
+    EXPECT_FALSE(run.isRunning());
+    EXPECT_EQ(runBatches(), expected);
+    EXPECT_FALSE(wasSent(u"ENABLE TRIGGER"_s));
 }
 
 } // namespace
