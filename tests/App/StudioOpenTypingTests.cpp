@@ -9,8 +9,12 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "support/BusyPool.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -100,6 +104,63 @@ TEST(StudioOpenTyping, KeysTypedWhileAFileIsReadWaitForItsTab) {
     ASSERT_TRUE(test::waitUntil([&] { return two->text() == u"-- mine xSELECT 2;\n"_s; }));
     EXPECT_EQ(app.model().selectedTab(), two);
     EXPECT_EQ(Modal::shown().size(), 2u); // the chooser, then the failure
+}
+
+// File > Open through the chooser itself: Return in it, and keys typed at once. The window system
+// sent those keys to the chooser, which had the focus when they were typed, and they come in only
+// once the chooser has closed: they go on to the opened file's tab, in order, none lost.
+TEST(StudioOpenTyping, KeysTypedAsTheChooserClosesLandInTheOpenedTab) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QTemporaryDir dir;
+    const QString first = dir.filePath(u"first.sql"_s), second = dir.filePath(u"second.sql"_s);
+    ASSERT_TRUE(writeOpenedScript(first, u"SELECT 1;\n"_s));
+    ASSERT_TRUE(writeOpenedScript(second, u"SELECT 2;\n"_s));
+    chooseInOpen(app, first);
+    EditorTabModel* one = shownFile(app, window, first);
+    ASSERT_NE(one, nullptr);
+    frontTabView(window)->controller().textView()->setFocus();
+
+    const QString typed = u"-- at once "_s;
+    for (int time = 0; time < 2; ++time) {
+        // The second time the same chooser comes up again, and its keys go as the first time's.
+        const QString opened = time == 0 ? second : first;
+        if (time == 1) {
+            // Back to the first file's tab by its own opening; its keys land there.
+            Modal::clearShown();
+        }
+        Modal::setShowChoosers(true);
+        Modal::setChosenPaths({opened});
+        QPointer<QWidget> chooser;
+        Modal::queueAnswer([&](const Modal::Shown& asked) {
+            EXPECT_TRUE(std::holds_alternative<ModalFileRequest>(asked));
+            chooser = QApplication::activeModalWidget();
+            EXPECT_NE(chooser, nullptr);
+            if (chooser && chooser->windowHandle())
+                for (const QChar c : typed) {
+                    const auto key = Qt::Key(QTest::asciiToKey(char(c.unicode())));
+                    QCoreApplication::postEvent(
+                        chooser->windowHandle(),
+                        new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+                    QCoreApplication::postEvent(
+                        chooser->windowHandle(),
+                        new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+                }
+            return ModalAnswer{ModalAnswer::ok};
+        });
+        app.menuItem(u"File"_s, u"Open\u2026"_s)->trigger();
+        Modal::setShowChoosers(false);
+        Modal::setChosenPaths({});
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_FALSE(chooser->isVisible());
+        EditorTabModel* tab = shownFile(app, window, opened);
+        ASSERT_NE(tab, nullptr);
+        const QString before = time == 0 ? u"SELECT 2;\n"_s : u"SELECT 1;\n"_s;
+        ASSERT_TRUE(test::waitUntil([&] { return tab->text() == typed + before; }))
+            << qPrintable(tab->text());
+    }
+    // One chooser, shown twice.
+    EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 1);
 }
 
 // A text long enough to go into the editor a slice at a time: the editor takes no keys until all of
