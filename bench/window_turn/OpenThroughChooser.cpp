@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -61,8 +63,19 @@ void answerWhenUp(const QString& path, const QString& typed, TurnWatch& watch, b
             answerWhenUp(path, typed, watch, answered); // not up yet
             return;
         }
-        name->setFocus();
-        QTest::keyClicks(name, path);
+        // The whole path in the name field, as typed or pasted (typed a key at a time, the chooser
+        // follows the folders in it as they come).
+        if (name->text() != path) {
+            name->setFocus();
+            name->setText(path);
+        }
+        // Open is offered once the chooser's listing of the folder has the file.
+        auto* buttons = chooser->findChild<QDialogButtonBox*>();
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!open || !open->isEnabled()) {
+            answerWhenUp(path, typed, watch, answered);
+            return;
+        }
         answered = true;
         watch.start();
         QWindow* to = chooser->windowHandle();

@@ -10,14 +10,20 @@
 #include "support/BusyPool.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace orvek::apptest {
 namespace {
@@ -161,6 +167,65 @@ TEST(StudioOpenTyping, KeysTypedAsTheChooserClosesLandInTheOpenedTab) {
     }
     // One chooser, shown twice.
     EXPECT_EQ(window.findChildren<QFileDialog*>().size(), 1);
+}
+
+// The whole road as an ordinary run takes it, the chooser run modally: the path typed into its name
+// field, Return, and keys typed at once on their way to the chooser.
+TEST(StudioOpenTyping, KeysTypedAfterReturnInTheRunningChooserLandInTheOpenedTab) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QTemporaryDir dir;
+    const QString first = dir.filePath(u"first.sql"_s), second = dir.filePath(u"second.sql"_s);
+    ASSERT_TRUE(writeOpenedScript(first, u"SELECT 1;\n"_s));
+    ASSERT_TRUE(writeOpenedScript(second, u"SELECT 2;\n"_s));
+    chooseInOpen(app, first);
+    ASSERT_NE(shownFile(app, window, first), nullptr);
+    frontTabView(window)->controller().textView()->setFocus();
+
+    const QString typed = u"-- at once "_s;
+    bool answered = false;
+    int tries = 0;
+    std::function<void()> answer = [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = chooser ? chooser->findChild<QLineEdit*>(u"fileNameEdit"_s) : nullptr;
+        if (!name) {
+            QTimer::singleShot(10, answer); // not up yet
+            return;
+        }
+        // The whole path in the name field, as typed or pasted (typed a key at a time, the chooser
+        // follows the folders in it as they come).
+        if (name->text() != second) {
+            name->setFocus();
+            name->setText(second);
+        }
+        // Open is offered once the chooser's listing of the folder has the file.
+        auto* buttons = chooser->findChild<QDialogButtonBox*>();
+        QPushButton* open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!open || !open->isEnabled()) {
+            // A chooser that never offers it is closed, for the test to fail rather than wait.
+            if (++tries > 1000) return chooser->reject();
+            QTimer::singleShot(10, answer);
+            return;
+        }
+        QWindow* to = chooser->windowHandle();
+        QTest::keyClick(name, Qt::Key_Return);
+        answered = true;
+        for (const QChar c : typed) {
+            const auto key = Qt::Key(QTest::asciiToKey(char(c.unicode())));
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, QString(c)));
+            QCoreApplication::postEvent(to,
+                                        new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(c)));
+        }
+    };
+    QTimer::singleShot(10, answer);
+    Modal::setTestHost(false);
+    app.menuItem(u"File"_s, u"Open\u2026"_s)->trigger(); // back once the chooser has closed
+    Modal::setTestHost(true);
+    ASSERT_TRUE(answered);
+    EditorTabModel* tab = shownFile(app, window, second);
+    ASSERT_NE(tab, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->text() == typed + u"SELECT 2;\n"_s; }))
+        << qPrintable(tab->text());
 }
 
 // A text long enough to go into the editor a slice at a time: the editor takes no keys until all of
