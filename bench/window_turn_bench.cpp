@@ -49,6 +49,7 @@ constexpr Case cases[] = {
     {"paste", composedPasteLarge},
     {"paste-wrap", composedPasteWrapping},
     {"open-large", composedOpenLargeScript},
+    {"open-chooser", composedOpenThroughChooser},
 };
 
 // Every case in a child process of its own; its output passes through.

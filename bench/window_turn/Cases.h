@@ -32,5 +32,6 @@ double composedTypeAfterOpen(TurnWatch& watch);
 double composedPasteLarge(TurnWatch& watch);
 double composedPasteWrapping(TurnWatch& watch);
 double composedOpenLargeScript(TurnWatch& watch);
+double composedOpenThroughChooser(TurnWatch& watch);
 
 } // namespace orvek::bench

@@ -5,6 +5,7 @@
 #include "Persistence/JsonFileIO.h"
 #include "Persistence/JsonWriter.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QIODevice>
 #include <QJsonArray>
@@ -13,6 +14,8 @@
 #include <QJsonParseError>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <limits>
 
@@ -173,7 +176,40 @@ void seedFrom(const QString& earlier, const QString& path) {
     (void)AtomicFile::write(path, file.readAll(), AtomicFile::Access::ownerOnly);
 }
 
+// QSettings writes its file itself on the turn after a change, on the thread it lives on, and waits
+// there for the disk to have it: here it is let write only as it goes (what is left by then).
+class NoWritesOfItsOwn : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::UpdateRequest; }
+};
+
 } // namespace
+
+// The file's writes, one at a time on a thread of their own. Each is made by a QSettings of that
+// thread over the same file: the objects of one process over one file share its keys, so it writes
+// every change made so far, merged with the file as QSettings merges them, the removals included.
+struct UserDefaults::Writer {
+    QString path;
+    QThreadPool pool;
+    bool asked = false; // main thread: a write of this turn's changes is on its way
+
+    explicit Writer(QString file)
+        : path(std::move(file)) {
+        pool.setMaxThreadCount(1);
+    }
+    ~Writer() { pool.waitForDone(); }
+
+    void write() {
+        pool.start([this] {
+            // A write that fails leaves the changes with the keys, for the next write to take.
+            QSettings settings(path, jsonFormat());
+            settings.sync();
+        });
+    }
+};
 
 QString UserDefaults::standardPath() {
     if (const std::optional<QString> chosen = AppPaths::chosenSupportDirectory()) {
@@ -187,11 +223,34 @@ QString UserDefaults::standardPath() {
 
 UserDefaults::UserDefaults(const QString& filePath)
     : m_problem(prepareFile(filePath))
-    , m_settings(std::make_unique<QSettings>(filePath, jsonFormat())) {}
+    , m_settings(std::make_unique<QSettings>(filePath, jsonFormat()))
+    , m_writer(std::make_shared<Writer>(filePath)) {
+    m_settings->installEventFilter(new NoWritesOfItsOwn(m_settings.get()));
+}
 
 UserDefaults::UserDefaults(UserDefaults&&) noexcept = default;
-UserDefaults& UserDefaults::operator=(UserDefaults&&) noexcept = default;
-UserDefaults::~UserDefaults() = default;
+UserDefaults& UserDefaults::operator=(UserDefaults&& other) noexcept {
+    if (this == &other) return *this;
+    if (m_writer) m_writer->pool.waitForDone();
+    m_problem = std::move(other.m_problem);
+    m_settings = std::move(other.m_settings);
+    m_writer = std::move(other.m_writer);
+    return *this;
+}
+UserDefaults::~UserDefaults() {
+    // The writes under way land first; QSettings then writes what it holds as it goes.
+    if (m_writer) m_writer->pool.waitForDone();
+}
+
+void UserDefaults::changed() {
+    if (!m_writer || m_writer->asked) return;
+    m_writer->asked = true;
+    // The changes of this turn go together.
+    QTimer::singleShot(0, m_settings.get(), [writer = m_writer] {
+        writer->asked = false;
+        writer->write();
+    });
+}
 
 QVariant UserDefaults::value(const QString& key) const {
     return m_settings->value(key);
@@ -240,32 +299,42 @@ std::optional<QByteArray> UserDefaults::bytes(const QString& key) const {
 void UserDefaults::setText(const QString& key, const QString& value) {
     makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
+    changed();
 }
 void UserDefaults::setBoolean(const QString& key, bool value) {
     makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
+    changed();
 }
 void UserDefaults::setInteger(const QString& key, qint64 value) {
     makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, qlonglong(value));
+    changed();
 }
 void UserDefaults::setNumber(const QString& key, double value) {
     makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
+    changed();
 }
 void UserDefaults::setBytes(const QString& key, const QByteArray& value) {
     makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
+    changed();
 }
 void UserDefaults::setValue(const QString& key, const QVariant& value) {
     makePrivateFile(m_settings->fileName());
     m_settings->setValue(key, value);
+    changed();
 }
 void UserDefaults::remove(const QString& key) {
     m_settings->remove(key);
+    changed();
 }
 
 bool UserDefaults::sync() {
+    if (!m_writer) return false;
+    // In order after the writes already asked for.
+    m_writer->pool.waitForDone();
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
 }

@@ -2,6 +2,8 @@
 // The user's settings: QSettings over a JSON file in the house format, which keeps booleans, integers,
 // doubles, texts and bytes apart. JSON has one kind of number, so doubles are written {"$double": 2.5}
 // and bytes {"$bytes": base64}; everything else is plain JSON. Every settings key goes through here.
+// A change is written to the file soon after, off the main thread (the write waits for the disk to
+// have it, which may take a second): the changes of one turn in one write, the writes in order.
 
 #include "Persistence/StoreError.h"
 
@@ -32,7 +34,7 @@ public:
     explicit UserDefaults(const QString& filePath);
     UserDefaults(UserDefaults&&) noexcept;
     UserDefaults& operator=(UserDefaults&&) noexcept;
-    ~UserDefaults(); // writes pending changes
+    ~UserDefaults(); // writes pending changes, and waits for the writes under way
 
     // Each reads absent when the key is missing or holds another type.
     std::optional<QString> text(const QString& key) const;
@@ -51,7 +53,8 @@ public:
     void setValue(const QString& key, const QVariant& value);
     void remove(const QString& key);
 
-    // Writes pending changes now; false when the file could not be written or read.
+    // Writes pending changes now, after the writes under way; false when the file could not be
+    // written or read.
     bool sync();
 
     // What went wrong with the file on opening, for the user to be told.
@@ -60,8 +63,13 @@ public:
     std::optional<StoreError> takeProblem() { return std::exchange(m_problem, std::nullopt); }
 
 private:
+    struct Writer;
+    // After a change: the write of this turn's changes, asked once.
+    void changed();
+
     std::optional<StoreError> m_problem;
     std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<Writer> m_writer;
 };
 
 } // namespace orvek

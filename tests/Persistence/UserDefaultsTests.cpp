@@ -3,10 +3,13 @@
 
 #include "TestFiles.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +140,37 @@ TEST(UserDefaults, DamagedFileIsSetAsideAndReported) {
     UserDefaults reread(path);
     EXPECT_FALSE(reread.problem().has_value());
     EXPECT_EQ(InstallID::current(reread), made); // kept from now on
+}
+
+// Changes go to the file after the turn that made them, written on a thread of the settings' own:
+// the last of many changes is what the file holds, a removal removes, and going, the settings wait
+// for the write under way and leave nothing asked for unwritten.
+TEST(UserDefaults, ChangesReachTheFileAfterTheirTurnTheLastOneWinning) {
+    QTemporaryDir temp;
+    const QString path = temp.path() + QStringLiteral("/defaults.json");
+    const auto fileHolds = [&](const QByteArray& wanted) {
+        for (int i = 0; i < 5000; ++i) {
+            if (readBytes(path).contains(wanted)) return true;
+            QCoreApplication::processEvents();
+            QThread::msleep(1);
+        }
+        return false;
+    };
+    {
+        UserDefaults defaults(path);
+        for (int i = 0; i <= 100; ++i)
+            defaults.setInteger(QStringLiteral("count"), i);
+        defaults.setText(QStringLiteral("folder"), QStringLiteral("scripts"));
+        EXPECT_FALSE(readBytes(path).contains("\"count\"")); // not in the turn of the change
+        EXPECT_TRUE(fileHolds("\"count\" : 100,"));
+        EXPECT_TRUE(fileHolds("\"folder\" : \"scripts\""));
+
+        defaults.remove(QStringLiteral("folder"));
+        defaults.setText(QStringLiteral("last"), QStringLiteral("kept"));
+        // Gone before the turn ends: the change is written all the same.
+    }
+    const QByteArray bytes = readBytes(path);
+    EXPECT_TRUE(bytes.contains("\"last\" : \"kept\"")) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("\"folder\"")) << bytes.toStdString();
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }

@@ -1,11 +1,11 @@
 #include "AppLogic/FolderAnalysis/FolderAnalysis.h"
 
+#include "AppLogic/FileOperations/OrdinaryFile.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 
 #include <QCollator>
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -88,12 +88,16 @@ AnalysisReport run(const QString& folder, const ConfigFor& config, const Progres
         }
         const QString& file = files[i];
         const QFileInfo info(file);
-        if (info.exists() && info.size() > maxFileSize) {
+        // Only an ordinary file is read, and no more of it than the bound: a named pipe among the
+        // scripts would hold the analysis for good, a link to a device would never end.
+        OrdinaryFile::Options options;
+        options.limit = maxFileSize;
+        auto bytes = OrdinaryFile::read(file, options);
+        if (!bytes && bytes.error().kind == OrdinaryFileRefusal::Kind::tooLarge) {
             report.skipped << file;
         } else {
-            QFile f(file);
-            if (f.open(QIODevice::ReadOnly)) {
-                if (auto decoded = TextFileCodec::decode(f.readAll())) {
+            if (bytes) {
+                if (auto decoded = TextFileCodec::decode(*bytes)) {
                     const QString& text = decoded->text;
                     const AnalysisConfig configuration = config ? config(file) : AnalysisConfig{};
                     const QString title = info.fileName();

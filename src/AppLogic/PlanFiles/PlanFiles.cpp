@@ -1,5 +1,6 @@
 #include "AppLogic/PlanFiles/PlanFiles.h"
 
+#include "AppLogic/FileOperations/OrdinaryFile.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "SQLKit/Text/Regex.h"
 
@@ -10,6 +11,8 @@
 #include <QSysInfo>
 
 #include <limits>
+
+#include <unistd.h>
 
 namespace orvek::PlanFiles {
 
@@ -82,14 +85,16 @@ QByteArray utf8Body(QByteArray&& bytes) {
 // plan of 90 MB held nearly half as much again unused.
 QByteArray readRest(QFile& file) {
     const qint64 left = file.size() - file.pos();
+    // One that tells no size (a file of the kernel's) is read up to the bound for growth.
     if (file.isSequential() || left <= 0 || left >= qint64(std::numeric_limits<qsizetype>::max()))
-        return file.readAll();
+        return file.read(OrdinaryFile::growthAllowance);
     QByteArray bytes(qsizetype(left), Qt::Uninitialized);
     const qint64 read = file.read(bytes.data(), left);
     if (read < 0) return {};
     bytes.truncate(qsizetype(read));
-    // A file that grew while read: the rest as it comes.
-    if (read == left && !file.atEnd()) bytes += file.readAll();
+    // A file that grew while read: the rest as it comes, up to a bound (one that never ends would
+    // fill the memory).
+    if (read == left && !file.atEnd()) bytes += file.read(OrdinaryFile::growthAllowance);
     return bytes;
 }
 
@@ -100,9 +105,20 @@ bool isPlanFile(const QString& path) {
 }
 
 std::expected<PlanDocument, PlanFileError> read(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only an ordinary file, opened so that it cannot wait (a named pipe would hold the read for good).
+    const auto descriptor = OrdinaryFile::open(path);
+    if (!descriptor)
+        return std::unexpected(fileError(QStringLiteral("Couldn't open"), path, descriptor.error().text));
+    QFile file;
+    if (!file.open(*descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(*descriptor);
         return std::unexpected(fileError(QStringLiteral("Couldn't open"), path, file.errorString()));
+    }
+    // Told from the start, before a file of gigabytes of NUL bytes is read whole; plans written as
+    // UTF-16 without a mark have their NULs all on one side and read on.
+    if (OrdinaryFile::looksBinary(file.peek(OrdinaryFile::headSize)))
+        return std::unexpected(fileError(QStringLiteral("Couldn't open"), path,
+                                         QStringLiteral("It holds binary data, not a plan.")));
     QString text;
     if (auto marked = markedUtf16LE(file)) {
         if (!*marked) return std::unexpected(marked->error());

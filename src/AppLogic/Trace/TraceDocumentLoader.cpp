@@ -1,11 +1,10 @@
 #include "AppLogic/Trace/TraceDocumentLoader.h"
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/FileOperations/OrdinaryFile.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/Lzfse.h"
 #include "TextKit/NumberText.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <new>
@@ -26,11 +25,9 @@ QString sizeText(qint64 bytes) {
 }
 
 std::expected<TraceDocument, AppError> readAndDecode(const QString& path, const Bounds& bounds) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::unexpected(AppError(ForeignError{file.errorString()}));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::unexpected(AppError(ForeignError{file.errorString()}));
+    auto read = readFile(path, bounds);
+    if (!read) return std::unexpected(std::move(read.error()));
+    const QByteArray bytes = std::move(*read);
     if (auto refused = refusal(bytes, bounds)) return std::unexpected(std::move(*refused));
     auto document = TraceFile::decode(bytes, bounds.maxPlainBytes, bounds.maxEvents);
     if (!document) return std::unexpected(AppError(document.error()));
@@ -51,6 +48,23 @@ auto guarded(Work work) -> decltype(work()) {
 }
 
 } // namespace
+
+std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& bounds) {
+    // A stream's blocks may be stored as they are, each with a header of its own: a little past the
+    // text's size, never more.
+    const qint64 plain = std::max<qint64>(bounds.maxPlainBytes, 0);
+    const qint64 slack = plain / 64 + 64 * 1024;
+    OrdinaryFile::Options options;
+    options.limit = plain > OrdinaryFile::noLimit - slack ? OrdinaryFile::noLimit : plain + slack;
+    auto bytes = OrdinaryFile::read(path, options);
+    if (bytes) return std::move(*bytes);
+    const OrdinaryFileRefusal& refused = bytes.error();
+    if (refused.kind == OrdinaryFileRefusal::Kind::tooLarge)
+        return std::unexpected(AppError(TraceFileError::tooLarge(
+            u"It is "_s + sizeText(refused.size) + u"; traces of up to "_s + sizeText(bounds.maxPlainBytes) +
+            u" of events open on this computer."_s)));
+    return std::unexpected(AppError(ForeignError{refused.text}));
+}
 
 std::optional<AppError> refusal(const QByteArray& bytes, const Bounds& bounds) {
     // The stream's block headers give its decoded size before anything is decoded: a file larger

@@ -30,6 +30,11 @@ struct PreparedDocument {
 // for a file within it (which may still fail as it decodes).
 std::optional<AppError> refusal(const QByteArray& bytes, const Bounds& bounds);
 
+// The bytes of the file behind the path, only when it is an ordinary file (never a device, pipe or
+// folder) no larger than a stream within the bound can be: its compressed form is never much
+// larger than its text. Blocks: off the main thread.
+std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& bounds);
+
 // This computer's bounds.
 QCoro::Task<std::expected<TraceDocument, AppError>> load(QString path);
 QCoro::Task<std::expected<TraceDocument, AppError>> load(QString path, Bounds bounds);

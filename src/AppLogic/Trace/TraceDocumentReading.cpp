@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
@@ -105,11 +104,9 @@ void TraceDocumentReading::start() {
         };
         // On a pool thread an escaping exception would end the process and every window with it.
         try {
-            QFile file(path);
-            if (!file.open(QIODevice::ReadOnly)) return end(AppError(ForeignError{file.errorString()}));
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError) return end(AppError(ForeignError{file.errorString()}));
-            file.close();
+            auto file = TraceDocumentLoader::readFile(path, bounds);
+            if (!file) return end(std::move(file.error()));
+            const QByteArray bytes = std::move(*file);
             if (auto refused = TraceDocumentLoader::refusal(bytes, bounds)) return end(std::move(refused));
             TraceFile::Sink sink;
             sink.batch = readBatch;

@@ -1,5 +1,6 @@
 #include "AppLogic/Workspace/LoadedFile.h"
 
+#include "AppLogic/FileOperations/OrdinaryFile.h"
 #include "Persistence/AtomicFile.h"
 
 #include <QDir>
@@ -41,11 +42,12 @@ std::expected<void, QString> writeKeepingMode(const QString& path, Write write) 
 
 std::expected<LoadedFile, QString> LoadedFile::read(const QString& path) {
     const QString real = resolved(path);
-    QFile file(real);
-    if (!file.open(QIODevice::ReadOnly)) return std::unexpected(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::unexpected(file.errorString());
-    auto decoded = TextFileCodec::decode(bytes);
+    OrdinaryFile::Options options;
+    options.textOnly = true;
+    // By the name given: a link that leads to no file says where it leads.
+    auto bytes = OrdinaryFile::read(path, options);
+    if (!bytes) return std::unexpected(bytes.error().text);
+    auto decoded = TextFileCodec::decode(*bytes);
     if (!decoded) return std::unexpected(decoded.error().description());
     // Told here, on the reader's thread: asked on the main thread at every save, it was a pass over
     // the whole text.

@@ -1,6 +1,7 @@
 #include "OrvekUI/Modal/Modal.h"
 
 #include "AppLogic/Async/SignalWait.h"
+#include "OrvekUI/Modal/ClosedChooserKeys.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -39,6 +40,7 @@ struct State {
     std::vector<Shown> shown;
     std::deque<std::function<ModalAnswer(const Shown&)>> answers;
     QStringList chosenPaths;
+    bool showChoosers = false;
     int beeps = 0;
 };
 
@@ -274,39 +276,103 @@ private:
     QByteArray m_path;
 };
 
+QString chooserName(ModalFileRequest::Kind kind) {
+    switch (kind) {
+    case ModalFileRequest::Kind::openFile:
+        return QStringLiteral("orvekChooserOpenFile");
+    case ModalFileRequest::Kind::openFiles:
+        return QStringLiteral("orvekChooserOpenFiles");
+    case ModalFileRequest::Kind::openFolder:
+        return QStringLiteral("orvekChooserOpenFolder");
+    case ModalFileRequest::Kind::save:
+        break;
+    }
+    return QStringLiteral("orvekChooserSave");
+}
+
+// The chooser of the request's kind for the parent, made once and kept hidden between uses: taking
+// down a chooser and its model of the file system (and the settings it saves as it goes) held the
+// window up to a second after Return, while the keys typed meanwhile came to a window no longer
+// there. Without a parent, one for this request, to go once closed.
+QFileDialog* chooserFor(const ModalFileRequest& request, QWidget* parent) {
+    const QString name = chooserName(request.kind);
+    if (parent)
+        if (auto* kept = parent->findChild<QFileDialog*>(name, Qt::FindDirectChildrenOnly)) return kept;
+    auto* dialog = new QFileDialog(parent);
+    dialog->setObjectName(name);
+    switch (request.kind) {
+    case ModalFileRequest::Kind::openFile:
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        break;
+    case ModalFileRequest::Kind::openFiles:
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        break;
+    case ModalFileRequest::Kind::openFolder:
+        dialog->setFileMode(QFileDialog::Directory);
+        break;
+    case ModalFileRequest::Kind::save:
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->setFileMode(QFileDialog::AnyFile);
+        break;
+    }
+    return dialog;
+}
+
+// The request's title, folder, filters and names over what the last use left.
+void prepare(QFileDialog* dialog, const ModalFileRequest& request) {
+    dialog->setWindowTitle(request.title);
+    if (!request.directory.isEmpty()) dialog->setDirectory(request.directory);
+    dialog->setNameFilters(request.nameFilters.isEmpty() ? QStringList{QFileDialog::tr("All Files (*)")}
+                                                         : request.nameFilters);
+    dialog->setDefaultSuffix(request.kind == ModalFileRequest::Kind::save ? request.defaultSuffix
+                                                                          : QString());
+    // The name chosen last time is not this time's.
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
+    if (request.kind == ModalFileRequest::Kind::save && !request.suggestedName.isEmpty())
+        dialog->selectFile(request.suggestedName);
+}
+
+// Closed: the keys typed after Return go on to the window, and a chooser without a parent goes.
+void closed(QFileDialog* dialog, QWidget* parent) {
+    ClosedChooserKeys::follow(dialog, parent ? parent->window() : QApplication::activeWindow());
+    if (!parent) dialog->deleteLater();
+}
+
 } // namespace
+
+void setShowChoosers(bool on) {
+    state().showChoosers = on;
+}
 
 QStringList choose(const ModalFileRequest& request, QWidget* parent) {
     const bool several = request.kind == ModalFileRequest::Kind::openFiles;
-    if (auto answer = respond(request)) {
-        if (answer->response != ModalAnswer::ok) return {};
-        const QStringList paths = chosenPaths();
-        return several || paths.isEmpty() ? paths : QStringList{paths.front()};
-    }
-    const OwnerOnlyDialogState state; // outlives the dialog, which writes its state when destroyed
-    QFileDialog dialog(parent, request.title, request.directory);
-    dialog.setNameFilters(request.nameFilters);
-    switch (request.kind) {
-    case ModalFileRequest::Kind::openFile:
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        break;
-    case ModalFileRequest::Kind::openFiles:
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        break;
-    case ModalFileRequest::Kind::openFolder:
-        dialog.setFileMode(QFileDialog::Directory);
-        break;
-    case ModalFileRequest::Kind::save:
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setDefaultSuffix(request.defaultSuffix);
-        if (!request.suggestedName.isEmpty()) dialog.selectFile(request.suggestedName);
-        break;
-    }
-    if (dialog.exec() != QDialog::Accepted) return {};
+    const bool shown = isTestHost() && state().showChoosers;
+    if (!shown)
+        if (auto answer = respond(request)) {
+            if (answer->response != ModalAnswer::ok) return {};
+            const QStringList paths = chosenPaths();
+            return several || paths.isEmpty() ? paths : QStringList{paths.front()};
+        }
+    const OwnerOnlyDialogState state; // Qt writes the dialog's state as it closes
+    QFileDialog* dialog = chooserFor(request, parent);
+    prepare(dialog, request);
     QStringList paths;
-    for (const QString& path : dialog.selectedFiles())
-        paths << QDir(path).absolutePath();
+    if (shown) {
+        // Up as exec puts it, while the answer is worked out; then closed as Return or Escape closes it.
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        QCoreApplication::processEvents();
+        const ModalAnswer answer = answerShown(request);
+        const bool accepted = answer.response == ModalAnswer::ok;
+        dialog->setResult(accepted ? QDialog::Accepted : QDialog::Rejected);
+        dialog->hide();
+        if (accepted) paths = chosenPaths();
+    } else if (dialog->exec() == QDialog::Accepted) {
+        paths = dialog->selectedFiles();
+    }
+    closed(dialog, parent);
+    for (QString& path : paths)
+        path = QDir(path).absolutePath();
     return several || paths.isEmpty() ? paths : QStringList{paths.front()};
 }
 

@@ -43,6 +43,10 @@ void clearAnswers();
 // What a chooser answered OK yields: all of them for several files, else the first.
 void setChosenPaths(QStringList paths);
 QStringList chosenPaths();
+// Test host only: file choosers are shown as in an ordinary run, while their answer is worked out
+// (the queued answer may type into the chooser, or at the window system, meanwhile), then closed as
+// the answer says, OK with the chosen paths; off again until set.
+void setShowChoosers(bool on);
 
 // Offered each alert or chooser before it is shown: in a test host it is recorded and answered;
 // otherwise no answer, and the caller runs it.

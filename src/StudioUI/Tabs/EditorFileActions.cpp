@@ -1,5 +1,6 @@
 #include "StudioUI/Tabs/EditorFileActions.h"
 
+#include "AppLogic/FileOperations/OrdinaryFile.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Settings/LastFolder.h"
@@ -191,10 +192,33 @@ private:
     bool m_released = false;
 };
 
+// From this size on a file is opened only once the user, told its size, says so: it takes a while
+// and several times its size in memory.
+constexpr qint64 largeFileBytes = qint64(100) << 20;
+
+// Whether to open a file of `size` bytes: asked for a very large one.
+bool agreesToOpenLarge(EditorHub& hub, const QString& path, qint64 size) {
+    if (size < largeFileBytes) return true;
+    ModalAlert alert;
+    alert.style = ModalAlert::Style::warning;
+    alert.text = quoted(fileName(path)) + u" is "_s + OrdinaryFile::sizeText(size) + u". Open it?"_s;
+    alert.informativeText = u"A file this large takes a while to open, and the editor holds several times "
+                            u"its size in memory."_s;
+    alert.buttons = {u"Open"_s, u"Cancel"_s};
+    return Modal::run(alert, hub.window()).isButton(0);
+}
+
 QCoro::Task<> openTexts(QPointer<EditorHub> hub, QStringList paths) {
     for (const QString& path : paths) {
         if (!hub) co_return;
         const bool wasOpen = hub->fileTabs().tabForFile(path) != nullptr;
+        if (!wasOpen) {
+            // A very large file's size is told before it is read; what is no ordinary file is
+            // refused by the read itself.
+            const auto size = OrdinaryFile::size(QFileInfo(path).absoluteFilePath());
+            if (size && !agreesToOpenLarge(*hub, path, *size)) continue;
+            if (!hub) co_return;
+        }
         QCoro::Task<std::expected<TabRef, FileTabError>> opening = hub->fileTabs().openFile(path);
         const auto opened = co_await std::move(opening);
         if (!hub) co_return;
