@@ -3,7 +3,8 @@
 // group's only tab, a pinned tab, a tool tab, a data browser and a chat. Whatever the item takes
 // away (the tab, its group, the split), the menu and the strip that owns it are still there while
 // the menu handles the click or the key: Qt goes on using both once the item's signal returns,
-// and a strip deleted under it corrupted the heap where no sanitizer looks.
+// and a strip deleted under it corrupted the heap where no sanitizer looks. A tab's view taken
+// away by the item goes once the event is done too.
 
 #include "AIClient/AIEndpoint.h"
 #include "AIClient/NetworkTransport.h"
@@ -23,6 +24,7 @@
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/TabRenameState.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
 
 #include <QApplication>
@@ -66,13 +68,20 @@ const std::vector<Situation> situations = {
     {Place::chat, "ChatAloneInTheSecondGroup"},
 };
 
-// Counts the watched objects destroyed while an event the menu got was still being handled. A
-// marker posted as the event arrives is delivered only once that event is done, and before
-// anything its handling deleted later, so a deletion deferred to the end of the event is told
-// apart from one inside it even when the event loop runs right after (as a click through the
-// window does).
+// Counts the watched objects destroyed while an input event was still being handled: a click, a
+// key, or the shortcut a key fired. A marker posted as the event arrives is delivered only once
+// that event is done, and before anything its handling deleted later, so a deletion deferred to
+// the end of the event is told apart from one inside it even when the event loop runs right after
+// (as a click through the window does). Watches one menu, or with none the whole application.
 class HandlingWatch : public QObject {
 public:
+    explicit HandlingWatch(QObject* menu = nullptr) {
+        if (menu)
+            menu->installEventFilter(this);
+        else
+            QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~HandlingWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
     void menu(QObject* menu) { menu->installEventFilter(this); }
     void guard(QObject* object) {
         connect(object, &QObject::destroyed, this, [this] { deletedWhileHandling += m_handling; });
@@ -81,9 +90,16 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyPress) {
+        switch (event->type()) {
+        case QEvent::MouseButtonRelease:
+        case QEvent::KeyPress:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+            if (!m_handling) QCoreApplication::postEvent(this, new QEvent(QEvent::User));
             m_handling = true;
-            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -273,10 +289,13 @@ protected:
     // Chooses the item, and says whether the menu and its strip lived through the click or key
     // that chose it.
     bool choose(QMenu* menu, const QString& choice, Hand hand) {
-        HandlingWatch watch;
-        watch.menu(menu);
+        HandlingWatch watch(menu);
         watch.guard(menu);
         watch.guard(menu->parentWidget());
+        // The tabs' views too: a tab closed or moved takes its view, which may hold what has the
+        // focus.
+        for (EditorTabView* view : app.window()->findChildren<EditorTabView*>())
+            watch.guard(view);
         const QStringList path = choice.split(u'/');
         QAction* item = find(menu, path.front());
         if (!item) return ADD_FAILURE() << "no item " << choice.toStdString(), true;
@@ -353,7 +372,7 @@ TEST_P(StudioTabMenu, EveryItemLeavesTheMenuAndItsStripUntilItsClickOrKeyIsDone)
             QMenu* menu = openMenu(target, in, hand);
             ASSERT_NE(menu, nullptr);
             EXPECT_TRUE(choose(menu, choice, hand))
-                << "the menu or its strip was deleted while the menu was handling the choice";
+                << "the menu, its strip or a tab's view was deleted while the menu was handling the choice";
             closeDialogs();
             expectWindowFollowsModel();
         }
