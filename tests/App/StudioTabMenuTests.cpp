@@ -19,6 +19,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
+#include "SQLKit/DataEdit/BrowseQuery.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Hubs/EditorHub.h"
