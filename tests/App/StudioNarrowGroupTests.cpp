@@ -1,10 +1,14 @@
 // Views in a split group as narrow as a group gets, in the composed window: every control of the
 // data browser's footer shows whole, none drawn over another, and a filter's value field keeps
-// room of its own clear of the button that removes the filter.
+// room of its own clear of the button that removes the filter; Index Maintenance's controls show
+// each whole.
 
 #include "App/Studio.h"
+#include "AppLogic/Tools/DatabaseEndpoint.h"
+#include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "SQLKit/DataEdit/BrowseQuery.h"
 #include "StudioScriptedServer.h"
@@ -12,16 +16,23 @@
 #include "StudioUI/DataTools/BrowseFilterRows.h"
 #include "StudioUI/DataTools/DataBrowserView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
 
 namespace orvek::apptest {
 namespace {
@@ -125,6 +136,48 @@ TEST_F(StudioNarrowGroup, TheDataBrowsersFooterShowsEveryControlWhole) {
         EXPECT_EQ(overlaps(parts, row->widget).join(u", "_s).toStdString(), "");
         EXPECT_GE(row->value->width(), 72);
         EXPECT_GE(row->remove->x() - (row->value->x() + row->value->width()), 4);
+    }
+}
+
+// Index Maintenance in the narrow group: its choice of indexes, filter, thresholds and options each
+// show whole, on further lines where one is too narrow.
+TEST_F(StudioNarrowGroup, IndexMaintenanceShowsEachControlWhole) {
+    EditorWindowModel& model = app.model();
+    model.newTab(saved.id, std::nullopt, QString());
+    const auto noRows = [](QString) -> QCoro::Task<RowsResult> { co_return std::vector<SQLRow>{}; };
+    EditorTabModel* tool = model.openTool(IndexMaintenanceModel::toolContent(
+        std::make_shared<IndexMaintenanceModel>(DatabaseEndpoint{saved.id, saved.name, u"Shop"_s}, noRows)));
+    ASSERT_NE(tool, nullptr);
+    model.moveToOtherGroup(*tool, 0);
+    model.select(tool->id(), 1);
+    EditorGroupsArea* area = app.window()->groupsArea();
+    ASSERT_TRUE(test::waitUntil([&] { return area->groupView(1) && area->splitter(); }));
+    app.window()->resize(900, 860);
+    area->splitter()->setSizes({900, 1});
+    QCoreApplication::processEvents();
+    IndexMaintenanceView* view = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (IndexMaintenanceView* v : area->groupView(1)->findChildren<IndexMaintenanceView*>())
+            if (v->isVisible()) view = v;
+        return view != nullptr;
+    }));
+    QCoreApplication::processEvents();
+    QToolButton* options = nullptr;
+    for (QToolButton* b : view->findChildren<QToolButton*>())
+        if (b->text() == u"Rebuild options"_s) options = b;
+    ASSERT_NE(options, nullptr);
+    QWidget* controls = view->filterField()->parentWidget();
+    const std::vector<std::pair<QString, QWidget*>> parts = {
+        {u"show"_s, view->showBox()},
+        {u"filter"_s, view->filterField()},
+        {u"reorganize"_s, view->reorganizeStepper()},
+        {u"rebuild"_s, view->rebuildStepper()},
+        {u"minimum pages"_s, view->minimumPagesStepper()},
+        {u"options"_s, options},
+    };
+    EXPECT_EQ(overlaps(parts, controls).join(u", "_s).toStdString(), "");
+    for (auto [name, w] : parts) {
+        EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name.toStdString();
     }
 }
 
