@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <optional>
 #include <utility>
 
 #include <sys/stat.h>
@@ -23,6 +26,27 @@ bool makeFolder(const QString& folder) {
     ::chmod(native.constData(), 0700); // the umask may have taken more, never less
     return true;
 }
+
+namespace {
+
+// A write cut short reports only its count (Qt then says "Unknown error"), so the rest is written
+// again: either it goes (none), or it fails with the system's reason, in words a user reads.
+std::optional<QString> restOfShortWrite(QSaveFile& file, QByteArrayView rest) {
+    errno = 0;
+    while (!rest.isEmpty()) {
+        const qint64 wrote = file.write(rest.data(), rest.size());
+        if (wrote <= 0) break;
+        rest = rest.sliced(wrote);
+    }
+    if (rest.isEmpty()) return std::nullopt;
+    const int error = errno;
+    if (error == ENOSPC) return QStringLiteral("the disk is full.");
+    if (error == EDQUOT) return QStringLiteral("the disk quota is used up.");
+    if (error != 0) return QString::fromLocal8Bit(std::strerror(error)) + u'.';
+    return file.errorString();
+}
+
+} // namespace
 
 std::expected<void, StoreError> writeSlices(const QString& path, const Slices& next, Access access) {
     const QFileInfo info(path);
@@ -56,10 +80,11 @@ std::expected<void, StoreError> writeSlices(const QString& path, const Slices& n
             return failure(slice.error());
         }
         if (slice->isEmpty()) break;
-        if (file.write(slice->data(), slice->size()) != slice->size()) {
-            const QString reason = file.errorString();
+        if (const qint64 wrote = file.write(slice->data(), slice->size()); wrote != slice->size()) {
+            const auto reason = restOfShortWrite(file, slice->sliced(std::max<qint64>(wrote, 0)));
+            if (!reason) continue;
             file.cancelWriting();
-            return failure(reason);
+            return failure(*reason);
         }
     }
     // QSaveFile syncs the temporary file to disk before the rename, so a crash after it leaves the

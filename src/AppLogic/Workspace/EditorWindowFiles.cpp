@@ -11,6 +11,7 @@
 #include "AppLogic/Workspace/MovableKey.h"
 #include "AppLogic/Workspace/TabRef.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
@@ -31,6 +32,13 @@ constexpr qsizetype writeSlice = qsizetype(1) << 20;
 // just before they are written: a long script never stands whole in its encoding beside its text.
 std::expected<void, FileTabError> writeEncoded(const QString& path, const PackedText& text,
                                                TextFileEncoding encoding) {
+    // A folder deleted since the tab's file was opened or chosen is not made again behind the
+    // user's back: the file would land in a folder of its own making, only its owner let in.
+    if (const QString folder = QFileInfo(path).absolutePath(); !QFileInfo(folder).isDir())
+        return std::unexpected(FileTabError::system(
+            QStringLiteral(
+                "The folder \u201C%1\u201D no longer exists. Use Save As to save the file elsewhere.")
+                .arg(QDir::toNativeSeparators(folder))));
     if (!text.isPacked()) {
         auto bytes = TextFileCodec::encode(text.toString(), encoding);
         if (!bytes) return std::unexpected(FileTabError::of(bytes.error()));

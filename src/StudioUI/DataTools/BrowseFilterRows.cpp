@@ -112,6 +112,28 @@ void BrowseFilterRows::write(const QUuid& id, const std::function<void(BrowseFil
     refresh();
 }
 
+namespace {
+
+// A picker as wide as given while the row has room, narrower (down to a few letters, the rest
+// elided) in a narrow split group, where fixed widths pushed the value field under the buttons.
+class RoomyCombo : public QComboBox {
+public:
+    RoomyCombo(int width, QWidget* parent)
+        : QComboBox(parent)
+        , m_width(width) {
+        setMinimumWidth(56);
+        setMaximumWidth(width);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return QSize(m_width, QComboBox::sizeHint().height()); }
+    QSize minimumSizeHint() const override { return QSize(56, QComboBox::minimumSizeHint().height()); }
+
+private:
+    int m_width;
+};
+
+} // namespace
+
 BrowseFilterRows::Row BrowseFilterRows::makeRow(const QUuid& id) {
     Row r;
     r.widget = new QWidget(this);
@@ -119,16 +141,16 @@ BrowseFilterRows::Row BrowseFilterRows::makeRow(const QUuid& id) {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
     r.enabled = new QCheckBox(r.widget);
-    r.column = new QComboBox(r.widget);
-    r.column->setFixedWidth(160);
+    r.column = new RoomyCombo(160, r.widget);
     if (m_browser)
         for (const ColumnDetail& c : m_browser->detail().columns)
             r.column->addItem(c.name, c.name);
-    r.op = new QComboBox(r.widget);
-    r.op->setFixedWidth(130);
+    r.op = new RoomyCombo(130, r.widget);
     for (BrowseOp op : BrowseOps::allCases())
         r.op->addItem(BrowseOps::label(op), int(op));
     r.value = new QLineEdit(r.widget);
+    // Never squeezed under the buttons beside it: a click meant for the value must not land on "−".
+    r.value->setMinimumWidth(72);
     r.remove = new QToolButton(r.widget);
     r.remove->setText(u"\u2212"_s);
     r.remove->setAutoRaise(true);
@@ -139,7 +161,6 @@ BrowseFilterRows::Row BrowseFilterRows::makeRow(const QUuid& id) {
     line->addWidget(r.column);
     line->addWidget(r.op);
     line->addWidget(r.value, 1);
-    line->addStretch(0);
     line->addWidget(r.remove);
     line->addWidget(r.insert);
 

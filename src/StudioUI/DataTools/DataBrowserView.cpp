@@ -7,6 +7,7 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
 #include "OrvekUI/Style/SymbolLabel.h"
+#include "OrvekUI/Style/WrappingRow.h"
 #include "StudioUI/DataTools/BrowseFilterRows.h"
 #include "StudioUI/DataTools/RowInspector.h"
 #include "StudioUI/Hubs/GridEditPrompt.h"
@@ -18,7 +19,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -153,9 +153,10 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
 
     layout->addWidget(Divider::sunken(this));
     auto* footerWidget = new QWidget(this);
-    auto* footer = new QHBoxLayout(footerWidget);
+    // Wrapping: in a narrow split group the controls go on to a second line rather than over each
+    // other.
+    auto* footer = new WrappingRow(footerWidget, 8);
     footer->setContentsMargins(10, 5, 10, 5);
-    footer->setSpacing(8);
     m_previous = footerButton(footerWidget, u"\u2039"_s, u"Previous page"_s);
     m_range = new QLabel(footerWidget);
     m_range->setMinimumWidth(120);
@@ -179,7 +180,7 @@ DataBrowserView::DataBrowserView(EditorWindowModel* model, EditorTabModel* tab, 
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_previous, m_range, m_next, m_pageSize, m_readOnlyLabel})
         footer->addWidget(w);
-    footer->addStretch(1);
+    footer->startTrailing();
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_copySelect, m_openInEditor, m_reload, m_inspectorToggle})
         footer->addWidget(w);

@@ -190,8 +190,7 @@ ResultsPane::ResultsPane(ResultsPaneInputs inputs, QWidget* parent)
         });
         connect(m_run, &QueryRunModel::planDocumentsChanged, this, &ResultsPane::planDocumentsChanged);
         connect(m_run, &QueryRunModel::statisticsReportChanged, this, [this] {
-            delete m_statistics;
-            m_statistics = nullptr;
+            dropLater(std::exchange(m_statistics, nullptr));
             rebuildTabRow();
             updateContent();
         });
@@ -285,8 +284,7 @@ void ResultsPane::resultsChanged() {
 
 void ResultsPane::planDocumentsChanged() {
     const size_t n = m_run->planDocuments().size();
-    delete m_plan;
-    m_plan = nullptr;
+    dropLater(std::exchange(m_plan, nullptr));
     if (n != m_planCount) {
         m_planCount = n;
         if (n > 0 && m_run->results().empty()) setTab(planTag);
@@ -434,13 +432,29 @@ void ResultsPane::updateSummary() {
     if (shown) m_summary->show(m_run->results()[size_t(m_tab)], m_gridSelection);
 }
 
+void ResultsPane::dropLater(QWidget* view) {
+    if (!view) return;
+    // Out of the pane and out of sight now, deleted once the event being handled is done: the
+    // view's own button, key or menu may be what led here (a run started from the plan's toolbar,
+    // the grid's editing), and Qt goes on using it after the signal returns. Nothing it says on
+    // the way reaches the pane.
+    disconnect(view, nullptr, this, nullptr);
+    for (QObject* inner : view->findChildren<QObject*>())
+        disconnect(inner, nullptr, this, nullptr);
+    m_body->removeWidget(view);
+    view->hide();
+    // No longer among the pane's children, so the pane holds only the views it shows.
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
 void ResultsPane::updateContent() {
     QWidget* next = m_messages;
     const bool result = namesResult(m_tab);
     const bool readOnlyGrid = result && !m_in.editing;
     if (result && m_in.editing) {
         if (!m_host || m_hostTab != m_tab) {
-            delete m_host;
+            dropLater(std::exchange(m_host, nullptr));
             m_host = new ResultGridHost(m_in.editing->model, m_in.editing->tab, m_run, m_tab,
                                         m_dataBars->isOn(), this);
             connect(m_host, &ResultGridHost::selectionReported, this, &ResultsPane::showSelection);
@@ -481,8 +495,7 @@ void ResultsPane::updateContent() {
         next = m_statistics;
     }
     if (!result && m_host) {
-        delete m_host;
-        m_host = nullptr;
+        dropLater(std::exchange(m_host, nullptr));
         m_hostTab = -100;
     }
     updateFindBar();

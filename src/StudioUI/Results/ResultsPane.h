@@ -126,6 +126,8 @@ private:
     void readNewMessages();
     void syncResultButtons();
     void updateContent();
+    // Takes a view out of the pane at once and deletes it once the event being handled is done.
+    void dropLater(QWidget* view);
     // The find bar over a result grid while find is on: the pane's own, or the one a query tab's host shows.
     void updateFindBar();
     void findCounted(std::int64_t cells, std::int64_t rows);

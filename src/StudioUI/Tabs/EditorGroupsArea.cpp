@@ -90,6 +90,16 @@ EditorGroupView::EditorGroupView(EditorHub& hub, EditorTabViews& views, int grou
 
 EditorGroupView::~EditorGroupView() = default;
 
+void EditorGroupView::retire() {
+    // What took the group away is often an item of its own strip's menu, a button in it or a key
+    // in one of its views, and Qt goes on using that widget once the signal returns: the group
+    // goes when the event is done. Until then it is out of sight and follows the model no more, so
+    // nothing is put into its stack in the meantime (a new split makes a group of its own).
+    QObject::disconnect(&m_hub.toolTabs(), nullptr, this, nullptr);
+    hide();
+    deleteLater();
+}
+
 QString EditorGroupView::identity(EditorHub& hub, int group, const EditorTabModel* tab) {
     if (!tab) return {};
     QString id = QString::number(group) + u'-' + tab->id().toString(QUuid::WithoutBraces).toUpper();
@@ -396,12 +406,16 @@ void EditorGroupsArea::layoutGroups() {
             // The second group's tabs join the first; their views go with them.
             for (EditorTabView* view : second->tabViews())
                 first->keep(view);
-            delete second;
+            m_groups[1] = nullptr;
+            second->retire();
         }
         if (m_splitter) {
             first->setParent(this);
             m_layout->addWidget(first);
-            delete m_splitter;
+            // Gone later too: it still holds the second group until that goes.
+            m_layout->removeWidget(m_splitter);
+            m_splitter->hide();
+            m_splitter->deleteLater();
             m_splitter = nullptr;
         }
         first->setMinimumSize(0, 0);

@@ -47,6 +47,9 @@ public:
     QList<EditorTabView*> tabViews() const;
     // Keeps a view in the stack without showing it.
     void keep(EditorTabView* view);
+    // Hides the group, stops it following the model and deletes it once the event being handled
+    // is done. Its tabs' editor views are to be kept elsewhere first.
+    void retire();
     // The content's identity: group, "-", the tab's identifier, and for query tabs "-" and whether the
     // mirror is shown; empty for the placeholder.
     const QString& identity() const { return m_identity; }

@@ -23,6 +23,7 @@
 #include "StudioUI/Tabs/EditorFileActions.h"
 
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -41,11 +42,13 @@ namespace orvek {
 
 namespace {
 
-// The orange strip of a file changed on disk while the tab had edits.
+// The orange strip of a file changed on disk while the tab had edits, or deleted. It names the tab
+// as it is called when the strip shows: a tab saved under a file's name since it opened goes by it.
 class ConflictBanner : public QWidget {
 public:
     ConflictBanner(EditorHub& hub, EditorTabModel& tab, QWidget* parent)
-        : QWidget(parent) {
+        : QWidget(parent)
+        , m_tab(&tab) {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(10, 6, 10, 6);
         row->setSpacing(8);
@@ -54,22 +57,35 @@ public:
             QIcon::fromTheme(u"dialog-warning"_s, style()->standardIcon(QStyle::SP_MessageBoxWarning))
                 .pixmap(16, 16));
         row->addWidget(icon);
-        auto* text = new QLabel(
-            u"\u201C"_s + tab.title() + u"\u201D changed on disk while you were editing it."_s, this);
-        row->addWidget(text);
+        m_text = new QLabel(this);
+        m_text->setObjectName(u"conflictText"_s);
+        row->addWidget(m_text);
         row->addStretch(1);
-        auto* reload = new QPushButton(u"Reload from Disk"_s, this);
+        m_reload = new QPushButton(u"Reload from Disk"_s, this);
         auto* keep = new QPushButton(u"Keep My Version"_s, this);
-        row->addWidget(reload);
+        row->addWidget(m_reload);
         row->addWidget(keep);
         QPointer<EditorHub> weakHub(&hub);
         QPointer<EditorTabModel> weakTab(&tab);
-        connect(reload, &QPushButton::clicked, this, [weakHub, weakTab] {
+        connect(m_reload, &QPushButton::clicked, this, [weakHub, weakTab] {
             if (weakHub && weakTab) EditorFileActions::resolveConflict(*weakHub, *weakTab, true);
         });
         connect(keep, &QPushButton::clicked, this, [weakHub, weakTab] {
             if (weakHub && weakTab) EditorFileActions::resolveConflict(*weakHub, *weakTab, false);
         });
+        follow();
+    }
+
+    // Says what happened to the file, under the tab's name now.
+    void follow() {
+        if (!m_tab) return;
+        const std::optional<QString> file = m_tab->fileURL();
+        // Gone: nothing to reload, and keeping the tab's text writes the file again.
+        const bool gone = m_tab->diskChanged() && file && !QFileInfo::exists(*file);
+        const QString name = u"\u201C"_s + m_tab->title() + u"\u201D"_s;
+        m_text->setText(gone ? name + u" was deleted from disk while you were editing it."_s
+                             : name + u" changed on disk while you were editing it."_s);
+        m_reload->setVisible(!gone);
     }
 
 protected:
@@ -77,6 +93,11 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), QColor(255, 149, 0, 31));
     }
+
+private:
+    QPointer<EditorTabModel> m_tab;
+    QLabel* m_text = nullptr;
+    QPushButton* m_reload = nullptr;
 };
 
 QLabel* centredNote(const QString& text, QWidget* parent) {
@@ -101,8 +122,12 @@ EditorTabView::EditorTabView(EditorHub& hub, EditorTabModel& tab,
     build();
     connect(&tab, &EditorTabModel::languageChanged, this, [this] { languageChanged(); });
     connect(&tab, &EditorTabModel::diskChangedChanged, this, [this] {
-        if (m_tab) m_conflict->setVisible(m_tab->diskChanged());
+        if (!m_tab) return;
+        static_cast<ConflictBanner*>(m_conflict)->follow();
+        m_conflict->setVisible(m_tab->diskChanged());
     });
+    connect(&tab, &EditorTabModel::titleChanged, this,
+            [this] { static_cast<ConflictBanner*>(m_conflict)->follow(); });
     connect(&tab, &EditorTabModel::runModelChanged, this, [this] {
         rebuildResults();
         watchRun();

@@ -6,6 +6,7 @@
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tabs/PageStack.h"
 
 #include <vector>
 
@@ -45,9 +46,13 @@ void EditorTabViews::prune() {
         if (it->second) gone.push_back(it->second.data());
         it = m_byController.erase(it);
     }
+    // Out of their stacks and out of sight now, deleted once the event being handled is done: what
+    // closed the tab may be a key in the view's own editor, a button of its panes or an item of a
+    // menu they own, which Qt goes on using after the signal returns.
     for (EditorTabView* view : gone) {
+        if (auto* stack = qobject_cast<PageStack*>(view->parentWidget())) stack->removeWidget(view);
         view->hide();
-        delete view;
+        view->deleteLater();
     }
 }
 

@@ -27,8 +27,9 @@ public:
                         QWidget* parent);
     // The view over the controller, if one was made; never makes one.
     EditorTabView* existing(const SQLEditorController& controller) const;
-    // Deletes the views of tabs gone from the model and of editors their tab no longer uses (a
-    // mirror dropped once the tab is back in one group, a controller replaced).
+    // Takes out of their stacks, and deletes once the event being handled is done, the views of
+    // tabs gone from the model and of editors their tab no longer uses (a mirror dropped once the
+    // tab is back in one group, a controller replaced).
     void prune();
     std::size_t count() const;
 

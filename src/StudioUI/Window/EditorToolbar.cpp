@@ -215,9 +215,16 @@ void EditorToolbar::placePickers() {
     const bool query = tab && tab->kind().isQuery();
     // One set of pickers moves from tab to tab: building one per switch cost the switch its
     // widgets, their lists and a pass over the toolbar's layout.
-    if (!query)
-        delete m_pickers.data();
-    else if (m_pickers)
+    if (!query) {
+        // Gone once the event being handled is done: a picker's own menu may be what showed a tab
+        // of another kind, and Qt goes on using it after the signal returns.
+        if (ConnectionPickers* gone = m_pickers) {
+            m_pickers = nullptr;
+            m_pickersHost->layout()->removeWidget(gone);
+            gone->hide();
+            gone->deleteLater();
+        }
+    } else if (m_pickers)
         m_pickers->setTab(*tab);
     else {
         m_pickers = new ConnectionPickers(m_window.hub(), *tab, m_pickersHost);

@@ -4,6 +4,7 @@
 #include "OrvekUI/Commands/RowsCopy.h"
 #include "OrvekUI/Commands/ViewChord.h"
 #include "OrvekUI/Style/Divider.h"
+#include "OrvekUI/Style/WrappingRow.h"
 #include "ToolsUI/IndexMaintenance/IndexFragmentTableModel.h"
 #include "ToolsUI/Tools/BarCellDelegate.h"
 #include "ToolsUI/Tools/ToolEmptyState.h"
@@ -16,7 +17,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -77,8 +77,9 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     auto* lines = new QVBoxLayout(controls);
     lines->setContentsMargins(12, 0, 12, 8);
     lines->setSpacing(6);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    // Wrapping, so a narrow split group shows each control whole on further lines instead of
+    // drawing them over each other.
+    auto* row = new WrappingRow(nullptr, 12, 6);
     lines->addLayout(row);
     m_show = new QComboBox(controls);
     m_show->addItem(u"Needing maintenance"_s, int(IndexMaintenanceModel::Show::needingWork));
@@ -94,7 +95,7 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     const int whole = placeholder + m_filter->sizeHint().height() + 16;
     m_filter->setMinimumWidth(whole);
     m_filter->setMaximumWidth(std::max(220, whole + 40));
-    row->addWidget(m_filter, 1);
+    row->addWidget(m_filter);
     m_reorganize = thresholdStepper(u"Reorganize \u2265 "_s, u"%"_s, 1, 99, 1, controls);
     m_rebuild = thresholdStepper(u"Rebuild \u2265 "_s, u"%"_s, 1, 100, 5, controls);
     m_minimumPages = thresholdStepper(u"Min "_s, u" pages"_s, 0, 1000000, 500, controls);
@@ -135,7 +136,6 @@ IndexMaintenanceView::IndexMaintenanceView(std::shared_ptr<IndexMaintenanceModel
     }
     m_optionsButton->setMenu(m_options);
     row->addWidget(m_optionsButton);
-    row->addStretch(1);
     m_summary = new ToolLabel(QString(), ToolLabel::Tone::secondary, controls);
     m_summary->setFont(ToolFonts::caption(font()));
     m_summary->setWordWrap(true);

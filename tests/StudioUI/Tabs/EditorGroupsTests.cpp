@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -34,6 +35,15 @@ protected:
     EditorTabView* tabView(int group) {
         EditorGroupView* g = area().groupView(group);
         return g ? qobject_cast<EditorTabView*>(g->content()) : nullptr;
+    }
+    // Whether the object is gone once the event loop has had its turn: views taken away by a click
+    // or a key are deleted when that event is done. A click sent straight to a widget comes from
+    // outside any event loop, where only an explicit pass runs those deletions.
+    static bool goneAfterTheEvent(const QPointer<QObject>& object) {
+        return waitUntil([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return object.isNull();
+        });
     }
     EditorGroupsArea* m_area = nullptr;
 };
@@ -193,7 +203,7 @@ TEST_F(EditorGroups, SwitchingBackRaisesTheTabsViewAsItWasLeft) {
     // A closed tab's view goes with it.
     QTest::mouseClick(area().groupView(0)->strip()->closeButton(first->id()), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return model->tabs().size() == 1; }));
-    EXPECT_TRUE(kept.isNull());
+    EXPECT_TRUE(goneAfterTheEvent(kept.data()));
     EXPECT_EQ(area().tabViews().count(), 1u);
     EXPECT_EQ(&tabView(0)->controller(), hub->controllers().own(second->id()));
 }
@@ -277,7 +287,8 @@ TEST_F(EditorGroups, ClosingTheShownTabShowsTheNewSelectionInItsPlace) {
     QPointer<EditorTabView> closing(tabView(0));
     QWidget* stack = closing->parentWidget();
     QTest::mouseClick(area().groupView(0)->strip()->closeButton(second->id()), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return model->tabs().size() == 2 && !closing; }));
+    ASSERT_TRUE(waitUntil([&] { return model->tabs().size() == 2; }));
+    ASSERT_TRUE(goneAfterTheEvent(closing.data()));
     EditorTabView* shown = tabView(0);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->tab(), model->selectedTab());
