@@ -24,7 +24,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 using Kind = OrdinaryFileRefusal::Kind;
 
-bool writeBytes(const QString& path, const QByteArray& bytes) {
+bool writeHostileBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return bound;
                 },
                 Kind::notOrdinary, "It is a socket, not an ordinary file."},
-        Hostile{"NulBytes", [](const QString& p) { return writeBytes(p, QByteArray(300 * 1024, '\0')); },
+        Hostile{"NulBytes", [](const QString& p) { return writeHostileBytes(p, QByteArray(300 * 1024, '\0')); },
                 Kind::binary, "It holds binary data, not text."},
         Hostile{"SparseGigabytes", [](const QString& p) { return makeSparse(p, qint64(3) << 30); },
                 Kind::binary, "It holds binary data, not text."},
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int round = 0; round < 64; ++round)
                         for (int byte = 0; byte < 256; ++byte)
                             bytes += char(byte);
-                    return writeBytes(p, bytes);
+                    return writeHostileBytes(p, bytes);
                 },
                 Kind::binary, "It holds binary data, not text."},
         Hostile{"Missing", [](const QString&) { return true; }, Kind::system, "No such file or directory"}),
@@ -128,7 +128,7 @@ TEST(OrdinaryFile, TextsReadWholeAndOnlyWithinTheLimit) {
     // An export tool's NUL left in a script.
     const QByteArray strayNul("select 1 as a;\n-- \0 left by an export\nSELECT 2 AS b;\n", 53);
     for (const QByteArray& bytes : {QByteArray(""), marked, unmarked, longScript, strayNul}) {
-        ASSERT_TRUE(writeBytes(path, bytes));
+        ASSERT_TRUE(writeHostileBytes(path, bytes));
         OrdinaryFile::Options options;
         options.textOnly = true;
         const auto read = OrdinaryFile::read(path, options);
@@ -137,7 +137,7 @@ TEST(OrdinaryFile, TextsReadWholeAndOnlyWithinTheLimit) {
         EXPECT_FALSE(read->isNull());
         EXPECT_EQ(OrdinaryFile::size(path), bytes.size());
     }
-    ASSERT_TRUE(writeBytes(path, longScript));
+    ASSERT_TRUE(writeHostileBytes(path, longScript));
     OrdinaryFile::Options small;
     small.limit = longScript.size() - 1;
     const auto refused = OrdinaryFile::read(path, small);
