@@ -66,7 +66,11 @@ QCoro::Task<std::optional<ParseCheckResult>> LiveValidator::checkNow(QString tex
     const std::shared_ptr<ParseChecking> checking = m_checker ? m_checker() : nullptr;
     if (!checking) co_return std::nullopt;
     QPointer<LiveValidator> self(this);
-    const ParseCheckResult result = co_await checking->check(text, std::stop_token());
+    // Stopped as a debounced check is: by cancel, by a newer check, and with the validator.
+    m_pending.emplace();
+    const quint64 generation = m_generation;
+    const ParseCheckResult result = co_await checking->check(text, m_pending->get_token());
+    if (self && self->m_generation == generation) self->m_pending.reset();
     if (self) self->settle(result, text);
     co_return result;
 }

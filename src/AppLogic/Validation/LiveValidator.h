@@ -31,8 +31,10 @@ public:
 
     void textChanged(const QString& text);
     // Checks at once, without debounce or length limit; nothing when the checker yields nothing.
+    // Pending until it returns: cancel, a newer check or the validator's end stop it.
     QCoro::Task<std::optional<ParseCheckResult>> checkNow(QString text);
-    // Cancels the pending check and forgets the last checked text.
+    // Cancels the pending check (at the server too, when it is under way there) and forgets the
+    // last checked text.
     void cancel();
 
     bool hasPendingCheck() const { return m_pending.has_value(); }

@@ -698,7 +698,10 @@ void EditorWindow::runSelectionOrScript() {
 
 void EditorWindow::cancel() {
     EditorTabModel* tab = model().selectedTab();
-    if (tab && tab->runModel()) tab->runModel()->cancel();
+    if (!tab) return;
+    if (tab->runModel()) tab->runModel()->cancel();
+    // The tab's text is being checked on its server too, often the very statement the run sends.
+    m_hub->validation().cancelCheck(tab->id());
 }
 
 void EditorWindow::format() {
