@@ -1,8 +1,9 @@
 #pragma once
 // The library's process-wide message and error callbacks, the per-session slots they write into, the
 // login slot of each thread, the slots lock and the interrupt check that turns a cancel or an elapsed
-// query time-out into an interrupt. The slots lock is the only lock (a cancel counter is read without
-// one); no library call and no sink call is made while it is held.
+// query time-out into an interrupt. The slots lock is the only lock of the slots (a cancel counter is
+// read without one); a slot's socket park has a lock of its own, taken only after it or alone. No
+// library call and no sink call is made while the slots lock is held.
 
 #include "SQLClient/CancelGeneration.h"
 
@@ -81,9 +82,10 @@ ErrorSlot take(DbProcess* handle);
 // library makes on the opening thread. Each thread has its own, so opens run side by side.
 void resetLoginSlot();
 ErrorSlot takeLoginSlot();
-// 1 to interrupt the command the library waits on, else 0. Asks once per batch for the stop (the
-// library then sends an attention and reads on for its acknowledgement), and once more when that
-// acknowledgement has not come within the grace (the library then drops the session).
+// 1 to interrupt the command the library waits on, else 0. Asks once per batch for the stop (a
+// cancel, the time-out, or an overlong answer the watchdog parked the socket for; the library then
+// sends an attention and reads on for its acknowledgement), and once more when that acknowledgement
+// has not come within the grace (the library then drops the session).
 int shouldInterrupt(DbProcess* handle);
 int shouldInterruptAt(DbProcess* handle, std::int64_t nowNanoseconds);
 bool peekStopped(DbProcess* handle);
