@@ -19,6 +19,17 @@ bool replaceDescriptor(int from, int to, bool closeOnExec) {
     }
 }
 
+// Makes the stand-in refuse writes as a socket whose peer reads nothing does: its send queue is
+// filled (a few kilobytes) and its peer never reads, so a library that was about to write (the rest
+// of a long request) waits rather than handing bytes to the stand-in, which would lose them.
+void fillSendQueue(int standIn) {
+    const int small = 4096;
+    (void)::setsockopt(standIn, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    static constexpr char filler[1024] = {};
+    while (::send(standIn, filler, sizeof filler, MSG_NOSIGNAL | MSG_DONTWAIT) > 0) {
+    }
+}
+
 } // namespace
 
 SocketPark::~SocketPark() {
@@ -37,6 +48,7 @@ bool SocketPark::park(int socket) {
         ::close(saved);
         return false;
     }
+    fillSendQueue(ends[0]);
     const bool closeOnExec = (flags & FD_CLOEXEC) != 0;
     if (!replaceDescriptor(ends[0], socket, closeOnExec)) {
         ::close(ends[0]);

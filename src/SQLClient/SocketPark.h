@@ -7,8 +7,9 @@
 // into the interrupt check, which puts the socket back before the library writes: the byte stream
 // under the TLS layer is never touched, since nothing is read from the socket while it is aside.
 //
-// The stand-in is one end of a socket pair whose other end the park keeps open: reading it finds
-// nothing (never the end of the stream), so the library neither closes it nor reports an error.
+// The stand-in is one end of a socket pair whose other end the park keeps open and never reads:
+// reading it finds nothing (never the end of the stream) and writing it waits, so the library
+// neither closes it, nor reports an error, nor loses what it was about to send.
 
 #include <mutex>
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -206,16 +207,21 @@ TEST(FreeTDSHandlers, UnnoticedCancelIsParkedOnceAndGivenUpOnOnce) {
     cancels->raise();
     EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::parked);
     EXPECT_TRUE(FreeTDSHandlers::socketParked(h));
-    // The descriptor now reads as a quiet stand-in, not as the socket: what the peer sends waits.
+    // The descriptor now reads as a quiet stand-in, not as the socket: what the peer sends waits,
+    // and so does what the library would write.
     ASSERT_EQ(::send(ends[1], "x", 1, MSG_NOSIGNAL), 1);
     char byte = 0;
     EXPECT_LT(::recv(socket, &byte, 1, MSG_DONTWAIT), 0);
+    pollfd standIn{socket, POLLIN | POLLOUT, 0};
+    EXPECT_EQ(::poll(&standIn, 1, 0), 0) << "neither readable nor writable";
+    EXPECT_LT(::send(socket, "y", 1, MSG_NOSIGNAL | MSG_DONTWAIT), 0);
     EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::none);
     EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 1) << "the interrupt check stops the batch";
     FreeTDSHandlers::restoreSocket(h);
     EXPECT_FALSE(FreeTDSHandlers::socketParked(h));
     EXPECT_EQ(::recv(socket, &byte, 1, MSG_DONTWAIT), 1) << "the socket is back, its bytes untouched";
     EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(::recv(ends[1], &byte, 1, MSG_DONTWAIT), -1) << "nothing written meanwhile reached the peer";
     EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::none);
     EXPECT_TRUE(FreeTDSHandlers::giveUpOnStop(h));
     EXPECT_FALSE(FreeTDSHandlers::giveUpOnStop(h));
