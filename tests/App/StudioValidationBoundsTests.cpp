@@ -155,13 +155,16 @@ TEST_F(StudioValidationBounds, AParseThatOutlivesItsLimitIsCancelledAndSaysSo) {
     EXPECT_EQ(checkingSessions().size(), 2u);
 }
 
-// The tab's Cancel, closing the tab, and a newer check each stop the check the server is answering:
-// the attention reaches the check's session and the check gives up its turn.
+// The tab's Cancel (during a run of the same text, and during Parse), closing the tab, and a newer
+// check each stop the check the server is answering: the attention reaches the check's session and
+// the check gives up its turn.
 TEST_F(StudioValidationBounds, CancelClosingAndANewerCheckStopTheCheckAtTheServer) {
+    const QString parseCancelled = u"Couldn't check the SQL: Cancelled."_s;
     const struct {
         const char* name;
         QString text;
         std::function<void(StudioValidationBounds&, EditorTabModel&)> stop;
+        int attentions = 1; // the checks stopped at the server
     } cases[] = {
         {"the tab's Cancel", u"SELECT held"_s,
          [](StudioValidationBounds& t, EditorTabModel& tab) {
@@ -177,6 +180,20 @@ TEST_F(StudioValidationBounds, CancelClosingAndANewerCheckStopTheCheckAtTheServe
          [](StudioValidationBounds& t, EditorTabModel&) {
              t.tabView()->controller().textView()->setText(u"SELECT name FROM sys.views"_s);
          }},
+        {"the tab's Cancel during Parse", u"SELECT name FROM sys.schemas"_s,
+         [&parseCancelled](StudioValidationBounds& t, EditorTabModel& tab) {
+             // Parse takes the place of the tab's own check, then Cancel stops Parse's.
+             const int asked = t.checksAsked();
+             t.press(KeyCommand::parse);
+             ASSERT_TRUE(t.waitForChecks(asked + 1));
+             t.press(KeyCommand::cancelQuery);
+             ASSERT_TRUE(test::waitUntil([&] {
+                 for (const RunMessage& m : tab.runModel()->messages())
+                     if (m.text == parseCancelled) return true;
+                 return false;
+             }));
+         },
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +204,7 @@ TEST_F(StudioValidationBounds, CancelClosingAndANewerCheckStopTheCheckAtTheServe
         ASSERT_TRUE(waitForChecks(asked + 1));
         c.stop(*this, *tab);
         ASSERT_FALSE(HasFatalFailure());
-        EXPECT_TRUE(test::waitUntil([&] { return checkAttentions() == attentions + 1; }))
+        EXPECT_TRUE(test::waitUntil([&] { return checkAttentions() == attentions + c.attentions; }))
             << "the check went on at the server";
         // Whatever check followed ends at its limit, before the next case: the clock moves on until
         // none is left.

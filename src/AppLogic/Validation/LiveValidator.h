@@ -38,6 +38,8 @@ public:
     void cancel();
 
     bool hasPendingCheck() const { return m_pending.has_value(); }
+    // A checkNow (the Parse command) is under way: the tab's Cancel has something to stop.
+    bool isCheckingNow() const { return m_checkingNow > 0; }
 
 Q_SIGNALS:
     // A check of `text` came back with these server diagnostics (none: the text is fine).
@@ -55,6 +57,7 @@ private:
     std::optional<std::stop_source> m_pending;
     quint64 m_generation = 0;
     std::optional<QString> m_lastChecked;
+    int m_checkingNow = 0;
 };
 
 } // namespace orvek
