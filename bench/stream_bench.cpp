@@ -1,18 +1,24 @@
 // Streams a 1,000,000-row result from the TDS test server through streamSync, then the same result
 // through FreeTDS's bsqldb, and prints both rates; the last line is "stream ratio: X" (ours / bsqldb).
-// Also measures how long a cancel takes to stop a batch, through both stopping paths.
-// --no-cancel leaves the cancel out; --ours-only reads only the compared query, through streamSync.
+// Also measures how long a cancel takes to stop a batch, through both stopping paths, and through
+// the whole connection in the clear and through TLS (cancelRoads).
+// --no-cancel leaves the cancel out; --cancel-only measures only the cancel; --ours-only reads only
+// the compared query, through streamSync.
 #include "SQLClient/FreeTDSBatch.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "support/TdsTestServer.h"
+#include "support/TestCertificates.h"
 #include "throwaway_home.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
 
 #include <sybdb.h>
 #include <sys/resource.h>
@@ -190,6 +196,101 @@ void cancelLatency(TdsTestServer& server) {
     }
 }
 
+// Peak resident memory since the last reset, in MB (VmHWM, reset through clear_refs).
+double peakResidentMB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return 0;
+}
+void resetPeakResident() {
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+// Through the whole connection (its watchdog included), in the clear and through TLS: milliseconds
+// from a cancel to the stream's return for an answer that never pauses (one value that never ends)
+// and one the server holds, with the session kept or not; then, without a cancel, how long a value
+// that never ends takes to be stopped at the default longest row, and the peak resident memory
+// meanwhile.
+void cancelRoads() {
+    const TestCertificate ca = makeTestCa();
+    const TestCertificate certificate = makeServerCertificate(ca);
+    TdsServerOptions options;
+    options.tls = TdsTlsOptions{certificate.certificatePem, certificate.privateKeyPem, false};
+    TdsServerOptions demanding = options;
+    demanding.tls->required = true;
+    TdsTestServer offering(options);
+    TdsTestServer requiring(demanding);
+    for (TdsTestServer* server : {&offering, &requiring}) {
+        addSessionRules(*server);
+        server->addRule(
+            {QStringLiteral("endless value"), false, {TdsEndless{TdsEndless::Kind::value, true}}});
+        server->addRule({QStringLiteral("held"), false, {TdsDelay{std::chrono::seconds(20)}}});
+        if (!server->start()) {
+            std::fprintf(stderr, "test server: %s\n", qPrintable(server->lastError()));
+            return;
+        }
+    }
+    const struct {
+        const char* name;
+        TdsTestServer* server;
+        bool encrypt;
+    } roads[] = {
+        {"plain", &offering, false}, {"TLS", &offering, true}, {"TLS the server demands", &requiring, false}};
+    for (const auto& road : roads) {
+        ConnectionConfig config = configFor(*road.server);
+        config.encrypt = road.encrypt;
+        config.trustServerCertificate = true;
+        for (const char* sql : {"endless value", "held"}) {
+            double worst = 0;
+            double total = 0;
+            int kept = 0;
+            const int runs = 5;
+            auto connected = QCoro::waitFor(FreeTDSConnection::connect(config));
+            if (!connected) {
+                std::fprintf(stderr, "connect: %s\n", qPrintable(connected.error().description()));
+                return;
+            }
+            FreeTDSConnection& connection = *connected->pointer;
+            for (int i = 0; i < runs; ++i) {
+                const int session = connection.sessionID();
+                std::atomic<std::int64_t> cancelledAt{0};
+                std::thread canceller([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(300 + 137 * i));
+                    cancelledAt = FreeTDSHandlers::bootTimeNow();
+                    connection.cancel();
+                });
+                (void)QCoro::waitFor(connection.stream(QString::fromUtf8(sql), 100, [](StreamEvent&&) {}));
+                const std::int64_t returnedAt = FreeTDSHandlers::bootTimeNow();
+                canceller.join();
+                const double ms = (returnedAt - cancelledAt) / 1e6;
+                worst = std::max(worst, ms);
+                total += ms;
+                (void)QCoro::waitFor(connection.query(QStringLiteral("SELECT @@SPID AS spid")));
+                kept += connection.sessionID() == session && connection.resetCount() == 0;
+            }
+            std::printf("cancel through the connection (%s, %s): mean %.1f ms, worst %.1f ms over %d runs, "
+                        "session kept %d of %d\n",
+                        road.name, sql, total / runs, worst, runs, kept, runs);
+        }
+        auto connected = QCoro::waitFor(FreeTDSConnection::connect(config));
+        if (!connected) return;
+        resetPeakResident();
+        const double before = peakResidentMB();
+        QElapsedTimer clock;
+        clock.start();
+        const auto stopped = QCoro::waitFor(
+            connected->pointer->stream(QStringLiteral("endless value"), 100, [](StreamEvent&&) {}));
+        std::printf("endless value without a cancel (%s): stopped after %.2f s (%s), peak resident %.0f MB "
+                    "(%.0f MB before)\n",
+                    road.name, clock.elapsed() / 1000.0,
+                    stopped ? "not stopped" : qPrintable(std::get<SQLError>(stopped.error()).message),
+                    peakResidentMB(), before);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +312,8 @@ int main(int argc, char** argv) {
     }
     const bool withCancel = !app.arguments().contains(QStringLiteral("--no-cancel"));
     if (withCancel) cancelLatency(server);
+    if (withCancel) cancelRoads();
+    if (app.arguments().contains(u"--cancel-only"_s)) return 0;
     // Only our reading of the compared query, for a profiler run on the reading thread (callgrind's
     // --toggle-collect on streamSync), with nothing else in the process to wait for.
     if (app.arguments().contains(u"--ours-only"_s))

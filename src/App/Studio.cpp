@@ -148,6 +148,7 @@ void Studio::makeHub() {
     advice->setParent(m_hub.get());
     m_diagrams->setParent(m_hub.get());
     if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
+    m_hub->validation().time = m_env.timeSource();
     // Code analysis settings and trusted project folders live beside the window's other files.
     m_hub->analysis().useDirectory(m_support);
 }

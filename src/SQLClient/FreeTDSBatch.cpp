@@ -55,6 +55,8 @@ std::optional<SQLError> startQuery(DbProcess* handle, std::int64_t generation, M
 // acknowledgement, which the grace of the interrupt check bounds.
 void cancelRest(DbProcess* handle) {
     FreeTDSHandlers::noteAttentionSent(handle);
+    // With the attention noted nothing parks the socket again; one parked before goes back first.
+    FreeTDSHandlers::restoreSocket(handle);
     dbcancel(handle);
 }
 
@@ -227,12 +229,12 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
     if (!drained && !isDead(handle)) cancelRest(handle);
 
     const ErrorSlot slot = FreeTDSHandlers::take(handle);
-    // A cancelled batch whose server went on sending says so in place of the time-out.
-    if (slot.gaveUpOnAttention)
-        onEvent(StreamEvent(StreamEvents::Message{0, 0, 0,
-                                                  slot.overlong && slot.cancelled && slot.clientError
-                                                      ? *slot.clientError
-                                                      : cancelGivenUpText(slot.attentionGrace)}));
+    // A cancel, or a time-out, that ended in the session being closed says why: the server did not
+    // answer within the cancel time-out, went on sending, or could not be told. An answer stopped for
+    // its length alone says so in its own error.
+    if (slot.gaveUpOnAttention && (slot.cancelled || slot.timedOut))
+        onEvent(StreamEvent(
+            StreamEvents::Message{0, 0, 0, slot.stopText.value_or(cancelGivenUpText(slot.attentionGrace))}));
     if (slot.overlong && !slot.cancelled && !slot.timedOut) {
         const QString text = slot.clientError.value_or(QString());
         if (isDead(handle)) return std::unexpected(SQLError::connectionLost(text));

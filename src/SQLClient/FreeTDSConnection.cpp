@@ -10,6 +10,8 @@
 
 #include <sybdb.h>
 
+#include <pthread.h>
+
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -30,30 +32,20 @@ namespace orvek {
 // row check of a stream. A library busy reading a value that never ends, or packets that never end
 // the message, waits for nothing and asks neither; and the library cannot be called from another
 // thread while it reads (it may then take over the connection's reading itself and leave its own
-// thread waiting for it). So, shortly after such a cancel, the watchdog writes the attention on the
-// session's socket itself, next to the library's reading: the library writes nothing while it reads.
-// It can only do so while the session travels in the clear; an encrypted session's attention is left
-// to the library. When the batch is still running once the cancel time-out has passed, the watchdog
-// cuts the session's connection off: the library's read then fails and the batch ends, its session
-// closed. A stream is also looked at ten times a second: when more than its longest row has arrived
-// since its last row, the library is gathering something without bound, and the batch is stopped
-// the same way.
+// thread waiting for it), nor can anything be written beside it once the session is encrypted. So,
+// shortly after such a cancel, the watchdog parks the session's socket (SocketPark): the library's
+// next wait finds nothing to read, the wake signal ends it into the interrupt check, which stops the
+// batch and puts the socket back, and the library sends the attention itself, through its TLS layer
+// when the session has one. The session's own framing is never touched, so this holds in the clear
+// and encrypted alike, and whatever the server chose at login. When the batch is still running once
+// the cancel time-out has passed, the watchdog cuts the session's connection off: the library's read
+// then fails and the batch ends, its session closed. A stream is also looked at ten times a second:
+// when more than its longest row has arrived since its last row, the library is gathering something
+// without bound, and the batch is stopped the same way.
 // Ends the session's connection under the library: the socket goes, and in its place, under the same
 // descriptor, stands one whose peer is gone, so the library's next read sees the end of the stream
 // (a TCP socket that is only shut keeps handing over what a server goes on sending). The library
 // closes the stand-in with the session.
-// An ATTENTION packet, written whole or not at all as far as the server can tell (eight bytes go
-// out in one segment). The library keeps its socket corked and pushes out each message it writes
-// by uncorking it for a moment, so eight bytes written beside it would wait in the send queue
-// until the connection went; setting TCP_NODELAY pushes what is queued without touching the cork.
-void writeAttention(int socket) {
-    static constexpr unsigned char attention[8] = {0x06, 0x01, 0x00, 0x08, 0x00, 0x00, 0x01, 0x00};
-    if (socket < 0) return;
-    (void)::send(socket, attention, sizeof attention, MSG_NOSIGNAL);
-    const int on = 1;
-    (void)::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
 void cutOff(int socket) {
     if (socket < 0) return;
     ::shutdown(socket, SHUT_RDWR);
@@ -70,13 +62,13 @@ public:
 
     explicit CancelWatchdog(std::shared_ptr<CancelGeneration> cancels)
         : m_cancels(std::move(cancels))
-        , m_thread([this](std::stop_token stop) { run(stop); }) {}
+        , m_worker([this](std::stop_token stop) { run(stop); }) {}
 
     // The session's thread, before and after each batch.
-    void begin(DbProcess* proc, std::chrono::milliseconds timeout, bool inTheClear) {
+    void begin(DbProcess* proc, std::chrono::milliseconds timeout) {
         std::lock_guard guard(m_lock);
         m_proc = proc;
-        m_inTheClear = inTheClear;
+        m_thread = pthread_self();
         m_socket = dbiordesc(proc);
         m_timeout = std::max(timeout, std::chrono::milliseconds(0));
         m_cancelAt.reset();
@@ -166,70 +158,108 @@ private:
         return u"The server sent more than "_s + bytesText(m_longestRow) +
                u" without finishing a row and went on after the attention, so the connection was closed."_s;
     }
+    QString overlongUnansweredText() const {
+        return u"The server sent more than "_s + bytesText(m_longestRow) +
+               u" without finishing a row and did not answer the attention within "_s +
+               secondsText(m_timeout) + u", so the connection was closed."_s;
+    }
+    QString overlongUnreachedText() const {
+        return u"The server sent more than "_s + bytesText(m_longestRow) +
+               u" without finishing a row, so the connection was closed to stop it."_s;
+    }
+    static QString secondsText(std::chrono::milliseconds span) {
+        const double seconds = double(span.count()) / 1000.0;
+        return seconds == 1.0 ? u"1 second"_s : QString::number(seconds, 'g', 3) + u" seconds"_s;
+    }
     QString sentOnText() const {
         return u"The server went on sending after the cancel, more than "_s + bytesText(m_sentOnBound) +
                u" without finishing a row, so the connection was closed. The next run reconnects."_s;
     }
-    void run(std::stop_token stop) {
+    void run(std::stop_token stopping) {
         std::unique_lock guard(m_lock);
-        while (!stop.stop_requested()) {
-            if (!m_wake.wait(guard, stop, [&] { return m_proc && (cancelPending() || m_longestRow > 0); }))
+        while (!stopping.stop_requested()) {
+            if (!m_wake.wait(guard, stopping,
+                             [&] { return m_proc && (cancelPending() || m_longestRow > 0); }))
                 return;
             const std::uint64_t batch = m_batch;
             DbProcess* const proc = m_proc;
             const auto current = [&] { return m_batch == batch; };
-            bool claimed = false;
             bool overlong = false;
+            FreeTDSHandlers::UnnoticedStop stop = FreeTDSHandlers::UnnoticedStop::none;
             if (cancelPending()) {
                 m_handled = true;
                 // The session's thread acts on a cancel within microseconds when it can at all; the
                 // watchdog waits a little so as not to race it on the ordinary road.
                 const Clock::time_point nudge = *m_cancelAt + std::min(maxNudge, m_timeout / 4);
-                if (m_wake.wait_until(guard, stop, nudge, [&] { return !current(); }) ||
-                    stop.stop_requested())
+                if (m_wake.wait_until(guard, stopping, nudge, [&] { return !current(); }) ||
+                    stopping.stop_requested())
                     continue;
-                claimed = m_inTheClear && FreeTDSHandlers::claimUnnoticedCancel(proc);
-                // What the server sends on is counted from the cancel on.
-                m_rowsSeen = m_cancels->progress();
-                m_bytesAtRow = bytesReceived().value_or(m_bytesAtRow);
-                m_sentOnBound = measureSentOnBound();
+                stop = FreeTDSHandlers::parkForUnnoticedCancel(proc, m_socket);
             } else {
-                if (m_wake.wait_for(guard, stop, rowLook, [&] { return !current() || cancelPending(); }) ||
-                    stop.stop_requested() || !rowOverlong(m_longestRow))
+                if (m_wake.wait_for(guard, stopping, rowLook,
+                                    [&] { return !current() || cancelPending(); }) ||
+                    stopping.stop_requested() || !rowOverlong(m_longestRow))
                     continue;
-                if (!FreeTDSHandlers::claimOverlongAnswer(proc, overlongText())) {
+                stop = FreeTDSHandlers::parkForOverlongAnswer(proc, m_socket, overlongText(),
+                                                              overlongUnreachedText());
+                if (stop == FreeTDSHandlers::UnnoticedStop::none) {
                     m_longestRow = 0; // looked after by whatever stopped the batch
                     continue;
                 }
-                claimed = true;
                 overlong = true;
                 m_cancelAt = Clock::now();
                 m_handled = true;
-                m_bytesAtRow = bytesReceived().value_or(m_bytesAtRow); // what comes after the attention
-                m_sentOnBound = measureSentOnBound();
             }
-            if (claimed && m_inTheClear) writeAttention(m_socket);
+            if (stop == FreeTDSHandlers::UnnoticedStop::failed) {
+                // Nothing can pass the attention on: the run ends now, its session closed, as the
+                // slot tells the user.
+                cutOff(m_socket);
+                continue;
+            }
+            const Clock::time_point deadline = *m_cancelAt + m_timeout;
+            if (stop == FreeTDSHandlers::UnnoticedStop::parked) {
+                // Until the interrupt check has put the socket back: the wake signal ends the
+                // library's wait only while it waits, so it is sent again until it lands.
+                while (current() && FreeTDSHandlers::socketParked(proc) && Clock::now() < deadline) {
+                    ThreadWake::wake(m_thread);
+                    if (m_wake.wait_for(guard, stopping, wakeRepeat, [&] { return !current(); }) ||
+                        stopping.stop_requested())
+                        break;
+                }
+                if (stopping.stop_requested() || !current()) continue;
+            }
+            // What the server sends on is counted from the attention on.
+            m_rowsSeen = m_cancels->progress();
+            m_bytesAtRow = bytesReceived().value_or(m_bytesAtRow);
+            m_sentOnBound = measureSentOnBound();
             // Until the time-out, a stream whose server goes on sending past what a stopping server
             // still sends is cut off at once: the library would gather all of it meanwhile.
-            const Clock::time_point deadline = *m_cancelAt + m_timeout;
             bool sentOn = false;
             for (;;) {
                 const Clock::time_point next = std::min(deadline, Clock::now() + rowLook);
-                if (m_wake.wait_until(guard, stop, next, [&] { return !current(); }) || stop.stop_requested())
+                if (m_wake.wait_until(guard, stopping, next, [&] { return !current(); }) ||
+                    stopping.stop_requested())
                     break;
                 sentOn = rowOverlong(m_sentOnBound);
                 if (sentOn || Clock::now() >= deadline) break;
             }
-            if (!current() || stop.stop_requested()) continue;
+            if (!current() || stopping.stop_requested()) continue;
             std::optional<QString> why;
-            if (sentOn) why = overlong ? overlongClosedText() : sentOnText();
-            if (FreeTDSHandlers::giveUpOnStop(proc, why)) cutOff(m_socket);
+            if (overlong)
+                why = sentOn ? overlongClosedText() : overlongUnansweredText();
+            else if (sentOn)
+                why = sentOnText();
+            if (FreeTDSHandlers::giveUpOnStop(proc, why)) {
+                FreeTDSHandlers::restoreSocket(proc);
+                cutOff(m_socket);
+            }
         }
     }
 
     static constexpr std::chrono::milliseconds maxNudge{100};
     static constexpr std::int64_t sentOnSlack = std::int64_t(32) << 20;
     static constexpr std::chrono::milliseconds rowLook{100};
+    static constexpr std::chrono::milliseconds wakeRepeat{2};
 
     const std::shared_ptr<CancelGeneration> m_cancels;
     std::mutex m_lock; // taken before the slots lock
@@ -240,12 +270,12 @@ private:
     std::optional<Clock::time_point> m_cancelAt;
     std::uint64_t m_batch = 0;
     bool m_handled = false;        // the batch's stop has been looked after
-    bool m_inTheClear = false;     // the session is not encrypted
+    pthread_t m_thread{};          // the session's thread, while a batch runs
     std::int64_t m_longestRow = 0; // a stream is watched while above 0
     std::int64_t m_rowsSeen = 0;
     std::int64_t m_bytesAtRow = 0;
     std::int64_t m_sentOnBound = 0; // what may come without a row once the batch's stop went out
-    std::jthread m_thread;          // last: starts once the rest is set up, stops first
+    std::jthread m_worker;          // last: starts once the rest is set up, stops first
 };
 
 namespace {
@@ -256,11 +286,14 @@ const QString sessionOptions =
                    "SET TEXTSIZE 2147483647");
 
 // Called on the session's thread each time a wait for the server ends without data (about once a
-// second) or is woken by a cancel.
+// second) or is woken by a cancel. A socket the watchdog parked goes back once the check has marked
+// the batch stopped (after which nothing parks it again), before the library sends the attention.
 extern "C" int checkInterrupt(void* proc) {
     auto* handle = static_cast<DbProcess*>(proc);
     FreeTDSHandlers::runIdleHook(handle);
-    return FreeTDSHandlers::shouldInterrupt(handle);
+    const int interrupt = FreeTDSHandlers::shouldInterrupt(handle);
+    FreeTDSHandlers::restoreSocket(handle);
+    return interrupt;
 }
 
 extern "C" int handleInterrupt(void*) {
@@ -446,7 +479,7 @@ R FreeTDSConnection::runOnQueue(std::move_only_function<R(DbProcess*, std::int64
     }
     const std::chrono::milliseconds grace = m_attentionGrace.load();
     FreeTDSHandlers::setAttentionGrace(m_proc, grace);
-    m_watchdog->begin(m_proc, grace, !m_config.encrypt);
+    m_watchdog->begin(m_proc, grace);
     m_inBatch.store(true);
     R result = body(m_proc, generation);
     m_inBatch.store(false);

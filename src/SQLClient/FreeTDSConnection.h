@@ -75,13 +75,19 @@ public:
     // the session's connection is closed and the batch ends (5 s unless set). The same bound holds
     // for a library kept busy reading an answer that does not end.
     void setAttentionGrace(std::chrono::milliseconds grace) { m_attentionGrace.store(grace); }
-    // How many bytes a stream takes from the server without a row ending (512 MiB unless set, above
-    // what the longest value a stream keeps takes on the wire as UTF-16): past
-    // it the batch is stopped as for a cancel, since the library would gather a value that never
-    // ends, or packets that never end the message, without bound. Once a batch is stopped, what
-    // comes after without a row ending is held to this, or to 32 MiB and twice the session's receive
-    // buffer (what a server that stops may still have under way), whichever is less.
+    // How many bytes a stream takes from the server without a row ending (`defaultLongestRow` unless
+    // set): past it the batch is stopped as for a cancel, since the library would gather a value
+    // that never ends, or packets that never end the message, without bound. Once a batch is
+    // stopped, what comes after without a row ending is held to this, or to 32 MiB and twice the
+    // session's receive buffer (what a server that stops may still have under way), whichever is
+    // less.
     void setLongestRow(std::int64_t bytes) { m_longestRow.store(bytes); }
+    // What the longest value a stream keeps takes on the wire as UTF-16, and 32 MiB for the rest of
+    // its row: 288 MiB. The library holds about 1.6 times what has come of a value it gathers (the
+    // bytes as they came and the same converted), so what it gathers of a value that never ends
+    // stays below 512 MB (490 MB measured), where a bound of 512 MiB let it reach 810 MB.
+    static constexpr std::int64_t defaultLongestRow =
+        2 * std::int64_t(FreeTDSRowReader::defaultLongestText) + (std::int64_t(32) << 20);
     // How many characters a streamed value keeps before it is cut and says so (FreeTDSRowReader's
     // default unless set; 0 keeps every value whole).
     void setLongestText(qsizetype characters) { m_longestText.store(characters); }
@@ -109,7 +115,7 @@ private:
     std::atomic<bool> m_inBatch{false}; // a runner is using the handle on the queue
     std::atomic<std::chrono::milliseconds> m_flushInterval{FreeTDSBatch::defaultFlushInterval};
     std::atomic<std::chrono::milliseconds> m_attentionGrace{std::chrono::seconds(5)};
-    std::atomic<std::int64_t> m_longestRow{std::int64_t(512) << 20};
+    std::atomic<std::int64_t> m_longestRow{defaultLongestRow};
     std::atomic<qsizetype> m_longestText{FreeTDSRowReader::defaultLongestText};
     // Sends the attention of a cancel the library's thread does not act on, and closes the socket
     // once the cancel time-out has passed; see FreeTDSConnection.cpp.

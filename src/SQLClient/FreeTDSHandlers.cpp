@@ -1,5 +1,7 @@
 #include "SQLClient/FreeTDSHandlers.h"
 
+#include "SQLClient/SocketPark.h"
+
 #include <sybdb.h>
 
 #include <algorithm>
@@ -66,6 +68,7 @@ void registerSlot(DbProcess* handle, std::optional<int> timeout, std::shared_ptr
     slot.timeout = timeout;
     slot.startGeneration = cancels ? cancels->count() : 0;
     slot.cancels = std::move(cancels);
+    slot.park = std::make_shared<SocketPark>();
     s.slots[handle] = std::move(slot);
 }
 
@@ -78,8 +81,10 @@ bool beginQuery(DbProcess* handle, std::int64_t generation, MessageSink sink) {
     slot.cancelled = false;
     slot.timedOut = false;
     slot.overlong = false;
+    slot.interruptWanted = false;
     slot.attentionSent.reset();
     slot.gaveUpOnAttention = false;
+    slot.stopText.reset();
     slot.startGeneration = generation;
     slot.queryStart = bootTimeNow();
     slot.sink = std::move(sink);
@@ -90,14 +95,21 @@ bool beginQuery(DbProcess* handle, std::int64_t generation, MessageSink sink) {
 
 void endQuery(DbProcess* handle) {
     MessageSink dropped; // destroyed after the lock is released
-    State& s = state();
-    std::lock_guard guard(s.lock);
-    auto it = s.slots.find(handle);
-    if (it == s.slots.end()) return;
-    dropped = std::move(it->second.sink);
-    it->second.sink = {};
-    it->second.idleHook = {};
-    it->second.queryStart.reset();
+    std::shared_ptr<SocketPark> park;
+    {
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        auto it = s.slots.find(handle);
+        if (it == s.slots.end()) return;
+        dropped = std::move(it->second.sink);
+        it->second.sink = {};
+        it->second.idleHook = {};
+        it->second.queryStart.reset();
+        park = it->second.park;
+    }
+    // Without a batch under way nothing parks the socket again; one parked as the batch ended (a
+    // cancel that came after its last read) goes back before the library writes the next one.
+    if (park) park->restore();
 }
 
 ErrorSlot take(DbProcess* handle) {
@@ -136,7 +148,11 @@ int shouldInterruptAt(DbProcess* handle, std::int64_t now) {
         slot.gaveUpOnAttention = true;
         return 1;
     }
-    if (slot.cancelled || slot.timedOut) return 0;
+    if (slot.interruptWanted) {
+        slot.interruptWanted = false;
+        return 1;
+    }
+    if (slot.cancelled || slot.timedOut || slot.overlong) return 0;
     const bool cancelRequested =
         slot.cancels ? slot.startGeneration < slot.cancels->count() : slot.startGeneration < 0;
     if (cancelRequested) {
@@ -173,6 +189,7 @@ void removeSlot(DbProcess* handle) {
     if (it == s.slots.end()) return;
     dropped = std::move(it->second);
     s.slots.erase(it);
+    if (dropped.park) dropped.park->restore();
 }
 
 void setIdleHook(DbProcess* handle, std::function<void()> hook) {
@@ -210,35 +227,75 @@ void setAttentionGrace(DbProcess* handle, std::chrono::nanoseconds grace) {
     if (it != s.slots.end()) it->second.attentionGrace = std::max<std::int64_t>(0, grace.count());
 }
 
-bool claimUnnoticedCancel(DbProcess* handle) {
+namespace {
+
+// Whether nothing has stopped the slot's batch yet.
+bool unstopped(const ErrorSlot& slot) {
+    return slot.queryStart && !slot.cancelled && !slot.timedOut && !slot.overlong && !slot.attentionSent;
+}
+
+} // namespace
+
+UnnoticedStop parkForUnnoticedCancel(DbProcess* handle, int socket) {
     State& s = state();
     std::lock_guard guard(s.lock);
     auto it = s.slots.find(handle);
-    if (it == s.slots.end()) return false;
+    if (it == s.slots.end()) return UnnoticedStop::none;
     ErrorSlot& slot = it->second;
-    if (!slot.queryStart || slot.cancelled || slot.timedOut || slot.attentionSent || !slot.cancels ||
-        slot.startGeneration >= slot.cancels->count())
-        return false;
+    if (!unstopped(slot) || !slot.cancels || slot.startGeneration >= slot.cancels->count() ||
+        (slot.park && slot.park->parked()))
+        return UnnoticedStop::none;
+    // Parked under the lock: whatever marks the slot stopped takes it too, and then puts the socket
+    // back before the library writes, so no park can come after the library was told to send.
+    if (slot.park && slot.park->park(socket)) return UnnoticedStop::parked;
     slot.cancelled = true;
     slot.attentionSent = bootTimeNow();
-    return true;
+    slot.gaveUpOnAttention = true;
+    slot.stopText = u"The cancel could not be passed to the server on this connection, so the connection "
+                    u"was closed to stop the run. The next run reconnects."_s;
+    return UnnoticedStop::failed;
 }
 
-bool claimOverlongAnswer(DbProcess* handle, const QString& text) {
+UnnoticedStop parkForOverlongAnswer(DbProcess* handle, int socket, const QString& text,
+                                    const QString& closedText) {
     State& s = state();
     std::lock_guard guard(s.lock);
     auto it = s.slots.find(handle);
-    if (it == s.slots.end()) return false;
+    if (it == s.slots.end()) return UnnoticedStop::none;
     ErrorSlot& slot = it->second;
-    if (!slot.queryStart || slot.cancelled || slot.timedOut || slot.overlong || slot.attentionSent)
-        return false;
+    if (!unstopped(slot) || (slot.park && slot.park->parked())) return UnnoticedStop::none;
     slot.overlong = true;
     slot.clientError = text;
+    if (slot.park && slot.park->park(socket)) {
+        slot.interruptWanted = true;
+        return UnnoticedStop::parked;
+    }
     slot.attentionSent = bootTimeNow();
-    return true;
+    slot.gaveUpOnAttention = true;
+    slot.clientError = closedText;
+    return UnnoticedStop::failed;
 }
 
-bool giveUpOnStop(DbProcess* handle, std::optional<QString> sentOn) {
+void restoreSocket(DbProcess* handle) {
+    std::shared_ptr<SocketPark> park;
+    {
+        State& s = state();
+        std::lock_guard guard(s.lock);
+        auto it = s.slots.find(handle);
+        if (it == s.slots.end()) return;
+        park = it->second.park;
+    }
+    if (park) park->restore();
+}
+
+bool socketParked(DbProcess* handle) {
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    auto it = s.slots.find(handle);
+    return it != s.slots.end() && it->second.park && it->second.park->parked();
+}
+
+bool giveUpOnStop(DbProcess* handle, std::optional<QString> why) {
     State& s = state();
     std::lock_guard guard(s.lock);
     auto it = s.slots.find(handle);
@@ -247,9 +304,9 @@ bool giveUpOnStop(DbProcess* handle, std::optional<QString> sentOn) {
     if (!slot.queryStart || !(slot.cancelled || slot.timedOut || slot.overlong) || slot.gaveUpOnAttention)
         return false;
     slot.gaveUpOnAttention = true;
-    if (sentOn) {
-        slot.overlong = true;
-        slot.clientError = std::move(sentOn);
+    if (why) {
+        if (slot.overlong) slot.clientError = why;
+        slot.stopText = std::move(why);
     }
     if (!slot.clientError) slot.clientError = u"The server did not acknowledge the cancel"_s;
     return true;
@@ -282,7 +339,7 @@ int errorHandler(DbProcess* handle, int, int dberr, int, const char* dberrstr, c
         State& s = state();
         std::lock_guard guard(s.lock);
         auto it = s.slots.find(handle);
-        if (it != s.slots.end() && (it->second.cancelled || it->second.timedOut) &&
+        if (it != s.slots.end() && (it->second.cancelled || it->second.timedOut || it->second.overlong) &&
             !it->second.attentionSent) {
             it->second.attentionSent = bootTimeNow();
             return INT_TIMEOUT;

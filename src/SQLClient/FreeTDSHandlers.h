@@ -1,8 +1,9 @@
 #pragma once
 // The library's process-wide message and error callbacks, the per-session slots they write into, the
 // login slot of each thread, the slots lock and the interrupt check that turns a cancel or an elapsed
-// query time-out into an interrupt. The slots lock is the only lock (a cancel counter is read without
-// one); no library call and no sink call is made while it is held.
+// query time-out into an interrupt. The slots lock is the only lock of the slots (a cancel counter is
+// read without one); a slot's socket park has a lock of its own, taken only after it or alone. No
+// library call and no sink call is made while the slots lock is held.
 
 #include "SQLClient/CancelGeneration.h"
 
@@ -21,6 +22,7 @@ struct tds_dblib_dbprocess;
 namespace orvek {
 
 using DbProcess = tds_dblib_dbprocess;
+class SocketPark;
 
 struct ServerErrorInfo {
     int number = 0;
@@ -46,8 +48,16 @@ struct ErrorSlot {
     std::optional<std::int64_t> attentionSent;
     std::int64_t attentionGrace = 5'000'000'000;
     bool gaveUpOnAttention = false;
+    // Why the session was closed to end a stopped batch, when it was not the cancel time-out.
+    std::optional<QString> stopText;
     // The batch was stopped because the server sent more than a stream takes without ending a row.
     bool overlong = false;
+    // A stop the interrupt check is to ask the library for once (the library then sends the
+    // attention itself): an overlong answer on an encrypted session.
+    bool interruptWanted = false;
+    // Where the session's socket is held aside while the library is driven into its interrupt check
+    // (an encrypted session's stop); made with the slot.
+    std::shared_ptr<SocketPark> park;
     MessageSink sink;
     // Run on the session's thread whenever the library has waited a while for the server (or was
     // woken): a stream hands over the rows it holds there.
@@ -72,9 +82,10 @@ ErrorSlot take(DbProcess* handle);
 // library makes on the opening thread. Each thread has its own, so opens run side by side.
 void resetLoginSlot();
 ErrorSlot takeLoginSlot();
-// 1 to interrupt the command the library waits on, else 0. Asks once per batch for the stop (the
-// library then sends an attention and reads on for its acknowledgement), and once more when that
-// acknowledgement has not come within the grace (the library then drops the session).
+// 1 to interrupt the command the library waits on, else 0. Asks once per batch for the stop (a
+// cancel, the time-out, or an overlong answer the watchdog parked the socket for; the library then
+// sends an attention and reads on for its acknowledgement), and once more when that acknowledgement
+// has not come within the grace (the library then drops the session).
 int shouldInterrupt(DbProcess* handle);
 int shouldInterruptAt(DbProcess* handle, std::int64_t nowNanoseconds);
 bool peekStopped(DbProcess* handle);
@@ -89,19 +100,32 @@ void runIdleHook(DbProcess* handle);
 void noteAttentionSent(DbProcess* handle);
 // How long an acknowledgement of the attention is waited for before the session is given up.
 void setAttentionGrace(DbProcess* handle, std::chrono::nanoseconds grace);
-// For a cancel the session's own thread has not acted on (the library is busy reading and asks
-// neither the interrupt check nor the row check): marks the slot cancelled and its attention sent,
-// when a cancel came after the batch began and nothing has marked the slot yet; true when it did
-// (the caller then writes the attention itself).
-bool claimUnnoticedCancel(DbProcess* handle);
-// For a stream whose server sends more than it takes without ending a row: marks the slot
-// `overlong`, with `text` as its client error, and its attention sent, when nothing has stopped the
-// batch yet; true when it did (the caller then writes the attention itself).
-bool claimOverlongAnswer(DbProcess* handle, const QString& text);
-// When the stopped batch has not ended within the grace, or its server went on sending (`sentOn`,
-// the text that tells the user so, which marks the slot `overlong` too): marks the slot as given up
-// on (its client error says why); true when it did (the caller then closes the session's socket).
-bool giveUpOnStop(DbProcess* handle, std::optional<QString> sentOn = std::nullopt);
+// What became of a stop the session's thread has not acted on (the library is busy reading and asks
+// neither the interrupt check nor the row check).
+enum class UnnoticedStop {
+    none,   // nothing to do: no such stop, or something has stopped the batch already
+    parked, // the socket is parked (see SocketPark); the caller wakes the session's thread, whose
+            // interrupt check stops the batch and puts the socket back before the library sends the
+            // attention itself, in the session's own framing (through TLS when it is encrypted)
+    failed, // the socket could not be parked: the slot is marked stopped and given up on with
+            // `stopText` saying so, and the caller closes the session's socket at once
+};
+// For a cancel that came after the batch began when nothing has stopped the batch yet.
+UnnoticedStop parkForUnnoticedCancel(DbProcess* handle, int socket);
+// For a stream whose server sends more than it takes without ending a row, when nothing has stopped
+// the batch yet: marks the slot `overlong`, with `text` as its client error (`closedText` when the
+// socket could not be parked).
+UnnoticedStop parkForOverlongAnswer(DbProcess* handle, int socket, const QString& text,
+                                    const QString& closedText);
+// Puts a parked socket back (nothing when none is parked); the session's thread does so before the
+// library may write, and after every batch. Any thread.
+void restoreSocket(DbProcess* handle);
+bool socketParked(DbProcess* handle);
+// When the stopped batch has not ended within the grace, or its server went on sending: marks the
+// slot as given up on, with `why` (when given) as the text that tells the user so (`stopText`, and
+// the client error of an overlong answer); true when it did (the caller then closes the session's
+// socket).
+bool giveUpOnStop(DbProcess* handle, std::optional<QString> why = std::nullopt);
 // The row check of a stream: marks the slot cancelled when a cancel came after the batch began and
 // nothing has marked it yet; true when it did (the caller then cancels the rest of the batch).
 bool markCancelledIfRequested(DbProcess* handle);

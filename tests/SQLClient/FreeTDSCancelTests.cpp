@@ -22,35 +22,11 @@ SQLError::Kind cancelKindOf(const StreamResult& r) {
     return std::get<SQLError>(r.error()).kind;
 }
 
-// Waits (a short real time at most) until the newest session has received a request with this text,
-// or an attention when `text` is empty.
-bool newestSessionReceived(const TdsTestServer& server, const QString& text) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 5000) {
-        const auto sessions = server.sessions();
-        if (!sessions.empty())
-            for (const auto& request : sessions.back().requests)
-                if (text.isEmpty() ? request.kind == TdsRequest::Kind::Attention : request.text == text)
-                    return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
-
 // What a cancelled stream whose server sends a value on regardless tells the user: the bound is 32 MB
 // and twice the session's receive buffer, which the machine sizes.
 const QString sentOnPattern = QStringLiteral(
     "The server went on sending after the cancel, more than (3[2-9]|[4-9][0-9]|[1-9][0-9]{2,}) MB without "
     "finishing a row, so the connection was closed\\. The next run reconnects\\.");
-
-int attentionsReceived(const TdsTestServer& server) {
-    int count = 0;
-    for (const auto& session : server.sessions())
-        for (const auto& request : session.requests)
-            count += request.kind == TdsRequest::Kind::Attention;
-    return count;
-}
 
 // Rows that come one at a time: the first at once, each next one only after `gap` (each flushed as it
 // is made, where a server would keep it in a partial packet).

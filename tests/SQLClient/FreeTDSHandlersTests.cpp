@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace orvek;
 
 namespace {
@@ -177,28 +181,48 @@ TEST(FreeTDSHandlers, StopSendsAnAttentionAndGivesUpOnlyAfterTheGrace) {
     FreeTDSHandlers::endQuery(h);
 }
 
-// The watchdog's claim on a cancel the session's thread has not acted on: only while a batch runs
-// that was issued before the cancel, and only when nothing has marked the slot yet (the ordinary
-// road, or an earlier claim); it marks the attention sent, so the interrupt check does not send a
-// second one. Giving up holds only for a stopped batch, once.
-TEST(FreeTDSHandlers, UnnoticedCancelIsClaimedOnceAndGivenUpOnOnce) {
+// The watchdog's park for a cancel the session's thread has not acted on: only while a batch runs
+// that was issued before the cancel, and only when nothing has stopped it yet (the ordinary road, or
+// an earlier park); the interrupt check then stops the batch once and puts the socket back. Giving up
+// holds only for a stopped batch, once.
+TEST(FreeTDSHandlers, UnnoticedCancelIsParkedOnceAndGivenUpOnOnce) {
+    using FreeTDSHandlers::UnnoticedStop;
     DbProcess* h = fakeHandle(8);
     SlotGuard guard{h};
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int socket = ends[0];
     auto cancels = std::make_shared<CancelGeneration>();
     FreeTDSHandlers::registerSlot(h, std::nullopt, cancels);
     FreeTDSHandlers::setAttentionGrace(h, std::chrono::seconds(5));
 
-    cancels->raise(); // between batches: nothing to claim, nothing to give up
-    EXPECT_FALSE(FreeTDSHandlers::claimUnnoticedCancel(h));
+    cancels->raise(); // between batches: nothing to park, nothing to give up
+    EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::none);
     EXPECT_FALSE(FreeTDSHandlers::giveUpOnStop(h));
 
     ASSERT_TRUE(FreeTDSHandlers::beginQuery(h, cancels->count()));
-    EXPECT_FALSE(FreeTDSHandlers::claimUnnoticedCancel(h)) << "a batch issued after the cancel";
+    EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::none)
+        << "a batch issued after the cancel";
     EXPECT_FALSE(FreeTDSHandlers::giveUpOnStop(h)) << "a batch that was not stopped";
     cancels->raise();
-    EXPECT_TRUE(FreeTDSHandlers::claimUnnoticedCancel(h));
-    EXPECT_FALSE(FreeTDSHandlers::claimUnnoticedCancel(h));
-    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 0) << "the attention went out with the claim";
+    EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::parked);
+    EXPECT_TRUE(FreeTDSHandlers::socketParked(h));
+    // The descriptor now reads as a quiet stand-in, not as the socket: what the peer sends waits,
+    // and so does what the library would write.
+    ASSERT_EQ(::send(ends[1], "x", 1, MSG_NOSIGNAL), 1);
+    char byte = 0;
+    EXPECT_LT(::recv(socket, &byte, 1, MSG_DONTWAIT), 0);
+    pollfd standIn{socket, POLLIN | POLLOUT, 0};
+    EXPECT_EQ(::poll(&standIn, 1, 0), 0) << "neither readable nor writable";
+    EXPECT_LT(::send(socket, "y", 1, MSG_NOSIGNAL | MSG_DONTWAIT), 0);
+    EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::none);
+    EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 1) << "the interrupt check stops the batch";
+    FreeTDSHandlers::restoreSocket(h);
+    EXPECT_FALSE(FreeTDSHandlers::socketParked(h));
+    EXPECT_EQ(::recv(socket, &byte, 1, MSG_DONTWAIT), 1) << "the socket is back, its bytes untouched";
+    EXPECT_EQ(byte, 'x');
+    EXPECT_EQ(::recv(ends[1], &byte, 1, MSG_DONTWAIT), -1) << "nothing written meanwhile reached the peer";
+    EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::none);
     EXPECT_TRUE(FreeTDSHandlers::giveUpOnStop(h));
     EXPECT_FALSE(FreeTDSHandlers::giveUpOnStop(h));
     const ErrorSlot slot = FreeTDSHandlers::take(h);
@@ -207,11 +231,20 @@ TEST(FreeTDSHandlers, UnnoticedCancelIsClaimedOnceAndGivenUpOnOnce) {
     EXPECT_EQ(slot.clientError, QStringLiteral("The server did not acknowledge the cancel"));
     FreeTDSHandlers::endQuery(h);
 
-    // A cancel the interrupt check acted on is the ordinary road's: no claim.
+    // A cancel the interrupt check acted on is the ordinary road's: no park.
     ASSERT_TRUE(FreeTDSHandlers::beginQuery(h, cancels->count()));
     cancels->raise();
     EXPECT_EQ(FreeTDSHandlers::shouldInterrupt(h), 1);
-    EXPECT_FALSE(FreeTDSHandlers::claimUnnoticedCancel(h));
+    EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::none);
     EXPECT_TRUE(FreeTDSHandlers::giveUpOnStop(h));
     FreeTDSHandlers::endQuery(h);
+
+    // A batch that ends while its socket is parked gets it back.
+    ASSERT_TRUE(FreeTDSHandlers::beginQuery(h, cancels->count()));
+    cancels->raise();
+    EXPECT_EQ(FreeTDSHandlers::parkForUnnoticedCancel(h, socket), UnnoticedStop::parked);
+    FreeTDSHandlers::endQuery(h);
+    EXPECT_FALSE(FreeTDSHandlers::socketParked(h));
+    ::close(ends[0]);
+    ::close(ends[1]);
 }

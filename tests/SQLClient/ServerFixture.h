@@ -7,14 +7,18 @@
 #include "support/SentBatches.h"
 #include "support/TdsTestServer.h"
 
+#include <QElapsedTimer>
+
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace orvek::testing {
 
@@ -94,6 +98,30 @@ struct EventLog {
 
 inline QString errorText(const RowsResult& r) {
     return r ? QString() : r.error().description();
+}
+
+// Waits (a short real time at most) until the newest session has received a request with this text,
+// or an attention when `text` is empty.
+inline bool newestSessionReceived(const TdsTestServer& server, const QString& text) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 5000) {
+        const auto sessions = server.sessions();
+        if (!sessions.empty())
+            for (const auto& request : sessions.back().requests)
+                if (text.isEmpty() ? request.kind == TdsRequest::Kind::Attention : request.text == text)
+                    return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+inline int attentionsReceived(const TdsTestServer& server) {
+    int count = 0;
+    for (const auto& session : server.sessions())
+        for (const auto& request : session.requests)
+            count += request.kind == TdsRequest::Kind::Attention;
+    return count;
 }
 
 } // namespace orvek::testing

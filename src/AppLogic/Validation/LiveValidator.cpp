@@ -66,8 +66,16 @@ QCoro::Task<std::optional<ParseCheckResult>> LiveValidator::checkNow(QString tex
     const std::shared_ptr<ParseChecking> checking = m_checker ? m_checker() : nullptr;
     if (!checking) co_return std::nullopt;
     QPointer<LiveValidator> self(this);
-    const ParseCheckResult result = co_await checking->check(text, std::stop_token());
-    if (self) self->settle(result, text);
+    // Stopped as a debounced check is: by cancel, by a newer check, and with the validator.
+    m_pending.emplace();
+    const quint64 generation = m_generation;
+    ++m_checkingNow;
+    const ParseCheckResult result = co_await checking->check(text, m_pending->get_token());
+    if (self) {
+        --self->m_checkingNow;
+        if (self->m_generation == generation) self->m_pending.reset();
+        self->settle(result, text);
+    }
     co_return result;
 }
 

@@ -31,11 +31,15 @@ public:
 
     void textChanged(const QString& text);
     // Checks at once, without debounce or length limit; nothing when the checker yields nothing.
+    // Pending until it returns: cancel, a newer check or the validator's end stop it.
     QCoro::Task<std::optional<ParseCheckResult>> checkNow(QString text);
-    // Cancels the pending check and forgets the last checked text.
+    // Cancels the pending check (at the server too, when it is under way there) and forgets the
+    // last checked text.
     void cancel();
 
     bool hasPendingCheck() const { return m_pending.has_value(); }
+    // A checkNow (the Parse command) is under way: the tab's Cancel has something to stop.
+    bool isCheckingNow() const { return m_checkingNow > 0; }
 
 Q_SIGNALS:
     // A check of `text` came back with these server diagnostics (none: the text is fine).
@@ -53,6 +57,7 @@ private:
     std::optional<std::stop_source> m_pending;
     quint64 m_generation = 0;
     std::optional<QString> m_lastChecked;
+    int m_checkingNow = 0;
 };
 
 } // namespace orvek

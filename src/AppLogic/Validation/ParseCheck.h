@@ -38,7 +38,7 @@ struct ParseCheckResult {
 };
 
 // Whatever performs a check; never fails. A stop request ends a check that has not started yet at
-// once with "Cancelled.", and a running one before its next batch.
+// once with "Cancelled.", and a running one at once, the statement under way included.
 class ParseChecking {
 public:
     virtual ~ParseChecking() = default;

@@ -97,6 +97,9 @@ std::vector<OutgoingBatch> outgoingBatches(QStringView text) {
 
 QCoro::Task<std::expected<std::vector<ParseError>, SQLError>>
 check(QString text, std::shared_ptr<StreamingSQLConnection> connection, std::stop_token token) {
+    // A stop reaches the statement the server is answering, not only the gap before the next batch:
+    // a server that answers a check without end would otherwise keep its session reading for ever.
+    const std::stop_callback cancelOnStop(token, [connection] { connection->cancel(); });
     const std::vector<OutgoingBatch> batches = co_await outgoingInBackground(std::move(text));
 
     for (const QString& statement : prologue()) {

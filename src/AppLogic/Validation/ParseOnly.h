@@ -36,7 +36,8 @@ struct OutgoingBatch {
 std::vector<OutgoingBatch> outgoingBatches(QStringView text);
 
 // The errors of every batch, in order. Fails with the connection's error, or with a cancelled
-// SQLError when `token` is stopped before a batch.
+// SQLError when `token` is stopped: the connection is cancelled at once, so the batch under way ends
+// too.
 QCoro::Task<std::expected<std::vector<ParseError>, SQLError>>
 check(QString text, std::shared_ptr<StreamingSQLConnection> connection, std::stop_token token);
 

@@ -8,17 +8,28 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace orvek {
+
+class TimeSource;
 
 class ValidationSession : public QObject, public ParseChecking {
     Q_OBJECT
 public:
     using Open = std::function<QCoro::Task<ConnectResult>()>;
 
+    // How long one check may take, its connection's opening included, before it is cancelled and
+    // its connection dropped: the user is typing meanwhile, and a server that answers a check
+    // without end must not hold a session reading on their behalf.
+    static constexpr std::chrono::milliseconds defaultTimeLimit{10000};
+
     explicit ValidationSession(Open open, QObject* parent = nullptr);
+    // The clock the time limit is counted on (the live one unless set), and the limit.
+    void setTimeLimit(std::shared_ptr<TimeSource> time, std::chrono::milliseconds limit);
+    static QString overranText(std::chrono::milliseconds limit);
 
     QCoro::Task<ParseCheckResult> check(QString text, std::stop_token token) override;
     // Forgets and closes the connection, if one is open.
@@ -33,6 +44,8 @@ private:
     QCoro::Task<ParseCheckResult> perform(QString text, std::stop_token token);
 
     Open m_open;
+    std::shared_ptr<TimeSource> m_time;
+    std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
     std::shared_ptr<StreamingSQLConnection> m_connection;
     quint64 m_nextTicket = 0; // the ticket the next check gets
     quint64 m_serving = 0;    // the ticket whose check runs now

@@ -33,8 +33,11 @@ std::shared_ptr<ParseChecking> EditorValidation::session(const QPointer<EditorTa
     if (!key) return nullptr;
     std::optional<TabConnector> opener = model.validationOpener(*tab);
     if (!opener) return nullptr;
-    auto lookup = m_sessions.session(
-        *key, [&opener] { return std::make_shared<ValidationSession>(std::move(*opener)); });
+    auto lookup = m_sessions.session(*key, [&opener, this] {
+        auto made = std::make_shared<ValidationSession>(std::move(*opener));
+        made->setTimeLimit(time, checkTimeLimit);
+        return made;
+    });
     for (auto& stale : lookup.stale)
         closeStale(std::move(stale));
     return lookup.session;
@@ -84,6 +87,10 @@ void EditorValidation::connectionChanged(EditorTabModel& tab) {
 void EditorValidation::connectionEdited(const QUuid& connectionID) {
     for (EditorTabModel* tab : m_hub.tabConnections().tabs())
         if (tab->connectionID() == connectionID) connectionChanged(*tab);
+}
+
+void EditorValidation::cancelCheck(const QUuid& id) {
+    if (LiveValidator* v = validator(id)) v->cancel();
 }
 
 void EditorValidation::remove(const QUuid& id) {

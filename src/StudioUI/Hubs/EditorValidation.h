@@ -19,6 +19,7 @@
 namespace orvek {
 
 class EditorHub;
+class TimeSource;
 class EditorTabModel;
 class SQLEditorController;
 
@@ -31,6 +32,10 @@ public:
 
     // The quiet time after the last keystroke before a check; validators made later take it.
     std::chrono::milliseconds debounce = defaultDebounce;
+    // How long a check may take, counted on `time` (the live clock when none); sessions made later
+    // take them.
+    std::chrono::milliseconds checkTimeLimit = ValidationSession::defaultTimeLimit;
+    std::shared_ptr<TimeSource> time;
 
     // Gives the tab's own controller a validator and feeds it the tab's text.
     void attach(SQLEditorController& controller, EditorTabModel& tab);
@@ -41,7 +46,9 @@ public:
     void connectionChanged(EditorTabModel& tab);
     // connectionChanged for every tab on that saved connection.
     void connectionEdited(const QUuid& connectionID);
-    // Forgets the tab's validator; the pooled session stays.
+    // The tab's Cancel: stops the tab's check, the statement the server is answering included.
+    void cancelCheck(const QUuid& id);
+    // Forgets the tab's validator, whose check stops; the pooled session stays.
     void remove(const QUuid& id);
 
     LiveValidator* validator(const QUuid& id) const;

@@ -6,6 +6,7 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Validation/LiveValidator.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -46,10 +47,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
 
 #include <optional>
 #include <utility>
@@ -570,7 +574,11 @@ bool EditorWindow::takesCommands() const {
 
 bool EditorWindow::isRunning() const {
     const EditorTabModel* tab = model().selectedTab();
-    return tab && tab->runModel() && tab->runModel()->isRunning();
+    if (!tab) return false;
+    if (tab->runModel() && tab->runModel()->isRunning()) return true;
+    // The Parse command's check on the server: Cancel stops it as it stops a run.
+    const LiveValidator* validator = m_hub ? m_hub->validation().validator(tab->id()) : nullptr;
+    return validator && validator->isCheckingNow();
 }
 
 bool EditorWindow::canValidate() const {
@@ -698,7 +706,10 @@ void EditorWindow::runSelectionOrScript() {
 
 void EditorWindow::cancel() {
     EditorTabModel* tab = model().selectedTab();
-    if (tab && tab->runModel()) tab->runModel()->cancel();
+    if (!tab) return;
+    if (tab->runModel()) tab->runModel()->cancel();
+    // The tab's text is being checked on its server too, often the very statement the run sends.
+    m_hub->validation().cancelCheck(tab->id());
 }
 
 void EditorWindow::format() {
@@ -802,10 +813,21 @@ void EditorWindow::reopenClosedTab() {
     model().reopenClosedTab();
 }
 
+namespace {
+
+// Cancel follows the check: enabled while it runs.
+QCoro::Task<> parseFollowingCancel(QPointer<EditorWindow> window, QCoro::Task<> parsing) {
+    if (window) Q_EMIT window->actionsChanged();
+    co_await std::move(parsing);
+    if (window) Q_EMIT window->actionsChanged();
+}
+
+} // namespace
+
 void EditorWindow::parse() {
     const Selected s = selectedAny(*m_hub);
     if (!s.editor || s.tab->language() != EditorLanguage::sql) return;
-    m_hub->validation().parseNow(*s.tab, *s.editor);
+    parseFollowingCancel(QPointer<EditorWindow>(this), m_hub->validation().parseNow(*s.tab, *s.editor));
 }
 
 void EditorWindow::toggleResults() {

@@ -1,5 +1,6 @@
 #include "AppLogic/Validation/ValidationSession.h"
 #include "AppLogic/Validation/ValidationSessionPool.h"
+#include "TextKit/ManualTimeSource.h"
 #include "ValidationServer.h"
 
 #include <QPointer>
@@ -64,6 +65,54 @@ TEST_F(ValidationSessionTest, ChecksRunOneAfterAnotherOnOneConnection) {
     expected.insert(expected.end(), second.begin(), second.end());
     EXPECT_EQ(sent(0), expected);
     EXPECT_TRUE(session->isOpen());
+}
+
+// A check the server answers without end: a stop reaches the statement under way (the server is
+// sent an attention and the session stays for the next check), and the time limit, on the clock the
+// session is given, ends it too, saying so, with its connection dropped.
+TEST_F(ValidationSessionTest, AStopOrTheTimeLimitEndsTheStatementTheServerIsAnswering) {
+    addRule(QStringLiteral("^endless$"), {TdsEndless{TdsEndless::Kind::emptyPackets, true}});
+    auto time = std::make_shared<ManualTimeSource>(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    auto session = makeSession();
+    session->setTimeLimit(time, 2s);
+    const auto attentions = [&] {
+        int n = 0;
+        for (const auto& s : server->sessions())
+            for (const auto& request : s.requests)
+                n += request.kind == TdsRequest::Kind::Attention;
+        return n;
+    };
+    const auto asked = [&] {
+        int n = 0;
+        for (const auto& s : server->sessions())
+            for (const auto& request : s.requests)
+                n += request.text == QStringLiteral("endless");
+        return n;
+    };
+    std::vector<std::pair<QString, ParseCheckResult>> results;
+    std::stop_source stop;
+    collect(session.get(), QStringLiteral("endless"), stop.get_token(), &results);
+    ASSERT_TRUE(waitUntil([&] { return asked() == 1; }));
+    time->advance(1.5);
+    stop.request_stop();
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 1; }));
+    EXPECT_EQ(results[0].second, ParseCheckResult::unavailable(QStringLiteral("Cancelled.")));
+    EXPECT_EQ(attentions(), 1);
+    EXPECT_TRUE(session->isOpen());
+
+    collect(session.get(), QStringLiteral("endless"), {}, &results);
+    ASSERT_TRUE(waitUntil([&] { return asked() == 2; }));
+    time->advance(1.5);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results.size(), 1u) << "ended before its limit";
+    time->advance(0.5);
+    ASSERT_TRUE(waitUntil([&] { return results.size() == 2; }));
+    EXPECT_EQ(results[1].second, ParseCheckResult::unavailable(QStringLiteral(
+                                     "The server did not finish checking the SQL within 2 seconds.")));
+    EXPECT_EQ(attentions(), 2);
+    EXPECT_FALSE(session->isOpen());
+    ASSERT_EQ(server->sessions().size(), 1u);
+    EXPECT_TRUE(waitUntil([&] { return server->sessions().front().closed.has_value(); }));
 }
 
 TEST_F(ValidationSessionTest, FailedLoginIsUnavailableAndTheNextCheckTriesAgain) {
