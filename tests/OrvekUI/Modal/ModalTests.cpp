@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QCoro/QCoroTask>
+#include <QEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -302,6 +304,8 @@ TEST_F(ModalTests, TheFileDialogsStateIsTheOwnersAloneWhateverTheUmask) {
         request.directory = folder.path();
         EXPECT_TRUE(Modal::choose(request, nullptr).isEmpty());
         closer.stop();
+        // A chooser without a window to keep it goes once closed, and writes its state as it goes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         struct stat info {};
         ASSERT_EQ(::stat(QFile::encodeName(state).constData(), &info), 0) << state.toStdString();
         EXPECT_EQ(info.st_mode & 0777, 0600u);
