@@ -389,8 +389,10 @@ private:
         if (m_condition) {
             // IF UPDATE(c) in a trigger asks whether the column was written: no statement yet.
             if (word == UPDATE && nextText == openParen) return true;
-            // A nested IF or WHILE (ELSE IF included) is itself waiting for its body.
-            m_condition = word == IF || word == WHILE;
+            // A nested IF or WHILE (ELSE IF included) is itself waiting for its body, and the body
+            // waits for what its first word makes it wait for (an INSERT for its SELECT).
+            m_condition = false;
+            noteWaits(word, nextText, nextIndex);
             setHead(i, word);
             if (m_seams) m_seams->push_back(i);
             return true;
@@ -423,6 +425,16 @@ private:
 
     // Opens a statement at the code token i and notes what its first word makes it wait for.
     void open(qsizetype i, SqlWord word, SqlWord nextText, qsizetype nextIndex) {
+        noteWaits(word, nextText, nextIndex);
+        m_current.first = i;
+        m_current.firstWord = word;
+        m_afterLabel = false;
+        setHead(i, word);
+    }
+
+    // What a statement's first word makes it wait for: a condition's body, a CTE's statement, an
+    // INSERT's rows, a permission's principal, a routine's end.
+    void noteWaits(SqlWord word, SqlWord nextText, qsizetype nextIndex) {
         switch (word) {
         case IF:
         case WHILE:
@@ -452,10 +464,6 @@ private:
         default:
             break;
         }
-        m_current.first = i;
-        m_current.firstWord = word;
-        m_afterLabel = false;
-        setHead(i, word);
     }
 
     // The statement word at i heads the simple statement being read: the statement's first word, or
