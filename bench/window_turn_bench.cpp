@@ -48,6 +48,8 @@ constexpr Case cases[] = {
     {"type-after-open", composedTypeAfterOpen},
     {"paste", composedPasteLarge},
     {"paste-wrap", composedPasteWrapping},
+    {"comment-all", composedCommentAll},
+    {"replace-all", composedReplaceAll},
     {"open-large", composedOpenLargeScript},
     {"open-chooser", composedOpenThroughChooser},
 };

@@ -31,6 +31,8 @@ double composedSortLargeResult(TurnWatch& watch);
 double composedTypeAfterOpen(TurnWatch& watch);
 double composedPasteLarge(TurnWatch& watch);
 double composedPasteWrapping(TurnWatch& watch);
+double composedCommentAll(TurnWatch& watch);
+double composedReplaceAll(TurnWatch& watch);
 double composedOpenLargeScript(TurnWatch& watch);
 double composedOpenThroughChooser(TurnWatch& watch);
 

@@ -540,17 +540,7 @@ int FindBar::replaceAll() {
         t->alert();
         return 0;
     }
-    const QString& old = t->text();
     const QString with = m_replaceField->text();
-    QString changed;
-    changed.reserve(old.size() + qsizetype(m_hits.size()) * (with.size() - m_hits.front().length()));
-    qsizetype copied = 0;
-    for (const TextRange& hit : m_hits) {
-        changed += QStringView(old).mid(copied, hit.start - copied);
-        changed += with;
-        copied = hit.end;
-    }
-    changed += QStringView(old).mid(copied);
     const int count = int(m_hits.size());
     // The caret after the last replacement.
     const qsizetype caret =
@@ -558,7 +548,7 @@ int FindBar::replaceAll() {
         std::accumulate(m_hits.begin(), m_hits.end(), qsizetype(0),
                         [](qsizetype sum, const TextRange& h) { return sum + h.length(); });
     // One edit of the changed middle: one undo step.
-    t->replaceAll(changed, TextRange{caret, caret});
+    t->replaceHits(m_hits, with, TextRange{caret, caret});
     search(false);
     return count;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 class QObject;
 
@@ -32,8 +33,8 @@ public:
     virtual void setSelection(TextRange range) = 0;
     // One undoable edit; false when the view refused it.
     virtual bool replace(TextRange range, const QString& with, std::optional<TextRange> select) = 0;
-    // The whole text replaced as one undo step.
-    virtual void replaceAll(const QString& text, TextRange select) = 0;
+    // Every hit replaced with `with`, as one undo step, and `select` selected in the new text.
+    virtual void replaceHits(const std::vector<TextRange>& hits, const QString& with, TextRange select) = 0;
     // Whether the user's keymap gives the chord to a command (of the scope, or of any with none).
     virtual bool hasCommand(const KeyChord& chord, std::optional<KeyCommandScope> scope) const = 0;
     // The bar showed, hid or moved: what the pane lays over the text makes room for it.

@@ -5,6 +5,7 @@
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/WhenReady.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Editing/LineEdits.h"
 #include "SQLKit/Format/SQLFormatter.h"
@@ -15,7 +16,9 @@
 #include "SQLKit/Markup/MarkupFormat.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
+#include <QFuture>
 #include <QKeyEvent>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvek {
 
@@ -59,13 +62,26 @@ bool endsWithLineBreak(QStringView text) {
     return text.endsWith(u'\n') || text.endsWith(u'\r');
 }
 
+QString withHitsReplaced(const QString& text, const std::vector<TextRange>& hits, const QString& with) {
+    QString changed;
+    changed.reserve(text.size() + qsizetype(hits.size()) * (with.size() - hits.front().length()));
+    qsizetype copied = 0;
+    for (const TextRange& hit : hits) {
+        changed += QStringView(text).mid(copied, hit.start - copied);
+        changed += with;
+        copied = hit.end;
+    }
+    changed += QStringView(text).mid(copied);
+    return changed;
+}
+
 } // namespace
 
 void SQLEditorControllerPrivate::replaceAll(const QString& newText, TextRange select) {
     replaceRange({0, text().size()}, newText, select);
 }
 
-void SQLEditorControllerPrivate::replaceRange(TextRange range, QStringView newText, TextRange select) {
+void SQLEditorControllerPrivate::replaceRange(TextRange range, const QString& newText, TextRange select) {
     const QStringView old = QStringView(text()).sliced(range.start, range.length());
     const qsizetype shorter = qMin(old.size(), newText.size());
     qsizetype prefix = 0;
@@ -79,12 +95,12 @@ void SQLEditorControllerPrivate::replaceRange(TextRange range, QStringView newTe
     if (prefix > 0 && old.at(prefix - 1).isHighSurrogate()) --prefix;
     if (suffix > 0 && old.at(old.size() - suffix).isLowSurrogate()) --suffix;
     const TextRange middle{range.start + prefix, range.end - suffix};
-    const QString with = newText.sliced(prefix, newText.size() - suffix - prefix).toString();
-    if (middle.isEmpty() && with.isEmpty()) {
+    if (middle.isEmpty() && newText.size() == prefix + suffix) {
         setSelection(select);
         return;
     }
-    if (!editBytes(middle, with)) return;
+    if (replaceBySlices(middle, newText, prefix, newText.size() - suffix, select)) return;
+    if (!editBytes(middle, newText.sliced(prefix, newText.size() - suffix - prefix))) return;
     setSelection(select);
 }
 
@@ -94,8 +110,38 @@ void SQLEditorControllerPrivate::applyChange(const TextEdit& edit) {
 }
 
 void SQLEditorControllerPrivate::toggleComment() {
-    const TextEdit edit = CommentToggler::toggle(text(), selection());
-    replaceRange(edit.range, edit.text, edit.selection);
+    editAside(
+        [selected = selection()](const QString& text) { return CommentToggler::toggle(text, selected); });
+}
+
+void SQLEditorControllerPrivate::replaceHits(const std::vector<TextRange>& hits, const QString& with,
+                                             TextRange select) {
+    if (hits.empty()) return;
+    editAside([hits, with, select](const QString& text) {
+        return TextEdit{{0, text.size()}, withHitsReplaced(text, hits, with), select};
+    });
+}
+
+void SQLEditorControllerPrivate::editAside(std::function<TextEdit(const QString&)> make) {
+    if (text().size() < editAsideFrom) {
+        const TextEdit edit = make(text());
+        replaceRange(edit.range, edit.text, edit.selection);
+        return;
+    }
+    // A refused edit changes nothing: one that could not go in is not worked out.
+    if (m_editingAside || m_view->isReadOnly()) return;
+    m_editingAside = true;
+    m_view->setLoading(true);
+    const quint64 generation = textGeneration();
+    const QFuture<TextEdit> edit =
+        QtConcurrent::run([text = text(), make = std::move(make)] { return make(text); });
+    whenReady(this, edit, [this, generation](const TextEdit& made) {
+        m_editingAside = false;
+        if (!isLoading() && !isPasting() && !isRestoring()) m_view->setLoading(false);
+        // Worked out for a text that is no more (a file taken over meanwhile): nothing.
+        if (textGeneration() != generation) return;
+        replaceRange(made.range, made.text, made.selection);
+    });
 }
 
 std::expected<void, FormatError> SQLEditorControllerPrivate::format(const FormatOptions& options) {

@@ -144,6 +144,20 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
         m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(rest.size()), rest.data());
         restoringFinished(false);
     }
+    if (m_pasting && m_pasting->asIs) {
+        // An edit of the text cut short by the pane's end is made whole at once: half of one (its
+        // lines taken out and not yet put back) would be left to the other panes over the text.
+        m_pasteTimer.stop();
+        const Pasting& p = *m_pasting;
+        sci(m_view, Sci::SCI_SETREADONLY, 0);
+        if (p.removeTo > p.removeFrom) {
+            const qint64 from = m_positions.position(p.removeFrom);
+            sci(m_view, Sci::SCI_DELETERANGE, from, m_positions.position(p.removeTo) - from);
+        }
+        const QByteArray rest = QStringView(p.text).sliced(p.next, p.stop() - p.next).toUtf8();
+        sci(m_view, Sci::SCI_SETTARGETRANGE, p.position, p.position);
+        m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(rest.size()), rest.constData());
+    }
     if (m_pasting) {
         // A paste cut short by the pane's end leaves what went in, as its own undo step; the other
         // panes take the change with their next one.
@@ -719,12 +733,32 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
 void SQLEditorControllerPrivate::pasteNextSlice() {
     if (!m_pasting) return;
     Pasting& p = *m_pasting;
+    if (p.removeTo > p.removeFrom) {
+        // From the end back, so that what stays before it never moves; never between the halves of a
+        // surrogate pair or of a CR LF.
+        const QString& now = text();
+        qsizetype cut = qMax(p.removeFrom, p.removeTo - qMax<qsizetype>(2, pasteSlice));
+        if (cut > p.removeFrom &&
+            (now.at(cut).isLowSurrogate() || (now.at(cut) == u'\n' && now.at(cut - 1) == u'\r')))
+            --cut;
+        const qint64 from = m_positions.position(cut);
+        sci(m_view, Sci::SCI_SETREADONLY, 0);
+        sci(m_view, Sci::SCI_DELETERANGE, from, m_positions.position(p.removeTo) - from);
+        sci(m_view, Sci::SCI_SETREADONLY, 1);
+        m_document->applyPendingInsert();
+        p.removeTo = cut;
+        if (p.removeTo > p.removeFrom || p.next < p.stop())
+            m_pasteTimer.start(0);
+        else
+            pasteFinished();
+        return;
+    }
     if (p.room < 0) {
         // Room for all of it, made ahead: grown slice by slice, Scintilla's buffers and the text's
         // copy would each be copied whole every few slices, and each copy is as large again for a
         // moment. As much as it can take and no more: Scintilla fills its room (text and styles) at
         // once, and what is left over stays held as long as the text.
-        const PasteRoom room = pasteRoom(p.text, lineEnding());
+        const PasteRoom room = pasteRoom(QStringView(p.text).sliced(p.next, p.stop() - p.next), lineEnding());
         m_document->reserveText(text().size() + room.units);
         p.room = sci(m_view, Sci::SCI_GETLENGTH) + room.bytes + 1;
         m_pasteTimer.start(0);
@@ -735,13 +769,15 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
         m_pasteTimer.start(0);
         return;
     }
-    const qsizetype end =
-        p.paced ? WrapPacing::sliceEnd(p.text, p.next, wrapSlice) : loadSliceEnd(p.text, p.next, pasteSlice);
+    const qsizetype end = p.paced                           ? WrapPacing::sliceEnd(p.text, p.next, wrapSlice)
+                          : p.next + pasteSlice >= p.stop() ? p.stop()
+                                                            : loadSliceEnd(p.text, p.next, pasteSlice);
     // Slices never part a CR LF, so each one's breaks are made the text's own on their own. A slice
     // whose breaks are the text's already goes in as it is, without a copy.
     const QStringView slice = QStringView(p.text).sliced(p.next, end - p.next);
     std::optional<LineEndedText> ended;
-    if (LineEndings::hasOtherThan(slice, lineEnding())) ended.emplace(slice.toString(), lineEnding());
+    if (!p.asIs && LineEndings::hasOtherThan(slice, lineEnding()))
+        ended.emplace(slice.toString(), lineEnding());
     const QStringView put = ended ? QStringView(ended->text()) : slice;
     p.next = end;
     // Each slice's bytes in the one buffer: a new one a slice, freed between the copies Scintilla
@@ -763,7 +799,7 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
     p.at += put.size();
     m_document->applyPendingInsert();
     m_document->forgetExpectedText();
-    if (p.next < p.text.size())
+    if (p.next < p.stop())
         m_pasteTimer.start(0);
     else
         pasteFinished();
@@ -808,32 +844,69 @@ bool SQLEditorControllerPrivate::replaceByStretches(TextRange range, const QStri
     if (m_pasting || m_restoring || m_loading || m_longLines || m_view->isReadOnly() ||
         !pacesWrap(with, true))
         return false;
-    // One input bracket and one undo step, as a paste by stretches.
+    replaceInSlices(range, with, 0, with.size(), select, removedFirst, true, false);
+    return true;
+}
+
+bool SQLEditorControllerPrivate::replaceBySlices(TextRange range, const QString& whole, qsizetype from,
+                                                 qsizetype to, TextRange select) {
+    if (m_pasting || m_restoring || m_loading || m_longLines || m_view->isReadOnly()) return false;
+    const QStringView with = QStringView(whole).sliced(from, to - from);
+    const bool paced = pacesWrap(with, true);
+    if (with.size() <= pasteSlice && range.length() <= pasteSlice && !paced) return false;
+    if (paced) {
+        // Its stretches end at line ends within it.
+        const QString put = with.toString();
+        replaceInSlices(range, put, 0, put.size(), select, std::nullopt, true, true);
+    } else {
+        replaceInSlices(range, whole, from, to, select, std::nullopt, false, true);
+    }
+    return true;
+}
+
+void SQLEditorControllerPrivate::replaceInSlices(TextRange range, const QString& whole, qsizetype from,
+                                                 qsizetype to, TextRange select,
+                                                 std::optional<TextRange> removedFirst, bool paced,
+                                                 bool asIs) {
+    // One input bracket and one undo step, as a paste by slices.
     m_document->beginInput(this);
     sci(m_view, Sci::SCI_BEGINUNDOACTION);
     if (removedFirst) {
-        const qsizetype whole = text().size();
-        const qsizetype start = qBound<qsizetype>(0, removedFirst->start, whole);
-        const qint64 from = m_positions.position(start);
-        const qint64 to = m_positions.position(qBound<qsizetype>(start, removedFirst->end, whole));
-        if (to > from) sci(m_view, Sci::SCI_DELETERANGE, from, to - from);
+        const qsizetype length = text().size();
+        const qsizetype start = qBound<qsizetype>(0, removedFirst->start, length);
+        const qint64 at = m_positions.position(start);
+        const qint64 past = m_positions.position(qBound<qsizetype>(start, removedFirst->end, length));
+        if (past > at) sci(m_view, Sci::SCI_DELETERANGE, at, past - at);
     }
     const qsizetype length = text().size();
     range.start = qBound<qsizetype>(0, range.start, length);
     range.end = qBound<qsizetype>(range.start, range.end, length);
-    // The gutter keeps one width from the first stretch to the last: each change of it wraps every line.
-    const LineLexCache& lines = m_document->lexCache();
-    const qsizetype left =
-        lines.lineCount() - (lines.lineContaining(range.end) - lines.lineContaining(range.start));
-    m_gutterLinesComing = qMax(lines.lineCount(), left + EditorText::line(with.size(), with));
-    updateGutterWidth();
-    const qint64 from = m_positions.position(range.start);
-    const qint64 to = m_positions.position(range.end);
-    if (to > from) sci(m_view, Sci::SCI_DELETERANGE, from, to - from);
-    m_pasting = Pasting{with, 0, from, true, range.start, -1, {}, select};
+    if (paced) {
+        // The gutter keeps one width from the first stretch to the last: each change of it wraps
+        // every line.
+        const LineLexCache& lines = m_document->lexCache();
+        const qsizetype left =
+            lines.lineCount() - (lines.lineContaining(range.end) - lines.lineContaining(range.start));
+        m_gutterLinesComing =
+            qMax(lines.lineCount(), left + EditorText::line(to, whole) - EditorText::line(from, whole));
+        updateGutterWidth();
+    } else if (sci(m_view, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE) {
+        // Unwrapped while it goes in, as a large paste is.
+        m_wrapHeldForInsert = true;
+        sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
+    }
+    const qint64 at = m_positions.position(range.start);
+    // A large stretch is taken out by slices too, as its own turns.
+    const bool inSlices = range.length() > pasteSlice;
+    if (!inSlices && range.end > range.start)
+        sci(m_view, Sci::SCI_DELETERANGE, at, m_positions.position(range.end) - at);
+    m_pasting = Pasting{whole, from, at, paced, range.start, -1, {}, select, asIs, to};
+    if (inSlices) {
+        m_pasting->removeFrom = range.start;
+        m_pasting->removeTo = range.end;
+    }
     m_view->setLoading(true);
     m_pasteTimer.start(0);
-    return true;
 }
 
 void SQLEditorControllerPrivate::StepInserts::inserted(qint64 at, qint64 length) {

@@ -212,10 +212,17 @@ public:
     int tabStopIndex() const { return m_tabStopIndex; }
 
     // Editing commands.
-    void replaceAll(const QString& text, TextRange select) override;
+    void replaceAll(const QString& text, TextRange select);
     // Replaces `range` with `with` as one undo step, only the part that differs, and selects
     // `select`; with no difference it only selects.
-    void replaceRange(TextRange range, QStringView with, TextRange select);
+    void replaceRange(TextRange range, const QString& with, TextRange select);
+    // A toggle of comments or a Replace All over a text of editAsideFrom UTF-16 units or more: the
+    // new text is worked out on a worker, the view read-only meanwhile, and goes in as a large
+    // replacement does (replaceRange), one undo step. Over a 30 MB script worked out and put in
+    // within one turn, a toggle held the window for a second and a half. Tests make it small.
+    qsizetype editAsideFrom = qsizetype(1) << 20;
+    bool isEditingAside() const { return m_editingAside; }
+    void replaceHits(const std::vector<TextRange>& hits, const QString& with, TextRange select) override;
     // A command's edit of the text: nothing, not even its selection, when it changes no text.
     void applyChange(const TextEdit& edit);
     void toggleComment() override;
@@ -262,6 +269,13 @@ public:
     // taken out at the start of that step; `range` and `select` count the text without it.
     bool replaceByStretches(TextRange range, const QString& with, TextRange select,
                             std::optional<TextRange> removedFirst = std::nullopt);
+    // An edit that puts more than pasteSlice units in or takes them out (a toggle, a Replace All, a
+    // format over a large script) goes in as a paste does, a slice a turn as one undo step, read-only
+    // meanwhile, its line breaks as they are: what it takes out first, a slice a turn from the end,
+    // then what it puts in, the units `from` to `to` of `whole`. False (nothing done) for a smaller
+    // one, which goes in at once.
+    bool replaceBySlices(TextRange range, const QString& whole, qsizetype from, qsizetype to,
+                         TextRange select);
     qsizetype pasteSlice = qsizetype(512) * 1024;
     // With wrap on, a text set or pasted whose lines Scintilla's idle wrapping would take too long
     // over (long lines: WrapPacing), or a paste into such a text, goes in by stretches of whole
@@ -449,6 +463,13 @@ private:
     void takeLoadedDocument();
     void pasteNextSlice();
     void pasteFinished();
+    // The slices of a replacement of `range` (in the text as it is once `removedFirst` is out) with
+    // the units `from` to `to` of `whole`.
+    void replaceInSlices(TextRange range, const QString& whole, qsizetype from, qsizetype to,
+                         TextRange select, std::optional<TextRange> removedFirst, bool paced, bool asIs);
+    // Works an edit of the text out with `make` (on a worker for a text of editAsideFrom units or
+    // more) and makes it with replaceRange, unless the text changed meanwhile.
+    void editAside(std::function<TextEdit(const QString&)> make);
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();
     bool editBytes(TextRange range, const QString& with);
@@ -534,9 +555,16 @@ private:
                             // counted, 0 once made
         QByteArray bytes;   // the slice's UTF-8, one buffer for them all
         std::optional<TextRange> select; // made at the end; none: the caret after the text
+        bool asIs = false;  // its line breaks go in as they are: an edit's own, not a clipboard's
+        qsizetype end = -1; // where in `text` what goes in ends; -1: its end
+        // The units of the text still to be taken out before anything goes in, from the end.
+        qsizetype removeFrom = 0;
+        qsizetype removeTo = 0;
+        qsizetype stop() const { return end < 0 ? text.size() : end; }
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;
+    bool m_editingAside = false;
 
     // Where an undo or redo step being run has put text back, in Scintilla's bytes: one span around
     // all of it, moved by the step's own later changes.

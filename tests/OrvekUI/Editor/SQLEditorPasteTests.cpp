@@ -6,6 +6,8 @@
 #include "EditorFixture.h"
 
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "SQLKit/Lexing/CommentToggler.h"
+#include "SQLKit/Text/TextEdit.h"
 
 #include <QClipboard>
 #include <QSignalSpy>
@@ -184,6 +186,29 @@ TEST_F(EditorTest, ALargePasteWrapsAgainAndYieldsToAWholeTextSet) {
     QTest::keyClick(pane->textView(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_FALSE(pane->isPasting());
     EXPECT_TRUE(pane->text().startsWith(u"-- a note\n"_s));
+}
+
+// A whole-text edit (a toggle of comments) going in by slices in the second pane over a text, when
+// that pane is closed with its lines taken out and not yet put back: the first pane keeps the whole
+// edit, not half of it.
+TEST_F(EditorTest, AWholeTextEditCutShortByItsPanesEndIsMadeWhole) {
+    QString script;
+    for (int i = 0; i < 200; ++i)
+        script += u"insert into t values (%1);\r\n"_s.arg(i);
+    editor->setText(script);
+    auto second = make(editor.get());
+    second->pasteSlice = 100;
+    second->editAsideFrom = 100;
+    second->setSelection({0, script.size()});
+    const TextEdit edit = CommentToggler::toggle(script, {0, script.size()});
+    second->toggleComment();
+    for (int i = 0; i < 10000 && second->isEditingAside(); ++i)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(second->isPasting());
+    QCoreApplication::processEvents(); // a slice of it out
+    ASSERT_TRUE(second->isPasting());
+    second.reset();
+    EXPECT_EQ(editor->text(), edit.applied(script));
 }
 
 } // namespace

@@ -1,0 +1,147 @@
+// Whole-text edits of a 30 MB script in the composed window, each through its keys: the whole script
+// selected with Ctrl+A and commented with Ctrl+/, then the step undone with Ctrl+Z and redone with
+// Ctrl+Y; and a term replaced at every one of its hundreds of thousands of places with the find
+// bar's Replace All, then undone and redone. Goal: every turn under 50 ms while each edit goes in.
+#include "Cases.h"
+#include "ComposedWindow.h"
+#include "TurnWatch.h"
+
+#include "OrvekUI/Editor/FindBar.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+namespace orvek::bench {
+
+namespace {
+
+// About `bytes` of SQL, one statement a line.
+QString scriptOf(qsizetype bytes) {
+    QString text;
+    text.reserve(bytes + 256);
+    for (qint64 i = 1; text.size() < bytes; ++i) {
+        text += QStringLiteral("INSERT INTO Sales.OrderLines (OrderID, StockItemID, Description, Quantity, "
+                               "UnitPrice) VALUES (");
+        text += QString::number(i);
+        text += QStringLiteral(", 17, N'USB food flash drive - sushi roll', 3, 32.00);\n");
+    }
+    return text;
+}
+
+struct Editing {
+    ComposedWindow app;
+    SQLEditorController* editor = nullptr;
+};
+
+// The composed window with a 30 MB script in a tab, taken in whole and settled.
+bool openScript(Editing& e, const QString& script) {
+    EditorWindow& window = e.app.start();
+    EditorTabModel* tab = e.app.model().newTab(std::nullopt, std::nullopt, script);
+    EditorTabView* view = e.app.shownTab(tab);
+    if (!view) return false;
+    e.editor = &view->controller();
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+    e.editor->textView()->setFocus();
+    if (!turnUntil([&] { return !e.editor->isLoading() && !e.editor->textView()->isReadOnly(); }, 120))
+        return false;
+    settle(20);
+    return true;
+}
+
+// One step through its keys, timed until the text is whole and editable again and then while the
+// window turns for a second more; prints a line and returns the longest turn, negative when the
+// text did not come out as `done` says.
+double step(Editing& e, TurnWatch& watch, const char* what, const std::function<void()>& press,
+            const std::function<bool()>& done) {
+    const double before = PeakMemory::resetMB();
+    QElapsedTimer took;
+    took.start();
+    watch.start();
+    press();
+    const bool whole = turnUntil([&] { return !e.editor->textView()->isReadOnly() && done(); }, 120);
+    const double ms = msSince(took);
+    QElapsedTimer more;
+    more.start();
+    while (more.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const double longest = watch.stop();
+    std::printf("%s: %s in %.0f ms; longest turn ms: %.1f, peak MB above the moment before: %.0f\n", what,
+                whole ? "done" : "NOT done", ms, longest, PeakMemory::peakMB() - before);
+    std::fflush(stdout);
+    return whole ? longest : -1;
+}
+
+void keys(SQLEditorController& editor, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(editor.textView(), key, modifiers);
+}
+
+} // namespace
+
+double composedCommentAll(TurnWatch& watch) {
+    Editing e;
+    const QString script = scriptOf(30 * 1000 * 1000);
+    if (!openScript(e, script)) return -1;
+    SQLEditorController& editor = *e.editor;
+    keys(editor, Qt::Key_A, Qt::ControlModifier);
+    settle(20);
+    const qsizetype commented = script.size() + script.count(u'\n') * 3;
+    const double comment = step(
+        e, watch, "30 MB selected with Ctrl+A and commented with Ctrl+/",
+        [&] { keys(editor, Qt::Key_Slash, Qt::ControlModifier); },
+        [&] { return editor.text().size() == commented; });
+    const double undo = step(
+        e, watch, "the comments undone with Ctrl+Z", [&] { keys(editor, Qt::Key_Z, Qt::ControlModifier); },
+        [&] { return editor.text().size() == script.size(); });
+    const double redo = step(
+        e, watch, "and redone with Ctrl+Y", [&] { keys(editor, Qt::Key_Y, Qt::ControlModifier); },
+        [&] { return editor.text().size() == commented; });
+    if (comment < 0 || undo < 0 || redo < 0) return -1;
+    return std::max({comment, undo, redo});
+}
+
+double composedReplaceAll(TurnWatch& watch) {
+    Editing e;
+    const QString script = scriptOf(30 * 1000 * 1000);
+    if (!openScript(e, script)) return -1;
+    SQLEditorController& editor = *e.editor;
+    // Ctrl+H, the term and its replacement typed, the search let finish.
+    keys(editor, Qt::Key_H, Qt::ControlModifier);
+    settle(5);
+    FindBar* bar = FindBar::around(QApplication::focusWidget());
+    if (!bar) return -1;
+    QTest::keyClicks(bar->field(), QStringLiteral("Sales"));
+    bar->replaceField()->setText(QStringLiteral("Purchasing"));
+    if (!turnUntil([&] { return !bar->isSearching(); }, 120)) return -1;
+    const qsizetype hits = qsizetype(bar->hits().size());
+    std::printf("\"Sales\" found %lld times\n", qlonglong(hits));
+    QPushButton* button = nullptr;
+    for (QPushButton* b : bar->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Replace All")) button = b;
+    if (!button) return -1;
+    const qsizetype replaced = script.size() + hits * 5;
+    const double all = step(
+        e, watch, "every hit replaced with Replace All", [&] { QTest::mouseClick(button, Qt::LeftButton); },
+        [&] { return editor.text().size() == replaced; });
+    editor.textView()->setFocus();
+    const double undo = step(
+        e, watch, "the replacements undone with Ctrl+Z",
+        [&] { keys(editor, Qt::Key_Z, Qt::ControlModifier); },
+        [&] { return editor.text().size() == script.size(); });
+    const double redo = step(
+        e, watch, "and redone with Ctrl+Y", [&] { keys(editor, Qt::Key_Y, Qt::ControlModifier); },
+        [&] { return editor.text().size() == replaced; });
+    if (all < 0 || undo < 0 || redo < 0) return -1;
+    return std::max({all, undo, redo});
+}
+
+} // namespace orvek::bench

@@ -1,0 +1,151 @@
+// Whole-text edits of a large script through the composed window: the whole script selected with
+// the Select All chord and commented with the Toggle Comment chord, part of it up to a line's start,
+// and a term replaced everywhere with the find bar's Replace All. Each edit is worked out and goes in
+// a slice per turn (the slices made small here, so that a small script takes many): meanwhile the
+// view takes no edits and a key typed changes nothing; once whole, the text is what the edit makes
+// of the script in one go, its mixed line breaks as they were, and one Undo chord takes all of it
+// away, one Redo chord puts it back.
+#include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/FindBar.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
+#include "OrvekUI/Editor/SQLTextView.h"
+#include "SQLKit/Lexing/CommentToggler.h"
+#include "StudioTestHarness.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace orvek::apptest {
+namespace {
+
+// A script of CR LF lines with an LF line every seventh, as one edited on two systems is.
+QString mixedScript() {
+    QString out;
+    for (int i = 0; i < 300; ++i) {
+        out +=
+            i % 7 == 3 ? u"  -- step %1"_s.arg(i) : u"insert into dbo.Sales values (%1, N'row %1');"_s.arg(i);
+        out += i % 7 == 5 ? u"\n"_s : u"\r\n"_s;
+    }
+    return out;
+}
+
+struct WholeTextWindow {
+    StudioHarness app;
+    EditorTabModel* tab = nullptr;
+    SQLEditorControllerPrivate* editor = nullptr;
+
+    void open(const QString& script) {
+        EditorWindow& window = app.start();
+        tab = app.model().newTab(std::nullopt, std::nullopt, script);
+        ASSERT_TRUE(test::waitUntil([&] {
+            auto* view = qobject_cast<EditorTabView*>(window.groupsArea()->groupView(0)->content());
+            if (!view || view->tab() != tab || view->controller().text() != script) return false;
+            editor = &SQLEditorControllerPrivate::of(view->controller());
+            return !editor->isLoading();
+        }));
+        editor->pasteSlice = 1000;   // many slices of a small script
+        editor->editAsideFrom = 100; // worked out on a worker
+        editor->textView()->setFocus();
+    }
+    void press(QKeyCombination keys) { app.press(editor->textView(), keys); }
+    bool going() const { return editor->isEditingAside() || editor->isPasting(); }
+
+    // Right after the edit's key or click: under way, read-only, and a key typed meanwhile is not
+    // taken; then, once whole, the text `made` with `selected`, undone and redone by one chord each.
+    void checkSliced(const QString& script, const QString& made, TextRange selected) {
+        EXPECT_TRUE(going());
+        EXPECT_TRUE(editor->textView()->isReadOnly());
+        ASSERT_TRUE(test::waitUntil([&] { return !editor->isEditingAside(); }));
+        EXPECT_TRUE(editor->isPasting()) << "went in at once";
+        EXPECT_TRUE(editor->textView()->isReadOnly());
+        press(QKeyCombination(Qt::NoModifier, Qt::Key_X));
+        EXPECT_TRUE(editor->isPasting()) << "went in in one slice";
+        ASSERT_TRUE(test::waitUntil([&] { return !going(); }));
+        EXPECT_FALSE(editor->textView()->isReadOnly());
+        EXPECT_EQ(editor->text(), made);
+        EXPECT_EQ(editor->selection(), selected);
+        EXPECT_TRUE(test::waitUntil([&] { return tab->text() == made; }));
+        press(QKeyCombination(Qt::ControlModifier, Qt::Key_Z));
+        ASSERT_TRUE(test::waitUntil([&] { return !editor->isRestoring(); }));
+        EXPECT_EQ(editor->text(), script);
+        press(QKeyCombination(Qt::ControlModifier, Qt::Key_Y));
+        ASSERT_TRUE(test::waitUntil([&] { return !editor->isRestoring(); }));
+        EXPECT_EQ(editor->text(), made);
+    }
+};
+
+TEST(StudioWholeTextEdit, ToggleCommentOverALargeSelectionGoesInBySlicesAsOneUndoStep) {
+    const QString script = mixedScript();
+    // The start of the line of row 250.
+    const qsizetype rowLine = script.indexOf(u"insert into dbo.Sales values (250,"_s);
+    struct Case {
+        const char* name;
+        // Keys that select; none: the selection set.
+        std::optional<QKeyCombination> select;
+        TextRange range;
+    };
+    const Case cases[] = {
+        {"the whole script selected with Ctrl+A",
+         QKeyCombination(Qt::ControlModifier, Qt::Key_A),
+         {0, script.size()}},
+        // A selection that ends where a line starts leaves that line alone.
+        {"from row 2 to the start of row 250's line",
+         std::nullopt,
+         {script.indexOf(u"insert into dbo.Sales values (2,"_s), rowLine}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WholeTextWindow w;
+        w.open(script);
+        if (c.select)
+            w.press(*c.select);
+        else
+            w.editor->setSelection(c.range);
+        ASSERT_EQ(w.editor->selection(), c.range);
+        const TextEdit edit = CommentToggler::toggle(script, c.range);
+        const QString made = script.first(edit.range.start) + edit.text + script.sliced(edit.range.end);
+        ASSERT_NE(made, script);
+        w.press(QKeyCombination(Qt::ControlModifier, Qt::Key_Slash));
+        w.checkSliced(script, made, edit.selection);
+        if (!c.select) {
+            EXPECT_TRUE(made.contains(u"-- insert into dbo.Sales values (249,"_s));
+            EXPECT_TRUE(made.contains(u"\ninsert into dbo.Sales values (250,"_s));
+        }
+        // Toggled again over the lines it left selected, the comments go.
+        w.editor->setSelection(edit.selection);
+        w.press(QKeyCombination(Qt::ControlModifier, Qt::Key_Slash));
+        ASSERT_TRUE(test::waitUntil([&] { return !w.going(); }));
+        EXPECT_EQ(w.editor->text(), script);
+    }
+}
+
+TEST(StudioWholeTextEdit, ReplaceAllOfManyHitsGoesInBySlicesAsOneUndoStep) {
+    const QString script = mixedScript();
+    WholeTextWindow w;
+    w.open(script);
+    w.press(QKeyCombination(Qt::ControlModifier, Qt::Key_H));
+    FindBar* bar = FindBar::around(QApplication::focusWidget());
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClicks(bar->field(), u"Sales"_s);
+    bar->replaceField()->setText(u"Purchasing"_s);
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isSearching() && !bar->hits().empty(); }));
+    QPushButton* replaceAll = nullptr;
+    for (QPushButton* b : bar->findChildren<QPushButton*>())
+        if (b->text() == u"Replace All"_s) replaceAll = b;
+    ASSERT_NE(replaceAll, nullptr);
+    QTest::mouseClick(replaceAll, Qt::LeftButton);
+    w.editor->textView()->setFocus();
+    const QString made = QString(script).replace(u"Sales"_s, u"Purchasing"_s);
+    const qsizetype caret = made.lastIndexOf(u"Purchasing"_s) + 10; // after the last one
+    w.checkSliced(script, made, {caret, caret});
+}
+
+} // namespace
+} // namespace orvek::apptest
