@@ -582,8 +582,16 @@ TEST(StudioMonitorRoads, MonitorsOpenAtQuitReopenAtTheNextLaunch) {
     app.stop();
 
     app.start();
-    EXPECT_NE(app.studio->scenes().monitorWindow(kept), nullptr);
+    QWidget* reopened = app.studio->scenes().monitorWindow(kept);
+    EXPECT_NE(reopened, nullptr);
     EXPECT_EQ(app.studio->scenes().monitorWindow(closed), nullptr);
+    // The settings outlive the test: closed by the user, the monitor is not reopened by the next
+    // launch, which would otherwise take the window's activation from every later test's editor.
+    if (reopened) {
+        reopened->close();
+        EXPECT_TRUE(test::waitUntil([&] { return app.studio->scenes().monitorWindow(kept) == nullptr; }));
+    }
+    EXPECT_TRUE(app.studio->scenes().keptMonitorRequests().empty());
 }
 
 // A saved connection whose live trace windows open and build their models without a server: the
