@@ -11,6 +11,7 @@
 #include "SQLClient/FreeTDSBatch.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsTestServer.h"
 #include "throwaway_home.h"
 
@@ -111,15 +112,15 @@ RunFigures runThroughModel(const TdsTestServer& server, int rowCap, double basel
                                PersistedToggle::Reading::lenient);
     PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
     const ConnectionConfig config = configFor(server);
-    QueryRunServices services;
-    services.connect = [config]() { return FreeTDSConnection::connectFunction()(config); };
-    services.connectionName = QStringLiteral("bench");
-    services.rowCap = rowCap;
-    services.confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
-    services.dmlGuard = [] { return DMLGuard::off; };
-    services.actualPlan = &actualPlan;
-    services.statistics = &statistics;
-    QueryRunModel model(std::move(services));
+    QueryRunModel model(
+        QueryRunServices{.connect = [config]() { return FreeTDSConnection::connectFunction()(config); },
+                         .connectionName = QStringLiteral("bench"),
+                         .rowCap = rowCap,
+                         .confirm = [](QString) -> QCoro::Task<bool> { co_return true; },
+                         .dmlGuard = [] { return DMLGuard::off; },
+                         .actualPlan = &actualPlan,
+                         .statistics = &statistics,
+                         .time = TimeSource::live()});
     // Open the session first so that only the run is timed.
     QCoro::waitFor(model.ensureConnection());
     QElapsedTimer timer;

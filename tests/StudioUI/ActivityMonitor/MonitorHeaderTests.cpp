@@ -6,12 +6,12 @@
 #include "../GrabPalette.h"
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
 #include "OrvekUI/Style/ExplorerColors.h"
-#include "TextKit/NumberText.h"
 #include "StudioUI/ActivityMonitor/MonitorHeader.h"
 #include "StudioUI/ActivityMonitor/MonitorViewState.h"
 #include "StudioUI/ActivityMonitor/OverviewCharts.h"
 #include "StudioUI/ActivityMonitor/Sparkline.h"
 #include "TextKit/ManualTimeSource.h"
+#include "TextKit/NumberText.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -49,7 +49,8 @@ protected:
     void build(bool production = false) {
         model = std::make_unique<ActivityMonitorModel>(
             u"Sales (db1,1433)"_s, production, u"Orvek Riva Dovero 42"_s, opener(),
-            std::make_shared<orvek::testing::WallClockSource>([this] { return clock; }));
+            std::make_shared<orvek::testing::WallClockSource>(
+                [this] { return clock; }, [this] { return double(clock.toMSecsSinceEpoch()) / 1000; }));
         host = std::make_unique<QWidget>();
         auto* column = new QVBoxLayout(host.get());
         header = new MonitorHeader(*model, *state, host.get());
