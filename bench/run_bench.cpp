@@ -112,12 +112,19 @@ RunFigures runThroughModel(const TdsTestServer& server, int rowCap, double basel
                                PersistedToggle::Reading::lenient);
     PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
     const ConnectionConfig config = configFor(server);
+    // Every field named: the benchmarks build without the tests' leave to skip some.
     QueryRunModel model(
         QueryRunServices{.connect = [config]() { return FreeTDSConnection::connectFunction()(config); },
                          .connectionName = QStringLiteral("bench"),
+                         .database = std::nullopt,
+                         .isProduction = false,
+                         .environment = std::nullopt,
                          .rowCap = rowCap,
+                         .history = nullptr,
                          .confirm = [](QString) -> QCoro::Task<bool> { co_return true; },
+                         .confirmDestructive = {},
                          .dmlGuard = [] { return DMLGuard::off; },
+                         .guardLevels = {},
                          .actualPlan = &actualPlan,
                          .statistics = &statistics,
                          .time = TimeSource::live()});

@@ -71,12 +71,19 @@ double viewResultSets(TurnWatch& watch) {
     const ConnectionConfig config(QStringLiteral("127.0.0.1"), server.port(), server.options().user,
                                   server.options().password, std::nullopt, false, false,
                                   QStringLiteral("window_turn_bench"));
+    // Every field named: the benchmarks build without the tests' leave to skip some.
     QueryRunModel model(
         QueryRunServices{.connect = [config]() { return FreeTDSConnection::connectFunction()(config); },
                          .connectionName = QStringLiteral("bench"),
+                         .database = std::nullopt,
+                         .isProduction = false,
+                         .environment = std::nullopt,
                          .rowCap = 100000,
+                         .history = nullptr,
                          .confirm = [](QString) -> QCoro::Task<bool> { co_return true; },
+                         .confirmDestructive = {},
                          .dmlGuard = [] { return DMLGuard::off; },
+                         .guardLevels = {},
                          .actualPlan = &actualPlan,
                          .statistics = &statistics,
                          .time = TimeSource::live()});
