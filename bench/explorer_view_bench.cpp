@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     ConnectionsViewModel connections(env, TraceRegistry::shared());
     ObjectExplorerModel model(env, store);
     StudioNavigator navigator;
-    PaneLayout panes(&defaults);
+    PaneLayout panes(&defaults, TimeSource::live());
     EditorSidebarPane pane(&defaults);
     bench::QuietSidebarRequests requests;
     EditorSidebar sidebar({.explorer = {.requests = requests,

@@ -11,6 +11,7 @@
 #include "SQLClient/FreeTDSBatch.h"
 #include "SQLClient/FreeTDSConnection.h"
 #include "SQLClient/FreeTDSEnvironment.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsTestServer.h"
 #include "throwaway_home.h"
 
@@ -111,15 +112,22 @@ RunFigures runThroughModel(const TdsTestServer& server, int rowCap, double basel
                                PersistedToggle::Reading::lenient);
     PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
     const ConnectionConfig config = configFor(server);
-    QueryRunServices services;
-    services.connect = [config]() { return FreeTDSConnection::connectFunction()(config); };
-    services.connectionName = QStringLiteral("bench");
-    services.rowCap = rowCap;
-    services.confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
-    services.dmlGuard = [] { return DMLGuard::off; };
-    services.actualPlan = &actualPlan;
-    services.statistics = &statistics;
-    QueryRunModel model(std::move(services));
+    // Every field named: the benchmarks build without the tests' leave to skip some.
+    QueryRunModel model(
+        QueryRunServices{.connect = [config]() { return FreeTDSConnection::connectFunction()(config); },
+                         .connectionName = QStringLiteral("bench"),
+                         .database = std::nullopt,
+                         .isProduction = false,
+                         .environment = std::nullopt,
+                         .rowCap = rowCap,
+                         .history = nullptr,
+                         .confirm = [](QString) -> QCoro::Task<bool> { co_return true; },
+                         .confirmDestructive = {},
+                         .dmlGuard = [] { return DMLGuard::off; },
+                         .guardLevels = {},
+                         .actualPlan = &actualPlan,
+                         .statistics = &statistics,
+                         .time = TimeSource::live()});
     // Open the session first so that only the run is timed.
     QCoro::waitFor(model.ensureConnection());
     QElapsedTimer timer;

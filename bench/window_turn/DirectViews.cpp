@@ -21,6 +21,7 @@
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "SQLKit/Plans/PlanLayout.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsTestServer.h"
 
 #include <QApplication>
@@ -70,15 +71,22 @@ double viewResultSets(TurnWatch& watch) {
     const ConnectionConfig config(QStringLiteral("127.0.0.1"), server.port(), server.options().user,
                                   server.options().password, std::nullopt, false, false,
                                   QStringLiteral("window_turn_bench"));
-    QueryRunServices services;
-    services.connect = [config]() { return FreeTDSConnection::connectFunction()(config); };
-    services.connectionName = QStringLiteral("bench");
-    services.rowCap = 100000;
-    services.confirm = [](QString) -> QCoro::Task<bool> { co_return true; };
-    services.dmlGuard = [] { return DMLGuard::off; };
-    services.actualPlan = &actualPlan;
-    services.statistics = &statistics;
-    QueryRunModel model(std::move(services));
+    // Every field named: the benchmarks build without the tests' leave to skip some.
+    QueryRunModel model(
+        QueryRunServices{.connect = [config]() { return FreeTDSConnection::connectFunction()(config); },
+                         .connectionName = QStringLiteral("bench"),
+                         .database = std::nullopt,
+                         .isProduction = false,
+                         .environment = std::nullopt,
+                         .rowCap = 100000,
+                         .history = nullptr,
+                         .confirm = [](QString) -> QCoro::Task<bool> { co_return true; },
+                         .confirmDestructive = {},
+                         .dmlGuard = [] { return DMLGuard::off; },
+                         .guardLevels = {},
+                         .actualPlan = &actualPlan,
+                         .statistics = &statistics,
+                         .time = TimeSource::live()});
     QCoro::waitFor(model.ensureConnection());
     ResultsPaneInputs inputs;
     inputs.run = &model;

@@ -117,8 +117,8 @@ void Studio::makeEditorModel() {
     services.actualPlan = &m_actualPlan;
     services.statistics = &m_statistics;
     services.defaults = standardDefaults();
-    services.favorites = std::make_shared<FavoritesStore>(m_support);
-    services.snippets = std::make_shared<SnippetStore>(m_support);
+    services.favorites = std::make_shared<FavoritesStore>(m_support, m_env.timeSource());
+    services.snippets = std::make_shared<SnippetStore>(m_support, m_env.timeSource());
     m_model = std::make_unique<EditorWindowModel>(std::move(services));
     m_model->restoreSession();
 }
@@ -195,6 +195,7 @@ void Studio::makeScenes() {
     settings.explorer = m_explorer;
     settings.formatProfiles = &FormatProfileStore::shared();
     settings.supportDirectory = m_support;
+    settings.time = m_env.timeSource();
     settings.snippetSaves = &m_snippetSaves;
     settings.assistant = &m_assistant->settings();
     settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(m_support);

@@ -84,6 +84,8 @@ void probeStartup(const QElapsedTimer& sinceStart, Studio& studio) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Read only by the start-up probe, a measurement for the benchmark taken before any window (or
+    // its time source) exists.
     QElapsedTimer sinceStart;
     sinceStart.start();
     // The options that print and end, wherever they stand: answered before the application object,

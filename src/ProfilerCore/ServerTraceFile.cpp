@@ -60,7 +60,7 @@ QString folderQuery(const QString& folder) {
 
 QCoro::Task<std::expected<TraceDocument, ServerTraceFileFailure>>
 read(QString path, std::shared_ptr<SQLConnection> connection, int pageSize, qint64 maxEvents,
-     Progress progress, std::stop_token cancel) {
+     std::shared_ptr<TimeSource> time, Progress progress, std::stop_token cancel) {
     int size = std::max(pageSize, 1);
     std::vector<TraceEvent> events;
     qint64 skipped = 0;
@@ -72,7 +72,7 @@ read(QString path, std::shared_ptr<SQLConnection> connection, int pageSize, qint
         TraceDocument d;
         d.header = {TraceFile::format,
                     TraceFile::version,
-                    double(QDateTime::currentMSecsSinceEpoch()) / 1000.0,
+                    double(time->now().toMSecsSinceEpoch()) / 1000.0,
                     std::nullopt,
                     ServerFileEntry::nameOf(path),
                     std::nullopt,

@@ -6,6 +6,7 @@
 #include "ProfilerCore/TraceFile.h"
 #include "ProfilerCore/TraceFileError.h"
 #include "SQLClient/SQLConnection.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDateTime>
 #include <QString>
@@ -49,9 +50,10 @@ QString pageQuery(const QString& path, int pageSize, const std::optional<std::pa
 QString versionQuery();
 QString folderQuery(const QString& folder);
 
+// The document's header is dated by `time` when the read ends.
 QCoro::Task<std::expected<TraceDocument, ServerTraceFileFailure>>
 read(QString path, std::shared_ptr<SQLConnection> connection, int pageSize, qint64 maxEvents,
-     Progress progress, std::stop_token cancel = {});
+     std::shared_ptr<TimeSource> time, Progress progress, std::stop_token cancel = {});
 
 // Newest first; none when the server cannot list files (before version 14, no log path, or the
 // listing fails).

@@ -11,6 +11,8 @@
 
 namespace orvek {
 
+// The process's clocks behind the flush interval, an algorithm deadline of the stream; tests give
+// clocks of their own.
 struct SystemFlushClocks {
     static std::chrono::nanoseconds steady() { return std::chrono::steady_clock::now().time_since_epoch(); }
 #ifdef CLOCK_MONOTONIC_COARSE

@@ -6,8 +6,10 @@
 #include <QDateTime>
 
 #include <chrono>
+#include <concepts>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class QObject;
 
@@ -33,6 +35,22 @@ public:
 
     // The process's clocks and timers, shared by every caller.
     static std::shared_ptr<TimeSource> live();
+};
+
+// A time source that has to be named where it is given: a struct holding one cannot be built
+// without it, so a forgotten source fails to compile instead of reading the live clocks unseen.
+class RequiredTimeSource {
+public:
+    // Implicit, so that `.time = source` reads as any other field.
+    template <std::derived_from<TimeSource> Source>
+    RequiredTimeSource(std::shared_ptr<Source> source)
+        : m_source(std::move(source)) {}
+
+    const std::shared_ptr<TimeSource>& shared() const { return m_source; }
+    TimeSource* operator->() const { return m_source.get(); }
+
+private:
+    std::shared_ptr<TimeSource> m_source;
 };
 
 } // namespace orvek

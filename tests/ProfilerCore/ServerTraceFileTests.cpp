@@ -1,5 +1,6 @@
 // Event files on the server, read through FreeTDS against the TDS test server's Extended Events stand-in.
 #include "ProfilerCore/ServerTraceFile.h"
+#include "TextKit/ManualTimeSource.h"
 #include "TraceServer.h"
 #include "XEventsStandIn.h"
 
@@ -51,7 +52,7 @@ protected:
     auto readAll(const QString& path, int pageSize, qint64 maxEvents,
                  std::vector<ServerTraceFileProgress>* seen = nullptr, std::stop_token cancel = {}) {
         return QCoro::waitFor(ServerTraceFile::read(
-            path, connection, pageSize, maxEvents,
+            path, connection, pageSize, maxEvents, time,
             [seen](ServerTraceFileProgress p) {
                 if (seen) seen->push_back(p);
             },
@@ -60,6 +61,9 @@ protected:
 
     XEventsStandIn xe;
     std::shared_ptr<SQLConnection> connection;
+    // The clock the documents are dated by: a date no real clock reads now.
+    std::shared_ptr<ManualTimeSource> time =
+        std::make_shared<ManualTimeSource>(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
 };
 
 std::vector<qint64> spids(const TraceDocument& d) {
@@ -82,6 +86,7 @@ TEST_F(ServerTraceFileTest, FullPagesGiveBackTheirLastBlockAndOneBlockPagesDoubl
     EXPECT_EQ(seen, (std::vector<ServerTraceFileProgress>{{2, 0}, {5, 0}, {6, 0}, {12, 0}}));
     EXPECT_FALSE(read->truncated);
     EXPECT_EQ(read->header.format, TraceFile::format);
+    EXPECT_EQ(read->header.savedAt, double(time->now().toMSecsSinceEpoch()) / 1000.0);
     EXPECT_EQ(read->header.eventCount, 12);
     EXPECT_EQ(read->header.sessionName, u"system_health*.xel"_s);
     EXPECT_EQ(read->header.connectionName, std::nullopt);
@@ -141,7 +146,7 @@ TEST_F(ServerTraceFileTest, ACancelDuringTheReadEndsItBeforeTheNextPage) {
     std::stop_source stop;
     int reports = 0;
     auto read = QCoro::waitFor(ServerTraceFile::read(
-        u"C:\\Logs\\system_health*.xel"_s, connection, 3, 1000,
+        u"C:\\Logs\\system_health*.xel"_s, connection, 3, 1000, time,
         [&](ServerTraceFileProgress) {
             ++reports;
             stop.request_stop(); // the user cancels while the first page is taken in

@@ -81,7 +81,7 @@ ActivityMonitorModel::ActivityMonitorModel(QString serverName, bool isProduction
     , m_isProduction(isProduction)
     , m_session(CatalogSession::make(std::move(open)))
     , m_ourAppName(std::move(ourAppName))
-    , m_time(time ? std::move(time) : TimeSource::live())
+    , m_time(std::move(time))
     , m_sleep(sleep ? std::move(sleep) : Sleep(BootClock::sleep)) {
     for (Section s : sections)
         m_status.insert(s, SectionStatus::waiting());
@@ -451,8 +451,8 @@ ActivityMonitorModel::analysis(ExpensiveQuery query, IndexNamingConfig config) {
     cached.statements = document.statements;
     auto session = self->m_session;
     ServerAnalyzer::Query run = [session](QString sql) { return queryOn(session, std::move(sql)); };
-    auto analysing =
-        ServerAnalyzer::analyze(std::move(cached), PlanCacheFindings::clip(query.statement, 60), run, config);
+    auto analysing = ServerAnalyzer::analyze(std::move(cached), PlanCacheFindings::clip(query.statement, 60),
+                                             run, config, self->m_time);
     ServerReport report = co_await std::move(analysing);
     co_return std::pair{std::move(document), std::move(report)};
 }

@@ -67,7 +67,7 @@ public:
     static std::optional<Section> sectionFromRawValue(const QString& raw);
 
     ActivityMonitorModel(QString serverName, bool isProduction, std::optional<QString> ourAppName, Open open,
-                         std::shared_ptr<TimeSource> time = {}, Sleep sleep = {});
+                         std::shared_ptr<TimeSource> time, Sleep sleep = {});
     ~ActivityMonitorModel() override;
 
     const QString& serverName() const { return m_serverName; }

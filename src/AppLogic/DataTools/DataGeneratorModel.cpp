@@ -22,7 +22,7 @@ DataGeneratorModel::DataGeneratorModel(DataTableRef table, std::uint64_t seed, D
     , m_seed(seed)
     , m_detail(std::move(detail))
     , m_query(std::move(query))
-    , m_reference((time ? time : TimeSource::live())->now()) {}
+    , m_reference(time->now()) {}
 
 void DataGeneratorModel::setPlans(std::vector<ColumnPlan> plans) {
     if (plans == m_plans) return;

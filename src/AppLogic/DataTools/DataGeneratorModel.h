@@ -38,7 +38,7 @@ public:
     static constexpr qint64 maxRows = 100000;
     static constexpr int parentSample = 500;
 
-    // The reference time is the time source's now; `time` none: the live clock.
+    // The reference time is the time source's now.
     DataGeneratorModel(DataTableRef table, std::uint64_t seed, Detail detail, Query query,
                        const std::shared_ptr<TimeSource>& time, QObject* parent = nullptr);
 

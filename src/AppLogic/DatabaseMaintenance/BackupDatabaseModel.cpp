@@ -19,7 +19,7 @@ BackupDatabaseModel::BackupDatabaseModel(QString database, QString host, int por
     , m_session(
           std::make_unique<MaintenanceSession>(std::move(host), port, std::move(open), std::move(docker)))
     , m_database(std::move(database))
-    , m_time(time ? std::move(time) : TimeSource::live()) {}
+    , m_time(std::move(time)) {}
 
 void BackupDatabaseModel::setKind(BackupKind value) {
     if (m_kind != value) {

@@ -24,7 +24,7 @@ class BackupDatabaseModel : public QObject {
     Q_OBJECT
 public:
     BackupDatabaseModel(QString database, QString host, int port, BackupCatalog::Opener open,
-                        std::shared_ptr<DockerControlling> docker, std::shared_ptr<TimeSource> time = {},
+                        std::shared_ptr<DockerControlling> docker, std::shared_ptr<TimeSource> time,
                         QObject* parent = nullptr);
 
     MaintenanceSession& session() const { return *m_session; }

@@ -7,7 +7,6 @@
 #include "Persistence/UserDefaults.h"
 
 #include <QPointer>
-#include <QTimer>
 
 #include <algorithm>
 
@@ -41,15 +40,19 @@ QString ObjectExplorerModel::stoppedText() {
 void ObjectExplorerModel::noteChange() {
     if (m_changePending) return;
     m_changePending = true;
-    const qint64 since = m_sinceChange.isValid() ? m_sinceChange.elapsed() : m_changeInterval;
-    const int delay = since >= m_changeInterval ? 0 : int(m_changeInterval - since);
+    const std::shared_ptr<TimeSource> time = m_env.timeSource();
+    const double interval = m_changeInterval / 1000.0;
+    const double since = m_lastChange ? time->monotonicSeconds() - *m_lastChange : interval;
     QPointer<ObjectExplorerModel> self(this);
-    QTimer::singleShot(delay, this, [self] {
-        if (!self) return;
-        self->m_changePending = false;
-        self->m_sinceChange.start();
-        Q_EMIT self->changed();
-    });
+    time->schedule(
+        since >= interval ? 0 : interval - since,
+        [self] {
+            if (!self) return;
+            self->m_changePending = false;
+            self->m_lastChange = self->m_env.timeSource()->monotonicSeconds();
+            Q_EMIT self->changed();
+        },
+        this);
 }
 
 void ObjectExplorerModel::setServers(std::vector<ServerNode> servers) {

@@ -12,14 +12,13 @@
 #include "AppLogic/Explorer/ExplorerRowSegment.h"
 #include "AppLogic/Explorer/ExplorerServerNode.h"
 #include "AppLogic/Explorer/ExplorerTreeFilter.h"
+#include "TextKit/TimeSource.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -181,6 +180,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // The next server check, one interval on by the environment's clock.
+    void scheduleServerCheck();
+
     struct AncestorCache {
         QString filter;
         quint64 revision = 0;
@@ -352,12 +354,12 @@ private:
     quint64 m_listingSerial = 0;
 
     std::chrono::milliseconds m_checkInterval{0};
-    QTimer* m_checkTimer = nullptr;
+    TimeSource::Cancel m_cancelCheck; // the next server check, while one waits
     bool m_checking = false;
 
     int m_changeInterval = 100;
     bool m_changePending = false;
-    QElapsedTimer m_sinceChange;
+    std::optional<double> m_lastChange; // on the monotonic clock, in seconds
 };
 
 template <typename T>

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -173,16 +174,21 @@ ConnectionState ObjectExplorerModel::connectionState(const QUuid& id) const {
 
 void ObjectExplorerModel::setServerCheckInterval(std::chrono::milliseconds interval) {
     m_checkInterval = std::max(interval, std::chrono::milliseconds(0));
-    if (m_checkInterval.count() == 0) {
-        delete m_checkTimer;
-        m_checkTimer = nullptr;
-        return;
-    }
-    if (!m_checkTimer) {
-        m_checkTimer = new QTimer(this);
-        QObject::connect(m_checkTimer, &QTimer::timeout, this, [this] { checkServers(); });
-    }
-    m_checkTimer->start(m_checkInterval);
+    if (m_cancelCheck) std::exchange(m_cancelCheck, {})();
+    if (m_checkInterval.count() > 0) scheduleServerCheck();
+}
+
+void ObjectExplorerModel::scheduleServerCheck() {
+    QPointer<ObjectExplorerModel> self(this);
+    m_cancelCheck = m_env.timeSource()->schedule(
+        std::chrono::duration<double>(m_checkInterval).count(),
+        [self] {
+            if (!self) return;
+            // The next check counts from this one's start, however long this one takes.
+            self->scheduleServerCheck();
+            self->checkServers();
+        },
+        this);
 }
 
 QCoro::Task<> ObjectExplorerModel::checkServers() {

@@ -38,7 +38,7 @@ FileTreeModel::FileTreeModel(FileTabs& editor, std::shared_ptr<FileOperations> o
     , m_editor(editor)
     , m_operations(operations ? std::move(operations) : std::make_shared<FileOperations>())
     , m_defaults(std::move(defaults))
-    , m_time(time ? std::move(time) : TimeSource::live()) {
+    , m_time(std::move(time)) {
     if (m_defaults) {
         m_showHidden = m_defaults->boolean(showHiddenKey()).value_or(false);
         m_confirmTrash = m_defaults->boolean(confirmTrashKey()).value_or(true);

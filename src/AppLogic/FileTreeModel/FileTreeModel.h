@@ -68,7 +68,7 @@ public:
     static QString confirmTrashKey(); // "filesConfirmTrash"
 
     FileTreeModel(FileTabs& editor, std::shared_ptr<FileOperations> operations,
-                  std::shared_ptr<UserDefaults> defaults, std::shared_ptr<TimeSource> time = {},
+                  std::shared_ptr<UserDefaults> defaults, std::shared_ptr<TimeSource> time,
                   bool watchFolders = true, QObject* parent = nullptr);
     ~FileTreeModel() override;
 

@@ -14,7 +14,7 @@ AutoHidePane::AutoHidePane(const QString& pinnedKey, bool defaultPinned,
     , m_defaults(defaults)
     , m_pinnedKey(pinnedKey)
     , m_visibleKey(visibleKey)
-    , m_time(time ? std::move(time) : TimeSource::live()) {
+    , m_time(std::move(time)) {
     m_pinned = m_defaults ? m_defaults->boolean(m_pinnedKey).value_or(defaultPinned) : defaultPinned;
     m_visible = m_defaults && m_visibleKey ? m_defaults->boolean(*m_visibleKey).value_or(visible) : visible;
 }

@@ -30,9 +30,8 @@ public:
     // A stored height beyond this (written by something else) is brought back to it.
     static constexpr double maximumResultsHeight = 10000;
 
-    // Without a time source the panes use the live one. The store must outlive the layout.
-    explicit PaneLayout(UserDefaults* defaults, std::shared_ptr<TimeSource> time = {},
-                        QObject* parent = nullptr);
+    // The panes wait by `time`. The store must outlive the layout.
+    PaneLayout(UserDefaults* defaults, std::shared_ptr<TimeSource> time, QObject* parent = nullptr);
 
     AutoHidePane& explorer() { return *m_explorer; }
     AutoHidePane& ai() { return *m_ai; }

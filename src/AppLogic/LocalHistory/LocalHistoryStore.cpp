@@ -364,7 +364,8 @@ struct LocalHistoryStore::Core {
     // The lines that differ between two versions. The line comparison is linear in the texts but
     // for the matching of lines that moved, which stops refining after a short while: past it, the
     // stretches still unmatched count as replaced, so a version costs the queue a bounded time and
-    // its count is never below the lines that really changed.
+    // its count is never below the lines that really changed. The budget is an algorithm deadline,
+    // on the process's clock.
     static qint64 changedLines(const std::vector<int>& previous, const std::vector<int>& text) {
         return TextDiff::changedLineCount(previous, text,
                                           std::chrono::steady_clock::now() + localHistoryDiffBudget);
@@ -477,7 +478,7 @@ struct LocalHistoryStore::Core {
 LocalHistoryStore::LocalHistoryStore(QString directory, qint64 maxAgeSeconds, qint64 maxBytes,
                                      std::shared_ptr<TimeSource> time)
     : m_core(std::make_shared<Core>())
-    , m_time(time ? std::move(time) : TimeSource::live()) {
+    , m_time(std::move(time)) {
     m_core->directory = std::move(directory);
     m_core->maxAge = maxAgeSeconds;
     m_core->maxBytes = maxBytes;

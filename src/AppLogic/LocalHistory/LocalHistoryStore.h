@@ -31,7 +31,7 @@ namespace orvek {
 
 class LocalHistoryStore {
 public:
-    // Keeps the values; touches no file. `time` none: the live clock.
+    // Keeps the values; touches no file.
     LocalHistoryStore(QString directory, qint64 maxAgeSeconds, qint64 maxBytes,
                       std::shared_ptr<TimeSource> time);
 

@@ -7,7 +7,6 @@
 #include "SQLKit/Safety/DestructiveStatements.h"
 #include "SQLKit/Structure/StatementSplitter.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 
@@ -22,6 +21,7 @@ namespace orvek {
 
 // Shared by a run and its targets: the stop flag and the connections a cancel must reach.
 struct MultiServerQueryModel::RunState {
+    std::shared_ptr<TimeSource> time; // each target's time is measured on its monotonic clock
     std::mutex lock;
     bool stopped = false;
     std::vector<std::weak_ptr<StreamingSQLConnection>> connections;
@@ -52,8 +52,8 @@ struct MultiServerQueryModel::RunState {
 
 namespace {
 
-qint64 roundedMs(const QElapsedTimer& clock) {
-    return qint64(std::llround(double(clock.nsecsElapsed()) / 1e6));
+qint64 roundedMs(std::chrono::nanoseconds elapsed) {
+    return qint64(std::llround(double(elapsed.count()) / 1e6));
 }
 
 // One text per batch with its GO count; the repetitions are run in a loop, never copied out, so
@@ -110,12 +110,14 @@ struct BatchHarvest {
 } // namespace
 
 MultiServerQueryModel::MultiServerQueryModel(Connect connect, Confirm confirm, GuardLevels levels,
-                                             int maxConcurrent, qint64 rowCap, QObject* parent)
+                                             int maxConcurrent, std::shared_ptr<TimeSource> time,
+                                             qint64 rowCap, QObject* parent)
     : QObject(parent)
     , m_connect(std::move(connect))
     , m_confirm(std::move(confirm))
     , m_levels(std::move(levels))
     , m_maxConcurrent(std::max(maxConcurrent, 1))
+    , m_time(std::move(time))
     , m_rowCap(std::max<qint64>(rowCap, 0)) {}
 
 void MultiServerQueryModel::setServers(std::vector<SavedConnection> servers) {
@@ -300,6 +302,7 @@ QCoro::Task<> MultiServerQueryModel::run(QString script) {
     const int groupSize = self->m_maxConcurrent;
     const qint64 rowCap = self->m_rowCap;
     auto state = std::make_shared<RunState>();
+    state->time = self->m_time;
     self->m_run = state;
     const std::vector<RunBatch> batches = splitBatches(script);
 
@@ -415,14 +418,13 @@ MultiServerQueryModel::targetDatabases(SavedConnection server, MultiServerScope 
 QCoro::Task<TargetResult> MultiServerQueryModel::runInDatabase(
     QString server, std::optional<QString> database, bool useFirst, std::vector<RunBatch> batches,
     std::shared_ptr<StreamingSQLConnection> connection, std::shared_ptr<RunState> state) {
-    QElapsedTimer start;
-    start.start();
+    const std::chrono::nanoseconds start = state->time->monotonic();
     TargetResult result;
     result.server = std::move(server);
     result.database = database;
     auto failed = [&](QString error) {
         result.error = std::move(error);
-        result.elapsedMs = roundedMs(start);
+        result.elapsedMs = roundedMs(state->time->monotonic() - start);
         return std::move(result);
     };
     if (state->isStopped()) co_return failed(cancelledText());
@@ -455,7 +457,7 @@ QCoro::Task<TargetResult> MultiServerQueryModel::runInDatabase(
         RowsResult named = co_await connection->query(QStringLiteral("SELECT DB_NAME() AS d"));
         if (named && !named->empty()) result.database = named->front().value(u"d").stringValue();
     }
-    result.elapsedMs = roundedMs(start);
+    result.elapsedMs = roundedMs(state->time->monotonic() - start);
     co_return result;
 }
 

@@ -8,6 +8,7 @@
 #include "AppLogic/MultiServer/MultiServerScope.h"
 #include "AppLogic/Settings/DestructiveGuardLevels.h"
 #include "SQLClient/SQLConnection.h"
+#include "TextKit/TimeSource.h"
 
 #include <QObject>
 
@@ -39,8 +40,10 @@ public:
         qint64 repeatCount = 1;
     };
 
+    // Each target's time is measured on `time`'s monotonic clock.
     MultiServerQueryModel(Connect connect, Confirm confirm, GuardLevels levels, int maxConcurrent,
-                          qint64 rowCap = defaultRowCap, QObject* parent = nullptr);
+                          std::shared_ptr<TimeSource> time, qint64 rowCap = defaultRowCap,
+                          QObject* parent = nullptr);
 
     const std::vector<SavedConnection>& servers() const { return m_servers; }
     void setServers(std::vector<SavedConnection> servers);
@@ -113,6 +116,7 @@ private:
     Confirm m_confirm;
     GuardLevels m_levels;
     int m_maxConcurrent = 1;
+    std::shared_ptr<TimeSource> m_time;
     qint64 m_rowCap = defaultRowCap;
     std::vector<SavedConnection> m_servers;
     MultiServerScope m_scope = MultiServerScopes::DefaultDatabase{};

@@ -9,7 +9,6 @@
 #include "SQLKit/Parameters/QueryParameters.h"
 #include "SQLKit/Plans/ShowPlan.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QUuid>
 
@@ -66,8 +65,8 @@ QCoro::Task<> pumpStream(std::shared_ptr<StreamingSQLConnection> connection, QSt
     channel->close(std::move(result));
 }
 
-std::int64_t wholeMs(const QElapsedTimer& clock) {
-    return clock.elapsed();
+std::chrono::milliseconds wholeMs(std::chrono::nanoseconds elapsed) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
 }
 
 } // namespace
@@ -106,9 +105,9 @@ void QueryRunModel::showParseResult(const std::optional<ParseCheckResult>& resul
         add(line.kind, line.text, line.editorLine);
 }
 
-void QueryRunModel::recordTiming(const Piece& piece, const QElapsedTimer& clock) {
+void QueryRunModel::recordTiming(const Piece& piece, std::chrono::nanoseconds started) {
     if (m_estimatingPlan) return;
-    m_statementTimings.push_back({piece.startLine, wholeMs(clock)});
+    m_statementTimings.push_back({piece.startLine, wholeMs(m_time->monotonic() - started).count()});
     Q_EMIT statementTimingsChanged();
 }
 
@@ -167,8 +166,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
             p.sql = QueryParameters::wrap(p.sql, parameters);
 
     self->setIsRunning(true);
-    QElapsedTimer started;
-    started.start();
+    const std::chrono::nanoseconds started = self->m_time->monotonic();
     RunTotals totals;
     self->m_cancelRequested = false;
     self->m_stop = std::stop_source();
@@ -194,7 +192,7 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
     co_await self->finishPlanAndTransactionSession();
     if (!self) co_return;
 
-    const auto duration = std::chrono::milliseconds(started.elapsed());
+    const std::chrono::milliseconds duration = wholeMs(self->m_time->monotonic() - started);
     self->setElapsed(duration);
     const std::int64_t ms = duration.count();
     self->add(RunMessage::Kind::timing,
@@ -228,8 +226,7 @@ QCoro::Task<QueryRunModel::TaskOutcome> QueryRunModel::runTask(std::vector<Piece
     if (!begun) co_return TaskOutcome{TaskEnd::failed, begun.error()};
 
     for (const Piece& piece : pieces) {
-        QElapsedTimer started;
-        started.start();
+        const std::chrono::nanoseconds started = self->m_time->monotonic();
         const std::int64_t executions =
             self->m_estimatingPlan ? 1 : std::max<std::int64_t>(1, piece.repeatCount);
         for (std::int64_t i = 0; i < executions; ++i) {

@@ -39,7 +39,7 @@ QueryRunModel::QueryRunModel(QueryRunServices services, QObject* parent)
     , m_confirmDestructive(std::move(services.confirmDestructive))
     , m_actualPlan(services.actualPlan)
     , m_statistics(services.statistics)
-    , m_time(services.time ? std::move(services.time) : TimeSource::live()) {}
+    , m_time(services.time.shared()) {}
 
 QueryRunModel::~QueryRunModel() = default;
 

@@ -28,8 +28,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <QElapsedTimer>
-
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -69,9 +67,9 @@ struct QueryRunServices {
     // The window's toggles; they outlive the model. none: never on.
     PersistedToggle* actualPlan = nullptr;
     PersistedToggle* statistics = nullptr;
-    // The window's clocks: streamed events are applied in slices measured on its monotonic clock.
-    // none: the live one.
-    std::shared_ptr<TimeSource> time;
+    // The window's clocks: streamed events are applied in slices measured on its monotonic clock,
+    // runs and statements timed on it and history entries dated by its wall clock.
+    RequiredTimeSource time;
 };
 
 class QueryRunModel : public QObject {
@@ -225,7 +223,8 @@ private:
     void abandonConnection();
     // A session that keeps state the server would not restore must not come back silently.
     void applyReopenPolicy();
-    void recordTiming(const Piece& piece, const QElapsedTimer& clock);
+    // The time since `started`, on the model's monotonic clock.
+    void recordTiming(const Piece& piece, std::chrono::nanoseconds started);
     void clearDisplay();
     void clearOutput(); // everything clearDisplay clears but the statistics
 

@@ -311,7 +311,8 @@ QCoro::Task<PlanCacheFindings::Catalogs> catalogs(std::vector<CachedPlan> plans,
     co_return out;
 }
 
-QCoro::Task<ServerReport> analyze(CachedPlan plan, QString title, Query query, IndexNamingConfig config) {
+QCoro::Task<ServerReport> analyze(CachedPlan plan, QString title, Query query, IndexNamingConfig config,
+                                  std::shared_ptr<TimeSource> time) {
     QStringList notes;
     std::vector<CachedPlan> one = {plan};
     auto reading = catalogs(one, query, &notes);
@@ -322,10 +323,11 @@ QCoro::Task<ServerReport> analyze(CachedPlan plan, QString title, Query query, I
                               u"Nothing stands out in this plan"_s,
                               u"No missing indexes, conversions, spills, heavy lookups or warnings."_s,
                               QString(), QStringList());
-    co_return ServerReport{title, QDateTime::currentDateTime(), std::move(findings), notes};
+    co_return ServerReport{title, time->now(), std::move(findings), notes};
 }
 
-QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig config, Progress progress) {
+QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig config, Progress progress,
+                              std::shared_ptr<TimeSource> time) {
     QStringList notes;
     std::vector<ServerFinding> findings;
     {
@@ -452,7 +454,7 @@ QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig con
             if (files && cores) findings.push_back(ConfigChecks::tempdbFiles(*files, *cores));
         }
     }
-    co_return ServerReport{server, QDateTime::currentDateTime(), std::move(findings), notes};
+    co_return ServerReport{server, time->now(), std::move(findings), notes};
 }
 
 } // namespace ServerAnalyzer

@@ -9,11 +9,13 @@
 #include "AppLogic/ServerAnalysis/ServerReport.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Plans/IndexNamingConfig.h"
+#include "TextKit/TimeSource.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace orvek {
 
@@ -29,9 +31,12 @@ namespace ServerAnalyzer {
 using Query = std::function<QCoro::Task<RowsResult>(QString sql)>;
 using Progress = std::function<QCoro::Task<>(QString text)>;
 
-QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig config, Progress progress);
+// The report is dated by `time` when the reading ends.
+QCoro::Task<ServerReport> run(QString server, Query query, IndexNamingConfig config, Progress progress,
+                              std::shared_ptr<TimeSource> time);
 // One plan's report; reads only the index catalogs its tables need.
-QCoro::Task<ServerReport> analyze(CachedPlan plan, QString title, Query query, IndexNamingConfig config);
+QCoro::Task<ServerReport> analyze(CachedPlan plan, QString title, Query query, IndexNamingConfig config,
+                                  std::shared_ptr<TimeSource> time);
 
 // The most expensive cached statements with their plans; none when the plan cache can't be read.
 QCoro::Task<std::optional<std::vector<CachedPlan>>> cachedPlans(Query query, QStringList* notes);

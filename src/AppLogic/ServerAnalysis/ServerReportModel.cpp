@@ -24,7 +24,8 @@ QCoro::Task<RowsResult> queryOn(std::shared_ptr<CatalogSession> session, QString
 
 QCoro::Task<std::expected<ServerReport, SQLError>> analyzeServer(QString name, IndexNamingConfig naming,
                                                                  ServerReportModel::Open open,
-                                                                 ServerReportModel::Progress progress) {
+                                                                 ServerReportModel::Progress progress,
+                                                                 std::shared_ptr<TimeSource> time) {
     auto session = CatalogSession::make(std::move(open));
     {
         auto p = progress(u"Connecting\u2026"_s);
@@ -38,7 +39,7 @@ QCoro::Task<std::expected<ServerReport, SQLError>> analyzeServer(QString name, I
         co_return std::unexpected(ping.error());
     }
     ServerAnalyzer::Query query = [session](QString sql) { return queryOn(session, std::move(sql)); };
-    auto analysing = ServerAnalyzer::run(name, query, naming, progress);
+    auto analysing = ServerAnalyzer::run(name, query, naming, progress, std::move(time));
     ServerReport report = co_await std::move(analysing);
     auto closing = session->close();
     co_await std::move(closing);
@@ -59,9 +60,10 @@ ServerReportModel::ServerReportModel(QString title, std::optional<QUuid> serverI
 
 std::shared_ptr<ServerReportModel> ServerReportModel::server(const QString& name,
                                                              std::optional<QUuid> serverID,
-                                                             IndexNamingConfig naming, Open open) {
-    Job job = [name, naming, open](Progress progress) {
-        return analyzeServer(name, naming, open, std::move(progress));
+                                                             IndexNamingConfig naming, Open open,
+                                                             std::shared_ptr<TimeSource> time) {
+    Job job = [name, naming, open, time](Progress progress) {
+        return analyzeServer(name, naming, open, std::move(progress), time);
     };
     return std::make_shared<ServerReportModel>(u"Analyze: "_s + name, serverID, std::move(job));
 }

@@ -4,6 +4,7 @@
 #include "AppLogic/ServerAnalysis/ServerReport.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Plans/IndexNamingConfig.h"
+#include "TextKit/TimeSource.h"
 
 #include <QObject>
 #include <QUuid>
@@ -39,9 +40,10 @@ public:
     ServerReportModel(QString title, std::optional<QUuid> serverID, ServerReport report);
 
     // "Analyze: " and the name; the job opens its own connection, checks it, analyses the server and
-    // closes the connection.
+    // closes the connection. The report is dated by `time`.
     static std::shared_ptr<ServerReportModel> server(const QString& name, std::optional<QUuid> serverID,
-                                                     IndexNamingConfig naming, Open open);
+                                                     IndexNamingConfig naming, Open open,
+                                                     std::shared_ptr<TimeSource> time);
 
     const QString& title() const { return m_title; }
     const std::optional<QUuid>& serverID() const { return m_serverID; }

@@ -22,14 +22,13 @@ const QString chooseText = u"Choose a connection and a file."_s;
 const QString connectingText = u"Connecting\u2026"_s;
 
 // Pages of pageSize up to the maximum-rows setting as it is when the read starts.
-QCoro::Task<ServerFileOpenModel::ReadResult> readPages(QString path,
-                                                       std::shared_ptr<SQLConnection> connection,
-                                                       ServerTraceFile::Progress progress,
-                                                       std::stop_token cancel) {
+QCoro::Task<ServerFileOpenModel::ReadResult>
+readPages(QString path, std::shared_ptr<SQLConnection> connection, std::shared_ptr<TimeSource> time,
+          ServerTraceFile::Progress progress, std::stop_token cancel) {
     const qint64 maxEvents = AppSettings::maxRows(UserDefaults::standard());
     auto reading =
         ServerTraceFile::read(std::move(path), std::move(connection), ServerFileOpenModel::pageSize,
-                              maxEvents, std::move(progress), std::move(cancel));
+                              maxEvents, std::move(time), std::move(progress), std::move(cancel));
     co_return co_await reading;
 }
 
@@ -199,7 +198,7 @@ QCoro::Task<std::optional<TraceDocumentRequest>> ServerFileOpenModel::open() {
             Qt::QueuedConnection);
     };
     m_readTask.emplace();
-    auto reading = readPages(path, opened, std::move(progress), m_readTask->get_token());
+    auto reading = readPages(path, opened, m_env.timeSource(), std::move(progress), m_readTask->get_token());
     ReadResult read = co_await reading;
     closeDetached(opened);
     if (!self) co_return std::nullopt;

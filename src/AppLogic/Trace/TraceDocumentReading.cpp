@@ -178,6 +178,8 @@ void TraceDocumentReading::drain() {
         Q_EMIT headerRead();
         if (!self || m_cancelled) return;
     }
+    // An algorithm deadline, not a time anyone sees: how long one turn may hand events over before
+    // the event loop gets its turn.
     QElapsedTimer turn;
     turn.start();
     bool handed = false;

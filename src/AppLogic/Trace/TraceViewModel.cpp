@@ -417,7 +417,7 @@ TraceDocument TraceViewModel::makeDocument() const {
     document.events.insert(document.events.end(), m_pending.begin(), m_pending.end());
     document.header.format = TraceFile::format;
     document.header.version = TraceFile::version;
-    document.header.savedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    document.header.savedAt = double(m_time->now().toMSecsSinceEpoch()) / 1000.0;
     if (m_connection) document.header.connectionName = m_connection->name;
     document.header.sessionName = m_sessionName;
     document.header.setup = m_setup;

@@ -81,6 +81,8 @@ public:
     const QString& title() const { return m_title; }
     const std::optional<QString>& filePath() const { return m_filePath; }
     double throttle() const { return m_throttle; }
+    // The clocks and timers the model reads; its views wait by them too.
+    const std::shared_ptr<TimeSource>& time() const { return m_time; }
 
     // --- Capture.
     const State& state() const { return m_state; }

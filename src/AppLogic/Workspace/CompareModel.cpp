@@ -3,18 +3,19 @@
 #include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 
+#include <utility>
+
 namespace orvek {
 
 CompareModel::CompareModel(CompareSide left, CompareSide right, EditorLanguage language, CompareLookup lookup,
-                           QObject* parent)
+                           std::shared_ptr<TimeSource> time, QObject* parent)
     : QObject(parent)
     , m_left(std::move(left))
     , m_right(std::move(right))
     , m_diff(m_left.text, m_right.text, m_options)
     , m_language(language)
-    , m_lookup(std::move(lookup)) {
-    m_pending.setSingleShot(true);
-    connect(&m_pending, &QTimer::timeout, this, &CompareModel::refreshNow);
+    , m_lookup(std::move(lookup))
+    , m_time(std::move(time)) {
     observeSources();
 }
 
@@ -115,7 +116,7 @@ CompareSide CompareModel::update(const CompareSide& side) const {
 }
 
 void CompareModel::refreshNow() {
-    m_pending.stop();
+    if (m_pending) std::exchange(m_pending, {})();
     const CompareSide left = update(m_left);
     const CompareSide right = update(m_right);
     if (left != m_left || right != m_right) {
@@ -147,9 +148,12 @@ void CompareModel::observeSources() {
     auto changed = [guard = QPointer<CompareModel>(this)] {
         if (!guard) return;
         guard->stopObserving();
-        QTimer::singleShot(0, guard.data(), [guard] {
-            if (guard) guard->scheduleRefresh();
-        });
+        guard->m_time->schedule(
+            0,
+            [guard] {
+                if (guard) guard->scheduleRefresh();
+            },
+            guard.data());
     };
     if (m_lookup.window)
         m_tracking.push_back(connect(m_lookup.window.data(), &EditorTabList::tabsChanged, this, changed));
@@ -162,8 +166,14 @@ void CompareModel::observeSources() {
 }
 
 void CompareModel::scheduleRefresh() {
-    m_pending.stop();
-    m_pending.start(debounce);
+    if (m_pending) std::exchange(m_pending, {})();
+    QPointer<CompareModel> self(this);
+    m_pending = m_time->schedule(
+        std::chrono::duration<double>(debounce).count(),
+        [self] {
+            if (self) self->refreshNow();
+        },
+        this);
 }
 
 } // namespace orvek

@@ -3,20 +3,21 @@
 // from an editor tab follows it: the first change of the window's tab list or of a followed tab's
 // text or title schedules one refresh `debounce` later, which takes the tabs' present text and
 // title (a tab that is gone freezes its side for good) and computes the diff again when a text
-// changed. Main thread only.
+// changed. The waits run on the time source handed in. Main thread only.
 
 #include "SQLKit/Diff/TextDiff.h"
 #include "SQLKit/Language/EditorLanguage.h"
+#include "TextKit/TimeSource.h"
 
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QUuid>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,7 +50,7 @@ class CompareModel : public QObject {
     Q_OBJECT
 public:
     CompareModel(CompareSide left, CompareSide right, EditorLanguage language, CompareLookup lookup,
-                 QObject* parent = nullptr);
+                 std::shared_ptr<TimeSource> time, QObject* parent = nullptr);
     ~CompareModel() override;
 
     const CompareSide& left() const { return m_left; }
@@ -106,7 +107,8 @@ private:
     EditorLanguage m_language;
     int m_revision = 0;
     CompareLookup m_lookup;
-    QTimer m_pending;
+    std::shared_ptr<TimeSource> m_time;
+    TimeSource::Cancel m_pending; // the scheduled refresh, while one waits
     std::vector<QMetaObject::Connection> m_tracking;
 };
 

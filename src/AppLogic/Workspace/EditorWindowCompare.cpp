@@ -51,8 +51,8 @@ EditorTabModel* EditorWindowModel::openCompare(CompareSide left, CompareSide rig
     lookup.tab = [window = QPointer<EditorWindowModel>(this)](const QUuid& id) -> EditorTabModel* {
         return window ? window->tab(id) : nullptr;
     };
-    auto model =
-        std::make_unique<CompareModel>(std::move(left), std::move(right), language, std::move(lookup));
+    auto model = std::make_unique<CompareModel>(std::move(left), std::move(right), language,
+                                                std::move(lookup), m_env->timeSource());
     auto tab = std::make_unique<EditorTabModel>(QUuid::createUuid(), EditorTabKind::compare, model->title(),
                                                 QString(), std::nullopt, std::nullopt);
     tab->setLanguage(language);

@@ -89,13 +89,15 @@ std::expected<Snippet, QString> decodeSnippet(const QJsonValue& value) {
     return std::move(*snippet);
 }
 
-std::expected<ListRead<Snippet>, StoreError> readSnippets(const QString& path) {
-    return readList<Snippet>(path, decodeSnippet, [&path] { return JsonFileIO::moveAside(path); });
+std::expected<ListRead<Snippet>, StoreError> readSnippets(const QString& path, const TimeSource& time) {
+    return readList<Snippet>(path, decodeSnippet,
+                             [&path, &time] { return JsonFileIO::moveAside(path, time.now()); });
 }
 
-std::expected<ListRead<Favorite>, StoreError> readFavorites(const FavoritesStore& store) {
+std::expected<ListRead<Favorite>, StoreError> readFavorites(const FavoritesStore& store,
+                                                            const TimeSource& time) {
     return readList<Favorite>(store.url(), decodeFavorite,
-                              [&store] { return store.moveAside(QDateTime::currentDateTime()); });
+                              [&store, &time] { return store.moveAside(time.now()); });
 }
 
 } // namespace
@@ -128,16 +130,17 @@ std::optional<Favorite> Favorite::fromJson(const QJsonValue& value) {
     return favorite;
 }
 
-FavoritesStore::FavoritesStore(const QString& directory)
-    : m_url(joined(directory, QStringLiteral("favorites.json"))) {}
+FavoritesStore::FavoritesStore(const QString& directory, std::shared_ptr<TimeSource> time)
+    : m_url(joined(directory, QStringLiteral("favorites.json")))
+    , m_time(std::move(time)) {}
 
 std::expected<std::vector<Favorite>, QString> FavoritesStore::load() const {
-    return keepingNotice(readFavorites(*this), m_notice);
+    return keepingNotice(readFavorites(*this, *m_time), m_notice);
 }
 
 std::expected<void, QString> FavoritesStore::save(const std::vector<Favorite>& favorites) const {
     if (JsonFileIO::exists(m_url)) {
-        auto current = readFavorites(*this);
+        auto current = readFavorites(*this, *m_time);
         auto allowed = mayReplace(m_url, current);
         // A file spoiled since it was last read is told of, set aside or not.
         (void)keepingNotice(std::move(current), m_notice);
@@ -151,16 +154,17 @@ std::expected<void, QString> FavoritesStore::save(const std::vector<Favorite>& f
     return {};
 }
 
-SnippetStore::SnippetStore(const QString& directory)
-    : m_url(joined(directory, QStringLiteral("snippets.json"))) {}
+SnippetStore::SnippetStore(const QString& directory, std::shared_ptr<TimeSource> time)
+    : m_url(joined(directory, QStringLiteral("snippets.json")))
+    , m_time(std::move(time)) {}
 
 std::expected<std::vector<Snippet>, QString> SnippetStore::user() const {
-    return keepingNotice(readSnippets(m_url), m_notice);
+    return keepingNotice(readSnippets(m_url, *m_time), m_notice);
 }
 
 std::expected<void, QString> SnippetStore::saveUser(const std::vector<Snippet>& snippets) const {
     if (JsonFileIO::exists(m_url)) {
-        auto current = readSnippets(m_url);
+        auto current = readSnippets(m_url, *m_time);
         auto allowed = mayReplace(m_url, current);
         (void)keepingNotice(std::move(current), m_notice);
         if (!allowed) return allowed;

@@ -7,6 +7,7 @@
 // shows it. A damaged file is never written over. Main thread.
 
 #include "SQLKit/Snippets/Snippets.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -15,6 +16,7 @@
 #include <QUuid>
 
 #include <expected>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,7 +36,8 @@ struct Favorite {
 
 class FavoritesStore {
 public:
-    explicit FavoritesStore(const QString& directory);
+    // A file set aside is named by `time`'s wall clock.
+    FavoritesStore(const QString& directory, std::shared_ptr<TimeSource> time);
     const QString& url() const { return m_url; }
     // No file: none. The favourites that can be read; a file that isn't a list, or of whose
     // entries none can be read, is set aside (moveAside) and the list starts empty. Fails when the
@@ -51,12 +54,14 @@ public:
 
 private:
     QString m_url;
+    std::shared_ptr<TimeSource> m_time;
     mutable std::optional<QString> m_notice;
 };
 
 class SnippetStore {
 public:
-    explicit SnippetStore(const QString& directory);
+    // A file set aside is named by `time`'s wall clock.
+    SnippetStore(const QString& directory, std::shared_ptr<TimeSource> time);
     const QString& url() const { return m_url; }
     // The file's snippets that can be read; none without a file. A damaged file is set aside as
     // "snippets.corrupt-<time>.json", as favorites.json is (see FavoritesStore::load).
@@ -74,6 +79,7 @@ public:
 
 private:
     QString m_url;
+    std::shared_ptr<TimeSource> m_time;
     mutable std::optional<QString> m_notice;
 };
 

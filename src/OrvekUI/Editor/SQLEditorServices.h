@@ -1,12 +1,15 @@
 #pragma once
 // What an editor asks of the window it is in: the user's keymap, what completion draws on, the
-// window's context-menu groups and the schema the assists read. An editor without services of
-// the window's has no keymap, the built-in snippets, no extra menu groups and no schema: what
-// each default here gives.
+// window's context-menu groups, the schema the assists read and the window's clock. An editor
+// without services of the window's has no keymap, the built-in snippets, no extra menu groups, no
+// schema and the process's clock: what each default here gives.
 
 #include "Keymaps/Keymap.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Snippets/Snippets.h"
+#include "TextKit/TimeSource.h"
+
+#include <QDateTime>
 
 #include <QString>
 
@@ -44,6 +47,8 @@ public:
         return {};
     }
     virtual std::optional<SchemaSnapshot> schemaContext() const { return std::nullopt; }
+    // The time snippets are stamped with.
+    virtual QDateTime now() const { return TimeSource::live()->now(); }
 };
 
 } // namespace orvek

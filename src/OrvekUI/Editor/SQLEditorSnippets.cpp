@@ -29,7 +29,7 @@ void SQLEditorControllerPrivate::insertSnippet(const Snippet& snippet, TextRange
         ++indentEnd;
     const QString indent = t.mid(lineStart, indentEnd - lineStart);
     const ExpandedSnippet expanded =
-        SnippetEngine::expand(snippet, selectedText, indent, QDateTime::currentDateTime(), userName);
+        SnippetEngine::expand(snippet, selectedText, indent, m_services->now(), userName);
     const auto put = editLines(replacing, expanded.text);
     if (!put) return;
     m_tabStops.clear();

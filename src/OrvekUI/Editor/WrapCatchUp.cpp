@@ -139,6 +139,7 @@ void WrapCatchUp::step() {
         releaseView();
         return;
     }
+    // An algorithm deadline, not a time anyone sees: the share of one turn the layout may take.
     QElapsedTimer turn;
     turn.start();
     if (m_holding) {

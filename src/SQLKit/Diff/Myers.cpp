@@ -199,6 +199,7 @@ std::vector<Pair> matches(const std::vector<int>& a, const std::vector<int>& b, 
     return matches(a, b, deadline, defaultCostLimit);
 }
 
+// An algorithm deadline: past a second the search settles for what it found.
 std::vector<Pair> matches(const std::vector<int>& a, const std::vector<int>& b) {
     return matches(a, b, Clock::now() + std::chrono::seconds(1));
 }

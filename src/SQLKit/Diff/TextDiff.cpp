@@ -344,6 +344,7 @@ std::vector<QStringView> TextDiff::lines(QStringView text) {
     return out;
 }
 
+// An algorithm deadline: past a second the matching settles for what it has.
 TextDiff::TextDiff(QStringView left, QStringView right, Options options)
     : TextDiff(left, right, options, std::chrono::steady_clock::now() + std::chrono::seconds(1)) {}
 

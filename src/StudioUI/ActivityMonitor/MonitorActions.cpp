@@ -8,10 +8,10 @@
 #include "AppLogic/Workspace/ToolTabs.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/ConnectionStore.h"
-#include "TextKit/NumberText.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
 #include "StudioUI/Shell/WindowOpener.h"
+#include "TextKit/NumberText.h"
 
 #include <QApplication>
 #include <QSaveFile>
@@ -42,7 +42,8 @@ void analyzeServer(const QUuid& connectionID, ToolTabs& editor, const Connection
     }
     const QString name = saved->name + u" ("_s + saved->host + u',' + NumberText::integer(saved->port) + u')';
     auto model = ServerReportModel::server(
-        name, connectionID, naming, MonitorConnection::opener(connections.env(), *saved, analysisTimeout));
+        name, connectionID, naming, MonitorConnection::opener(connections.env(), *saved, analysisTimeout),
+        connections.env().timeSource());
     editor.openServerReport(model);
     runHeld(std::move(model));
 }

@@ -1,8 +1,10 @@
 #include "StudioUI/Hubs/EditorControllers.h"
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -45,6 +47,9 @@ public:
     std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>&) const override {
         if (!m_tab || !m_hub || !m_editor) return {};
         return EditorContextMenus::editorGroups(*m_hub, *m_tab, *m_editor);
+    }
+    QDateTime now() const override {
+        return m_hub ? m_hub->model().env().timeSource()->now() : SQLEditorServices::now();
     }
 
 private:

@@ -14,7 +14,6 @@
 #include "StudioUI/Hubs/EditorValidation.h"
 
 #include <QFuture>
-#include <QTimer>
 
 namespace orvek {
 
@@ -36,14 +35,11 @@ void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
     m_awaited.erase(tab.id());
     const TabDialect::Start start = tab.dialect().startJudging(now(), tab.language());
     if (const auto* deferred = std::get_if<TabDialect::Deferred>(&start)) {
-        // The latest text is judged when the wait is over, however many changes come meanwhile.
-        auto timer = std::make_unique<QTimer>();
-        timer->setSingleShot(true);
-        timer->setInterval(delay(deferred->seconds));
+        // The latest text is judged when the wait is over, however many changes come meanwhile. The
+        // verdicts' owner goes with this, so the wait never outlives it.
         const QUuid id = tab.id();
-        QObject::connect(timer.get(), &QTimer::timeout, timer.get(), [this, id] { judgeLatest(id); });
-        timer->start();
-        m_pending.emplace(id, std::move(timer));
+        m_pending.emplace(id, m_hub.model().env().timeSource()->schedule(
+                                  deferred->seconds, [this, id] { judgeLatest(id); }, m_verdicts.get()));
         return;
     }
     if (!std::holds_alternative<TabDialect::Judge>(start)) return;
@@ -84,11 +80,7 @@ void EditorDialect::apply(EditorTabModel& tab) {
 }
 
 void EditorDialect::judgeLatest(const QUuid& id) {
-    // Deleting the timer from inside its own signal waits for the event loop.
-    if (const auto found = m_pending.find(id); found != m_pending.end()) {
-        found->second.release()->deleteLater();
-        m_pending.erase(found);
-    }
+    m_pending.erase(id); // it ran: nothing left to cancel
     EditorTabModel* tab = m_hub.tabList().tab(id);
     if (!tab) return;
     const SQLEditorController* editor = m_hub.controllers().own(id);
@@ -98,9 +90,9 @@ void EditorDialect::judgeLatest(const QUuid& id) {
 void EditorDialect::stopWaiting(const QUuid& id) {
     const auto found = m_pending.find(id);
     if (found == m_pending.end()) return;
-    std::unique_ptr<QTimer> timer = std::move(found->second);
+    const TimeSource::Cancel cancel = std::move(found->second);
     m_pending.erase(found);
-    timer->stop();
+    cancel();
 }
 
 void EditorDialect::remove(const QUuid& id) {

@@ -9,6 +9,7 @@
 #include "AppLogic/Dialect/TabDialect.h"
 #include "SQLKit/Dialect/DialectTracker.h"
 #include "StudioUI/Hubs/DialectSniffing.h"
+#include "TextKit/TimeSource.h"
 
 #include <QString>
 #include <QUuid>
@@ -20,7 +21,6 @@
 #include <memory>
 
 class QObject;
-class QTimer;
 
 namespace orvek {
 
@@ -39,11 +39,8 @@ public:
     EditorDialect(EditorHub& hub, DialectSniffing* sniffing);
     ~EditorDialect();
 
-    // Judgements are timed with the window's monotonic clock. The real wait for a put-off
-    // judgement; tests set it.
-    std::function<std::chrono::milliseconds(double seconds)> delay = [](double seconds) {
-        return std::chrono::milliseconds(qint64(seconds * 1000.0 + 0.5));
-    };
+    // Judgements are timed with the window's monotonic clock, and a put-off judgement waits on the
+    // window's time source.
 
     void textChanged(EditorTabModel& tab, const QString& text);
     // Makes the tab's editor follow the tab's verdict.
@@ -64,7 +61,7 @@ private:
     void stopWaiting(const QUuid& id);
     void verdict(const QUuid& id, std::uint64_t ticket, const DialectGuess& guess);
 
-    std::map<QUuid, std::unique_ptr<QTimer>> m_pending;
+    std::map<QUuid, TimeSource::Cancel> m_pending; // the put-off judgements
     // The ticket of the verdict each tab awaits; a verdict with another ticket is stale.
     std::map<QUuid, std::uint64_t> m_awaited;
     std::uint64_t m_lastTicket = 0;

@@ -31,6 +31,7 @@ public:
     Keymap keymap() const override { return m_own->keymap(); }
     EditorCompletionContext completionContext() const override { return m_own->completionContext(); }
     std::optional<SchemaSnapshot> schemaContext() const override { return m_own->schemaContext(); }
+    QDateTime now() const override { return m_own->now(); }
     std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>&) const override {
         if (!m_tab || !m_hub || !m_mirror) return {};
         return EditorContextMenus::editorGroups(*m_hub, *m_tab, *m_mirror);

@@ -14,7 +14,7 @@ namespace orvek {
 ResultsBar::ResultsBar(PaneLayout* panes, std::shared_ptr<TimeSource> time, QWidget* parent)
     : QWidget(parent)
     , m_panes(panes)
-    , m_time(time ? std::move(time) : TimeSource::live()) {
+    , m_time(std::move(time)) {
     setFixedHeight(22);
     setToolTip(u"Show or hide the results (Shift+Ctrl+R)"_s);
     setCursor(Qt::PointingHandCursor);

@@ -22,8 +22,8 @@ class PaneLayout;
 class ResultsBar : public QWidget {
     Q_OBJECT
 public:
-    // Without a time source the flashes use the live one.
-    explicit ResultsBar(PaneLayout* panes, std::shared_ptr<TimeSource> time = {}, QWidget* parent = nullptr);
+    // The flashes wait by `time`.
+    ResultsBar(PaneLayout* panes, std::shared_ptr<TimeSource> time, QWidget* parent = nullptr);
 
     void setTitles(QStringList titles);
     void setBadge(std::optional<QString> badge, bool hasErrors);

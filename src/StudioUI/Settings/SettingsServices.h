@@ -18,6 +18,7 @@ class IndexNamingSettings;
 class KeymapStore;
 class ObjectExplorerModel;
 class SnippetSheetState;
+class TimeSource;
 class UserDefaults;
 
 struct SettingsServices {
@@ -28,7 +29,8 @@ struct SettingsServices {
     IndexNamingSettings* indexNaming = nullptr;
     KeymapStore* keymaps = nullptr;
     FormatProfileStore* formatProfiles = nullptr;
-    QString supportDirectory; // where snippets.json lives
+    QString supportDirectory;         // where snippets.json lives
+    std::shared_ptr<TimeSource> time; // names a damaged snippets.json set aside
     // What the New Snippet sheets count their saves in; none: the Snippets tab reads the file again
     // only when shown.
     SnippetSheetState* snippetSaves = nullptr;

@@ -120,7 +120,8 @@ SettingsWindow::SettingsWindow(SettingsServices services, SettingsNavigation& na
                 });
             break;
         case SettingsPane::snippets:
-            content = new SnippetSettingsPane(m_services.supportDirectory, m_services.snippetSaves);
+            content = new SnippetSettingsPane(m_services.supportDirectory, m_services.time,
+                                              m_services.snippetSaves);
             break;
         case SettingsPane::keyboard:
             content = new KeyboardSettingsPane(

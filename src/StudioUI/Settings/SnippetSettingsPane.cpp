@@ -20,10 +20,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
-SnippetSettingsPane::SnippetSettingsPane(const QString& supportDirectory, SnippetSheetState* sheetSaves,
-                                         QWidget* parent)
+SnippetSettingsPane::SnippetSettingsPane(const QString& supportDirectory, std::shared_ptr<TimeSource> time,
+                                         SnippetSheetState* sheetSaves, QWidget* parent)
     : QWidget(parent)
-    , m_store(supportDirectory) {
+    , m_store(supportDirectory, std::move(time)) {
     const QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
 

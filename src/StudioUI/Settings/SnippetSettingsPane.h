@@ -11,6 +11,7 @@
 
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -29,9 +30,9 @@ class SnippetSettingsPane : public QWidget {
     Q_OBJECT
 public:
     // `sheetSaves`: the New Snippet sheets' count, followed while both live; none: the list is read
-    // again only on showing.
-    explicit SnippetSettingsPane(const QString& supportDirectory, SnippetSheetState* sheetSaves = nullptr,
-                                 QWidget* parent = nullptr);
+    // again only on showing. A damaged file set aside is named by `time`.
+    SnippetSettingsPane(const QString& supportDirectory, std::shared_ptr<TimeSource> time,
+                        SnippetSheetState* sheetSaves = nullptr, QWidget* parent = nullptr);
 
     const std::vector<Snippet>& snippets() const { return m_snippets; }
     const std::optional<QString>& selection() const { return m_selection; }

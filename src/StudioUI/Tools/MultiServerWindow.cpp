@@ -249,7 +249,8 @@ std::unique_ptr<MultiServerQueryModel> MultiServerWindow::liveModel(const AppEnv
     // The levels are read at each run, so a change in Settings holds for the next run.
     auto levels = [&defaults] { return AppSettings::destructiveGuard(defaults); };
     return std::make_unique<MultiServerQueryModel>(MultiServerConnect::fromEnvironment(environment),
-                                                   std::move(confirm), std::move(levels), 4);
+                                                   std::move(confirm), std::move(levels), 4,
+                                                   environment.timeSource());
 }
 
 int MultiServerWindow::scope() const {

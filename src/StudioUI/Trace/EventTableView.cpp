@@ -41,7 +41,8 @@ protected:
 
 EventTableView::EventTableView(TraceViewModel& model, HighlightRulesNotifier& rules, QWidget* parent)
     : QTableView(parent)
-    , m_model(model) {
+    , m_model(model)
+    , m_time(model.time()) {
     m_rows = new EventTableModel(model, this);
     // The small size for the headers; the cells a point larger, digits of one width.
     QFont small = font();

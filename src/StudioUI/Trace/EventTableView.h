@@ -34,13 +34,10 @@ public:
     // Within this many rows of the end the grid keeps showing the newest rows.
     static constexpr int followSlackRows = 2;
 
-    // `rules` tells when the highlight rules were saved; it outlives the view.
+    // `rules` tells when the highlight rules were saved; it outlives the view. The column-order save
+    // after the last drag and the next slice of a large view's rows wait by the model's time source.
     EventTableView(TraceViewModel& model, HighlightRulesNotifier& rules, QWidget* parent = nullptr);
     ~EventTableView() override;
-
-    // How the column-order save waits after the last drag and the next slice of a large view's rows
-    // waits for the next turn; until set, the live time source.
-    void setTime(std::shared_ptr<TimeSource> time) { m_time = std::move(time); }
 
     EventTableModel* rows() const { return m_rows; }
     // The columns as the header shows them, left to right.
@@ -71,7 +68,7 @@ private:
     std::function<void()> later(double seconds, std::function<void()> action);
 
     TraceViewModel& m_model;
-    std::shared_ptr<TimeSource> m_time = TimeSource::live();
+    std::shared_ptr<TimeSource> m_time;
     EventTableModel* m_rows = nullptr;
     std::vector<Column> m_shownColumns;
     std::vector<Column> m_setupColumns; // the setup's list the grid last followed

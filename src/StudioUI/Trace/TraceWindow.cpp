@@ -107,7 +107,6 @@ TraceWindow::TraceWindow(TraceViewModel& model, bool startsWithGoal, std::functi
     m_tables = new QStackedWidget(m_split);
     m_tables->setMinimumHeight(tableMinimumHeight);
     m_events = new EventTableView(m_model, m_context.highlightRules, m_tables);
-    if (m_context.env.time) m_events->setTime(m_context.env.time);
     m_tables->addWidget(m_events);
     m_queries = new QueryGroupsTable(m_model, m_tables);
     connect(m_queries, &QueryGroupsTable::openStatementRequested, this,

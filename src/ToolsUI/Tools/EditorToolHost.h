@@ -14,11 +14,11 @@ class ToolTabs;
 
 class EditorToolHost final : public AIChatHost {
 public:
-    // Both outlive the host. No time source: the live one.
-    EditorToolHost(ToolTabs& model, TabEditors& editors, std::shared_ptr<TimeSource> time = {})
+    // Both outlive the host.
+    EditorToolHost(ToolTabs& model, TabEditors& editors, std::shared_ptr<TimeSource> time)
         : m_model(model)
         , m_editors(editors)
-        , m_time(time ? std::move(time) : TimeSource::live()) {}
+        , m_time(std::move(time)) {}
 
     ToolTabs& model() const { return m_model; }
 

@@ -1,5 +1,6 @@
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
 #include "MonitorServer.h"
+#include "TextKit/ManualTimeSource.h"
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -20,9 +21,13 @@ protected:
         return [this, yes](KillDecision::Confirmation c) { return answering(yes, &asked, std::move(c)); };
     }
 
+    // The monitor's clock: a date no real clock reads now.
+    std::shared_ptr<orvek::testing::ManualTimeSource> time =
+        std::make_shared<orvek::testing::ManualTimeSource>(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+
     std::unique_ptr<ActivityMonitorModel> makeModel(bool production = false) {
         return std::make_unique<ActivityMonitorModel>(u"sql1"_s, production, u"Orvek Riva Dovero 42"_s,
-                                                      opener());
+                                                      opener(), time);
     }
 
     static TdsResultSet detailSet(const QString& batch, int start, int end) {
@@ -169,6 +174,7 @@ TEST_F(MonitorActionsTest, AnalysingOneStatementReadsItsCatalogsAndReports) {
     ASSERT_TRUE(result) << result.error().description().toStdString();
     const ServerReport& report = result->second;
     EXPECT_EQ(report.server, u"SELECT o.OrderID, o.Total FROM dbo.Orders AS o WHERE o.Stat\u2026"_s);
+    EXPECT_EQ(report.generatedAt, time->now());
     EXPECT_EQ(
         report.notes,
         QStringList{

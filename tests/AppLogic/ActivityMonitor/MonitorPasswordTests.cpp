@@ -5,6 +5,7 @@
 #include "AppLogic/Environment/AppError.h"
 #include "MonitorServer.h"
 #include "Persistence/SavedConnection.h"
+#include "TextKit/ManualTimeSource.h"
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -28,7 +29,8 @@ TEST_F(MonitorPasswordTest, AFailingStoreFailsEverySectionBeforeAnyLogin) {
     env.passwords = store;
 
     ActivityMonitorModel model(u"Local"_s, false, u"Orvek Riva Dovero INSTALL"_s,
-                               MonitorConnection::opener(env, saved, 5));
+                               MonitorConnection::opener(env, saved, 5),
+                               orvek::testing::ManualTimeSource::make());
     wait(model.refresh());
     EXPECT_TRUE(server->sessions().empty());
     for (ActivityMonitorModel::Section section : ActivityMonitorModel::sections)

@@ -1,7 +1,11 @@
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "ExplorerModelFixture.h"
+#include "TextKit/ManualTimeSource.h"
+#include "support/EventLoopWait.h"
 
 #include <QFile>
+
+#include <algorithm>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -40,8 +44,8 @@ void write(const QString& path, const QByteArray& bytes) {
 } // namespace
 
 TEST_F(ExplorerModelTest, RestoreBringsBackServersAndReloadsExpandedFoldersShallowestFirst) {
-    SavedConnection gone(QUuid::createUuid(), QStringLiteral("Deleted"), QStringLiteral("127.0.0.1"), 1, QStringLiteral("x"),
-                         std::nullopt, false, false);
+    SavedConnection gone(QUuid::createUuid(), QStringLiteral("Deleted"), QStringLiteral("127.0.0.1"), 1,
+                         QStringLiteral("x"), std::nullopt, false, false);
     SavedConnection unreachable(QUuid::createUuid(), QStringLiteral("Down"), QStringLiteral("127.0.0.1"), 1,
                                 QStringLiteral("x"), std::nullopt, false, false);
     ASSERT_TRUE(env.connectionStore->save({saved, unreachable}));
@@ -69,7 +73,8 @@ TEST_F(ExplorerModelTest, RestoreBringsBackServersAndReloadsExpandedFoldersShall
     EXPECT_TRUE(model->states().value(tablesID()).isLoaded());
     const auto statements = sent(*server);
     const auto at = [&](const QString& fragment) {
-        return std::find_if(statements.begin(), statements.end(), [&](const QString& s) { return s.contains(fragment); }) -
+        return std::find_if(statements.begin(), statements.end(),
+                            [&](const QString& s) { return s.contains(fragment); }) -
                statements.begin();
     };
     EXPECT_LT(at(QStringLiteral("WHERE source_database_id IS NULL")), at(tablesFragment()));
@@ -135,7 +140,8 @@ TEST_F(ExplorerModelTest, DisconnectForgetsTheServersStateAndWritesBothFiles) {
 TEST_F(ExplorerModelTest, DisconnectingDuringALoadLeavesNoState) {
     server->clearRules();
     addProbe(*server);
-    server->addRule(inDatabase(QStringLiteral("Sales"), tablesFragment(), {TdsDelay{300ms}, objectRows({}, {})}));
+    server->addRule(
+        inDatabase(QStringLiteral("Sales"), tablesFragment(), {TdsDelay{300ms}, objectRows({}, {})}));
     addExplorerCatalog(*server);
     connectLocal();
     for (const QString& id : {serverKey(), databasesID(), salesID()})
@@ -149,8 +155,9 @@ TEST_F(ExplorerModelTest, DisconnectingDuringALoadLeavesNoState) {
 TEST_F(ExplorerModelTest, ReconnectingDropsTheOldResultAndReopensTheSubtree) {
     server->clearRules();
     addProbe(*server);
-    server->addRule(inDatabase(QStringLiteral("Sales"), tablesFragment(),
-                               {TdsDelay{300ms}, objectRows({{QStringLiteral("dbo"), QStringLiteral("Old")}}, {})}, 1));
+    server->addRule(
+        inDatabase(QStringLiteral("Sales"), tablesFragment(),
+                   {TdsDelay{300ms}, objectRows({{QStringLiteral("dbo"), QStringLiteral("Old")}}, {})}, 1));
     addExplorerCatalog(*server);
     connectLocal();
     for (const QString& id : {serverKey(), databasesID(), salesID()})
@@ -186,7 +193,8 @@ TEST_F(ExplorerModelTest, EditsOfSavedConnectionsAreFollowed) {
     EXPECT_EQ(model->server(saved.id)->connection.username, QStringLiteral("nobody"));
     EXPECT_FALSE(model->session(saved.id));
     auto refused = QCoro::waitFor(model->withSession<int>(
-        saved.id, [](CatalogSession::Connection) -> QCoro::Task<CatalogSession::Result<int>> { co_return 1; }));
+        saved.id,
+        [](CatalogSession::Connection) -> QCoro::Task<CatalogSession::Result<int>> { co_return 1; }));
     EXPECT_EQ(refused.error().description(), QStringLiteral("That server is no longer connected."));
 
     // connect() of a failed server reconnects it with the connection given.
@@ -244,9 +252,8 @@ TEST_F(ExplorerModelTest, ExpandAllAndCollapseAll) {
 
 TEST_F(ExplorerModelTest, RevealOpensEachLevelAndFindsNamesIgnoringCase) {
     connectLocal();
-    const auto found =
-        QCoro::waitFor(model->reveal(saved.id, QStringLiteral("sales"), QStringLiteral("DBO"), QStringLiteral("orders"),
-                                     ExplorerItemKind::table));
+    const auto found = QCoro::waitFor(model->reveal(saved.id, QStringLiteral("sales"), QStringLiteral("DBO"),
+                                                    QStringLiteral("orders"), ExplorerItemKind::table));
     EXPECT_EQ(found, ordersID());
     for (const QString& id : {serverKey(), databasesID(), salesID(), tablesID()})
         EXPECT_TRUE(model->expanded().contains(id)) << id.toStdString();
@@ -271,21 +278,25 @@ TEST_F(ExplorerModelTest, RevealOpensEachLevelAndFindsNamesIgnoringCase) {
     EXPECT_EQ(QCoro::waitFor(model->reveal(saved.id, QStringLiteral("Sales"), QStringLiteral("dbo"),
                                            QStringLiteral("Orders"), ExplorerItemKind::trigger)),
               std::nullopt);
-    EXPECT_EQ(QCoro::waitFor(model->reveal(QUuid::createUuid(), QStringLiteral("Sales"), QStringLiteral("dbo"),
-                                           QStringLiteral("Orders"), ExplorerItemKind::table)),
-              std::nullopt);
+    EXPECT_EQ(
+        QCoro::waitFor(model->reveal(QUuid::createUuid(), QStringLiteral("Sales"), QStringLiteral("dbo"),
+                                     QStringLiteral("Orders"), ExplorerItemKind::table)),
+        std::nullopt);
     EXPECT_EQ(QCoro::waitFor(model->revealDatabase(saved.id, QStringLiteral("SALES"))), salesID());
     EXPECT_EQ(QCoro::waitFor(model->revealDatabase(saved.id, std::nullopt)), serverKey());
-    EXPECT_EQ(QCoro::waitFor(model->revealDatabase(QUuid::createUuid(), QStringLiteral("Sales"))), std::nullopt);
+    EXPECT_EQ(QCoro::waitFor(model->revealDatabase(QUuid::createUuid(), QStringLiteral("Sales"))),
+              std::nullopt);
 }
 
 TEST(ExplorerReveal, PathsByKind) {
     const QUuid id = QUuid::fromString(QStringLiteral("{0f8fad5b-d9cb-469f-a165-70867728950e}"));
-    const auto path = [&](const QString& database, ExplorerItemKind kind, const QString& name = QStringLiteral("T")) {
+    const auto path = [&](const QString& database, ExplorerItemKind kind,
+                          const QString& name = QStringLiteral("T")) {
         return ObjectExplorerModel::revealPath(id, database, QStringLiteral("dbo"), name, kind);
     };
-    for (ExplorerItemKind kind : {ExplorerItemKind::trigger, ExplorerItemKind::column, ExplorerItemKind::database,
-                                  ExplorerItemKind::login, ExplorerItemKind::userDefinedTableType})
+    for (ExplorerItemKind kind :
+         {ExplorerItemKind::trigger, ExplorerItemKind::column, ExplorerItemKind::database,
+          ExplorerItemKind::login, ExplorerItemKind::userDefinedTableType})
         EXPECT_TRUE(path(QStringLiteral("Sales"), kind).isEmpty());
     EXPECT_EQ(path(QStringLiteral("Sales"), ExplorerItemKind::synonym).size(), 5);
     EXPECT_EQ(path(QStringLiteral("Sales"), ExplorerItemKind::sequence).size(), 6);
@@ -293,10 +304,12 @@ TEST(ExplorerReveal, PathsByKind) {
     EXPECT_EQ(path(QStringLiteral("MSDB"), ExplorerItemKind::procedure).size(), 7);
     EXPECT_EQ(path(QStringLiteral("msdb2"), ExplorerItemKind::procedure).size(), 6);
     EXPECT_EQ(path(QStringLiteral("msdb"), ExplorerItemKind::scalarFunction, QStringLiteral("Fn")).back(),
-              QStringLiteral("s:0F8FAD5B-D9CB-469F-A165-70867728950E/f:databases/f:systemDatabases/i:database:.msdb/"
-                             "f:programmability/f:functions/f:scalarValuedFunctions/i:scalarFunction:dbo.Fn"));
-    EXPECT_TRUE(path(QStringLiteral("Sales"), ExplorerItemKind::table, QStringLiteral("a/b")).back().endsWith(
-        QStringLiteral("i:table:dbo.a%2Fb")));
+              QStringLiteral(
+                  "s:0F8FAD5B-D9CB-469F-A165-70867728950E/f:databases/f:systemDatabases/i:database:.msdb/"
+                  "f:programmability/f:functions/f:scalarValuedFunctions/i:scalarFunction:dbo.Fn"));
+    EXPECT_TRUE(path(QStringLiteral("Sales"), ExplorerItemKind::table, QStringLiteral("a/b"))
+                    .back()
+                    .endsWith(QStringLiteral("i:table:dbo.a%2Fb")));
 }
 
 TEST_F(ExplorerModelTest, AnActionAfterAServerRestartReconnectsOnceAndSucceeds) {
@@ -389,4 +402,67 @@ TEST_F(ExplorerModelTest, ACheckFindsAServerThatWentAwayWithoutWaitingForARead) 
     EXPECT_EQ(model->serverCheckInterval(), 30s);
     model->setServerCheckInterval(0ms);
     EXPECT_EQ(model->serverCheckInterval(), 0ms);
+}
+
+TEST_F(ExplorerModelTest, TheServerCheckComesEveryIntervalOfTheEnvironmentsClock) {
+    const auto time = ManualTimeSource::make();
+    env.time = time;
+    model = makeModel();
+    connectLocal();
+    const QString check = QStringLiteral("SELECT 1");
+    const auto checks = [&] {
+        int n = 0;
+        for (const QString& text : sent(*server))
+            if (text.trimmed() == check) ++n;
+        return n;
+    };
+    model->setServerCheckInterval(30s);
+    time->advance(29.9);
+    EXPECT_EQ(checks(), 0);
+    time->advance(0.1);
+    ASSERT_TRUE(test::waitUntil([&] { return checks() == 1; }));
+    // And again an interval on (one still under way when it falls due lets it pass).
+    ASSERT_TRUE(test::waitUntil([&] {
+        time->advance(30);
+        return checks() >= 2;
+    }));
+    // A new interval replaces the waiting check; zero stops the checks.
+    const auto waitingChecks = [&](double delay) {
+        const auto pending = time->pending();
+        return std::count_if(pending.begin(), pending.end(),
+                             [delay](const auto& item) { return item->delay == delay; });
+    };
+    model->setServerCheckInterval(60s);
+    EXPECT_EQ(waitingChecks(30), 0);
+    EXPECT_EQ(waitingChecks(60), 1);
+    model->setServerCheckInterval(0ms);
+    EXPECT_EQ(waitingChecks(60), 0);
+    // Lets a check still under way end before the model goes: a check of the test's own asks only
+    // once none is.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const int before = checks();
+        QCoro::waitFor(model->checkServers());
+        return checks() > before;
+    }));
+}
+
+TEST_F(ExplorerModelTest, ChangesReachTheViewsOnceAnIntervalOfTheEnvironmentsClock) {
+    const auto time = ManualTimeSource::make();
+    env.time = time;
+    model = makeModel();
+    QSignalSpy changes(model.get(), &ObjectExplorerModel::changed);
+    model->setFilter(QStringLiteral("first"));
+    EXPECT_EQ(changes.count(), 0); // on the next turn, not inside the setter
+    time->fireDue();
+    EXPECT_EQ(changes.count(), 1);
+    model->setFilter(QStringLiteral("second"));
+    model->setFilter(QStringLiteral("third")); // coalesced with the second
+    time->advance(0.099);
+    EXPECT_EQ(changes.count(), 1);
+    time->advance(0.001);
+    EXPECT_EQ(changes.count(), 2);
+    time->advance(5);
+    model->setFilter(QString()); // long after the last one: at once
+    time->fireDue();
+    EXPECT_EQ(changes.count(), 3);
 }

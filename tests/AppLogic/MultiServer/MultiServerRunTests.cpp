@@ -1,6 +1,8 @@
 #include "AppLogic/MultiServer/MultiServerQueryModel.h"
 
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/ManualTimeSource.h"
+#include "support/EventLoopWait.h"
 #include "support/TdsTestServer.h"
 
 #include <QCoreApplication>
@@ -43,8 +45,9 @@ protected:
             ASSERT_TRUE(server->start()) << server->lastError().toStdString();
         addRule(east, QStringLiteral("SELECT name, qty FROM stock"), {stockRows({{"bolt", 3}, {"nut", 5}})});
         addRule(east, QStringLiteral("SELECT DB_NAME() AS d"), {dbName("Shop")});
+        // Slow's answer waits until the test opens its gate.
         addRule(slow, QStringLiteral("SELECT name, qty FROM stock"),
-                {TdsDelay{400ms}, stockRows({{"gear", 1}})});
+                {TdsHold{slowGate}, stockRows({{"gear", 1}})});
         addRule(slow, QStringLiteral("SELECT DB_NAME() AS d"), {dbName("Depot")});
         servers = {make("East", east), make("West", west), make("Slow", slow)};
         passwords[servers[1].id] = QStringLiteral("not the password");
@@ -59,6 +62,7 @@ protected:
 
     MultiServerQueryModel::Connect connect() {
         return [this](SavedConnection server, std::optional<QString> database) {
+            ++connects;
             ConnectionConfig c(server.host, int(server.port), server.username, passwords[server.id],
                                database ? database : server.database, false, false,
                                QStringLiteral("OrvekTests"));
@@ -101,14 +105,30 @@ protected:
     std::vector<SavedConnection> servers;
     std::map<QUuid, QString> passwords;
     QStringList asked;
+    std::shared_ptr<TdsGate> slowGate = std::make_shared<TdsGate>();
+    // The clock the targets' times are measured on.
+    std::shared_ptr<orvek::testing::ManualTimeSource> time = orvek::testing::ManualTimeSource::make();
+    int connects = 0; // targets started
 };
+
+// Runs the model's script on the event loop; `*done` once it ended.
+QCoro::Task<> runScript(MultiServerQueryModel* model, QString script, bool* done) {
+    co_await model->run(std::move(script));
+    *done = true;
+}
 
 } // namespace
 
 TEST_F(MultiServerRunTest, MergesEveryServerInTheirOrderWithEveryOutcome) {
-    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4, time);
     model.setServers(servers);
-    QCoro::waitFor(model.run(QStringLiteral("SELECT name, qty FROM stock\nGO\nSELECT 1 AS later\n")));
+    bool finished = false;
+    runScript(&model, QStringLiteral("SELECT name, qty FROM stock\nGO\nSELECT 1 AS later\n"), &finished);
+    // Slow's answer takes 400 ms of the model's clock.
+    ASSERT_TRUE(waitUntil([&] { return slowGate->held() == 1; }));
+    time->advance(0.4);
+    slowGate->open();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
     EXPECT_FALSE(model.isRunning());
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(model.columns(), (QStringList{QStringLiteral("Server"), QStringLiteral("Database"),
@@ -132,7 +152,7 @@ TEST_F(MultiServerRunTest, MergesEveryServerInTheirOrderWithEveryOutcome) {
     EXPECT_EQ(outcomes[2].server, QStringLiteral("Slow"));
     EXPECT_EQ(outcomes[2].database, QStringLiteral("Depot"));
     EXPECT_EQ(outcomes[2].rowCount, 1);
-    EXPECT_GE(outcomes[2].elapsedMs, 400);
+    EXPECT_EQ(outcomes[2].elapsedMs, 400);
     // The script went as two batches, in order, never with its GO line.
     EXPECT_EQ(batchesOf(east), (std::vector<QString>{QStringLiteral("SELECT name, qty FROM stock"),
                                                      QStringLiteral("SELECT 1 AS later"),
@@ -145,7 +165,7 @@ TEST_F(MultiServerRunTest, ADatabaseStopsAtItsFirstFailingBatchAndTheNextDatabas
             {TdsMessage{911, 1, 16, 1, QStringLiteral("Database does not exist."), {}}});
     addRule(east, QStringLiteral("broken"),
             {TdsMessage{208, 1, 16, 1, QStringLiteral("Invalid object name 'x'."), {}}});
-    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4, time);
     model.setServers({servers[0]});
     MultiServerScopes::Chosen chosen;
     chosen.databases[servers[0].id] = {QStringLiteral("Bad]"), QStringLiteral("Good")};
@@ -168,7 +188,7 @@ TEST_F(MultiServerRunTest, ADatabaseStopsAtItsFirstFailingBatchAndTheNextDatabas
 }
 
 TEST_F(MultiServerRunTest, DeclinedConfirmationChangesNothing) {
-    MultiServerQueryModel model(connect(), answer(false, &asked), nullptr, 0);
+    MultiServerQueryModel model(connect(), answer(false, &asked), nullptr, 0, time);
     EXPECT_EQ(model.maxConcurrent(), 1);
     model.setServers({servers[0]});
     QCoro::waitFor(model.run(QStringLiteral("DELETE FROM stock")));
@@ -180,8 +200,9 @@ TEST_F(MultiServerRunTest, DeclinedConfirmationChangesNothing) {
 }
 
 TEST_F(MultiServerRunTest, CancelStopsTheRunAndKeepsWhatCameBack) {
-    addRule(slow, QStringLiteral("SELECT 'endless'"), {TdsDelay{20s}});
-    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 1, 1);
+    slowGate->open(); // Slow's first batch answers at once; its second never ends by itself
+    addRule(slow, QStringLiteral("SELECT 'endless'"), {TdsHold{std::make_shared<TdsGate>()}});
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 1, time, 1);
     model.setServers({servers[0], servers[2]});
     bool finished = false;
     auto runTask = [](MultiServerQueryModel* m, bool* done) -> QCoro::Task<> {
@@ -218,7 +239,7 @@ TEST_F(MultiServerRunTest, LoadsUserDatabasesPerServer) {
     names.columns = {{QStringLiteral("name"), TdsType::NVarChar, 256}};
     names.rows = {{QStringLiteral("Sales")}, {QStringLiteral("Shop")}};
     addRule(east, QString::fromUtf16(MultiServerScopeRules::userDatabasesQuery), {names});
-    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4, time);
     QCoro::waitFor(model.loadDatabases(servers[0], false));
     QCoro::waitFor(model.loadDatabases(servers[1], false));
     EXPECT_EQ(
@@ -242,25 +263,32 @@ TEST_F(MultiServerRunTest, FiveTargetsRunAsAGroupOfFourThenOne) {
     std::vector<SavedConnection> five;
     for (const char* name : {"S1", "S2", "S3", "S4", "S5"})
         five.push_back(make(name, slow));
-    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4, time);
     model.setServers(five);
-    QCoro::waitFor(model.run(QStringLiteral("SELECT name, qty FROM stock")));
+    bool finished = false;
+    runScript(&model, QStringLiteral("SELECT name, qty FROM stock"), &finished);
+    const auto received = [&] {
+        int n = 0;
+        for (const auto& session : slow.sessions())
+            for (const auto& r : session.requests)
+                if (r.text == u"SELECT name, qty FROM stock") ++n;
+        return n;
+    };
+    // While the first four answers are held, the fifth target has not even started.
+    ASSERT_TRUE(waitUntil([&] { return slowGate->held() == 4; }));
+    EXPECT_EQ(connects, 4);
+    EXPECT_EQ(received(), 4);
+    slowGate->open();
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    EXPECT_EQ(connects, 5);
+    EXPECT_EQ(received(), 5);
     ASSERT_EQ(model.outcomes().size(), 5u);
     for (std::size_t i = 0; i < 5; ++i)
         EXPECT_EQ(model.outcomes()[i].server, five[i].name);
-    // Each script answer takes 400 ms, so the fifth can only arrive that long after the last of the
-    // first four did.
-    std::vector<QDateTime> received;
-    for (const auto& session : slow.sessions())
-        for (const auto& r : session.requests)
-            if (r.text == u"SELECT name, qty FROM stock") received.push_back(r.received);
-    ASSERT_EQ(received.size(), 5u);
-    std::sort(received.begin(), received.end());
-    EXPECT_GE(received[3].msecsTo(received[4]), 350);
 }
 
 TEST_F(MultiServerRunTest, GoCountRepeatsTheBatchInALoopUntilCancelled) {
-    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 1);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 1, time);
     model.setServers({servers[0]});
     QCoro::waitFor(model.run(QStringLiteral("SELECT name, qty FROM stock\nGO 3\nSELECT 1 AS later\n")));
     EXPECT_EQ(batchesOf(east), (std::vector<QString>{QStringLiteral("SELECT name, qty FROM stock"),
@@ -303,7 +331,7 @@ TEST_F(MultiServerRunTest, OutcomesCountTheRowsEachServerChanged) {
     addRule(east, script, {TdsDone{7}});
     addRule(slow, script, {TdsDone{1}, stockRows({{"gear", 1}})});
     addRule(east, QStringLiteral("SET NOCOUNT ON; DELETE FROM stock WHERE qty = 0"), {TdsDone{}});
-    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4);
+    MultiServerQueryModel model(connect(), answer(true, &asked), nullptr, 4, time);
 
     struct Case {
         std::vector<SavedConnection> targets;

@@ -7,6 +7,7 @@
 #include "Persistence/UserDefaults.h"
 
 #include "../TestDefaults.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -30,7 +31,8 @@ QueryRunServices idleServices(int rowCap = 10, bool isProduction = false) {
             .isProduction = isProduction,
             .rowCap = rowCap,
             .confirm = [](QString) -> QCoro::Task<bool> { co_return true; },
-            .dmlGuard = [] { return DMLGuard::off; }};
+            .dmlGuard = [] { return DMLGuard::off; },
+            .time = testing::ManualTimeSource::make()};
 }
 
 std::unique_ptr<QueryRunModel> idleModel(int rowCap = 10) {

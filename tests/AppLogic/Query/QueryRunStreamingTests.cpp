@@ -3,8 +3,6 @@
 
 #include "RunServer.h"
 
-#include <QElapsedTimer>
-
 namespace orvek::testing {
 namespace {
 
@@ -34,13 +32,10 @@ TEST_F(QueryRunStreaming, SlowRowsReachTheGridAndCancelStopsThemAtOnceKeepingThe
     EXPECT_TRUE(model->isRunning());
     EXPECT_LT(model->results()[0].totalRows, 500);
 
-    QElapsedTimer clock;
-    clock.start();
+    // The rows would go on for far longer than a wait lasts: the cancel alone ends the run.
     model->cancel();
-    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); }));
-    const qint64 stoppedMs = clock.elapsed();
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning(); })) << "the cancel waited for the rows to end";
     QCoro::waitFor(std::move(task));
-    EXPECT_LT(stoppedMs, 2000) << "the cancel waited for rows or for the library";
 
     const auto lines = texts(*model);
     EXPECT_NE(std::find(lines.begin(), lines.end(), QStringLiteral("Query cancelled.")), lines.end());

@@ -1,6 +1,7 @@
 // Runs through the real FreeTDS client against the TDS test server.
 
 #include "RunServer.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -216,7 +217,8 @@ TEST_F(QueryRun, ConnectFailureIsShownAndNothingKept) {
         .confirm = [](QString) -> QCoro::Task<bool> { co_return true; },
         .dmlGuard = [] { return DMLGuard::off; },
         .actualPlan = &actualPlan,
-        .statistics = &statistics});
+        .statistics = &statistics,
+        .time = ManualTimeSource::make()});
     std::vector<ConnectionState> states;
     QObject::connect(model.get(), &QueryRunModel::connectionStateReported,
                      [&](ConnectionState s) { states.push_back(s); });

@@ -2,6 +2,7 @@
 #include "AppLogic/Explorer/CatalogSession.h"
 #include "AppLogic/ServerAnalysis/ServerAnalyzer.h"
 #include "AppLogic/ServerAnalysis/ServerReportModel.h"
+#include "TextKit/ManualTimeSource.h"
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -22,6 +23,10 @@ QCoro::Task<RowsResult> queryOn(std::shared_ptr<CatalogSession> session, QString
 
 class ServerAnalyzerTest : public MonitorServerTest {
 protected:
+    // The clock the reports are dated by: a date no real clock reads now.
+    std::shared_ptr<ManualTimeSource> time =
+        std::make_shared<ManualTimeSource>(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+
     static TdsResultSet one(std::vector<TdsColumn> columns, std::vector<QVariant> row) {
         TdsResultSet set;
         set.columns = std::move(columns);
@@ -105,7 +110,7 @@ TEST_F(ServerAnalyzerTest, AFullAnalysisRetriesWithoutSpillsAndReadsEverything) 
     serveConfiguration();
 
     auto model = ServerReportModel::server(u"sql1 (db.example,1433)"_s, QUuid::createUuid(),
-                                           IndexNamingConfig{}, opener());
+                                           IndexNamingConfig{}, opener(), time);
     EXPECT_EQ(model->title(), u"Analyze: sql1 (db.example,1433)"_s);
     EXPECT_TRUE(model->canRunAgain());
     QStringList progress;
@@ -119,6 +124,7 @@ TEST_F(ServerAnalyzerTest, AFullAnalysisRetriesWithoutSpillsAndReadsEverything) 
                            u"Analyzing 2 cached plans\u2026"_s, u"Checking the configuration\u2026"_s}));
     const ServerReport report = *model->report();
     EXPECT_EQ(report.server, u"sql1 (db.example,1433)"_s);
+    EXPECT_EQ(report.generatedAt, time->now());
     EXPECT_EQ(
         report.notes,
         (QStringList{
@@ -173,7 +179,7 @@ TEST_F(ServerAnalyzerTest, ALoginWithoutServerStateGetsNotesAndTheChecksItCanSti
         return record(&progress, std::move(text));
     };
     const ServerReport report =
-        wait(ServerAnalyzer::run(u"sql1"_s, query(session), IndexNamingConfig{}, onProgress));
+        wait(ServerAnalyzer::run(u"sql1"_s, query(session), IndexNamingConfig{}, onProgress, time));
     EXPECT_EQ(progress,
               (QStringList{u"Reading the plan cache\u2026"_s, u"Checking the configuration\u2026"_s}));
     EXPECT_EQ(
@@ -283,7 +289,7 @@ TEST_F(ServerAnalyzerTest, WhatOneStepLacksTheNextStepsDoWithoutOrTakeFromElsewh
             return record(&progress, std::move(text));
         };
         const ServerReport report =
-            wait(ServerAnalyzer::run(u"sql1"_s, query(session), IndexNamingConfig{}, onProgress));
+            wait(ServerAnalyzer::run(u"sql1"_s, query(session), IndexNamingConfig{}, onProgress, time));
         wait(session->close());
         EXPECT_EQ(progress, c.progress);
         EXPECT_EQ(report.notes, c.notes);
@@ -317,7 +323,7 @@ TEST_F(ServerAnalyzerTest, AFailingConnectionFailsTheJobAndTryAgainStartsOver) {
         c.password = u"wrong"_s;
         return FreeTDSConnection::connectFunction()(c);
     };
-    auto model = ServerReportModel::server(u"sql1"_s, std::nullopt, IndexNamingConfig{}, refusing);
+    auto model = ServerReportModel::server(u"sql1"_s, std::nullopt, IndexNamingConfig{}, refusing, time);
     EXPECT_EQ(model->state(), ServerReportModel::State::running(u"Starting\u2026"_s));
     QStringList seen;
     QObject::connect(model.get(), &ServerReportModel::stateChanged, [&] { seen << model->state().text; });

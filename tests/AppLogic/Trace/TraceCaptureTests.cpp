@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -491,6 +492,9 @@ TEST_F(TraceCapture, ADocumentModelKeepsEveryEventAppliesSettingsAndNeverStoresT
     EXPECT_FALSE(again.truncated);
     EXPECT_EQ(again.header.connectionName, std::nullopt);
     EXPECT_EQ(again.header.sessionName, document.header.sessionName);
+    // Dated by the viewer's clock, a day on from the trace's own date.
+    time.source->setNow(QDateTime(QDate(2024, 1, 2), QTime(12, 0), QTimeZone::utc()));
+    EXPECT_EQ(viewer.makeDocument().header.savedAt, 1704196800.0);
 }
 
 TEST_F(TraceCapture, QuittingStopsEveryRunningCaptureThroughTheRegistry) {

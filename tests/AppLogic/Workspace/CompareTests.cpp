@@ -1,5 +1,6 @@
 #include "AppLogic/Workspace/CompareModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "TextKit/ManualTimeSource.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QFile>
@@ -24,13 +25,14 @@ const QString base = QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh\ni\n");
 
 TEST(CompareModel, MovesBetweenDifferencesWithoutWrapping) {
     CompareModel same({QStringLiteral("L"), base, std::nullopt}, {QStringLiteral("R"), base, std::nullopt},
-                      EditorLanguage::sql, {});
+                      EditorLanguage::sql, {}, testing::ManualTimeSource::make());
     EXPECT_FALSE(same.nextDifference());
     EXPECT_FALSE(same.previousDifference());
     EXPECT_FALSE(same.currentHunk());
 
     CompareModel model({QStringLiteral("L"), base, std::nullopt},
-                       {QStringLiteral("R"), threeHunks, std::nullopt}, EditorLanguage::sql, {});
+                       {QStringLiteral("R"), threeHunks, std::nullopt}, EditorLanguage::sql, {},
+                       testing::ManualTimeSource::make());
     ASSERT_EQ(model.diff().differenceCount(), 3);
     EXPECT_EQ(model.revision(), 0);
     EXPECT_EQ(*model.previousDifference(), model.diff().hunks()[0]);
@@ -50,8 +52,8 @@ TEST(CompareModel, MovesBetweenDifferencesWithoutWrapping) {
 
 TEST(CompareModel, OptionsAndSwapComputeAgainAtOnce) {
     CompareModel model({QStringLiteral("L"), QStringLiteral("A\n"), std::nullopt},
-                       {QStringLiteral("R"), QStringLiteral("a\nb\n"), std::nullopt}, EditorLanguage::sql,
-                       {});
+                       {QStringLiteral("R"), QStringLiteral("a\nb\n"), std::nullopt}, EditorLanguage::sql, {},
+                       testing::ManualTimeSource::make());
     model.setOptions({});
     EXPECT_EQ(model.revision(), 0);
     model.nextDifference();
@@ -68,7 +70,19 @@ TEST(CompareModel, OptionsAndSwapComputeAgainAtOnce) {
 
 struct Compare : ::testing::Test {
     Workspace ws;
-    std::unique_ptr<EditorWindowModel> window = ws.window();
+    // The window's clock: a compare's refresh waits on it.
+    std::shared_ptr<testing::ManualTimeSource> time = std::make_shared<testing::ManualTimeSource>(ws.clock);
+    std::unique_ptr<EditorWindowModel> window = makeWindow();
+    std::unique_ptr<EditorWindowModel> makeWindow() {
+        EditorWindowServices services = ws.services();
+        services.env.time = time;
+        return std::make_unique<EditorWindowModel>(std::move(services));
+    }
+    // Lets the one-shot tracking run, then waits the debounce out on the window's clock.
+    void settle(const CompareModel& model) {
+        runEvents();
+        time->advance(std::chrono::duration<double>(model.debounce).count());
+    }
     EditorTabModel* query(const QString& title, const QString& text) {
         EditorTabModel* tab = window->newTab(std::nullopt, std::nullopt, text);
         tab->setTitle(title);
@@ -82,11 +96,10 @@ TEST_F(Compare, FollowsEditsRenamesAndClosesOfItsTabs) {
     EditorTabModel* tab = window->openCompare(*a, *b);
     CompareModel* model = tab->compare();
     ASSERT_TRUE(model);
-    model->debounce = std::chrono::milliseconds(0);
     EXPECT_EQ(tab->kind(), EditorTabKind::compare);
     EXPECT_EQ(tab->title(), QStringLiteral("A \u2194 B"));
     EXPECT_EQ(window->selectedTab(), tab);
-    runEvents(); // the compare tab joining the strip: a refresh that finds nothing new
+    settle(*model); // the compare tab joining the strip: a refresh that finds nothing new
     EXPECT_EQ(model->revision(), 0);
 
     model->nextDifference();
@@ -96,23 +109,26 @@ TEST_F(Compare, FollowsEditsRenamesAndClosesOfItsTabs) {
     b->setText(QStringLiteral("a\nX\nc\nd\ne\nf\ng\nh\ni\n"));
     b->setText(QStringLiteral("a\nX\nc\nd\ne\nf\ng\nh\ni\nj\n")); // before the refresh: picked up too
     runEvents();
+    time->advance(0.299); // the refresh waits the debounce out on the window's clock
+    EXPECT_EQ(model->revision(), 0);
+    time->advance(0.001);
     EXPECT_EQ(model->revision(), 1);
     EXPECT_EQ(model->right().text, b->text());
     EXPECT_EQ(model->diff().differenceCount(), 2);
     EXPECT_EQ(model->currentHunk(), 1);
 
     b->setTitle(QStringLiteral("B2"));
-    runEvents();
+    settle(*model);
     EXPECT_EQ(model->revision(), 1);
     EXPECT_EQ(tab->title(), QStringLiteral("A \u2194 B2"));
 
     window->close(b->id());
-    runEvents();
+    settle(*model);
     EXPECT_TRUE(model->right().isClosed);
     EXPECT_EQ(model->right().text, QStringLiteral("a\nX\nc\nd\ne\nf\ng\nh\ni\nj\n"));
     EXPECT_EQ(model->notice(), QStringLiteral("B2 was closed"));
     window->close(a->id());
-    runEvents();
+    settle(*model);
     EXPECT_EQ(model->notice(), QStringLiteral("A was closed \u00b7 B2 was closed"));
     EXPECT_EQ(model->revision(), 1);
 }
@@ -121,9 +137,8 @@ TEST_F(Compare, ATextHandedInStaysFixed) {
     EditorTabModel* a = query(QStringLiteral("A"), QStringLiteral("x"));
     EditorTabModel* tab = window->openCompare(*a, QStringLiteral("clip"), QStringLiteral("Clipboard"));
     CompareModel* model = tab->compare();
-    model->debounce = std::chrono::milliseconds(0);
     a->setText(QStringLiteral("y"));
-    runEvents();
+    settle(*model);
     EXPECT_EQ(model->left().text, QStringLiteral("y"));
     EXPECT_EQ(model->right(), CompareSide(QStringLiteral("Clipboard"), QStringLiteral("clip"), std::nullopt));
 }

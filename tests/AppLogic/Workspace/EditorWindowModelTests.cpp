@@ -8,6 +8,7 @@
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,8 @@ std::unique_ptr<QueryRunModel> idleRunModel(RecordedHistory& history, PersistedT
                          .confirm = confirm,
                          .dmlGuard = [] { return DMLGuard::everyConnection; },
                          .actualPlan = &plan,
-                         .statistics = &statistics});
+                         .statistics = &statistics,
+                         .time = testing::ManualTimeSource::make()});
 }
 
 // A grid editor over dbo.Orders with one pending edit (when `dirty`); its apply runs against the

@@ -3,6 +3,7 @@
 // aside is never written over.
 
 #include "AppLogic/Workspace/FavoritesStore.h"
+#include "TextKit/ManualTimeSource.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QDir>
@@ -34,18 +35,21 @@ struct ListStore {
 };
 
 struct Stores {
+    // The clock a set-aside file is named by.
+    std::shared_ptr<testing::ManualTimeSource> time =
+        std::make_shared<testing::ManualTimeSource>(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
     // Each folder keeps one store object, so its notice lives as long as the test's.
     std::map<QString, std::shared_ptr<FavoritesStore>> favorites;
     std::map<QString, std::shared_ptr<SnippetStore>> snippets;
 
     FavoritesStore& favoritesIn(const QString& folder) {
         auto& store = favorites[folder];
-        if (!store) store = std::make_shared<FavoritesStore>(folder);
+        if (!store) store = std::make_shared<FavoritesStore>(folder, time);
         return *store;
     }
     SnippetStore& snippetsIn(const QString& folder) {
         auto& store = snippets[folder];
-        if (!store) store = std::make_shared<SnippetStore>(folder);
+        if (!store) store = std::make_shared<SnippetStore>(folder, time);
         return *store;
     }
 
@@ -107,6 +111,7 @@ TEST(ListStoreDamage, OneBadEntryAmongGoodOnesCostsOnlyItself) {
         EXPECT_EQ(store.read(dir.path()), (QStringList{u"Totals"_s, u"Stock"_s}));
         const QStringList aside = asideFiles(dir.path(), store.asideGlob);
         ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(aside.front(), QString(store.asideGlob).replace(u'*', u"20310506-070809"_s));
         EXPECT_EQ(fileContents(dir.path() + u'/' + aside.front()), original); // the bad entry is still there
         const auto notice = store.notice(dir.path());
         ASSERT_TRUE(notice.has_value());

@@ -4,6 +4,7 @@
 #include "WorkspaceTestSupport.h"
 
 #include "AppLogic/Settings/FormatterSettings.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,7 +140,7 @@ TEST_F(ScriptFolder, RestoredFilesLoseTheirFlagAndAreCheckedAgain) {
 
 TEST(FavoritesStore, SavesACompactArrayAndReadsItBack) {
     QTemporaryDir dir;
-    FavoritesStore store(dir.path() + QStringLiteral("/support"));
+    FavoritesStore store(dir.path() + QStringLiteral("/support"), testing::ManualTimeSource::make());
     EXPECT_TRUE(store.load()->empty());
     const Favorite plain{QUuid::createUuid(), QStringLiteral("Top"), QStringLiteral("select 1"),
                          std::nullopt};
@@ -162,7 +163,7 @@ TEST(FavoritesStore, SavesACompactArrayAndReadsItBack) {
 
 TEST(SnippetStore, UserSnippetsReplaceBuiltInsAndFollowThem) {
     QTemporaryDir dir;
-    SnippetStore store(dir.path());
+    SnippetStore store(dir.path(), testing::ManualTimeSource::make());
     const auto& builtIn = Snippets::builtIn();
     ASSERT_FALSE(builtIn.empty());
     EXPECT_EQ(*store.all(), builtIn);

@@ -2,6 +2,7 @@
 // only, in folders only the owner enters, whether new or left open by an earlier version.
 #include "AppLogic/Workspace/EditorSessionStore.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,8 +35,14 @@ TEST(WorkspaceFileModes, EveryEditorFileIsTheOwnersAlone) {
         std::function<bool()> write;
     };
     const Case cases[] = {
-        {"favorites.json", [&] { return FavoritesStore(folder).save({}).has_value(); }},
-        {"snippets.json", [&] { return SnippetStore(folder).saveUser({}).has_value(); }},
+        {"favorites.json",
+         [&] {
+             return FavoritesStore(folder, orvek::testing::ManualTimeSource::make()).save({}).has_value();
+         }},
+        {"snippets.json",
+         [&] {
+             return SnippetStore(folder, orvek::testing::ManualTimeSource::make()).saveUser({}).has_value();
+         }},
         {"editor-session.json", [&] { return session.save({}).has_value(); }},
         {"editor-folder.json", [&] { return session.saveFolder(QStringLiteral("/tmp")).has_value(); }},
         {"editor-layout.json", [&] { return session.saveLayout(EditorLayoutState{}).has_value(); }},

@@ -30,10 +30,12 @@ inline std::unique_ptr<QueryRunModel> idleRunModel() {
     auto never = []() -> QCoro::Task<ConnectResult> {
         co_return std::unexpected(SQLError::driver(QStringLiteral("no")));
     };
-    return std::make_unique<QueryRunModel>(QueryRunServices{
-        .connect = never, .connectionName = QStringLiteral("srv"), .rowCap = 100, .dmlGuard = [] {
-            return DMLGuard::everyConnection;
-        }});
+    return std::make_unique<QueryRunModel>(
+        QueryRunServices{.connect = never,
+                         .connectionName = QStringLiteral("srv"),
+                         .rowCap = 100,
+                         .dmlGuard = [] { return DMLGuard::everyConnection; },
+                         .time = ManualTimeSource::make()});
 }
 
 struct ScriptedPasswords : PasswordStore {

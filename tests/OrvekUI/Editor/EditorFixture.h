@@ -36,9 +36,12 @@ public:
     std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> menuExtras = [](auto) {
         return std::vector<std::vector<EditorMenuItem>>{};
     };
+    // The window's clock: a date no real clock reads now.
+    QDateTime clock = QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9));
 
     Keymap keymap() const override { return keys(); }
     EditorCompletionContext completionContext() const override { return completion(); }
+    QDateTime now() const override { return clock; }
     std::vector<std::vector<EditorMenuItem>>
     contextMenuExtras(const std::optional<QString>& word) const override {
         return menuExtras(word);

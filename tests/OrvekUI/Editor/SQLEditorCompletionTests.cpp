@@ -99,6 +99,19 @@ TEST_F(CompletionTest, AcceptingASnippetItemStartsItsTabStops) {
     EXPECT_EQ(editor->tabStopIndex(), 0);
 }
 
+TEST_F(CompletionTest, ASnippetIsDatedByTheWindowsClock) {
+    testServices(*editor).clock = QDateTime(QDate(2031, 5, 6), QTime(12, 0));
+    editor->setText(QString());
+    const CompletionItem item{CompletionKind::snippet,
+                              QStringLiteral("hdr"),
+                              {},
+                              QStringLiteral("-- Written $DATE$\n${1:body}"),
+                              TextRange{0, 0},
+                              true};
+    editor->insert(item, {0, 0});
+    EXPECT_EQ(editor->text(), QStringLiteral("-- Written 2031-05-06\nbody"));
+}
+
 TEST_F(CompletionTest, AnswersAfterEditsEqualAFreshReadOfTheText) {
     // The editor keeps its batches between requests and takes in only what each edit changed: after
     // typing, pasting, undoing and caret moves across batches, a request answers what reading the

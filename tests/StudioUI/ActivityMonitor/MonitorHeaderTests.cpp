@@ -6,12 +6,12 @@
 #include "../GrabPalette.h"
 #include "AppLogic/ActivityMonitor/ActivityMonitorModel.h"
 #include "OrvekUI/Style/ExplorerColors.h"
-#include "TextKit/NumberText.h"
 #include "StudioUI/ActivityMonitor/MonitorHeader.h"
 #include "StudioUI/ActivityMonitor/MonitorViewState.h"
 #include "StudioUI/ActivityMonitor/OverviewCharts.h"
 #include "StudioUI/ActivityMonitor/Sparkline.h"
 #include "TextKit/ManualTimeSource.h"
+#include "TextKit/NumberText.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -17,6 +17,7 @@
 #include "StudioUI/Studio/QuitFlow.h"
 #include "StudioUI/Studio/StudioScenes.h"
 #include "StudioUI/Window/StudioCommands.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QJsonDocument>
 #include <QMainWindow>
@@ -47,6 +48,7 @@ protected:
         s.keymaps = &keys;
         s.formatProfiles = &profiles;
         s.supportDirectory = dir.path();
+        s.time = orvek::testing::ManualTimeSource::make();
         scenes = std::make_unique<StudioScenes>(*hub, makers, s, navigation, openDocuments);
         makers.monitor = [this](const ActivityMonitorRequest& request) -> QWidget* {
             ++made;

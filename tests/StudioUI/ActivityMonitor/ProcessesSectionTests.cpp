@@ -8,6 +8,7 @@
 #include "StudioUI/ActivityMonitor/ProcessTableModel.h"
 #include "StudioUI/ActivityMonitor/ProcessesSection.h"
 #include "StudioUI/GrabPalette.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -93,7 +94,8 @@ protected:
     }
 
     void open() {
-        model = std::make_unique<ActivityMonitorModel>(u"sql1"_s, false, u"Orvek Riva Dovero 42"_s, opener());
+        model = std::make_unique<ActivityMonitorModel>(u"sql1"_s, false, u"Orvek Riva Dovero 42"_s, opener(),
+                                                       orvek::testing::ManualTimeSource::make());
         view = std::make_unique<MonitorViewState>(QUuid::createUuid());
         QObject::connect(view.get(), &MonitorViewState::changed, [this] { ++touches; });
         view->actions.kill = [this](int id) { kills.push_back(id); };

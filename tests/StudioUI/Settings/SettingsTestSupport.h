@@ -11,6 +11,7 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Settings/SettingsServices.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QTemporaryDir>
 
@@ -45,6 +46,7 @@ protected:
         s.keymaps = keymaps.get();
         s.formatProfiles = profiles.get();
         s.supportDirectory = dir.path();
+        s.time = orvek::testing::ManualTimeSource::make();
         s.codeAnalysis = analysisStore;
         s.analysisChanged = [reloads = analysisReloads] { ++*reloads; };
         return s;

@@ -2,6 +2,7 @@
 
 #include "StudioUI/Settings/SnippetSettingsPane.h"
 #include "StudioUI/Shell/SnippetSheetState.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@ namespace {
 
 class SnippetSettingsPaneTests : public SettingsFixture {
 protected:
+    // The clock a damaged file set aside is named by.
+    std::shared_ptr<ManualTimeSource> time = ManualTimeSource::make();
     QString file() const { return path(u"snippets.json"_s); }
     QByteArray fileBytes() const {
         QFile f(file());
@@ -40,7 +43,7 @@ protected:
 } // namespace
 
 TEST_F(SnippetSettingsPaneTests, WithoutAFileTheBuiltInsAreListedReadOnly) {
-    SnippetSettingsPane pane(dir.path());
+    SnippetSettingsPane pane(dir.path(), time);
     pane.reload();
     ASSERT_EQ(pane.snippets().size(), Snippets::builtIn().size());
     EXPECT_EQ(badge(pane, u"ssf"_s), u"built-in"_s);
@@ -53,7 +56,7 @@ TEST_F(SnippetSettingsPaneTests, WithoutAFileTheBuiltInsAreListedReadOnly) {
 }
 
 TEST_F(SnippetSettingsPaneTests, AddTakesTheFirstFreeMyNumber) {
-    SnippetSettingsPane pane(dir.path());
+    SnippetSettingsPane pane(dir.path(), time);
     pane.reload();
     pane.addButton()->click();
     ASSERT_EQ(pane.selection(), u"my1"_s);
@@ -74,7 +77,7 @@ TEST_F(SnippetSettingsPaneTests, AddTakesTheFirstFreeMyNumber) {
 
 TEST_F(SnippetSettingsPaneTests, EditingABuiltInsBodyMakesItTheUsersAndDeletingBringsTheBuiltInBack) {
     {
-        SnippetSettingsPane pane(dir.path());
+        SnippetSettingsPane pane(dir.path(), time);
         pane.reload();
         pane.select(u"ssf"_s);
         pane.bodyEditor()->moveCursor(QTextCursor::End);
@@ -82,7 +85,7 @@ TEST_F(SnippetSettingsPaneTests, EditingABuiltInsBodyMakesItTheUsersAndDeletingB
         EXPECT_EQ(badge(pane, u"ssf"_s), u"yours"_s);
         EXPECT_TRUE(pane.deleteButton()->isEnabled());
     }
-    SnippetSettingsPane again(dir.path());
+    SnippetSettingsPane again(dir.path(), time);
     again.reload();
     EXPECT_EQ(rows(again, u"ssf"_s), 1);
     EXPECT_EQ(badge(again, u"ssf"_s), u"yours"_s);
@@ -115,7 +118,7 @@ TEST_F(SnippetSettingsPaneTests, AnUnreadableFileOrEntryIsSetAsideWhenReadNeverW
         damaged.write(c.original);
         damaged.close();
 
-        SnippetSettingsPane pane(dir.path());
+        SnippetSettingsPane pane(dir.path(), time);
         pane.reload();
         EXPECT_EQ(pane.snippets().size(), Snippets::builtIn().size() + size_t(c.yours.size()));
         for (const QString& id : c.yours)
@@ -144,7 +147,7 @@ TEST_F(SnippetSettingsPaneTests, AFailedSaveShowsItsTextAndKeepsTheChange) {
     QFile blocker(notAFolder);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    SnippetSettingsPane pane(notAFolder);
+    SnippetSettingsPane pane(notAFolder, time);
     pane.reload();
     pane.addButton()->click();
     EXPECT_TRUE(pane.error().has_value());
@@ -155,12 +158,12 @@ TEST_F(SnippetSettingsPaneTests, AFailedSaveShowsItsTextAndKeepsTheChange) {
 
 TEST_F(SnippetSettingsPaneTests, ASnippetSavedFromTheSheetIsListedAtOnce) {
     SnippetSheetState sheetSaves;
-    SnippetSettingsPane pane(dir.path(), &sheetSaves);
+    SnippetSettingsPane pane(dir.path(), time, &sheetSaves);
     pane.reload();
     Snippet snippet;
     snippet.id = u"topn"_s;
     snippet.body = u"SELECT TOP (10) * FROM $CURSOR$"_s;
-    ASSERT_TRUE(SnippetStore(dir.path()).add(snippet).has_value());
+    ASSERT_TRUE(SnippetStore(dir.path(), orvek::testing::ManualTimeSource::make()).add(snippet).has_value());
     EXPECT_EQ(rows(pane, u"topn"_s), 0);
     sheetSaves.noteSaved();
     EXPECT_EQ(rows(pane, u"topn"_s), 1);

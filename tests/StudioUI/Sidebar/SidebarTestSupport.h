@@ -30,6 +30,7 @@
 #include "StudioUI/Sidebar/ExplorerTreeView.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
 #include "StudioUI/Tools/StudioTools.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -78,7 +79,7 @@ protected:
         saved.colorTag = ConnectionColorTag::development;
         ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
         defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
-        panes = std::make_unique<PaneLayout>(defaults.get());
+        panes = std::make_unique<PaneLayout>(defaults.get(), orvek::testing::ManualTimeSource::make());
         EditorWindowServices s;
         s.env = env;
         s.defaults = defaults;

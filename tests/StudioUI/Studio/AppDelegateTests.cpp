@@ -14,6 +14,7 @@
 #include "StudioUI/Shell/WindowOpener.h"
 #include "StudioUI/Studio/AppDelegate.h"
 #include "StudioUI/Studio/StudioScenes.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QFile>
 #include <QTabWidget>
@@ -33,6 +34,7 @@ protected:
         s.keymaps = &keys;
         s.formatProfiles = &profiles;
         s.supportDirectory = dir.path();
+        s.time = orvek::testing::ManualTimeSource::make();
         scenes = std::make_unique<StudioScenes>(*hub, makers, s, navigation, openDocuments);
         flow = std::make_unique<QuitFlow>(*hub, traces, *scenes);
         delegate = std::make_unique<AppDelegate>(*scenes, *flow, [this] { ++terminated; });

@@ -10,6 +10,7 @@
 #include "AppLogic/Workspace/HistoryStore.h"
 #include "EditorTestSupport.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include <QFile>
 
@@ -34,8 +35,8 @@ protected:
         EditorWindowServices s = services();
         s.sessionStore = std::make_shared<EditorSessionStore>(dir.path());
         s.history = std::make_shared<HistoryStore>(dir.path(), 10000);
-        s.favorites = std::make_shared<FavoritesStore>(dir.path());
-        s.snippets = std::make_shared<SnippetStore>(dir.path());
+        s.favorites = std::make_shared<FavoritesStore>(dir.path(), testing::ManualTimeSource::make());
+        s.snippets = std::make_shared<SnippetStore>(dir.path(), testing::ManualTimeSource::make());
         makeModel(std::move(s));
         hub->setWindow(window.get());
     }

@@ -59,19 +59,9 @@ protected:
     void SetUp() override {
         time = manual;
         EditorServerTest::SetUp();
-        timeJudgements();
     }
     // The hub anew, sniffing long texts through `held`, as the composition gives the hub its own.
-    void holdVerdicts() {
-        remakeHub({.dialectSniffing = &held});
-        timeJudgements();
-    }
-    void timeJudgements() {
-        hub->dialect().delay = [this](double seconds) {
-            waits.push_back(seconds);
-            return std::chrono::milliseconds(0);
-        };
-    }
+    void holdVerdicts() { remakeHub({.dialectSniffing = &held}); }
     // Types the text into the tab's own editor as one edit.
     void paste(SQLEditorController& c, const QString& text) { c.replace({0, c.text().size()}, text); }
 
@@ -85,7 +75,6 @@ protected:
     void later(std::chrono::milliseconds wait) {
         manual->advance(std::chrono::duration<double>(wait).count());
     }
-    std::vector<double> waits;
     HeldSniffing held; // outlives the hub, which TearDown ends
 };
 
@@ -134,15 +123,14 @@ TEST_F(DialectHook, ChangesWithinTheIntervalAreJudgedOnceOnTheLatestText) {
     later(500ms);
     paste(c, u"SELECT 2"_s);
     EXPECT_TRUE(hub->dialect().isPending(tab->id()));
-    ASSERT_EQ(waits.size(), 1u);
-    EXPECT_NEAR(waits[0], 1.5, 1e-9);
     later(500ms);
-    paste(c, postgres); // replaces the pending judgement
-    ASSERT_EQ(waits.size(), 2u);
-    EXPECT_NEAR(waits[1], 1.0, 1e-9);
+    paste(c, postgres); // replaces the pending judgement, still due two seconds after the first
     EXPECT_FALSE(tab->dialect().foreign().has_value());
-    later(1s);
-    ASSERT_TRUE(waitUntil([&] { return !hub->dialect().isPending(tab->id()); }));
+    later(999ms);
+    EXPECT_TRUE(hub->dialect().isPending(tab->id()));
+    EXPECT_FALSE(tab->dialect().foreign().has_value());
+    later(1ms);
+    EXPECT_FALSE(hub->dialect().isPending(tab->id()));
     EXPECT_EQ(tab->dialect().foreign(), SQLDialect::postgres); // the latest text, judged once
     EXPECT_FALSE(c.localDiagnosticsEnabled());
 

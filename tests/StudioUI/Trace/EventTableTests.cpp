@@ -74,7 +74,6 @@ protected:
         append(0, count);
         table = place(new EventTableView(*model, HighlightRulesNotifier::shared()),
                       QSize(900, 10 * EventTableView::rowHeight + 2));
-        table->setTime(time.source);
         settle();
     }
     // Arriving events, shown with the next throttled revision.

@@ -22,6 +22,7 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/EditorCommandTarget.h"
 #include "StudioUI/Window/EditorMenuCommands.h"
+#include "TextKit/ManualTimeSource.h"
 #include "support/FakeChatServer.h"
 
 #include <QFile>
@@ -56,7 +57,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return settings->isReady(); }));
         ai = std::make_unique<AIHub>(settings);
         remakeHub({.assistant = ai.get()});
-        panes = std::make_unique<PaneLayout>(defaults.get());
+        panes = std::make_unique<PaneLayout>(defaults.get(), orvek::testing::ManualTimeSource::make());
     }
     void TearDown() override {
         ai.reset();

@@ -5,6 +5,7 @@
 
 #include "AppLogic/MultiServer/MultiServerQueryModel.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/ManualTimeSource.h"
 #include "ToolsUI/MultiServer/DatabasePickerView.h"
 #include "ToolsUI/Tools/ToolLabel.h"
 #include "support/TdsTestServer.h"
@@ -120,7 +121,8 @@ protected:
             if (!opened) co_return std::unexpected(opened.error());
             co_return SharedConnection<StreamingSQLConnection>{opened->pointer};
         };
-        model = std::make_unique<MultiServerQueryModel>(connect, nullptr, nullptr, 4);
+        model = std::make_unique<MultiServerQueryModel>(connect, nullptr, nullptr, 4,
+                                                        orvek::testing::ManualTimeSource::make());
     }
     void TearDown() override {
         view.reset();

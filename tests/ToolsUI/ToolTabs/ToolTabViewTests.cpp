@@ -10,6 +10,7 @@
 #include "AppLogic/Workspace/TabEditors.h"
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/UserDefaults.h"
+#include "TextKit/ManualTimeSource.h"
 #include "ToolsUI/AI/AIChatRoutes.h"
 #include "ToolsUI/AI/AIChatView.h"
 #include "ToolsUI/DataCompare/DataCompareView.h"
@@ -104,7 +105,7 @@ protected:
         s.history = std::make_shared<HistoryStore>(dir.path());
         s.defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
         window = std::make_unique<EditorWindowModel>(std::move(s));
-        host = std::make_unique<EditorToolHost>(*window, editors);
+        host = std::make_unique<EditorToolHost>(*window, editors, orvek::testing::ManualTimeSource::make());
     }
     // The tabs' editors: none takes a text; each one asked is counted.
     struct RefusingEditors final : TabEditors {
