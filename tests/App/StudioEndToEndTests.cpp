@@ -100,7 +100,7 @@ protected:
         return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
     }
     ResultsPane* pane() { return view() ? qobject_cast<ResultsPane*>(view()->results()) : nullptr; }
-    QWidget* editor() { return view()->controller().textView(); }
+    QWidget* editor() { return view()->controller().view(); }
 
     // With ORVEK_GRAB_DIR set: the window and its File and Plan menus as PNGs, light and dark.
     void grabWindow(const QString& name) {
@@ -734,7 +734,9 @@ TEST_F(StudioEndToEnd, ExportingACutResultSaysHowManyRowsTheFileHolds) {
 TEST_F(StudioEndToEnd, ACompletionListAskedForBeforeTheUserMovedOnNeverOpens) {
     app.start();
     SQLEditorControllerPrivate& controller = SQLEditorControllerPrivate::of(view()->controller());
-    controller.delays.completionMs = 0;
+    EditorDelays delays = controller.delays();
+    delays.completionMs = 0;
+    controller.setDelays(delays);
     CompletionPopup* popup = controller.popup();
     editor()->setFocus();
 

@@ -139,7 +139,7 @@ void SQLEditorControllerPrivate::requestCompletion(bool automatic, std::optional
     };
     if (automatic) {
         connect(&m_completionTimer, &QTimer::timeout, this, start);
-        m_completionTimer.start(delays.completionMs);
+        m_completionTimer.start(m_delays.completionMs);
     } else {
         start();
     }
