@@ -11,8 +11,7 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "OrvekUI/Editor/CompletionPopup.h"
-#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
@@ -106,8 +105,7 @@ protected:
         editor->setFocus();
         tabView()->controller().setSelection({0, tab->text().size()});
         QTest::keyClicks(editor, text);
-        if (SQLEditorControllerPrivate::of(tabView()->controller()).popup()->isVisible())
-            QTest::keyClick(editor, Qt::Key_Escape);
+        if (tabView()->controller().isCompletionShown()) QTest::keyClick(editor, Qt::Key_Escape);
         [&] { ASSERT_EQ(tab->text(), text); }();
     }
 

@@ -168,6 +168,10 @@ void SQLEditorControllerPrivate::showPopup(std::vector<CompletionItem> items) {
     m_popup->show(std::move(items), global);
 }
 
+bool SQLEditorControllerPrivate::isCompletionShown() const {
+    return m_popup && m_popup->isVisible();
+}
+
 void SQLEditorControllerPrivate::hidePopup() {
     m_popup->dismiss();
 }

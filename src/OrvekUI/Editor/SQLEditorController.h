@@ -142,6 +142,8 @@ public:
     // Declares a variable the text uses undeclared, near a 0-based line (else at the caret); false
     // when no declaration fits.
     virtual bool declareVariable(const QString& name, std::optional<qsizetype> nearLine) = 0;
+    // The completion list shows.
+    virtual bool isCompletionShown() const = 0;
     // Menu groups added after the window's to the context menu, for the word under the click.
     virtual void addContextMenuExtras(
         std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) = 0;

@@ -210,6 +210,7 @@ public:
     bool autoCompletionWanted() const;
     void insert(const CompletionItem& item, TextRange replacing);
     CompletionPopup* popup() const { return m_popup; }
+    bool isCompletionShown() const override;
     std::optional<TextRange> completionAnchor() const { return m_completionAnchor; }
     QString wordBeforeCursor() const;
     // Up to this length completion keeps its own copy of the text and its batches between requests.
