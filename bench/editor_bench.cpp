@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
                 opens[1]);
 
     SQLEditorControllerPrivate editor;
-    editor.delays = EditorDelays{120, 150};
+    editor.setDelays(EditorDelays{120, 150});
     editor.textView()->resize(900, 700);
     editor.textView()->show();
     editor.setText(big);
@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     // next key lands while they still run.
     double pausedP99 = 0;
     {
-        editor.delays = EditorDelays{0, 150, 0, 0, 0, 700};
+        editor.setDelays(EditorDelays{0, 150, 0, 0, 0, 700});
         std::vector<double> paused;
         for (int i = 0; i < 60; ++i) {
             const QChar c = typedKeys.at(i % typedKeys.size());

@@ -99,7 +99,7 @@ public:
     void pressRun(EditorTabView& view) const {
         const auto chord = window()->hub().keys().chord(KeyCommand::runScript);
         const auto keys = chord->qtKeyCombination();
-        SQLTextView* editor = view.controller().textView();
+        SQLTextView* editor = qobject_cast<SQLTextView*>(view.controller().view());
         editor->setFocus();
         QTest::keyClick(editor, keys->key(), keys->keyboardModifiers());
     }

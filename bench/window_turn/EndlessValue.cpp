@@ -51,7 +51,7 @@ double composedEndlessValue(TurnWatch& watch) {
     if (begun) {
         const auto chord = app.window()->hub().keys().chord(KeyCommand::cancelQuery);
         const auto keys = chord->qtKeyCombination();
-        SQLTextView* editor = view->controller().textView();
+        SQLTextView* editor = qobject_cast<SQLTextView*>(view->controller().view());
         editor->setFocus();
         QTest::keyClick(editor, keys->key(), keys->keyboardModifiers());
     }

@@ -111,7 +111,7 @@ double composedOpenLargeScript(TurnWatch& watch) {
     if (!shown) return -1;
     // Then edits at the end of it that keep its length, as a fix of a typo does: each key's turn
     // (the tab's unsaved mark and the session ask whether the text is as saved).
-    SQLTextView* text = view->controller().textView();
+    SQLTextView* text = qobject_cast<SQLTextView*>(view->controller().view());
     text->setFocus();
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     settle(200);

@@ -55,7 +55,7 @@ double composedPasteLarge(TurnWatch& watch) {
     SQLEditorController& editor = view->controller();
     window.activateWindow();
     (void)QTest::qWaitForWindowActive(&window);
-    editor.textView()->setFocus();
+    editor.view()->setFocus();
     editor.setSelection({editor.text().size(), editor.text().size()});
     settle(20);
 
@@ -68,9 +68,12 @@ double composedPasteLarge(TurnWatch& watch) {
     QElapsedTimer took;
     took.start();
     watch.start();
-    QTest::keyClick(editor.textView(), Qt::Key_V, Qt::ControlModifier);
-    const bool done =
-        turnUntil([&] { return editor.text().size() == whole && !editor.textView()->isReadOnly(); }, 120);
+    QTest::keyClick(editor.view(), Qt::Key_V, Qt::ControlModifier);
+    const bool done = turnUntil(
+        [&] {
+            return editor.text().size() == whole && !qobject_cast<SQLTextView*>(editor.view())->isReadOnly();
+        },
+        120);
     const double pasteMs = msSince(took);
     turnPasteFor(2000);
     const double longest = watch.stop();
@@ -84,7 +87,7 @@ double composedPasteLarge(TurnWatch& watch) {
     // (quick fixes, marks) while the window turns for two seconds.
     const double selectBefore = PeakMemory::resetMB();
     watch.start();
-    QTest::keyClick(editor.textView(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor.view(), Qt::Key_A, Qt::ControlModifier);
     turnPasteFor(2000);
     const double selecting = watch.stop();
     const bool all = editor.selection() == TextRange{0, whole};
@@ -93,11 +96,11 @@ double composedPasteLarge(TurnWatch& watch) {
                 all ? "all of it" : "NOT all of it", selecting, PeakMemory::peakMB() - selectBefore);
 
     // Found in: Ctrl+F, then a term typed a key a turn, while the search goes on over the script.
-    QTest::keyClick(editor.textView(), Qt::Key_Right);
+    QTest::keyClick(editor.view(), Qt::Key_Right);
     settle(5);
     watch.start();
     took.restart();
-    QTest::keyClick(editor.textView(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(editor.view(), Qt::Key_F, Qt::ControlModifier);
     settle(2);
     FindBar* bar = FindBar::around(QApplication::focusWidget());
     if (bar)

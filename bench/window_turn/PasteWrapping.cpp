@@ -73,7 +73,7 @@ double composedPasteWrapping(TurnWatch& watch) {
     SQLEditorController& editor = view->controller();
     window.activateWindow();
     (void)QTest::qWaitForWindowActive(&window);
-    SQLTextView* text = editor.textView();
+    SQLTextView* text = qobject_cast<SQLTextView*>(editor.view());
     text->setFocus();
     editor.setSelection({editor.text().size(), editor.text().size()});
     settle(20);
@@ -160,7 +160,7 @@ double composedPasteWrapping(TurnWatch& watch) {
     // Whether the opened text wraps line for line as Scintilla wraps it afresh (wrap off and on).
     qsizetype rowsApart = -1;
     if (openedWhole) {
-        QsciScintillaBase* v = openedView->controller().textView();
+        QsciScintillaBase* v = qobject_cast<SQLTextView*>(openedView->controller().view());
         const auto rowsOf = [v](long line) {
             return v->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line + 1) -
                    v->SendScintilla(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, line);

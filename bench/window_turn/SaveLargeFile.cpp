@@ -79,7 +79,7 @@ double saveThrice(TurnWatch& watch, const char* what, const QString& text, bool 
     settle(20);
     QAction* save = fileMenuItem(window, QStringLiteral("Save"));
     if (!save) return -1;
-    SQLTextView* editor = view->controller().textView();
+    SQLTextView* editor = qobject_cast<SQLTextView*>(view->controller().view());
     double longest = 0;
     bool recorded = true;
     QElapsedTimer whole;

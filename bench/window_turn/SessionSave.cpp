@@ -81,7 +81,7 @@ double composedSessionSave(TurnWatch& watch) {
     const double idle = watch.stop();
     const qint64 writtenIdle = modifiedMs(textFile);
 
-    SQLTextView* editor = view->controller().textView();
+    SQLTextView* editor = qobject_cast<SQLTextView*>(view->controller().view());
     editor->setFocus();
     watch.start();
     QTest::keyClick(editor, Qt::Key_X);
@@ -107,7 +107,7 @@ double composedSessionTyping(TurnWatch& watch) {
     EditorTabView* view = largeUntitledTab(app);
     if (!view) return -1;
     const double before = PeakMemory::resetMB();
-    SQLTextView* editor = view->controller().textView();
+    SQLTextView* editor = qobject_cast<SQLTextView*>(view->controller().view());
     editor->setFocus();
     const qsizetype sizeBefore = view->controller().text().size();
     watch.start();
@@ -118,9 +118,10 @@ double composedSessionTyping(TurnWatch& watch) {
     turnFor(2'500);
     const double typing = watch.stop();
     const qsizetype keysIn = view->controller().text().size() - sizeBefore;
-    std::printf("typing 60 keys over 6 s in a 30 MB untitled tab, real 2 s tick: keys in %lld; longest turn ms: "
-                "%.1f, peak MB above input: %.0f\n",
-                qlonglong(keysIn), typing, PeakMemory::peakMB() - before);
+    std::printf(
+        "typing 60 keys over 6 s in a 30 MB untitled tab, real 2 s tick: keys in %lld; longest turn ms: "
+        "%.1f, peak MB above input: %.0f\n",
+        qlonglong(keysIn), typing, PeakMemory::peakMB() - before);
     return keysIn == 60 ? typing : -1;
 }
 

@@ -73,8 +73,8 @@ double composedSortLargeResult(TurnWatch& watch) {
         const QJsonArray actions{
             QJsonObject{{QStringLiteral("resultSet"),
                          QJsonObject{{QStringLiteral("columns"), columns}, {QStringLiteral("rows"), rows}}}}};
-        server.emplace(QJsonArray{QJsonObject{{QStringLiteral("pattern"), query},
-                                              {QStringLiteral("actions"), actions}}});
+        server.emplace(QJsonArray{
+            QJsonObject{{QStringLiteral("pattern"), query}, {QStringLiteral("actions"), actions}}});
     }
     if (!server->port()) return -1;
     ComposedWindow app;

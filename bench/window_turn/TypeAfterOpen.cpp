@@ -48,7 +48,7 @@ double composedTypeAfterOpen(TurnWatch& watch) {
     EditorTabModel* frontTab = first ? first->tab : nullptr;
     EditorTabView* view = frontTab ? app.shownTab(frontTab) : nullptr;
     if (!view) return -1;
-    view->controller().textView()->setFocus();
+    view->controller().view()->setFocus();
     settle(20);
 
     const QString typed = QStringLiteral("-- typed at once ");

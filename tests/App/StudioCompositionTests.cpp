@@ -130,7 +130,7 @@ EditorTabView* selectedTabView(EditorWindow& window) {
 }
 
 void typeInto(EditorTabView& view, const QString& text) {
-    QWidget* editor = view.controller().textView();
+    QWidget* editor = view.controller().view();
     editor->setFocus();
     QTest::keyClicks(editor, text);
 }
@@ -614,14 +614,14 @@ TEST(StudioRoads, TheFileMenuSavesWithCtrlSAndClosesTheTabWithCtrlW) {
     typeInto(view, u"-- checked "_s);
     ASSERT_TRUE(tab->isDirty());
 
-    app.press(view.controller().textView(), QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    app.press(view.controller().view(), QKeyCombination(Qt::ControlModifier, Qt::Key_S));
     ASSERT_TRUE(test::waitUntil([&] { return !tab->isDirty(); }));
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(saved.readAll()), u"-- checked SELECT 1;\n"_s);
 
     // Ctrl+W closes the tab, and only the tab.
-    app.press(view.controller().textView(), QKeyCombination(Qt::ControlModifier, Qt::Key_W));
+    app.press(view.controller().view(), QKeyCombination(Qt::ControlModifier, Qt::Key_W));
     ASSERT_TRUE(test::waitUntil([&] { return app.model().tabs().size() == tabs - 1; }));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(Modal::shown().empty());

@@ -183,7 +183,7 @@ protected:
         if (!tab || !tab->runModel()) return nullptr;
         const auto chord = window->hub().keys().chord(KeyCommand::runSelectionOrScript);
         [&] { ASSERT_TRUE(chord && chord->qtKeyCombination()); }();
-        app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+        app.press(tabView()->controller().view(), *chord->qtKeyCombination());
         QueryRunModel& model = *tab->runModel();
         [&] {
             ASSERT_TRUE(test::waitUntil([&] { return !model.isRunning() && !model.results().empty(); }));
@@ -304,14 +304,14 @@ TEST_F(StudioEditCommands, EveryPaneTakesEveryCommandThroughItsChordAndTheMenu) 
              selectTab(joined);
              SQLEditorController& editor = tabView()->controller();
              editor.setSelection({0, 8});
-             return editor.textView();
+             return editor.view();
          },
          copiesText(joinQuery.left(8))},
         {"find bar field",
          [&] {
              selectTab(joined);
              SQLEditorController& editor = tabView()->controller();
-             editor.textView()->setFocus();
+             editor.view()->setFocus();
              app.menuItem(u"Edit"_s, u"Find\u2026"_s)->trigger();
              FindBar* bar = &editor.findBar();
              return bar ? filled(bar->field(), u"Total"_s) : nullptr;
@@ -574,21 +574,23 @@ TEST_F(StudioEditCommands, AClickInTheResultsTakesTheFocusFromTheEditor) {
     for (const Click& c : clicks)
         for (EditRoute route : {EditRoute::keys, EditRoute::menu}) {
             SCOPED_TRACE(std::string(c.what) + (route == EditRoute::keys ? " (keys)" : " (menu)"));
-            editor.textView()->setFocus();
+            editor.view()->setFocus();
             editor.setSelection({0, 6});
             QCoreApplication::processEvents();
-            ASSERT_EQ(QApplication::focusWidget(), editor.textView());
+            ASSERT_EQ(QApplication::focusWidget(), editor.view());
             QWidget* expected = c.click();
             ASSERT_NE(expected, nullptr);
             QWidget* focus = QApplication::focusWidget();
             EXPECT_EQ(focus, expected) << (focus ? focus->metaObject()->className() : "no focus");
             if (!focus) continue;
             if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
-                !out.isEmpty() && route == EditRoute::keys && std::string_view(c.what) == "the Statistics table") {
+                !out.isEmpty() && route == EditRoute::keys &&
+                std::string_view(c.what) == "the Statistics table") {
                 QDir().mkpath(out);
                 const QPalette before = QApplication::palette();
-                for (const auto& [look, palette] : {std::pair{u"light"_s, before},
-                                                    std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
+                for (const auto& [look, palette] :
+                     {std::pair{u"light"_s, before},
+                      std::pair{u"dark"_s, orvek::testing::grabDarkPalette()}}) {
                     QApplication::setPalette(palette);
                     QCoreApplication::processEvents();
                     pane->grab().save(out + u"/results-statistics-focused-"_s + look + u".png"_s);
@@ -596,7 +598,8 @@ TEST_F(StudioEditCommands, AClickInTheResultsTakesTheFocusFromTheEditor) {
                 QApplication::setPalette(before);
                 QCoreApplication::processEvents();
             }
-            for (const EditCommandItem& command : {commandsAfterCopy[0], commandsAfterCopy[3]}) // Select All, Cut
+            for (const EditCommandItem& command :
+                 {commandsAfterCopy[0], commandsAfterCopy[3]}) // Select All, Cut
                 perform(route, focus, command);
             EXPECT_EQ(editor.text(), joinQuery);
             EXPECT_EQ(joined->text(), joinQuery);
@@ -615,7 +618,7 @@ TEST(StudioFormatCommand, TheCaretStaysInPlaceAndTheNextKeyTypesThere) {
     };
     ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == tab; }));
     SQLEditorController& editor = view()->controller();
-    QWidget* text = editor.textView();
+    QWidget* text = editor.view();
     text->setFocus();
     const QString script = u"select a,b from t where x=1; select c from u;"_s;
     QTest::keyClicks(text, script);

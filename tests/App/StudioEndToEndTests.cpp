@@ -17,7 +17,6 @@
 #include "AppLogic/Settings/LastFolder.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioScriptedServer.h"
@@ -100,7 +99,7 @@ protected:
         return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
     }
     ResultsPane* pane() { return view() ? qobject_cast<ResultsPane*>(view()->results()) : nullptr; }
-    QWidget* editor() { return view()->controller().textView(); }
+    QWidget* editor() { return view()->controller().view(); }
 
     // With ORVEK_GRAB_DIR set: the window and its File and Plan menus as PNGs, light and dark.
     void grabWindow(const QString& name) {
@@ -215,8 +214,7 @@ protected:
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0) QTest::keyClick(editor(), Qt::Key_Return);
             QTest::keyClicks(editor(), lines[i]);
-            if (SQLEditorControllerPrivate::of(view()->controller()).popup()->isVisible())
-                QTest::keyClick(editor(), Qt::Key_Escape);
+            if (view()->controller().isCompletionShown()) QTest::keyClick(editor(), Qt::Key_Escape);
         }
     }
 
@@ -236,8 +234,7 @@ TEST_F(StudioEndToEnd, AUsersRoadFromANewConnectionToASecondStart) {
     ASSERT_FALSE(HasFatalFailure());
     editor()->setFocus();
     QTest::keyClicks(editor(), u"SELEC"_s);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return SQLEditorControllerPrivate::of(view()->controller()).popup()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return view()->controller().isCompletionShown(); }));
     QTest::keyClick(editor(), Qt::Key_Return);
     EXPECT_EQ(query.text(), u"SELECT"_s);
     typeText(u" id, name FROM items"_s);
@@ -733,17 +730,18 @@ TEST_F(StudioEndToEnd, ExportingACutResultSaysHowManyRowsTheFileHolds) {
 // take a snippet into the script. The delay is the editor's own interval, set to nothing here.
 TEST_F(StudioEndToEnd, ACompletionListAskedForBeforeTheUserMovedOnNeverOpens) {
     app.start();
-    SQLEditorControllerPrivate& controller = SQLEditorControllerPrivate::of(view()->controller());
-    controller.delays.completionMs = 0;
-    CompletionPopup* popup = controller.popup();
+    SQLEditorController& controller = view()->controller();
+    EditorDelays delays = controller.delays();
+    delays.completionMs = 0;
+    controller.setDelays(delays);
     editor()->setFocus();
 
     // Typing alone opens it: the interval works.
     QTest::keyClicks(editor(), u"SEL"_s);
     settleCompletion();
-    ASSERT_TRUE(popup->isVisible());
+    ASSERT_TRUE(controller.isCompletionShown());
     QTest::keyClick(editor(), Qt::Key_Escape);
-    ASSERT_FALSE(popup->isVisible());
+    ASSERT_FALSE(controller.isCompletionShown());
 
     // Keys faster than the list: Escape, then a run's chord, come before the list would open.
     for (const QKeyCombination& moveOn :
@@ -752,7 +750,7 @@ TEST_F(StudioEndToEnd, ACompletionListAskedForBeforeTheUserMovedOnNeverOpens) {
         QTest::keyClicks(editor(), u"SEL"_s);
         QTest::keyClick(editor(), moveOn.key(), moveOn.keyboardModifiers());
         settleCompletion();
-        EXPECT_FALSE(popup->isVisible()) << moveOn.toCombined();
+        EXPECT_FALSE(controller.isCompletionShown()) << moveOn.toCombined();
     }
 
     // Inside a number, after a statement's end and the blank after it: no list; Return is a new line.
@@ -760,7 +758,7 @@ TEST_F(StudioEndToEnd, ACompletionListAskedForBeforeTheUserMovedOnNeverOpens) {
     for (const QString& typed : {u"SELECT 1"_s, u"2"_s, u";"_s, u" "_s}) {
         QTest::keyClicks(editor(), typed);
         settleCompletion();
-        EXPECT_FALSE(popup->isVisible()) << typed.toStdString();
+        EXPECT_FALSE(controller.isCompletionShown()) << typed.toStdString();
     }
     QTest::keyClick(editor(), Qt::Key_Return);
     EXPECT_EQ(controller.text(), u"SELECT 12; \n"_s);

@@ -203,7 +203,7 @@ TEST(StudioFileBytes, EveryEncodingKeepsItsBytesThroughOpenTypeFormatAndSave) {
             }
             Modal::clearShown();
             SQLEditorController& editor = bytesTabView(window)->controller();
-            QWidget* text = editor.textView();
+            QWidget* text = editor.view();
             // What the user sees is the whole text, NUL and all.
             ASSERT_TRUE(test::waitUntil([&] { return editor.text() == f.shown; }))
                 << editor.text().toStdString();
@@ -264,7 +264,7 @@ TEST(StudioFileBytes, ACharacterTheEncodingCannotHoldAsksBeforeTheEncodingChange
     ASSERT_NE(tab, nullptr);
     ASSERT_EQ(tab->fileEncoding(), TextFileEncoding::windows1252);
     SQLEditorController& editor = bytesTabView(window)->controller();
-    QWidget* text = editor.textView();
+    QWidget* text = editor.view();
     text->setFocus();
     editor.setSelection({0, 0});
     typeCharacter(text, u"\u0142"_s); // ł: no byte of the code page
@@ -317,12 +317,12 @@ TEST(StudioFileBytes, ACharacterTheEncodingCannotHoldAsksBeforeTheEncodingChange
     EditorTabModel* second = openByMenu(app, window, other);
     ASSERT_NE(second, nullptr);
     SQLEditorController& secondEditor = bytesTabView(window)->controller();
-    secondEditor.textView()->setFocus();
+    secondEditor.view()->setFocus();
     secondEditor.setSelection({0, 0});
-    typeCharacter(secondEditor.textView(), u"\u20ac"_s);
+    typeCharacter(secondEditor.view(), u"\u20ac"_s);
     ASSERT_TRUE(test::waitUntil([&] { return second->isDirty(); }));
     Modal::clearShown();
-    pressSave(app, *second, secondEditor.textView());
+    pressSave(app, *second, secondEditor.view());
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(Modal::shown().empty());
     EXPECT_EQ(readBytes(other), "\x80" + original);
@@ -361,7 +361,7 @@ TEST(StudioFileBytes, AUtf8FileWithAStrayByteOpensAsUtf8AndKeepsTheByte) {
               u"A byte that is no part of a UTF-8 character shows marked with its number, such as "
               u"\u201CxE9\u201D. Saving writes it back as it was, and what you type as UTF-8."_s);
     SQLEditorController& editor = bytesTabView(window)->controller();
-    QWidget* text = editor.textView();
+    QWidget* text = editor.view();
     const QString stray(QChar(0xEFE9));
     EXPECT_EQ(editor.text(), u"SELECT N'r\u00e9sum\u00e9' AS cv, N'caf"_s + stray + u"' AS drink;\r\n"_s);
     EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::utf8StrayBytes);
@@ -421,7 +421,7 @@ TEST(StudioFileBytes, AFileHoldingWhatTheEditorCannotIsSaidAtOpenAndAskedBeforeA
         u"It holds half of a UTF-16 character pair, which the editor shows as \u201C?\u201D. Saving your "
         u"edits writes \u201C?\u201D in its place, so you'll be asked before the file is saved over."_s);
     SQLEditorController& editor = bytesTabView(window)->controller();
-    QWidget* text = editor.textView();
+    QWidget* text = editor.view();
     EXPECT_EQ(editor.text(), u"a?b\n"_s);
 
     // Unedited, the tab still holds the file's own text: its bytes come back without a question.

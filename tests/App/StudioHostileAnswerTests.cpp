@@ -16,6 +16,7 @@
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
@@ -103,7 +104,7 @@ protected:
     void press(KeyCommand command) {
         const auto chord = app.window()->hub().keys().chord(command);
         ASSERT_TRUE(chord && chord->qtKeyCombination());
-        app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+        app.press(tabView()->controller().view(), *chord->qtKeyCombination());
     }
 
     static int saidCount(const QueryRunModel& run, const QString& text) {
@@ -141,7 +142,7 @@ TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) 
         EXPECT_EQ(saidCount(run, u"Query cancelled."_s), 1);
 
         // The same tab runs again, on a new session.
-        tabView()->controller().textView()->setText(u"SELECT n FROM single"_s);
+        textViewOf(tabView()->controller())->setText(u"SELECT n FROM single"_s);
         press(KeyCommand::runScript);
         ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); })) << [&] {
             std::string all;

@@ -141,7 +141,7 @@ public:
         if (!shown) return nullptr;
         m_path = path;
         SQLEditorController* editor = &scriptTabView(window)->controller();
-        editor->textView()->setFocus();
+        editor->view()->setFocus();
         editor->setSelection({0, 0});
         return editor;
     }
@@ -151,7 +151,7 @@ public:
         EXPECT_TRUE(saved.has_value());
         return bytesOf(m_path);
     }
-    void press(QKeyCombination keys) { app.press(scriptTabView(window)->controller().textView(), keys); }
+    void press(QKeyCombination keys) { app.press(scriptTabView(window)->controller().view(), keys); }
     void press(KeyCommand command) {
         const auto chord = window.hub().keys().chord(command);
         ASSERT_TRUE(chord && chord->qtKeyCombination());
@@ -190,7 +190,7 @@ TEST(StudioLineEndings, OpenTypeFormatAndSaveKeepEachScriptsBytesButForTheEdit) 
         {"type a character",
          [](LineEndingWindow&, SQLEditorController& editor) {
              editor.setSelection({firstLineEnd(), firstLineEnd()});
-             QTest::keyClicks(editor.textView(), u"!"_s);
+             QTest::keyClicks(editor.view(), u"!"_s);
          },
          [](const QString& script, const QString&, const Endings&) {
              return QString(script).insert(firstLineEnd(), u'!');
@@ -236,8 +236,7 @@ TEST(StudioLineEndings, OpenTypeFormatAndSaveKeepEachScriptsBytesButForTheEdit) 
             const QString script = scriptWith(e.breaks);
             SQLEditorController* editor = w.open(script);
             ASSERT_NE(editor, nullptr) << e.name;
-            EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).lineEnding(), LineEndings::dominant(e.written))
-                << e.name;
+            EXPECT_EQ(editor->lineEnding(), LineEndings::dominant(e.written)) << e.name;
             edit.run(w, *editor);
             const QString expected = edit.expected(script, lfResult, e);
             EXPECT_EQ(spelled(w.save()), spelled(expected.toUtf8())) << edit.name << ", " << e.name;
@@ -275,7 +274,7 @@ void chooseMenuItem(const QString& title) {
 // Fills the three places of the INSERT snippet, then leaves it.
 void fillInsertSnippet(LineEndingWindow& w, SQLEditorController& editor) {
     for (const QString& value : {u"dbo.T"_s, u"Id"_s, u"1"_s}) {
-        QTest::keyClicks(editor.textView(), value);
+        QTest::keyClicks(editor.view(), value);
         w.press(QKeyCombination(Qt::Key_Tab));
     }
 }
@@ -298,15 +297,15 @@ TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
         {"snippet",
          [&](LineEndingWindow& w, SQLEditorController& editor, const QString&) {
              emptyLine(editor);
-             QTest::keyClicks(editor.textView(), u"ii"_s);
+             QTest::keyClicks(editor.view(), u"ii"_s);
              w.press(QKeyCombination(Qt::Key_Tab));
              fillInsertSnippet(w, editor);
          }},
         {"completion",
          [&](LineEndingWindow& w, SQLEditorController& editor, const QString&) {
              emptyLine(editor);
-             editor.autoCompletion = false;
-             QTest::keyClicks(editor.textView(), u"ii"_s);
+             editor.setAutoCompletion(false);
+             QTest::keyClicks(editor.view(), u"ii"_s);
              w.press(KeyCommand::complete);
              CompletionPopup* popup = SQLEditorControllerPrivate::of(editor).popup();
              ASSERT_TRUE(test::waitUntil([&] { return popup->isVisible(); }));
@@ -343,7 +342,7 @@ TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
         SQLEditorController* twin = w.open(script(u"\n"_s));
         ASSERT_NE(twin, nullptr);
         road.run(w, *twin, u"\n"_s);
-        QTest::keyClicks(twin->textView(), u"Z"_s);
+        QTest::keyClicks(twin->view(), u"Z"_s);
         const QString lfResult = QString::fromUtf8(w.save());
         ASSERT_NE(lfResult, script(u"\n"_s)) << road.name;
         for (const QString& ending : {u"\r\n"_s, u"\n"_s, u"\r"_s}) {
@@ -351,7 +350,7 @@ TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
             ASSERT_NE(editor, nullptr);
             // Text that comes with breaks of its own has them made the script's.
             road.run(w, *editor, ending == u"\n"_s ? u"\r\n"_s : u"\n"_s);
-            QTest::keyClicks(editor->textView(), u"Z"_s);
+            QTest::keyClicks(editor->view(), u"Z"_s);
             EXPECT_EQ(spelled(w.save()), spelled(QString(lfResult).replace(u"\n"_s, ending).toUtf8()))
                 << road.name << ", " << spelled(ending.toUtf8());
         }

@@ -68,7 +68,7 @@ TEST(StudioHistoryRoads, OpeningTickingTypingAndTheSheetGoOnWhileTheHistoryIsBus
     EXPECT_FALSE(app.model().historyMarks.contains(two->id()));
 
     // Keys typed now go to the tab they were typed in.
-    QWidget* editor = shownTabView(window)->controller().textView();
+    QWidget* editor = shownTabView(window)->controller().view();
     editor->setFocus();
     QTest::keyClicks(editor, u"-- next"_s);
     ASSERT_TRUE(test::waitUntil([&] { return two->text().contains(u"-- next"_s); }));

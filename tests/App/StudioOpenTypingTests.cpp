@@ -66,7 +66,7 @@ TEST(StudioOpenTyping, KeysTypedWhileAFileIsReadWaitForItsTab) {
     chooseInOpen(app, first);
     EditorTabModel* one = shownFile(app, window, first);
     ASSERT_NE(one, nullptr);
-    frontTabView(window)->controller().textView()->setFocus();
+    frontTabView(window)->controller().view()->setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return window.focusWidget() != nullptr; }));
 
     {
@@ -243,7 +243,7 @@ TEST(StudioOpenTyping, KeysTypedBeforeALongFileIsInWaitForAllOfItsText) {
     chooseInOpen(app, first);
     EditorTabModel* one = shownFile(app, window, first);
     ASSERT_NE(one, nullptr);
-    frontTabView(window)->controller().textView()->setFocus();
+    frontTabView(window)->controller().view()->setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return window.focusWidget() != nullptr; }));
     {
         test::BusyPool busy;

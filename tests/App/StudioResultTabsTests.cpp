@@ -13,19 +13,20 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
+#include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultGridHost.h"
 #include "StudioUI/Results/ResultGridView.h"
-#include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultsPane.h"
 #include "StudioUI/Results/ResultsTabList.h"
 #include "StudioUI/Results/ResultsTabStrip.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "TextKit/ManualTimeSource.h"
 
 #include <QAbstractItemModel>
-#include <QImage>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -100,7 +101,7 @@ TEST_F(StudioResultTabs, TheFocusedRowsKeysAndListReachEverySetWhileTheEditorKee
     ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }));
     const auto chord = app.window()->hub().keys().chord(KeyCommand::runScript);
     ASSERT_TRUE(chord && chord->qtKeyCombination());
-    SQLTextView* editor = view()->controller().textView();
+    SQLTextView* editor = textViewOf(view()->controller());
     editor->setFocus();
     app.press(editor, *chord->qtKeyCombination());
     QueryRunModel& run = *tab->runModel();
@@ -177,7 +178,7 @@ TEST_F(StudioResultTabs, MessagesShowEveryLineOfAMessageTheServerBrokeIntoLines)
     ASSERT_TRUE(test::waitUntil([&] { return view() && view()->tab() == tab && tab->runModel(); }));
     const auto chord = app.window()->hub().keys().chord(KeyCommand::runScript);
     ASSERT_TRUE(chord && chord->qtKeyCombination());
-    SQLTextView* editor = view()->controller().textView();
+    SQLTextView* editor = textViewOf(view()->controller());
     editor->setFocus();
     app.press(editor, *chord->qtKeyCombination());
     QueryRunModel& run = *tab->runModel();
@@ -253,7 +254,7 @@ TEST_F(StudioResultTabs, ManySetsArriveInSlicesAndOnlyTheShownSetHasAGrid) {
     });
     const auto chord = app.window()->hub().keys().chord(KeyCommand::runScript);
     ASSERT_TRUE(chord && chord->qtKeyCombination());
-    SQLTextView* editor = view()->controller().textView();
+    SQLTextView* editor = textViewOf(view()->controller());
     editor->setFocus();
     app.press(editor, *chord->qtKeyCombination());
     ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && run.results().size() == 120; }))

@@ -6,8 +6,8 @@
 #include "App/Studio.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/AppDefaults.h"
-#include "AppLogic/Settings/LastFolder.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Settings/LastFolder.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -19,9 +19,9 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -93,7 +93,7 @@ protected:
     void press(KeyCommand command) {
         const auto chord = app.window()->hub().keys().chord(command);
         ASSERT_TRUE(chord && chord->qtKeyCombination());
-        app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+        app.press(tabView()->controller().view(), *chord->qtKeyCombination());
     }
 
     static bool said(const QueryRunModel& run, const QString& text) {
@@ -199,8 +199,9 @@ TEST_F(StudioRunRoads, ExportingACancelledResultSaysTheFileHoldsOnlyThePartThatC
     ASSERT_FALSE(HasFatalFailure());
     QueryRunModel& run = *tab->runModel();
     press(KeyCommand::runScript);
-    ASSERT_TRUE(test::waitUntil([&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 32; }))
-        << server.errors().toStdString();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 32;
+    })) << server.errors().toStdString();
     press(KeyCommand::cancelQuery);
     ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
     QCoreApplication::processEvents();
@@ -238,7 +239,8 @@ TEST_F(StudioRunRoads, ExportingACancelledResultSaysTheFileHoldsOnlyThePartThatC
     EXPECT_TRUE(shown[1].checkBoxText.isEmpty()) << "a part is always told";
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll().split('\n').size(), 1 + 32 + 1) << "the header, the rows that came, the last line's end";
+    EXPECT_EQ(file.readAll().split('\n').size(), 1 + 32 + 1)
+        << "the header, the rows that came, the last line's end";
 }
 
 } // namespace

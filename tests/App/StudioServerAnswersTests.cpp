@@ -11,8 +11,7 @@
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
-#include "OrvekUI/Editor/CompletionPopup.h"
-#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Results/PlanTxToolbar.h"
@@ -44,7 +43,8 @@ QJsonObject reportProcedureRule() {
     const QJsonObject message{{u"number"_s, 0}, {u"severity"_s, 0}, {u"text"_s, u"report done"_s}};
     return {{u"pattern"_s, u"EXEC dbo.Report @year = 2024"_s},
             {u"returnStatus"_s, 3},
-            {u"actions"_s, QJsonArray{QJsonObject{{u"message"_s, message}}, QJsonObject{{u"resultSet"_s, rows}}}}};
+            {u"actions"_s,
+             QJsonArray{QJsonObject{{u"message"_s, message}}, QJsonObject{{u"resultSet"_s, rows}}}}};
 }
 
 class StudioServerAnswers : public ::testing::Test {
@@ -92,7 +92,7 @@ protected:
         const QMetaObject::Connection watch = QObject::connect(&run, &QueryRunModel::isRunningChanged, [&] {
             if (!run.isRunning()) ++ended;
         });
-        app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+        app.press(tabView()->controller().view(), *chord->qtKeyCombination());
         const bool done = test::waitUntil([&] { return ended > 0 && !run.isRunning(); });
         QObject::disconnect(watch);
         ASSERT_TRUE(done) << server.errors().toStdString();
@@ -101,12 +101,11 @@ protected:
 
     // Replaces the editor's text as a user does: all of it selected, then typed over.
     void retypeQuery(EditorTabModel* tab, const QString& text) {
-        QWidget* editor = tabView()->controller().textView();
+        QWidget* editor = tabView()->controller().view();
         editor->setFocus();
         tabView()->controller().setSelection({0, tab->text().size()});
         QTest::keyClicks(editor, text);
-        if (SQLEditorControllerPrivate::of(tabView()->controller()).popup()->isVisible())
-            QTest::keyClick(editor, Qt::Key_Escape);
+        if (tabView()->controller().isCompletionShown()) QTest::keyClick(editor, Qt::Key_Escape);
         [&] { ASSERT_EQ(tab->text(), text); }();
     }
 
@@ -158,7 +157,8 @@ TEST_F(StudioServerAnswers, TheConnectionFormNamesADatabaseTheServerLacksAsSqlSe
         QString shown; // how the form's status begins
     };
     const Case cases[] = {
-        {u"NoSuch"_s, u"Login failed: Cannot open database \"NoSuch\" requested by the login. The login failed."_s},
+        {u"NoSuch"_s,
+         u"Login failed: Cannot open database \"NoSuch\" requested by the login. The login failed."_s},
         {u"Shop"_s, u"Connected."_s},
         {u"shop archive"_s,
          u"Login failed: Cannot open database \"shop archive\" requested by the login. The login failed."_s},

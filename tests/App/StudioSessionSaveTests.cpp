@@ -10,6 +10,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Studio/QuitFlow.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
@@ -46,7 +47,7 @@ TEST(StudioSessionSave, TheTickWritesOnlyChangesAndTheQuitWritesTheLastKey) {
     StudioHarness app;
     EditorWindow& window = app.start();
     ASSERT_TRUE(test::waitUntil([&] { return sessionTabView(window) != nullptr; }));
-    SQLTextView* editor = sessionTabView(window)->controller().textView();
+    SQLTextView* editor = textViewOf(sessionTabView(window)->controller());
     editor->setFocus();
     QTest::keyClicks(editor, u"SELECT 1"_s);
     window.tick();
@@ -76,7 +77,7 @@ TEST(StudioSessionSave, ALargeUntitledTextIsKeptApartAndComesBackWhole) {
     EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, text);
     ASSERT_TRUE(
         test::waitUntil([&] { return sessionTabView(window) && sessionTabView(window)->tab() == tab; }));
-    SQLTextView* editor = sessionTabView(window)->controller().textView();
+    SQLTextView* editor = textViewOf(sessionTabView(window)->controller());
     editor->setFocus();
     QTest::keyClicks(editor, u"GO"_s);
     const QString typed = tab->text();

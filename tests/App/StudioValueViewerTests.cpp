@@ -158,7 +158,7 @@ TEST_F(StudioValueViewer, AJoinsCellOpensReadOnlyAndGoesToATab) {
     ASSERT_TRUE(test::waitUntil([&] { return tabView() && tabView()->tab() == query && query->runModel(); }));
     const auto chord = app.window()->hub().keys().chord(KeyCommand::runSelectionOrScript);
     ASSERT_TRUE(chord && chord->qtKeyCombination());
-    app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+    app.press(tabView()->controller().view(), *chord->qtKeyCombination());
     QueryRunModel& run = *query->runModel();
     ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); }))
         << server.errors().toStdString();
@@ -176,7 +176,7 @@ TEST_F(StudioValueViewer, AHugeValueShowsItsStartInTheGridAndWholeInTheViewer) {
     ASSERT_TRUE(test::waitUntil([&] { return tabView() && tabView()->tab() == query && query->runModel(); }));
     const auto chord = app.window()->hub().keys().chord(KeyCommand::runSelectionOrScript);
     ASSERT_TRUE(chord && chord->qtKeyCombination());
-    app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+    app.press(tabView()->controller().view(), *chord->qtKeyCombination());
     QueryRunModel& run = *query->runModel();
     ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); }))
         << server.errors().toStdString();

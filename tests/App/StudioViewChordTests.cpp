@@ -367,7 +367,7 @@ TEST_F(StudioViewChords, EveryViewTakesItsOwnChordUnderEveryKeymap) {
 
             // The editor beside the view keeps Run Statement.
             if (!v.tab) continue;
-            QWidget* text = focused(queryView()->controller().textView());
+            QWidget* text = focused(queryView()->controller().view());
             app.press(text, press);
             EXPECT_TRUE(ranQuery(before));
             EXPECT_EQ(AmbiguityWatch::takeSeen(), QStringList());
@@ -400,7 +400,7 @@ TEST_F(StudioViewChords, FindInAQueryTabsResultsAndRefreshInTheExplorer) {
         // Run the statement, then Ctrl+F in a result cell.
         const auto runChord = keys->chord(KeyCommand::runStatement);
         ASSERT_TRUE(runChord && runChord->qtKeyCombination());
-        app.press(focused(queryView()->controller().textView()), *runChord->qtKeyCombination());
+        app.press(focused(queryView()->controller().view()), *runChord->qtKeyCombination());
         ASSERT_TRUE(test::waitUntil([&] { return !run->isRunning() && !run->results().empty(); }));
         auto* pane = qobject_cast<ResultsPane*>(queryView()->results());
         ASSERT_NE(pane, nullptr);
@@ -463,7 +463,7 @@ TEST_F(StudioViewChords, FindInAQueryTabsEditableResults) {
         keys->use(preset);
         const auto runChord = keys->chord(KeyCommand::runStatement);
         ASSERT_TRUE(runChord && runChord->qtKeyCombination());
-        app.press(focused(queryView()->controller().textView()), *runChord->qtKeyCombination());
+        app.press(focused(queryView()->controller().view()), *runChord->qtKeyCombination());
         ASSERT_TRUE(test::waitUntil([&] { return !run->isRunning() && !run->results().empty(); }));
         auto* pane = qobject_cast<ResultsPane*>(queryView()->results());
         ASSERT_NE(pane, nullptr);
@@ -506,7 +506,7 @@ TEST_F(StudioViewChords, FindInAQueryTabsEditableResults) {
         EXPECT_TRUE(pane->findBar()->isVisible());
         // A run again shows the read-only grid while it runs, then the editable one: the find
         // follows, and counts in the grid shown.
-        app.press(focused(queryView()->controller().textView()), *runChord->qtKeyCombination());
+        app.press(focused(queryView()->controller().view()), *runChord->qtKeyCombination());
         // The host may be built afresh for the new result.
         const auto shownEditable = [&]() -> EditableGridView* {
             ResultGridHost* host = pane->gridHost();

@@ -22,6 +22,7 @@
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultTableView.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
@@ -64,7 +65,7 @@ protected:
         return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
     }
     ResultsPane* pane() { return view() ? qobject_cast<ResultsPane*>(view()->results()) : nullptr; }
-    SQLTextView* editor() { return view()->controller().textView(); }
+    SQLTextView* editor() { return textViewOf(view()->controller()); }
     TabStrip* strip() { return app.window()->groupsArea()->groupView(0)->strip(); }
 
     // A new tab on the saved connection holding the text, shown.

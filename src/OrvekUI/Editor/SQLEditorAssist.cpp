@@ -263,7 +263,7 @@ void SQLEditorControllerPrivate::adjustTimings(qsizetype first, qsizetype last, 
 void SQLEditorControllerPrivate::scheduleInsertHints() {
     const quint64 request = ++m_hintRequest;
     QPointer<SQLEditorControllerPrivate> self(this);
-    QTimer::singleShot(delays.hintMs, this, [self, request] {
+    QTimer::singleShot(m_delays.hintMs, this, [self, request] {
         if (self && self->m_hintRequest == request) self->refreshInsertHints();
     });
 }

@@ -139,7 +139,7 @@ void SQLEditorControllerPrivate::requestCompletion(bool automatic, std::optional
     };
     if (automatic) {
         connect(&m_completionTimer, &QTimer::timeout, this, start);
-        m_completionTimer.start(delays.completionMs);
+        m_completionTimer.start(m_delays.completionMs);
     } else {
         start();
     }
@@ -166,6 +166,10 @@ void SQLEditorControllerPrivate::showPopup(std::vector<CompletionItem> items) {
     const int lineHeight = int(sci(m_view, Sci::SCI_TEXTHEIGHT, 0));
     const QPoint global = m_view->viewport()->mapToGlobal(QPoint(x, y + lineHeight + 2));
     m_popup->show(std::move(items), global);
+}
+
+bool SQLEditorControllerPrivate::isCompletionShown() const {
+    return m_popup && m_popup->isVisible();
 }
 
 void SQLEditorControllerPrivate::hidePopup() {

@@ -122,8 +122,8 @@ SQLEditorControllerPrivate::SQLEditorControllerPrivate(SQLEditorControllerPrivat
     // The language is the document's; the wrap is this view's own, held off as the other's is.
     m_tooLongToWrap = other.m_tooLongToWrap;
     setWordWrap(other.wordWrap());
-    autoCompletion = other.autoCompletion;
-    checkPool = other.checkPool;
+    m_autoCompletion = other.m_autoCompletion;
+    m_checkPool = other.m_checkPool;
     if (other.m_longLines) {
         coverLongLines(other.m_longLines->text());
         return;
@@ -1560,7 +1560,7 @@ void SQLEditorControllerPrivate::textDidChange() {
     }
     scheduleStatementHighlight();
     scheduleInsertHints();
-    if (autoCompletion && runsSQL() && lastTypedCharacter) maybeAutoComplete(*lastTypedCharacter);
+    if (m_autoCompletion && runsSQL() && lastTypedCharacter) maybeAutoComplete(*lastTypedCharacter);
     lastTypedCharacter.reset();
     selectionDidChange();
 }
@@ -1620,7 +1620,7 @@ void SQLEditorControllerPrivate::scheduleStatementHighlight() {
     m_statementTimer.stop();
     ++m_statementRequest;
     if (!runsSQL()) return;
-    m_statementTimer.start(delays.statementMs);
+    m_statementTimer.start(m_delays.statementMs);
 }
 
 void SQLEditorControllerPrivate::updateCurrentStatement() {

@@ -16,12 +16,12 @@
 #include "SQLKit/Format/FormatError.h"
 #include "SQLKit/Format/FormatOptions.h"
 #include "SQLKit/Markup/MarkupIssue.h"
+#include "SQLKit/Text/LineEnding.h"
 #include "SQLKit/Text/TextChangeSpan.h"
 
 #include <QObject>
-#include <QPointer>
+#include <QPoint>
 #include <QRect>
-#include <QThreadPool>
 
 #include <expected>
 #include <functional>
@@ -29,10 +29,12 @@
 #include <optional>
 #include <vector>
 
+class QThreadPool;
+class QWidget;
+
 namespace orvek {
 
 class FindBar;
-class SQLTextView;
 
 class SQLEditorController : public QObject, public EditableText {
     Q_OBJECT
@@ -47,15 +49,30 @@ public:
     // groups and the schema the assists read. None (the start): SQLEditorServices' defaults.
     virtual void setServices(std::shared_ptr<const SQLEditorServices> services) = 0;
     virtual const std::shared_ptr<const SQLEditorServices>& services() const = 0;
-    bool autoCompletion = true;
-    EditorDelays delays;
+    // Whether typing opens the completion list by itself (on at the start).
+    virtual bool autoCompletion() const = 0;
+    virtual void setAutoCompletion(bool on) = 0;
+    // How long the editor's delayed work waits after a key (completion, checks, hints, colours).
+    virtual const EditorDelays& delays() const = 0;
+    virtual void setDelays(const EditorDelays& delays) = 0;
     // Where the background checks (local problems, code analysis) run; none, or gone: Qt's global
     // pool. The window hands in a pool of its own, because Qt spreads a paint's large fills over
     // the global pool and the paint waits for them: behind a script's analysis, a tab switch would.
-    QPointer<QThreadPool> checkPool;
+    virtual QThreadPool* checkPool() const = 0;
+    virtual void setCheckPool(QThreadPool* pool) = 0;
 
-    // The widget the pane shows its text in.
-    virtual SQLTextView* textView() const = 0;
+    // The widget the pane shows its text in: what the window lays out, focuses and sends keys to.
+    virtual QWidget* view() const = 0;
+    // A point of the view's viewport (where characterRect places a character) on the screen.
+    virtual QPoint viewportToGlobal(QPoint point) const = 0;
+    // The height the view needs to show every line of the text and one more to type into, with its
+    // frame and its horizontal scroll bar when that shows.
+    virtual int heightForAllLines() const = 0;
+    // Read-only as the window sets it (a script shown to read); a text still going in adds to it.
+    virtual void setReadOnly(bool on) = 0;
+    // The view takes no edits for now: a text being loaded, a large paste or an undo step restored
+    // in stretches is still going into it.
+    virtual bool isTakingTextIn() const = 0;
     // The bar that finds and replaces in this pane (made on first use).
     virtual FindBar& findBar() = 0;
 
@@ -75,6 +92,9 @@ public:
     // in as the text's own, and `select` is given as if `with` went in as it is.
     virtual bool replace(TextRange range, const QString& with,
                          std::optional<TextRange> select = std::nullopt) = 0;
+    // The line break the text writes: its most common one when it was set whole (a new text: LF).
+    // Return, paste and every insertion put this one in; the lines already there keep theirs.
+    virtual LineEnding lineEnding() const = 0;
     // The whole text replaced from outside (another program changed the file), as one undo step.
     virtual void replaceExternally(const QString& text) = 0;
     // Selects a 0-based line without its line feed and focuses the editor.
@@ -122,6 +142,8 @@ public:
     // Declares a variable the text uses undeclared, near a 0-based line (else at the caret); false
     // when no declaration fits.
     virtual bool declareVariable(const QString& name, std::optional<qsizetype> nearLine) = 0;
+    // The completion list shows.
+    virtual bool isCompletionShown() const = 0;
     // Menu groups added after the window's to the context menu, for the word under the click.
     virtual void addContextMenuExtras(
         std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) = 0;

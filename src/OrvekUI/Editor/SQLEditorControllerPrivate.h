@@ -92,7 +92,19 @@ public:
     // The user name put into snippets.
     QString userName;
 
+    bool autoCompletion() const override { return m_autoCompletion; }
+    void setAutoCompletion(bool on) override { m_autoCompletion = on; }
+    const EditorDelays& delays() const override { return m_delays; }
+    void setDelays(const EditorDelays& delays) override { m_delays = delays; }
+    QThreadPool* checkPool() const override { return m_checkPool.data(); }
+    void setCheckPool(QThreadPool* pool) override { m_checkPool = pool; }
+
     SQLTextView* textView() const override { return m_view; }
+    QWidget* view() const override;
+    QPoint viewportToGlobal(QPoint point) const override;
+    int heightForAllLines() const override;
+    void setReadOnly(bool on) override;
+    bool isTakingTextIn() const override;
     FindBar& findBar() override;
     const std::shared_ptr<EditorDocument>& document() const { return m_document; }
     // The other live panes over the same text, in joining order.
@@ -158,7 +170,7 @@ public:
                  std::optional<TextRange> select = std::nullopt) override;
     // The line break the text writes: its most common one when it was set whole (a new text: LF).
     // Return, paste and every insertion put this one in; the lines already there keep theirs.
-    LineEnding lineEnding() const;
+    LineEnding lineEnding() const override;
     // Selects a 0-based line without its line feed and focuses the editor.
     void jump(qsizetype line) override;
     QRect characterRect(qsizetype at) const override;
@@ -198,6 +210,7 @@ public:
     bool autoCompletionWanted() const;
     void insert(const CompletionItem& item, TextRange replacing);
     CompletionPopup* popup() const { return m_popup; }
+    bool isCompletionShown() const override;
     std::optional<TextRange> completionAnchor() const { return m_completionAnchor; }
     QString wordBeforeCursor() const;
     // Up to this length completion keeps its own copy of the text and its batches between requests.
@@ -434,7 +447,7 @@ private:
     bool clickNavigates() const override;
     void navigateFromClick(qsizetype at) override;
     void viewFocused() override;
-    int idleResumeMs() const override { return delays.idleResumeMs; }
+    int idleResumeMs() const override { return m_delays.idleResumeMs; }
     FindTarget& findTarget() override { return *this; }
     QsciScintillaBase* paneView() const override;
     void alert() override;
@@ -523,6 +536,9 @@ private:
     std::shared_ptr<EditorDocument> m_document;
     std::shared_ptr<const SQLEditorServices> m_services;
     std::vector<std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)>> m_menuExtras;
+    bool m_autoCompletion = true;
+    EditorDelays m_delays;
+    QPointer<QThreadPool> m_checkPool;
     SQLTextView* m_view = nullptr;
     QPointer<LongLineView> m_longLines;
     Utf16Positions m_positions;

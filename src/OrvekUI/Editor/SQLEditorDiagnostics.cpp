@@ -127,7 +127,7 @@ void SQLEditorControllerPrivate::diagnosticsDidEdit(TextRange edited, qsizetype 
             updateGutterWidth();
         });
     }
-    scheduleLocalDiagnostics(delays.localMs);
+    scheduleLocalDiagnostics(m_delays.localMs);
 }
 
 void SQLEditorControllerPrivate::diagnosticsChanged() {
@@ -148,7 +148,7 @@ void SQLEditorControllerPrivate::diagnosticsChanged() {
     Q_EMIT diagnosticsDidChange();
     const quint64 request = ++m_diagnostics.assistRequest;
     QPointer<SQLEditorControllerPrivate> self(this);
-    QTimer::singleShot(delays.assistMs, this, [self, request] {
+    QTimer::singleShot(m_delays.assistMs, this, [self, request] {
         if (self && self->m_diagnostics.assistRequest == request) self->updateAssists();
     });
 }
@@ -156,7 +156,7 @@ void SQLEditorControllerPrivate::diagnosticsChanged() {
 // ---- Local checks and code analysis ----
 
 QThreadPool* SQLEditorControllerPrivate::checkThreads() const {
-    return checkPool ? checkPool.data() : QThreadPool::globalInstance();
+    return m_checkPool ? m_checkPool.data() : QThreadPool::globalInstance();
 }
 
 void SQLEditorControllerPrivate::setLocalDiagnosticsEnabled(bool on) {
@@ -266,7 +266,7 @@ bool SQLEditorControllerPrivate::goToProblem(bool forward) {
     const quint64 request = ++m_flashRequest;
     m_view->viewport()->update();
     QPointer<SQLEditorControllerPrivate> self(this);
-    QTimer::singleShot(delays.flashMs, this, [self, request] {
+    QTimer::singleShot(m_delays.flashMs, this, [self, request] {
         if (!self || self->m_flashRequest != request) return;
         self->m_flash.reset();
         self->m_view->viewport()->update();

@@ -12,6 +12,7 @@
 #include "SQLKit/Lexing/EditorText.h"
 
 #include <QMenu>
+#include <QScrollBar>
 #include <QWidgetAction>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -239,6 +240,30 @@ QRect SQLEditorControllerPrivate::characterRect(qsizetype at) const {
     // The next glyph on another line (or none): the rectangle narrows to the minimum.
     if (sci(m_view, Sci::SCI_LINEFROMPOSITION, to) != line) right = x;
     return QRect(x, y, std::max(1, right - x), height);
+}
+
+QWidget* SQLEditorControllerPrivate::view() const {
+    return m_view;
+}
+
+QPoint SQLEditorControllerPrivate::viewportToGlobal(QPoint point) const {
+    return m_view->viewport()->mapToGlobal(point);
+}
+
+int SQLEditorControllerPrivate::heightForAllLines() const {
+    const int lines = std::max(1, m_view->lines());
+    const int line = std::max(1, m_view->textHeight(0));
+    const QScrollBar* across = m_view->horizontalScrollBar();
+    return (lines + 1) * line + 2 * m_view->frameWidth() +
+           (across && across->isVisible() ? across->height() : 0);
+}
+
+void SQLEditorControllerPrivate::setReadOnly(bool on) {
+    m_view->setReadOnly(on);
+}
+
+bool SQLEditorControllerPrivate::isTakingTextIn() const {
+    return m_view->isLoading();
 }
 
 std::vector<EditorMenuItem> SQLEditorControllerPrivate::analysisCommandItems(qsizetype at) {

@@ -4,7 +4,6 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
-#include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "OrvekUI/Style/Divider.h"
@@ -340,7 +339,7 @@ QCoro::Task<> openProblem(QPointer<EditorHub> hub, AnalysisProblem problem, std:
         co_return;
     }
     editor->setSelection(problem.range);
-    if (QWidget* view = editor->textView(); view && view->window() && view->window()->isVisible())
+    if (QWidget* view = editor->view(); view && view->window() && view->window()->isVisible())
         view->setFocus(Qt::OtherFocusReason);
 }
 

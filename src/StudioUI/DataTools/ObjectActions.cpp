@@ -7,7 +7,6 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
-#include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Dependencies/DependencyObjectType.h"
 #include "SQLKit/Editing/ObjectNameAtCaret.h"
@@ -217,7 +216,7 @@ QCoro::Task<> ObjectActions::openDefinition(Context context, DBObjectName object
 }
 
 void ObjectActions::makeReadOnly(EditorHub& hub, EditorTabModel& tab) {
-    if (SQLTextView* view = hub.controllers().controller(tab)->textView()) view->setReadOnly(true);
+    hub.controllers().controller(tab)->setReadOnly(true);
 }
 
 QCoro::Task<> ObjectActions::locateIn(Context context) {

@@ -8,7 +8,6 @@
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
-#include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/CompareEditorsCache.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
@@ -79,8 +78,8 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
 
     std::shared_ptr<SQLEditorController> made = SQLEditorController::create();
     SQLEditorController& c = *made;
-    c.delays = delays;
-    c.checkPool = &m_hub.checkPool();
+    c.setDelays(delays);
+    c.setCheckPool(&m_hub.checkPool());
     c.setServices(std::make_shared<TabEditorServices>(m_hub.keys(), tab, m_hub, c));
     c.setLanguage(tab.language());
     c.setWordWrap(AppSettings::wordWrap(m_hub.defaults()));
@@ -88,7 +87,7 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     c.setText(tab.text());
     const qsizetype caret = std::clamp<qsizetype>(tab.cursor(), 0, tab.text().size());
     c.setSelection({caret, caret});
-    c.autoCompletion = AppSettings::autoCompletion(m_hub.defaults());
+    c.setAutoCompletion(AppSettings::autoCompletion(m_hub.defaults()));
 
     QPointer<EditorTabModel> weakTab(&tab);
     QPointer<EditorHub> hub(&m_hub);

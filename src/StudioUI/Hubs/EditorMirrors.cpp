@@ -58,7 +58,7 @@ std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& t
 
     std::shared_ptr<SQLEditorController> made = own->split();
     SQLEditorController& mirror = *made;
-    mirror.delays = own->delays;
+    mirror.setDelays(own->delays());
     QPointer<EditorTabModel> weakTab(&tab);
     QPointer<EditorHub> hub(&m_hub);
     const QUuid id = tab.id();

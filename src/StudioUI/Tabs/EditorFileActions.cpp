@@ -11,7 +11,6 @@
 #include "AppLogic/Workspace/TabRef.h"
 #include "OrvekUI/Commands/HeldKeyDelivery.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
-#include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Language/EditorLanguage.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
@@ -178,10 +177,11 @@ private:
     // The editor whose text is still loading into the focused view; none when the keys can go.
     SQLEditorController* loadingEditor() const {
         QWidget* focused = m_window ? m_window->focusWidget() : nullptr;
-        auto* text = qobject_cast<SQLTextView*>(focused);
-        if (!text || !text->isLoading()) return nullptr;
-        for (QWidget* up = text; up; up = up->parentWidget())
-            if (auto* view = qobject_cast<EditorTabView*>(up)) return &view->controller();
+        for (QWidget* up = focused; up; up = up->parentWidget())
+            if (auto* view = qobject_cast<EditorTabView*>(up)) {
+                SQLEditorController& editor = view->controller();
+                return editor.view() == focused && editor.isTakingTextIn() ? &editor : nullptr;
+            }
         return nullptr;
     }
 

@@ -7,7 +7,6 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/TabOpener.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
-#include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
@@ -28,7 +27,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -186,12 +184,7 @@ QList<int> EditorTabView::splitSizes() const {
     const int total = m_split->height() - m_split->handleWidth();
     if (!hasResults() || total <= 0) return {340, 260};
     // The script's lines and one more to type into, inside the editor's frame.
-    SQLTextView* editor = m_controller->textView();
-    const int lines = std::max(1, editor->lines());
-    const int line = std::max(1, editor->textHeight(0));
-    const QScrollBar* across = editor->horizontalScrollBar();
-    const int script = (lines + 1) * line + 2 * editor->frameWidth() +
-                       (across && across->isVisible() ? across->height() : 0);
+    const int script = m_controller->heightForAllLines();
     const int most = std::max(140, total * 2 / 5);
     const int top = std::clamp(script, 140, most);
     return {top, std::max(120, total - top)};
@@ -333,7 +326,7 @@ EditorTabModel* EditorTabView::tab() const {
 
 EditorTabView::~EditorTabView() {
     // The editor belongs to its controller, which outlives this view.
-    if (QWidget* view = m_controller->textView(); view && isAncestorOf(view)) {
+    if (QWidget* view = m_controller->view(); view && isAncestorOf(view)) {
         view->hide();
         view->setParent(nullptr);
     }
@@ -364,7 +357,7 @@ void EditorTabView::build() {
     m_split = new QSplitter(Qt::Vertical, this);
     m_split->setChildrenCollapsible(false);
     connect(m_split, &QSplitter::splitterMoved, this, [this] { m_userSplit = true; });
-    SQLTextView* editor = m_controller->textView();
+    QWidget* editor = m_controller->view();
     editor->setMinimumHeight(140);
     m_split->addWidget(editor);
     editor->show();

@@ -1,7 +1,6 @@
 #include "StudioUI/Tools/QuickDocPopover.h"
 
 #include "OrvekUI/Editor/SQLEditorController.h"
-#include "OrvekUI/Editor/SQLTextView.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -45,10 +44,10 @@ QRect QuickDocPopover::anchor(SQLEditorController& editor, qsizetype at) {
 }
 
 QFrame* QuickDocPopover::show(qsizetype at, SQLEditorController& editor, QuickDocView::Load load) {
-    SQLTextView* view = editor.textView();
+    QWidget* view = editor.view();
     if (!view) return nullptr;
     const QRect rect = anchor(editor, at);
-    const QPoint below = view->viewport()->mapToGlobal(rect.bottomLeft() + QPoint(0, 2));
+    const QPoint below = editor.viewportToGlobal(rect.bottomLeft() + QPoint(0, 2));
     return popupAt(view, below, std::move(load));
 }
 

@@ -23,7 +23,7 @@ class DiagnosticsTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        editor->delays = EditorDelays{0, 0, 0, 0, 0, 60'000};
+        editor->setDelays(EditorDelays{0, 0, 0, 0, 0, 60'000});
         editor->setLocalDiagnosticsEnabled(false);
     }
 

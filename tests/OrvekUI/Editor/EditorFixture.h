@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<SQLEditorControllerPrivate> make(SQLEditorControllerPrivate* sharing = nullptr) {
         auto c = sharing ? std::make_unique<SQLEditorControllerPrivate>(*sharing)
                          : std::make_unique<SQLEditorControllerPrivate>();
-        c->delays = EditorDelays{0, 0};
+        c->setDelays(EditorDelays{0, 0});
         c->userName = QStringLiteral("tester");
         c->textView()->resize(600, 300);
         c->textView()->show();

@@ -66,6 +66,13 @@ QString longLines(int lines, int length) {
     return text;
 }
 
+// One of the editor's delays changed, the others kept.
+void setDelay(SQLEditorControllerPrivate& c, int EditorDelays::*which, int ms) {
+    EditorDelays delays = c.delays();
+    delays.*which = ms;
+    c.setDelays(delays);
+}
+
 qint64 displayLines(SQLEditorControllerPrivate& c) {
     QsciScintillaBase* v = c.textView();
     const qint64 last = sci(v, IdleSci::SCI_GETLINECOUNT) - 1;
@@ -131,7 +138,7 @@ class EditorIdleLayout : public EditorTest {
 protected:
     std::unique_ptr<SQLEditorControllerPrivate> wrapped(const QString& text) {
         auto c = make();
-        c->delays.idleResumeMs = 0;
+        setDelay(*c, &EditorDelays::idleResumeMs, 0);
         c->setWordWrap(true);
         c->setText(text);
         return c;
@@ -139,7 +146,7 @@ protected:
     // An editor with wrap on given `text` in one go (never by wrapped stretches), wrapped while idle.
     std::unique_ptr<SQLEditorControllerPrivate> wrappedInOneGo(const QString& text) {
         auto c = make();
-        c->delays.idleResumeMs = 0;
+        setDelay(*c, &EditorDelays::idleResumeMs, 0);
         c->wrapSlice = text.size();
         c->setWordWrap(true);
         c->setText(text);
@@ -149,7 +156,7 @@ protected:
     // An editor given `text` unwrapped and then wrapped by Scintilla alone, while idle.
     std::unique_ptr<SQLEditorControllerPrivate> wrappedByScintilla(const QString& text) {
         auto c = make();
-        c->delays.idleResumeMs = 0;
+        setDelay(*c, &EditorDelays::idleResumeMs, 0);
         c->setText(text);
         c->setWordWrap(true);
         settleLayout(*c);
@@ -404,7 +411,7 @@ TEST_F(EditorIdleLayout, ALongLinedTextSetIsWrappedStretchByStretchAsItGoesIn) {
         ASSERT_FALSE(oneGo->isLoading());
 
         auto c = make();
-        c->delays.idleResumeMs = 0;
+        setDelay(*c, &EditorDelays::idleResumeMs, 0);
         c->wrapSlice = 2500; // two lines a stretch
         c->setWordWrap(true);
         SQLTextView* v = c->textView();
@@ -825,7 +832,7 @@ TEST_F(EditorIdleLayout, ANewWidthOrWrapTurnedOnLaysTheLongLinesOutAheadAndWraps
         SCOPED_TRACE(k.name);
         // The same text wrapped by Scintilla alone at the final width.
         auto reference = make();
-        reference->delays.idleResumeMs = 0;
+        setDelay(*reference, &EditorDelays::idleResumeMs, 0);
         reference->textView()->resize(k.width, 300);
         QCoreApplication::processEvents();
         reference->setText(k.text);
@@ -833,7 +840,7 @@ TEST_F(EditorIdleLayout, ANewWidthOrWrapTurnedOnLaysTheLongLinesOutAheadAndWraps
         settleLayout(*reference);
 
         auto c = make();
-        c->delays.idleResumeMs = 0;
+        setDelay(*c, &EditorDelays::idleResumeMs, 0);
         c->setText(k.text);
         QsciScintillaBase* v = c->textView();
         WrapCatchUp& ahead = c->textView()->wrapCatchUp();
@@ -977,8 +984,8 @@ TEST_F(EditorIdleLayout, WrapTurnedOffOrOnShowsTheOldViewUntilTheLinesInViewAreL
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         auto c = make();
-        c->delays.idleResumeMs = 0;
-        c->delays.statementMs = 0;
+        setDelay(*c, &EditorDelays::idleResumeMs, 0);
+        setDelay(*c, &EditorDelays::statementMs, 0);
         c->setText(k.text);
         c->setWordWrap(!k.wrapOn);
         settleCatchUp(*c);
@@ -1023,8 +1030,8 @@ TEST_F(EditorIdleLayout, WrapTurnedOffOrOnShowsTheOldViewUntilTheLinesInViewAreL
 
         // The same text shown that way all along, at the same top line.
         auto reference = make();
-        reference->delays.idleResumeMs = 0;
-        reference->delays.statementMs = 0;
+        setDelay(*reference, &EditorDelays::idleResumeMs, 0);
+        setDelay(*reference, &EditorDelays::statementMs, 0);
         reference->setText(k.text);
         reference->setWordWrap(k.wrapOn);
         settleCatchUp(*reference);

@@ -6,7 +6,7 @@ class SnippetTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        editor->autoCompletion = false;
+        editor->setAutoCompletion(false);
         testServices(*editor).completion = [] {
             return SQLEditorControllerPrivate::CompletionContext{
                 std::nullopt,

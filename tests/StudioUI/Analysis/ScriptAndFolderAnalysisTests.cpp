@@ -69,8 +69,8 @@ TEST_F(OnDemandAnalysisTest, TypingInTheWindowsEditorShowsFindingsAndTheMenuSwit
     settle(2);
     SQLEditorController* c = hub->controllers().existing(tab->id());
     ASSERT_NE(c, nullptr);
-    c->textView()->setFocus();
-    QTest::keyClicks(c->textView(), u"SELECT * FROM dbo.Orders"_s);
+    c->view()->setFocus();
+    QTest::keyClicks(c->view(), u"SELECT * FROM dbo.Orders"_s);
     const auto hasRule = [&](const QString& rule) {
         for (const SQLDiagnostic& d : c->diagnostics())
             if (d.source == SQLDiagnostic::Source::analysis && d.ruleID == rule) return true;

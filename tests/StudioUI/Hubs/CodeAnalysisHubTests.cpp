@@ -103,8 +103,8 @@ TEST_F(CodeAnalysisHubTest, SwitchingAnalysisOffClearsEveryEditorAtOnceAndOnBrin
 
 TEST_F(CodeAnalysisHubTest, ChecksRunOnTheWindowsOwnThreadsAndClosingWaitsForThoseRunning) {
     auto* tab = newTab(u"SELECT * FROM dbo.Orders"_s);
-    SQLEditorControllerPrivate& c = SQLEditorControllerPrivate::of(editor(*tab));
-    EXPECT_EQ(c.checkThreads(), &hub->checkPool());
+    SQLEditorController& c = editor(*tab);
+    EXPECT_EQ(c.checkPool(), &hub->checkPool());
     // The window's own analysis still delivers its findings.
     ASSERT_TRUE(waitForRule(c, u"SR0001"_s));
 

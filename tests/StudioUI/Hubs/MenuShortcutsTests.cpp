@@ -191,7 +191,7 @@ protected:
         e.setText(text);
         e.setSelection({0, text.size()});
         settle();
-        e.textView()->setFocus();
+        e.view()->setFocus();
         return e;
     }
     void press(SQLEditorController& e, const char16_t* chord) {
@@ -200,7 +200,7 @@ protected:
             ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
         }
         const auto combination = KeyChord::parse(chord)->qtKeyCombination();
-        QTest::keyClick(e.textView(), combination->key(), combination->keyboardModifiers());
+        QTest::keyClick(e.view(), combination->key(), combination->keyboardModifiers());
         settle();
     }
 };

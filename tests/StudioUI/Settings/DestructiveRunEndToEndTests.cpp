@@ -6,6 +6,7 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Settings/DestructiveGuardSection.h"
 #include "StudioUI/Shell/DestructivePrompt.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
@@ -30,7 +31,7 @@ protected:
     }
 
     void typeAndRun(const QString& text) {
-        SQLTextView* editor = view()->controller().textView();
+        SQLTextView* editor = textViewOf(view()->controller());
         editor->setFocus();
         view()->controller().setSelection({0, view()->controller().text().size()});
         QTest::keyClicks(editor, text);

@@ -5,6 +5,7 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/TabStrip.h"
@@ -89,7 +90,7 @@ TEST_F(EditorGroups, ASplitTabShowsTheOwnEditorLeftAndTheMirrorRight) {
     EXPECT_EQ(mirror.selection(), (TextRange{7, 7})); // the caret, no selection
 
     // Typing in either shows in both and reaches the tab.
-    QTest::keyClicks(mirror.textView(), u"x"_s);
+    QTest::keyClicks(mirror.view(), u"x"_s);
     EXPECT_EQ(own.text(), u"SELECT xname\nFROM people"_s);
     EXPECT_EQ(tab->text(), own.text());
 
@@ -121,13 +122,13 @@ TEST_F(EditorGroups, TheMirrorTakesTheUsersOwnChords) {
     model->split(*tab, SplitOrientation::right);
     ASSERT_NE(tabView(1), nullptr);
     SQLEditorController& mirror = tabView(1)->controller();
-    mirror.textView()->setFocus();
+    mirror.view()->setFocus();
 
     // Editor chords no menu item carries, rebound by the user: the mirror follows the keymap the
     // tab's own editor has, not the preset's.
     hub->keys().bind(KeyCommand::blockComment, KeyChord::parse(u"⌥⌘J"));
     mirror.setSelection({0, 8});
-    QTest::keyClick(mirror.textView(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    QTest::keyClick(mirror.view(), Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
     EXPECT_EQ(tab->text(), u"/* SELECT 1 */\nSELECT 2"_s);
     EXPECT_EQ(editor(*tab).text(), tab->text());
     hub->keys().resetAll();
@@ -168,7 +169,7 @@ TEST_F(EditorGroups, SelectingATabAgainBringsBackTheSameEditor) {
     model->select(first->id(), 0);
     EXPECT_EQ(&tabView(0)->controller(), editorOfFirst);
     EXPECT_EQ(editorOfFirst->selection(), (TextRange{3, 5}));
-    EXPECT_EQ(editorOfFirst->textView()->parentWidget()->parentWidget(), tabView(0));
+    EXPECT_EQ(editorOfFirst->view()->parentWidget()->parentWidget(), tabView(0));
 }
 
 TEST_F(EditorGroups, SwitchingBackRaisesTheTabsViewAsItWasLeft) {
@@ -185,7 +186,7 @@ TEST_F(EditorGroups, SwitchingBackRaisesTheTabsViewAsItWasLeft) {
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(waitUntil([&] { return pane->tabStrip()->contains(ResultsPane::messagesTag); }));
     pane->setTab(ResultsPane::messagesTag);
-    SQLTextView* text = view->controller().textView();
+    SQLTextView* text = textViewOf(view->controller());
     text->setFirstVisibleLine(120);
     QPointer<EditorTabView> kept(view);
 
@@ -255,7 +256,7 @@ TEST_F(EditorGroups, FocusInTheShownEditorMovesToTheNewlyShownOne) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     model->select(first->id(), 0);
     EditorTabView* firstView = tabView(0);
-    firstView->controller().textView()->setFocus();
+    firstView->controller().view()->setFocus();
     QWidget* focused = QApplication::focusWidget();
     ASSERT_TRUE(firstView->isAncestorOf(focused));
 

@@ -19,6 +19,7 @@
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/LocalHistoryPanel.h"
 #include "TextKit/ManualTimeSource.h"
 #include "support/BusyHistoryQueue.h"
@@ -199,7 +200,8 @@ TEST_F(LocalHistoryPanelTest, AVersionWhoseTextCannotBeReadSaysSoAndOffersNoReve
         keep(u"SELECT 2;\n-- "_s + QString::fromUtf8(c.name), LocalHistoryReason::auto_);
         const auto versions = versionsOf(*tab);
         ASSERT_GE(versions.size(), 2u);
-        const QString object = dir.path() + u"/history-local/objects/"_s + versions.front().hash + u".lzfse"_s;
+        const QString object =
+            dir.path() + u"/history-local/objects/"_s + versions.front().hash + u".lzfse"_s;
         if (c.removed) {
             ASSERT_TRUE(QFile::remove(object));
         } else {
@@ -297,7 +299,7 @@ TEST_F(LocalHistoryPanelTest, RevertIsOneEditThatUndoTakesBack) {
     const auto versions = versionsOf(*tab);
     ASSERT_EQ(versions.size(), 2u);
     EXPECT_EQ(model->localHistory()->text(versions.front()), u"SELECT 1;\nSELECT 3;\n"_s); // off the window
-    editor->textView()->undo();
+    textViewOf(*editor)->undo();
     EXPECT_EQ(editor->text(), u"SELECT 1;\nSELECT 3;\n"_s);
     // The tab takes the editor's text when the edit pipeline has run.
     for (int i = 0; i < 5 && tab->text() != editor->text(); ++i)

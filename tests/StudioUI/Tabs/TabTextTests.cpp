@@ -5,6 +5,7 @@
 
 #include "../Support/EditorWindowTestSupport.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "StudioUI/Support/TextViewOf.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -21,13 +22,13 @@ TEST_F(TabText, KeysTypedLeaveTheEditorsTextUnsharedAndTheTabFollowsIt) {
     EditorTabModel* tab = newTab(u"SELECT 1"_s);
     settle(2);
     SQLEditorController& shown = editor(*tab);
-    shown.textView()->setFocus();
+    shown.view()->setFocus();
     shown.setSelection({8, 8});
     QSignalSpy changed(tab, &EditorTabModel::textChanged);
     const quint64 edits = tab->textEdits();
 
     for (const QString& key : {u"0"_s, u";"_s}) {
-        QTest::keyClicks(shown.textView(), key);
+        QTest::keyClicks(shown.view(), key);
         settle(1);
         // The tab reads the editor's own string: it keeps no share of its own.
         EXPECT_TRUE(tab->followsEditorText());
@@ -50,15 +51,15 @@ TEST_F(TabText, KeysTypedLeaveTheEditorsTextUnsharedAndTheTabFollowsIt) {
     EXPECT_EQ(record->text, u"SELECT 10;"_s);
 
     // Undone back to the baseline: no question on closing.
-    while (shown.textView()->isUndoAvailable())
-        shown.textView()->undo();
+    while (textViewOf(shown)->isUndoAvailable())
+        textViewOf(shown)->undo();
     settle(1);
     EXPECT_EQ(tab->text(), u"SELECT 1"_s);
     EXPECT_FALSE(tab->needsCloseConfirmation());
 
     // Typed again and closed: the reopened tab brings the text as it was last.
     shown.setSelection({8, 8});
-    QTest::keyClicks(shown.textView(), u"2"_s);
+    QTest::keyClicks(shown.view(), u"2"_s);
     settle(1);
     model->close(tab->id());
     settle(2);
@@ -74,9 +75,9 @@ TEST_F(TabText, ATextReplacedFromOutsideReachesTheEditorAndKeysAfterItStillReach
     EditorTabModel* tab = newTab(u"SELECT 1"_s);
     settle(2);
     SQLEditorController& shown = editor(*tab);
-    shown.textView()->setFocus();
+    shown.view()->setFocus();
     shown.setSelection({8, 8});
-    QTest::keyClicks(shown.textView(), u"0"_s);
+    QTest::keyClicks(shown.view(), u"0"_s);
     settle(1);
     ASSERT_TRUE(tab->followsEditorText());
 
@@ -85,7 +86,7 @@ TEST_F(TabText, ATextReplacedFromOutsideReachesTheEditorAndKeysAfterItStillReach
     EXPECT_EQ(shown.text(), u"SELECT 2"_s);
     EXPECT_EQ(tab->text(), u"SELECT 2"_s);
     shown.setSelection({8, 8});
-    QTest::keyClicks(shown.textView(), u"5"_s);
+    QTest::keyClicks(shown.view(), u"5"_s);
     settle(1);
     EXPECT_EQ(tab->text(), u"SELECT 25"_s);
     EXPECT_EQ(&tab->text(), &shown.text());

@@ -11,6 +11,7 @@
 #include "StudioUI/Results/MessagesList.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/EditorToolbar.h"
@@ -191,7 +192,7 @@ TEST_F(TabViewRoads, APressInsideTheOpenOverlayKeepsItOpenAndOneOutsideClosesIt)
     EXPECT_TRUE(overlay->isVisible());
 
     // Out into the editor above it: a press there closes the overlay.
-    QWidget* editor = view()->controller().textView()->viewport();
+    QWidget* editor = textViewOf(view()->controller())->viewport();
     const QPoint above = editor->mapTo(main.get(), QPoint(editor->width() / 2, 10));
     QTest::mouseMove(window, above);
     settle();

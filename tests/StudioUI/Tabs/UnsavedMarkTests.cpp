@@ -3,8 +3,7 @@
 // character with the same one.
 
 #include "../Support/EditorWindowTestSupport.h"
-#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
-#include "OrvekUI/Editor/SQLTextView.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 
 #include <QFile>
 #include <QLabel>
@@ -82,13 +81,13 @@ TEST_F(UnsavedMark, FollowsTheEditorsEditsAndGoesWhenTheTextComesBack) {
         ASSERT_NE(tab, nullptr);
         settle(2);
         SQLEditorController& shown = editor(*tab);
-        shown.textView()->setFocus();
+        shown.view()->setFocus();
         shown.setSelection({0, 0});
         ASSERT_FALSE(tab->isDirty());
         int at = 0;
         for (const Step& step : c.steps) {
             SCOPED_TRACE(at++);
-            step.keys(shown.textView());
+            step.keys(shown.view());
             settle(2);
             EXPECT_EQ(tab->isDirty(), step.dirty);
             EXPECT_EQ(markShown(*tab), step.dirty);
@@ -106,10 +105,10 @@ TEST_F(UnsavedMark, ATextSetWholeInTheEditorIsComparedWithTheSavedOne) {
     EditorTabModel* tab = openFile(path);
     ASSERT_NE(tab, nullptr);
     settle(2);
-    SQLEditorControllerPrivate& shown = SQLEditorControllerPrivate::of(editor(*tab));
-    shown.textView()->setFocus();
-    QTest::keyClicks(shown.textView(), "x");
-    QTest::keyClick(shown.textView(), Qt::Key_Backspace);
+    SQLEditorController& shown = editor(*tab);
+    shown.view()->setFocus();
+    QTest::keyClicks(shown.view(), "x");
+    QTest::keyClick(shown.view(), Qt::Key_Backspace);
     settle(2);
     ASSERT_FALSE(tab->isDirty()); // the tab has looked at the edits once
 
@@ -132,7 +131,7 @@ TEST_F(UnsavedMark, ASaveMakesTheTextWrittenTheOneTheMarkComparesWith) {
     EditorTabModel* tab = openFile(path);
     ASSERT_NE(tab, nullptr);
     settle(2);
-    QWidget* text = editor(*tab).textView();
+    QWidget* text = editor(*tab).view();
     text->setFocus();
     QTest::keyClicks(text, "x");
     QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);

@@ -13,6 +13,7 @@
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorValidation.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tools/QuickDocPopover.h"
 #include "support/TdsCatalog.h"
 
@@ -98,7 +99,7 @@ protected:
                                   const QString& script = navigationScript()) {
         tab = editor->newTab(connection, connection ? std::optional(u"Sales"_s) : std::nullopt, script);
         controller = hub->controllers().controller(*tab);
-        SQLTextView* view = controller->textView();
+        QWidget* view = controller->view();
         view->setParent(window.get());
         view->setGeometry(0, 0, 600, 300);
         view->show();
@@ -108,7 +109,7 @@ protected:
     qsizetype ordersAt() const { return navigationScript().indexOf(u"Orders") + 2; }
     QPoint pointOf(qsizetype offset) { return QuickDocPopover::anchor(*controller, offset).center(); }
     void pressOn(QKeyCombination key) {
-        QTest::keyClick(controller->textView(), key.key(), key.keyboardModifiers());
+        QTest::keyClick(controller->view(), key.key(), key.keyboardModifiers());
     }
     QuickDocView* card() const {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -132,7 +133,8 @@ TEST_F(ObjectNavigationRoadTest, CtrlClickOpensTheTablesDefinitionReadOnlyEveryT
     SQLEditorController& c = queryTab(saved.id);
     for (int round = 1; round <= 2; ++round) {
         const std::size_t tabs = editor->tabs().size();
-        QTest::mouseClick(c.textView()->viewport(), Qt::LeftButton, Qt::ControlModifier, pointOf(ordersAt()));
+        QTest::mouseClick(textViewOf(c)->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          pointOf(ordersAt()));
         ASSERT_TRUE(waitUntil([&] { return editor->tabs().size() > tabs || beeps() > 0; }));
         ASSERT_EQ(beeps(), 0);
         EditorTabModel* opened = editor->tabs().back();
@@ -141,7 +143,7 @@ TEST_F(ObjectNavigationRoadTest, CtrlClickOpensTheTablesDefinitionReadOnlyEveryT
         EXPECT_EQ(opened->connectionID(), saved.id);
         EXPECT_EQ(opened->database(), u"Sales"_s);
         EXPECT_TRUE(opened->text().contains(u"CREATE TABLE"_s)) << opened->text().toStdString();
-        SQLTextView* view = hub->controllers().controller(*opened)->textView();
+        SQLTextView* view = textViewOf(*hub->controllers().controller(*opened));
         EXPECT_TRUE(view->isReadOnly());
         // Typing changes nothing.
         const QString before = opened->text();
@@ -177,7 +179,7 @@ TEST_F(ObjectNavigationRoadTest, F1ShowsTheTablesCardWithColumnsAndKeys) {
     EXPECT_TRUE(doc->markerTips().contains(u"Primary key"_s));
     // The card sits under the name in the editor.
     const QRect anchor = QuickDocPopover::anchor(c, ordersAt());
-    const QPoint under = c.textView()->viewport()->mapToGlobal(anchor.bottomLeft());
+    const QPoint under = textViewOf(c)->viewport()->mapToGlobal(anchor.bottomLeft());
     EXPECT_NEAR(doc->window()->pos().y(), under.y(), 8);
 }
 
@@ -274,7 +276,7 @@ TEST_F(ObjectNavigationRoadTest, WithoutAConnectionEachActionBeepsOnceAndOpensNo
         {"Alt+F7", [&] { pressOn(QKeyCombination(Qt::AltModifier, Qt::Key_F7)); }},
         {"Ctrl+click",
          [&] {
-             QTest::mouseClick(c.textView()->viewport(), Qt::LeftButton, Qt::ControlModifier,
+             QTest::mouseClick(textViewOf(c)->viewport(), Qt::LeftButton, Qt::ControlModifier,
                                pointOf(ordersAt()));
          }},
         {"Select Opened Object", [&] { actions.locate(*editor); }},

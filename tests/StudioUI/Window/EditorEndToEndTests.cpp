@@ -12,6 +12,7 @@
 #include "StudioUI/Results/ResultGridModel.h"
 #include "StudioUI/Results/ResultGridView.h"
 #include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
@@ -37,7 +38,7 @@ protected:
 
     EditorTabView* view() { return qobject_cast<EditorTabView*>(area->groupView(0)->content()); }
     ResultsPane* pane() { return qobject_cast<ResultsPane*>(view()->results()); }
-    SQLTextView* text() { return view()->controller().textView(); }
+    SQLTextView* text() { return textViewOf(view()->controller()); }
 
     // Presses a command's chord in the editor, as the user does.
     void press(KeyCommand command) {

@@ -61,8 +61,8 @@ TEST_F(EditorFindMenu, CtrlFInTheEditorOpensItsBarAndTheItemsStepThroughHits) {
     e.setText(u"SELECT id FROM t WHERE id > 1 ORDER BY id"_s);
     e.setSelection({0, 0});
     settle();
-    e.textView()->setFocus();
-    QTest::keyClick(e.textView(), Qt::Key_F, Qt::ControlModifier);
+    e.view()->setFocus();
+    QTest::keyClick(e.view(), Qt::Key_F, Qt::ControlModifier);
     FindBar* bar = &e.findBar();
     ASSERT_TRUE(bar->isVisible());
     ASSERT_TRUE(bar->field()->hasFocus());
@@ -75,10 +75,10 @@ TEST_F(EditorFindMenu, CtrlFInTheEditorOpensItsBarAndTheItemsStepThroughHits) {
     EXPECT_EQ(e.selection(), (TextRange{7, 9}));
     QTest::keyClick(bar->field(), Qt::Key_Escape);
     EXPECT_FALSE(bar->isVisible());
-    EXPECT_TRUE(e.textView()->hasFocus());
+    EXPECT_TRUE(e.view()->hasFocus());
 
     // With the focus outside every editor the items act on the selected tab's.
-    e.textView()->clearFocus();
+    e.view()->clearFocus();
     w.menuCommands()->item(u"Replace\u2026"_s)->trigger();
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(bar->showsReplace());

@@ -50,14 +50,14 @@ protected:
             main->activateWindow();
             ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
         }
-        QWidget* editor = view()->controller().textView();
+        QWidget* editor = view()->controller().view();
         QTest::sendKeyEvent(QTest::Press, editor, combination->key(), QString(),
                             combination->keyboardModifiers());
         QTest::sendKeyEvent(QTest::Release, editor, combination->key(), QString(),
                             combination->keyboardModifiers());
     }
     void type(const QString& text) {
-        QWidget* editor = view()->controller().textView();
+        QWidget* editor = view()->controller().view();
         editor->setFocus();
         view()->controller().setSelection({0, view()->controller().text().size()});
         const QStringList lines = text.split(u'\n');

@@ -655,10 +655,10 @@ TEST_F(EditorMenus, TheRunChordRunsTheSelectedTab) {
     SQLEditorController& e = editor(*tab);
     e.setText(u"SELECT 42"_s);
     settle();
-    e.textView()->setFocus();
+    e.view()->setFocus();
     const auto chord = keys.chord(KeyCommand::runScript)->qtKeyCombination();
     ASSERT_TRUE(chord.has_value());
-    QTest::keyClick(e.textView(), chord->key(), chord->keyboardModifiers());
+    QTest::keyClick(e.view(), chord->key(), chord->keyboardModifiers());
     ASSERT_TRUE(waitUntil([&] { return tab->runModel() && !tab->runModel()->results().empty(); }));
     (void)w;
 }
