@@ -101,7 +101,7 @@ double composedOpenThroughChooser(TurnWatch& watch) {
     EditorTabModel* frontTab = first ? first->tab : nullptr;
     EditorTabView* view = frontTab ? app.shownTab(frontTab) : nullptr;
     if (!view) return -1;
-    view->controller().textView()->setFocus();
+    view->controller().view()->setFocus();
     settle(20);
     QAction* open = fileOpenItem(window);
     if (!open) return -1;

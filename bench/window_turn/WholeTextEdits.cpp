@@ -51,8 +51,8 @@ bool openScript(Editing& e, const QString& script) {
     e.editor = &view->controller();
     window.activateWindow();
     (void)QTest::qWaitForWindowActive(&window);
-    e.editor->textView()->setFocus();
-    if (!turnUntil([&] { return !e.editor->isLoading() && !e.editor->textView()->isReadOnly(); }, 120))
+    e.editor->view()->setFocus();
+    if (!turnUntil([&] { return !e.editor->isLoading() && !qobject_cast<SQLTextView*>(e.editor->view())->isReadOnly(); }, 120))
         return false;
     settle(20);
     return true;
@@ -68,7 +68,7 @@ double step(Editing& e, TurnWatch& watch, const char* what, const std::function<
     took.start();
     watch.start();
     press();
-    const bool whole = turnUntil([&] { return !e.editor->textView()->isReadOnly() && done(); }, 120);
+    const bool whole = turnUntil([&] { return !qobject_cast<SQLTextView*>(e.editor->view())->isReadOnly() && done(); }, 120);
     const double ms = msSince(took);
     QElapsedTimer more;
     more.start();
@@ -82,7 +82,7 @@ double step(Editing& e, TurnWatch& watch, const char* what, const std::function<
 }
 
 void keys(SQLEditorController& editor, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-    QTest::keyClick(editor.textView(), key, modifiers);
+    QTest::keyClick(editor.view(), key, modifiers);
 }
 
 } // namespace
@@ -132,7 +132,7 @@ double composedReplaceAll(TurnWatch& watch) {
     const double all = step(
         e, watch, "every hit replaced with Replace All", [&] { QTest::mouseClick(button, Qt::LeftButton); },
         [&] { return editor.text().size() == replaced; });
-    editor.textView()->setFocus();
+    editor.view()->setFocus();
     const double undo = step(
         e, watch, "the replacements undone with Ctrl+Z",
         [&] { keys(editor, Qt::Key_Z, Qt::ControlModifier); },

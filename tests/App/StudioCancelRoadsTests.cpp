@@ -5,6 +5,7 @@
 // that.
 
 #include "AppLogic/Query/QueryRunModel.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -89,7 +90,7 @@ public: // the cases' own steps drive the window through the fixture
     void press(KeyCommand command) {
         const auto chord = app.window()->hub().keys().chord(command);
         ASSERT_TRUE(chord && chord->qtKeyCombination());
-        app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+        app.press(textViewOf(tabView()->controller()), *chord->qtKeyCombination());
     }
 
     static QStringList said(const QueryRunModel& run) {
@@ -121,7 +122,7 @@ public: // the cases' own steps drive the window through the fixture
         ASSERT_TRUE(session);
         QueryRunModel& run = *tab.runModel();
         const QString next = u"SELECT n FROM single -- after "_s + before;
-        tabView()->controller().textView()->setText(next);
+        textViewOf(tabView()->controller())->setText(next);
         press(KeyCommand::runScript);
         ASSERT_TRUE(test::waitUntil([&] {
             return !run.isRunning() && !run.results().empty() && run.results().front().totalRows == 1;

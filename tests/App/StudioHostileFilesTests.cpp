@@ -2,6 +2,7 @@
 // gives its own message at once, nothing is read whole, and the window takes the next keys.
 // A file of gigabytes is opened only once its size was told and the user said so.
 #include "AppLogic/Workspace/EditorSessionStore.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -120,7 +121,7 @@ TEST_P(StudioHostileFiles, EachIsSaidAndTheWindowTakesTheNextKeys) {
     EXPECT_EQ(app.model().tabs().size(), tabsBefore);
 
     // The window answers: keys typed now land in the tab in front, in order.
-    SQLTextView* editor = frontTabView(window)->controller().textView();
+    SQLTextView* editor = textViewOf(frontTabView(window)->controller());
     editor->setFocus();
     QTest::keyClicks(editor, u"-- next "_s);
     ASSERT_TRUE(test::waitUntil([&] { return frontTab->text() == u"-- next SELECT 1;\n"_s; }))

@@ -2,6 +2,7 @@
 // file's tab and land there, in the order typed (a shortcut among them in its turn), and the tab that
 // was in front stays as it was. A file that can't be read gives them back to the tab in front.
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioTestHarness.h"
@@ -125,7 +126,7 @@ TEST(StudioOpenTyping, KeysTypedAsTheChooserClosesLandInTheOpenedTab) {
     chooseInOpen(app, first);
     EditorTabModel* one = shownFile(app, window, first);
     ASSERT_NE(one, nullptr);
-    frontTabView(window)->controller().textView()->setFocus();
+    textViewOf(frontTabView(window)->controller())->setFocus();
 
     const QString typed = u"-- at once "_s;
     for (int time = 0; time < 2; ++time) {
@@ -180,7 +181,7 @@ TEST(StudioOpenTyping, KeysTypedAfterReturnInTheRunningChooserLandInTheOpenedTab
     ASSERT_TRUE(writeOpenedScript(second, u"SELECT 2;\n"_s));
     chooseInOpen(app, first);
     ASSERT_NE(shownFile(app, window, first), nullptr);
-    frontTabView(window)->controller().textView()->setFocus();
+    textViewOf(frontTabView(window)->controller())->setFocus();
 
     const QString typed = u"-- at once "_s;
     bool answered = false;

@@ -4,6 +4,7 @@
 // names the tab as it is called when it shows, also after a Save As gave it its file's name.
 
 #include "App/Studio.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -46,7 +47,7 @@ protected:
     // The tab's view shown, its editor holding the focus.
     SQLTextView* shownEditor(EditorTabModel* tab) {
         if (!test::waitUntil([&] { return view() && view()->tab() == tab; })) return nullptr;
-        SQLTextView* editor = view()->controller().textView();
+        SQLTextView* editor = textViewOf(view()->controller());
         editor->setFocus(Qt::MouseFocusReason);
         QCoreApplication::processEvents();
         return editor;

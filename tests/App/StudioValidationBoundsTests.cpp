@@ -5,6 +5,7 @@
 // check takes its place, and the window tells the user what happened.
 
 #include "AppLogic/Query/QueryRunModel.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Validation/ValidationSession.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -78,7 +79,7 @@ public: // the cases' own steps drive the window through the fixture
     void press(KeyCommand command) {
         const auto chord = app.window()->hub().keys().chord(command);
         ASSERT_TRUE(chord && chord->qtKeyCombination());
-        app.press(tabView()->controller().textView(), *chord->qtKeyCombination());
+        app.press(textViewOf(tabView()->controller()), *chord->qtKeyCombination());
     }
 
     // The checks the server has been asked for, and the attentions on the sessions that check.
@@ -150,7 +151,7 @@ TEST_F(StudioValidationBounds, AParseThatOutlivesItsLimitIsCancelledAndSaysSo) {
     };
     ASSERT_EQ(checkingSessions().size(), 1u);
     ASSERT_TRUE(test::waitUntil([&] { return checkingSessions().front().closed.has_value(); }));
-    tabView()->controller().textView()->setText(u"SELECT name FROM sys.tables"_s);
+    textViewOf(tabView()->controller())->setText(u"SELECT name FROM sys.tables"_s);
     ASSERT_TRUE(waitForChecks(3));
     EXPECT_EQ(checkingSessions().size(), 2u);
 }
@@ -178,7 +179,7 @@ TEST_F(StudioValidationBounds, CancelClosingAndANewerCheckStopTheCheckAtTheServe
          [](StudioValidationBounds& t, EditorTabModel& tab) { t.app.model().close(tab.id()); }},
         {"a newer check", u"SELECT name FROM sys.indexes"_s,
          [](StudioValidationBounds& t, EditorTabModel&) {
-             t.tabView()->controller().textView()->setText(u"SELECT name FROM sys.views"_s);
+             textViewOf(t.tabView()->controller())->setText(u"SELECT name FROM sys.views"_s);
          }},
         {"the tab's Cancel during Parse", u"SELECT name FROM sys.schemas"_s,
          [&parseCancelled](StudioValidationBounds& t, EditorTabModel& tab) {
