@@ -1,6 +1,7 @@
 // Choosing what to compare and opening compare tabs.
 
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Workspace/CompareModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
