@@ -695,6 +695,19 @@ qsizetype Printer::elseOf(qsizetype b, qsizetype e) const {
     return -1;
 }
 
+// ELSE on a line of its own at `indent`; returns where its branch starts. ELSE BEGIN and ELSE IF
+// stay at the block's level; any other branch goes one deeper.
+qsizetype Printer::elseLineInto(FormatBuffer& out, qsizetype elseAt, qsizetype e, int& indent) const {
+    appendPad(out, indent);
+    appendText(out, elseAt);
+    appendChar(out, u'\n');
+    qsizetype branch = elseAt + 1;
+    while (branch < e && isComment(branch))
+        ++branch;
+    if (!(branch < e && (wordIs(branch, FormatWord::BEGIN) || wordIs(branch, FormatWord::IF)))) ++indent;
+    return elseAt + 1;
+}
+
 // A statement, and the statements that follow a block's END or ELSE in the same token run, as one
 // loop: long IF ... ELSE IF chains and runs of blocks inside a routine must not deepen the stack.
 void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int indent, int bare) const {
@@ -732,15 +745,7 @@ void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int ind
                 statementInto(out, body, elseAt >= 0 ? elseAt : e, indent + 1, bare + 1);
                 if (elseAt < 0) return;
                 appendChar(out, u'\n');
-                appendPad(out, indent);
-                appendText(out, elseAt);
-                appendChar(out, u'\n');
-                b = elseAt + 1;
-                qsizetype branch = b;
-                while (branch < e && isComment(branch))
-                    ++branch;
-                if (!(branch < e && (wordIs(branch, FormatWord::BEGIN) || wordIs(branch, FormatWord::IF))))
-                    ++indent;
+                b = elseLineInto(out, elseAt, e, indent);
                 continue;
             }
         }
@@ -827,16 +832,7 @@ void Printer::statementInto(FormatBuffer& out, qsizetype b, qsizetype e, int ind
                 appendView(out, view(k));
             }
             appendChar(out, u'\n');
-            appendPad(out, indent);
-            appendText(out, elseAt);
-            appendChar(out, u'\n');
-            b = elseAt + 1;
-            qsizetype branch = b;
-            while (branch < e && isComment(branch))
-                ++branch;
-            // ELSE BEGIN and ELSE IF stay at the block's level; any other branch goes one deeper.
-            if (!(branch < e && (wordIs(branch, FormatWord::BEGIN) || wordIs(branch, FormatWord::IF))))
-                ++indent;
+            b = elseLineInto(out, elseAt, e, indent);
         } else {
             appendChar(out, u'\n');
             b = rest;

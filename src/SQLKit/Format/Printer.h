@@ -176,6 +176,7 @@ private:
     qsizetype bodyStart(qsizetype r, qsizetype e) const;
     // The ELSE in [b, e) of the IF whose body starts at b, or -1.
     qsizetype elseOf(qsizetype b, qsizetype e) const;
+    qsizetype elseLineInto(FormatBuffer& out, qsizetype elseAt, qsizetype e, int& indent) const;
     // statementInto, after the comments and ";" of [lead, b) when lead is not -1.
     void ledStatementInto(FormatBuffer& out, qsizetype lead, qsizetype b, qsizetype e, int indent) const;
 
