@@ -307,7 +307,7 @@ TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
              editor.setAutoCompletion(false);
              QTest::keyClicks(editor.view(), u"ii"_s);
              w.press(KeyCommand::complete);
-             CompletionPopup* popup = SQLEditorControllerPrivate::of(editor).popup();
+             CompletionPopup* popup = SQLEditorControllerPrivate::of(editor).completion().popup();
              ASSERT_TRUE(test::waitUntil([&] { return popup->isVisible(); }));
              const auto& items = popup->items();
              const auto snippet = std::ranges::find_if(

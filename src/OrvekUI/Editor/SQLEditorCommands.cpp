@@ -320,7 +320,7 @@ bool SQLEditorControllerPrivate::perform(KeyCommand command) {
         return true;
     case K::complete:
         if (!runsSQL()) return false;
-        requestCompletion(false, std::nullopt);
+        m_completion->request(false, std::nullopt);
         return true;
     case K::quickFix:
         if (!runsSQL()) return false;

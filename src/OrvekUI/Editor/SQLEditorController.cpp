@@ -3,7 +3,6 @@
 
 #include "OrvekUI/Commands/EditCommand.h"
 #include "OrvekUI/Editor/ClipboardText.h"
-#include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/LongLineRows.h"
@@ -14,7 +13,6 @@
 #include "OrvekUI/Editor/StrayByteMarks.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Lexing/BracketMatcher.h"
-#include "SQLKit/Lexing/CompletionSession.h"
 #include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
@@ -167,7 +165,7 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
         m_document->discardChange();
         m_document->endInput();
     }
-    delete m_popup;
+    m_completion.reset();
     delete m_view;
 }
 
@@ -207,8 +205,7 @@ void SQLEditorControllerPrivate::construct() {
     updateGutterWidth();
     m_lineCount = m_document->lexCache().lineCount();
 
-    m_popup = new CompletionPopup(m_view);
-    connect(m_popup, &CompletionPopup::accepted, this, [this](const CompletionItem&) { acceptCompletion(); });
+    m_completion = std::make_unique<EditorCompletion>(*this, *m_view, m_positions);
 
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::loadNextSlice);
@@ -219,7 +216,6 @@ void SQLEditorControllerPrivate::construct() {
     connect(&m_restoreTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::restoreNextSlice);
     m_statementTimer.setSingleShot(true);
     connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::updateCurrentStatement);
-    m_completionTimer.setSingleShot(true);
 
     // Edits are taken from Scintilla's notices given just before each change, which carry all an
     // edit needs; the notices after the change are turned off, since for each one QScintilla's own
@@ -1501,7 +1497,7 @@ std::optional<QColor> SQLEditorControllerPrivate::colorAt(qsizetype offset) {
 
 void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delta, TextRange found) {
     ++m_textGeneration;
-    m_completionScope.noteEdit(edited, delta);
+    m_completion->noteEdit(edited, delta);
     if (!m_pendingRecolour) {
         m_pendingRecolour = found;
     } else {
@@ -1560,7 +1556,7 @@ void SQLEditorControllerPrivate::textDidChange() {
     }
     scheduleStatementHighlight();
     scheduleInsertHints();
-    if (m_autoCompletion && runsSQL() && lastTypedCharacter) maybeAutoComplete(*lastTypedCharacter);
+    if (m_autoCompletion && runsSQL() && lastTypedCharacter) m_completion->afterTyping(*lastTypedCharacter);
     lastTypedCharacter.reset();
     selectionDidChange();
 }
@@ -1569,9 +1565,7 @@ void SQLEditorControllerPrivate::selectionDidChange() {
     const TextRange now = selection();
     if (now == m_lastSelection) return;
     m_lastSelection = now;
-    if (m_popup->isVisible() && m_completionAnchor &&
-        !CompletionSession::replaceRange(*m_completionAnchor, now.start, now.length(), text()))
-        hidePopup();
+    m_completion->followSelection(now);
     // A selection still to be made once the text is whole is not replaced by the start of the text.
     if (!(m_loading && m_loading->selection)) Q_EMIT selectionChanged(now);
     // The caret-line band hides while text is selected. Told only when that changes: Scintilla

@@ -7,9 +7,9 @@
 #include "AppLogic/Async/SingleFlight.h"
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
-#include "OrvekUI/Editor/CompletionScope.h"
 #include "OrvekUI/Editor/EditableText.h"
 #include "OrvekUI/Editor/EditorAssists.h"
+#include "OrvekUI/Editor/EditorCompletion.h"
 #include "OrvekUI/Editor/EditorDelays.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
@@ -55,7 +55,6 @@ class QPainter;
 
 namespace orvek {
 
-class CompletionPopup;
 class DocumentLoad;
 class LongLineView;
 class SQLTextView;
@@ -63,12 +62,13 @@ struct Statement;
 struct TextEdit;
 
 // Besides its face (the text the window's commands edit), the controller is its view's client, a
-// pane of its document, its find bar's target and the listener of its own problems: each of those
-// knows it only through that interface.
+// pane of its document, its find bar's target, its completion's client and the listener of its own
+// problems: each of those knows it only through that interface.
 class SQLEditorControllerPrivate : public SQLEditorController,
                                    public SQLTextViewClient,
                                    public EditorPane,
                                    public FindTarget,
+                                   public EditorCompletion::Client,
                                    public EditorDiagnosticsState::Listener {
     Q_OBJECT
 public:
@@ -191,34 +191,20 @@ public:
     // line it reaches at most contextWindowLines lines and contextWindowUnits UTF-16 units: a
     // script of a few hundred lines of thousands of characters (a pasted VALUES list) is as costly
     // to lex whole after each key as one of many short lines.
-    TextRange contextWindow(qsizetype offset) const;
+    TextRange contextWindow(qsizetype offset) const override;
     static constexpr qsizetype contextWindowLines = 3000;
     static constexpr qsizetype contextWindowUnits = 128 * 1024;
 
-    // Completion.
-    void requestCompletion(bool automatic, std::optional<QChar> trigger);
-    void maybeAutoComplete(QChar typed);
-    bool acceptCompletion();
-    // Hides the list and drops a request not yet answered; true when a list was showing.
-    bool dismissCompletion() override;
-    // The user moved on (a key that types nothing, a command, a click): a list asked for before
-    // opens no more. Typing asks afresh.
-    void noteKey(const QKeyEvent& event) override;
-    void dropPendingCompletion() override;
-    // Whether an automatic list may open at the caret: not inside a number, nor right after a
-    // statement's end.
-    bool autoCompletionWanted() const;
-    void insert(const CompletionItem& item, TextRange replacing);
-    CompletionPopup* popup() const { return m_popup; }
-    bool isCompletionShown() const override;
-    std::optional<TextRange> completionAnchor() const { return m_completionAnchor; }
-    QString wordBeforeCursor() const;
-    // Up to this length completion keeps its own copy of the text and its batches between requests.
-    static constexpr qsizetype maxKeptCompletionText = 16 * 1024 * 1024;
+    // Completion: the pane's list, its requests and what accepting one puts in.
+    EditorCompletion& completion() const { return *m_completion; }
+    bool dismissCompletion() override { return m_completion->dismiss(); }
+    void noteKey(const QKeyEvent& event) override { m_completion->noteKey(event); }
+    void dropPendingCompletion() override { m_completion->dropPending(); }
+    bool isCompletionShown() const override { return m_completion->isShown(); }
 
     // Snippets and tab stops.
     bool expandSnippetBeforeCursor();
-    void insertSnippet(const Snippet& snippet, TextRange replacing, const QString& selectedText);
+    void insertSnippet(const Snippet& snippet, TextRange replacing, const QString& selectedText) override;
     bool nextTabStop();
     bool tabStopsFit() const;
     const std::vector<std::vector<TextRange>>& tabStops() const { return synced(m_tabStops); }
@@ -452,7 +438,8 @@ private:
     QsciScintillaBase* paneView() const override;
     void alert() override;
     Keymap keymap() const { return m_services->keymap(); }
-    CompletionContext completionContext() const { return m_services->completionContext(); }
+    CompletionContext completionContext() const override { return m_services->completionContext(); }
+    quint64 editCount() const override { return m_textGeneration; }
     std::optional<SchemaSnapshot> schemaContext() const { return m_services->schemaContext(); }
     // The window's menu groups, then those added by addContextMenuExtras, in order.
     std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>& word) const;
@@ -487,7 +474,7 @@ private:
     void highlightVisible();
     bool editBytes(TextRange range, const QString& with);
     // editBytes of `with` with its line breaks made the text's own; none when the view refused it.
-    std::optional<LineEndedText> editLines(TextRange range, const QString& with);
+    std::optional<LineEndedText> editLines(TextRange range, const QString& with) override;
     // Makes the ending of a text set whole from outside the text's: the one most of its breaks have.
     void takeLineEnding(const QString& whole);
     void setLineEnding(LineEnding ending);
@@ -526,8 +513,6 @@ private:
     void endTabStops();
     void updateCurrentStatement();
     void showStatement(const std::optional<Statement>& found);
-    void showPopup(std::vector<CompletionItem> items);
-    void hidePopup();
     void fillIndicator(int indicator, TextRange range, bool on);
     void setBackgroundShading(std::optional<TextRange> statement);
     int statementIndicator() const;
@@ -543,7 +528,7 @@ private:
     QPointer<LongLineView> m_longLines;
     Utf16Positions m_positions;
     int m_slot = 0;
-    CompletionPopup* m_popup = nullptr;
+    std::unique_ptr<EditorCompletion> m_completion;
 
     // A text being taken in slices: all of it, where the next slice starts, and a selection asked
     // for past the part taken in so far, made once the text is whole. A text taken in on a worker
@@ -628,13 +613,6 @@ private:
     std::vector<TextRange> m_bracketMarks;
     QTimer m_statementTimer;
     quint64 m_statementRequest = 0;
-
-    QTimer m_completionTimer;
-    quint64 m_completionRequest = 0;
-    bool m_completionAuto = false;
-    std::optional<QChar> m_completionTrigger;
-    std::optional<TextRange> m_completionAnchor;
-    CompletionScope m_completionScope;
 
     std::vector<std::vector<TextRange>> m_tabStops;
     int m_tabStopIndex = -1;

@@ -279,7 +279,7 @@ TEST_F(EditorTest, ALineTooLongToLayOutIsShownInRowsThatReadSelectAndCopy) {
     };
     QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(beeps(), 1);
-    EXPECT_FALSE(editor->popup()->isVisible());
+    EXPECT_FALSE(editor->completion().popup()->isVisible());
 
     // The menu of the rows: copy what is selected, or select all.
     editor->setSelection({5, 11});
