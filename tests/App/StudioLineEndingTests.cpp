@@ -400,7 +400,7 @@ TEST(StudioLineEndings, LineCommandsAndIndentWorkOnTheScriptsLines) {
         editor->setDiagnostics(SQLDiagnostics::lineErrors(editor->text(), {{2, u"Invalid object name"_s}},
                                                           SQLDiagnostic::Source::run),
                                SQLDiagnostic::Source::run);
-        EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).runErrorLines(), std::vector<qsizetype>{2})
+        EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).problems().runErrorLines(), std::vector<qsizetype>{2})
             << spelled(ending.toUtf8());
         // The gutter numbers every line the script breaks, a lone CR's as well.
         std::vector<qsizetype> numbers;

@@ -143,7 +143,7 @@ SQLEditorControllerPrivate::Assists SQLEditorControllerPrivate::assists(const As
 SQLEditorControllerPrivate::AssistRequest SQLEditorControllerPrivate::assistRequest() const {
     const QString& whole = text();
     const TextRange selection = this->selection();
-    AssistRequest request{whole, 0, true, selection, schemaContext(), m_diagnostics.sharedAll()};
+    AssistRequest request{whole, 0, true, selection, schemaContext(), m_problems->sharedAll()};
     // The caret's surroundings as contextWindow gives them, and those of the selection's end when
     // it reaches further. A selection longer than two windows is left out: wrapping it would make a
     // fix as long as itself, and the lines under it are read for nothing else (Select All in a

@@ -342,7 +342,7 @@ bool SQLEditorControllerPrivate::perform(KeyCommand command) {
     case K::nextProblem:
     case K::previousProblem:
         if (!runsSQL()) return false;
-        goToProblem(command == K::nextProblem);
+        m_problems->goTo(command == K::nextProblem);
         return true;
     default:
         return false;

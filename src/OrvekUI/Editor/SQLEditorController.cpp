@@ -171,6 +171,7 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
 
 void SQLEditorControllerPrivate::construct() {
     m_services = std::make_shared<const SQLEditorServices>();
+    m_problems = std::make_unique<EditorProblems>(*this, *m_view, m_positions);
     userName = qEnvironmentVariable("USER");
     // The document may already hold text: the view's own index must be allocated after joining it.
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
@@ -187,7 +188,6 @@ void SQLEditorControllerPrivate::construct() {
     sci(m_view, Sci::SCI_SETWRAPINDENTMODE, Sci::SC_WRAPINDENT_INDENT);
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, 1);
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLEALWAYS, 1);
-    m_diagnostics.listener = this;
     sci(m_view, Sci::SCI_SETMARGINLEFT, 0, 4);
     sci(m_view, Sci::SCI_SETTABWIDTH, 4);
     // A paste takes the text's line ending, whatever the copied text had.
@@ -612,11 +612,11 @@ void SQLEditorControllerPrivate::replaceWholeText(const QString& newText, bool m
     m_pendingRecolour.reset();
     m_timings.clear();
     m_lineCount = m_document->lexCache().lineCount();
-    m_diagnostics.settleEdits();
+    m_problems->settleEdits();
     scheduleInsertHints();
     if (!m_longLines) highlightVisible();
     for (SQLEditorControllerPrivate* peer : peers()) {
-        peer->m_diagnostics.settleEdits();
+        peer->m_problems->settleEdits();
         if (peer->m_pendingRecolour && !peer->m_longLines) peer->highlight(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
@@ -1180,7 +1180,7 @@ void SQLEditorControllerPrivate::loadingFinished() {
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_view->setLoading(false);
     m_timings.clear();
-    m_diagnostics.settleEdits();
+    m_problems->settleEdits();
     scheduleInsertHints();
     if (m_longLines) {
         // What was selected in the cover while the text came in.
@@ -1193,7 +1193,7 @@ void SQLEditorControllerPrivate::loadingFinished() {
     // Paced, each stretch was coloured as it was wrapped, from the first line on: coloured again
     // from the start, the next wrap of the last lines would have all of it coloured in one turn.
     for (SQLEditorControllerPrivate* peer : peers()) {
-        peer->m_diagnostics.settleEdits();
+        peer->m_problems->settleEdits();
         peer->m_view->viewport()->update();
     }
     if (selection) setSelection(*selection);
@@ -1338,7 +1338,7 @@ void SQLEditorControllerPrivate::setLanguage(EditorLanguage language) {
         c->m_lineCount = c->m_document->lexCache().lineCount();
         c->updateGutterWidth();
         c->scheduleInsertHints();
-        if (c->m_diagnostics.viewsInstalled) c->diagnosticsChanged();
+        if (c->m_problems->viewsInstalled()) c->m_problems->diagnosticsChanged();
     }
     highlightVisible();
     for (SQLEditorControllerPrivate* peer : peers())
@@ -1539,17 +1539,17 @@ void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delt
         for (auto& [at, column] : moved)
             m_hints.emplace_hint(m_hints.end(), at, std::move(column));
     }
-    diagnosticsDidEdit(edited, delta);
+    m_problems->didEdit(edited, delta);
 }
 
 void SQLEditorControllerPrivate::textDidChange() {
     measureForWrap(text().size());
-    m_diagnostics.settleEdits();
+    m_problems->settleEdits();
     if (m_pendingRecolour) recolour(*m_pendingRecolour);
     m_pendingRecolour.reset();
     Q_EMIT textChanged(text());
     for (SQLEditorControllerPrivate* peer : peers()) {
-        peer->m_diagnostics.settleEdits();
+        peer->m_problems->settleEdits();
         if (peer->m_pendingRecolour) peer->recolour(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();

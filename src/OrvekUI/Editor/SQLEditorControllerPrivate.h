@@ -15,6 +15,7 @@
 #include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/EditorNavigation.h"
 #include "OrvekUI/Editor/EditorPane.h"
+#include "OrvekUI/Editor/EditorProblems.h"
 #include "OrvekUI/Editor/EditorStatementTiming.h"
 #include "OrvekUI/Editor/FindTarget.h"
 #include "OrvekUI/Editor/LineLabel.h"
@@ -62,14 +63,14 @@ struct Statement;
 struct TextEdit;
 
 // Besides its face (the text the window's commands edit), the controller is its view's client, a
-// pane of its document, its find bar's target, its completion's client and the listener of its own
-// problems: each of those knows it only through that interface.
+// pane of its document, its find bar's target and the client of its completion and of its problems:
+// each of those knows it only through that interface.
 class SQLEditorControllerPrivate : public SQLEditorController,
                                    public SQLTextViewClient,
                                    public EditorPane,
                                    public FindTarget,
                                    public EditorCompletion::Client,
-                                   public EditorDiagnosticsState::Listener {
+                                   public EditorProblems::Client {
     Q_OBJECT
 public:
     using CompletionContext = EditorCompletionContext;
@@ -145,7 +146,7 @@ public:
     // before it can place the caret on it or draw it, so past this every paint and keystroke on the
     // line would hold the window. The view in front while the text has such a line, and until the
     // user chooses to edit it anyway.
-    LongLineView* longLineView() const;
+    LongLineView* longLineView() const override;
     // Shows the text in Scintilla after all, in every pane: "Edit Anyway".
     void editLongLinesAnyway();
     TextRange selection() const override;
@@ -235,7 +236,7 @@ public:
     QString selectionOrWord() const override;
 
     // Input.
-    bool runsSQL() const { return language() == EditorLanguage::sql; }
+    bool runsSQL() const override { return language() == EditorLanguage::sql; }
     bool handleKey(QKeyEvent& event) override;
     bool handleTab();
     void insertTab() override;
@@ -298,52 +299,24 @@ public:
     bool perform(KeyCommand command) override;
     const std::vector<TextRange>& selectionHistory() const { return m_selectionHistory; }
 
-    // ---- Diagnostics ----
-    // Replaces one source's problems (the window's live validation and run dispatch call this).
-    void setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) override;
-    // The merged problems; empty unless the language is T-SQL.
-    const std::vector<SQLDiagnostic>& diagnostics() const override;
-    // What a run's errors show: the ranges the run-error fill covers (read back from the view) and the
-    // 0-based lines whose gutter carries the run-error icon.
+    // ---- Problems ----
+    EditorProblems& problems() const { return *m_problems; }
+    void setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) override {
+        m_problems->set(std::move(list), source);
+    }
+    const std::vector<SQLDiagnostic>& diagnostics() const override { return m_problems->all(); }
+    // What a run's errors show: the ranges the run-error fill covers (read back from the view).
     std::vector<TextRange> runErrorFills() const;
-    std::vector<qsizetype> runErrorLines();
-    // The same lines from `first` to `last`, reading only the problems on them: what a gutter paint
-    // asks for its shown lines.
-    std::vector<qsizetype> runErrorLines(qsizetype first, qsizetype last);
-    // Each problem with its 0-based line (LF lines); empty unless the language is T-SQL.
-    std::vector<std::pair<SQLDiagnostic, qsizetype>> diagnosticLines();
-    // The same lines alone, entry for entry beside diagnostics(), without copying the problems: what
-    // each paint of the gutter and the scroller reads.
-    const std::vector<qsizetype>& diagnosticLineNumbers();
-    // Raised whenever the problems change or follow an edit, after taking in an edit still pending.
-    quint64 diagnosticsRevision() const;
-    EditorDiagnosticsState& diagnosticsState() { return m_diagnostics; }
-    void diagnosticsDidEdit(TextRange edited, qsizetype delta);
-    void diagnosticsChanged() override;
-
-    // Local checks and problem navigation.
-    bool localDiagnosticsEnabled() const override { return m_diagnostics.localEnabled; }
-    void setLocalDiagnosticsEnabled(bool on) override;
-    void recheckDiagnostics() override;
-    void scheduleLocalDiagnostics(int delayMs);
-    bool goToProblem(bool forward);
+    bool localDiagnosticsEnabled() const override { return m_problems->localEnabled(); }
+    void setLocalDiagnosticsEnabled(bool on) override { m_problems->setLocalEnabled(on); }
+    void recheckDiagnostics() override { m_problems->scheduleLocal(0); }
     bool handleDiagnosticsKey(const QKeyEvent& event);
-    // The range flashed after navigation, while it shows.
-    std::optional<TextRange> flashedRange() const { return m_flash; }
-    static constexpr qsizetype maxCheckedLength = 1'000'000;
-
-    // Code analysis: the window's analysis, run in the background after edits.
-    const EditorDiagnosticsState::Analyze& codeAnalysis() const { return m_diagnostics.analyze; }
-    void setCodeAnalysis(EditorDiagnosticsState::Analyze analyze) override;
-    const std::function<void(const AnalysisRuleCommand&)>& onAnalysisCommand() const {
-        return m_diagnostics.onAnalysisCommand;
+    void setCodeAnalysis(EditorDiagnosticsState::Analyze analyze) override {
+        m_problems->setCodeAnalysis(std::move(analyze));
     }
     void setOnAnalysisCommand(std::function<void(const AnalysisRuleCommand&)> handler) override {
-        m_diagnostics.onAnalysisCommand = std::move(handler);
+        m_problems->setOnAnalysisCommand(std::move(handler));
     }
-    void scheduleAnalysis(int delayMs);
-    // The pool the checks run on now.
-    QThreadPool* checkThreads() const;
     // Disable and Explain for every rule found at the offset.
     std::vector<EditorMenuItem> analysisCommandItems(qsizetype at);
 
@@ -351,7 +324,7 @@ public:
     bool showLineNumbers() const override { return m_showLineNumbers; }
     void setShowLineNumbers(bool on) override;
     int gutterWidth() const;
-    void updateGutterWidth();
+    void updateGutterWidth() override;
     std::vector<LineLabel> lineLabels() const;
     // The lightbulb's line (0-based) and left edge, when one shows.
     std::optional<qsizetype> lightbulbLine() const;
@@ -369,10 +342,8 @@ public:
     TextRange textShownIn(const QRect& rect) const;
     // Everything drawn over Scintilla's own paint.
     void paintOverlay(QPainter& painter, const QRect& dirty) override;
-    DiagnosticsStrip* scrollerMarks() const;
-    ProblemCounterView* problemCounter() const;
-    void layoutDiagnosticViews() override;
-    void scheduleTooltipRefresh();
+    void layoutDiagnosticViews() override { m_problems->layoutViews(); }
+    void scheduleTooltipRefresh() override;
     void refreshTooltips();
     QString toolTipAt(QPoint viewportPoint) const override;
     // The title of a known analysis rule, for tips.
@@ -440,6 +411,9 @@ private:
     Keymap keymap() const { return m_services->keymap(); }
     CompletionContext completionContext() const override { return m_services->completionContext(); }
     quint64 editCount() const override { return m_textGeneration; }
+    void takeInPendingEdit() const override { m_document->applyPendingInsert(); }
+    const LineLexCache& lexCache() const override { return m_document->lexCache(); }
+    void problemsChanged() override;
     std::optional<SchemaSnapshot> schemaContext() const { return m_services->schemaContext(); }
     // The window's menu groups, then those added by addContextMenuExtras, in order.
     std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>& word) const;
@@ -620,11 +594,9 @@ private:
 
     QFuture<QStringList> m_pendingDrop;
 
-    EditorDiagnosticsState m_diagnostics;
+    std::unique_ptr<EditorProblems> m_problems;
     bool m_showLineNumbers = true;
     int m_gutterWidth = -1;
-    std::optional<TextRange> m_flash;
-    quint64 m_flashRequest = 0;
     std::vector<TextRange> m_occurrences;
     std::vector<QuickFix> m_quickFixes;
     std::vector<EditorStatementTiming> m_timings;
@@ -637,12 +609,9 @@ private:
     // The background passes over the whole text, each one run at a time.
     SingleFlight m_assistFlight;
     SingleFlight m_hintFlight;
-    SingleFlight m_localFlight;
-    SingleFlight m_analysisFlight;
     qsizetype m_lineCount = 1;
 
     std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const;
-    void installDiagnosticViews();
     void fillRunIndicators();
     int runIndicator() const;
     int occurrenceIndicator() const;

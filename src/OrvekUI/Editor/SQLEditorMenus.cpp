@@ -268,7 +268,7 @@ bool SQLEditorControllerPrivate::isTakingTextIn() const {
 
 std::vector<EditorMenuItem> SQLEditorControllerPrivate::analysisCommandItems(qsizetype at) {
     std::vector<EditorMenuItem> items;
-    if (!m_diagnostics.onAnalysisCommand) return items;
+    if (!m_problems->onAnalysisCommand()) return items;
     QStringList rules;
     for (const SQLDiagnostic& d : analysisFindingsAt(at))
         if (d.ruleID && !rules.contains(*d.ruleID)) rules.append(*d.ruleID);
@@ -276,13 +276,13 @@ std::vector<EditorMenuItem> SQLEditorControllerPrivate::analysisCommandItems(qsi
     for (const QString& rule : rules) {
         items.push_back(
             {u"Disable "_s + rule + u" in Settings"_s, std::nullopt, [self, rule] {
-                 if (self && self->m_diagnostics.onAnalysisCommand)
-                     self->m_diagnostics.onAnalysisCommand({AnalysisRuleCommand::Kind::disable, rule});
+                 if (self && self->m_problems->onAnalysisCommand())
+                     self->m_problems->onAnalysisCommand()({AnalysisRuleCommand::Kind::disable, rule});
              }});
         items.push_back(
             {u"Explain "_s + rule + u"…"_s, std::nullopt, [self, rule] {
-                 if (self && self->m_diagnostics.onAnalysisCommand)
-                     self->m_diagnostics.onAnalysisCommand({AnalysisRuleCommand::Kind::explain, rule});
+                 if (self && self->m_problems->onAnalysisCommand())
+                     self->m_problems->onAnalysisCommand()({AnalysisRuleCommand::Kind::explain, rule});
              }});
     }
     return items;

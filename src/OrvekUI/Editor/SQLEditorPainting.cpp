@@ -244,11 +244,11 @@ void SQLEditorControllerPrivate::paintOverlay(QPainter& painter, const QRect& di
     painter.setClipRect(dirty);
     paintAssists(painter, dirty);
     paintSquiggles(painter, dirty);
-    if (m_flash) {
+    if (const std::optional<TextRange> flashed = m_problems->flashedRange()) {
         QColor flash = SQLTheme::colors(m_view->palette()).yellow;
         flash.setAlphaF(0.45f);
         painter.setRenderHint(QPainter::Antialiasing);
-        for (QRect r : diagnosticRects(*m_flash)) {
+        for (QRect r : diagnosticRects(*flashed)) {
             QPainterPath path;
             path.addRoundedRect(QRectF(r).adjusted(-1.5, 0.5, 1.5, -0.5), 3, 3);
             painter.fillPath(path, flash);
@@ -263,7 +263,7 @@ void SQLEditorControllerPrivate::paintSquiggles(QPainter& painter, const QRect& 
     if (diagnostics().empty()) return;
     // Read in place rather than copied out problem by problem; held, so the list stays whole
     // through the paint whatever merges meanwhile.
-    const std::shared_ptr<const std::vector<SQLDiagnostic>> all = m_diagnostics.sharedAll();
+    const std::shared_ptr<const std::vector<SQLDiagnostic>> all = m_problems->sharedAll();
     const TextRange shown = textShownIn(dirty);
     const EditorColors colors = SQLTheme::colors(m_view->palette());
     const QRect near = dirty.adjusted(0, -3, 0, 3);
@@ -396,7 +396,7 @@ void SQLEditorControllerPrivate::paintGutter(QPainter& painter, const QRect& dir
     }
     if (!runsSQL() || labels.empty()) return;
     const std::vector<qsizetype> runLines =
-        runErrorLines(labels.front().number - 1, labels.back().number - 1);
+        m_problems->runErrorLines(labels.front().number - 1, labels.back().number - 1);
     const auto bulb = lightbulbLine();
     const int bulbX = lightbulbX();
     for (const LineLabel& label : labels) {

@@ -203,7 +203,7 @@ TEST_F(ProblemViewTest, EmptyOrOutsideProblemsDrawNothingButStillTick) {
     EXPECT_TRUE(editor->diagnosticRects({3, 3}).empty());
     EXPECT_TRUE(editor->diagnosticRects({9, 20}).empty());
     editor->setDiagnostics({problem(3, 3), problem(50, 60, V::warning), problem(0, 1, V::info)}, S::server);
-    const auto ticks = editor->scrollerMarks()->ticks(200);
+    const auto ticks = editor->problems().strip()->ticks(200);
     ASSERT_EQ(ticks.size(), 2u); // information gets no tick
     EXPECT_TRUE(ticks[0].isError);
     EXPECT_EQ(ticks[0].y, 0); // a one-line text ticks at the top
@@ -217,12 +217,12 @@ TEST_F(ProblemViewTest, TicksArePlacedByLineAndNeverBelowTheStrip) {
     const qsizetype lastLine = text.lastIndexOf(u"SELECT"_s);
     editor->setDiagnostics({problem(0, 6, V::warning), problem(lastLine, lastLine + 6), problem(0, 6)},
                            S::server);
-    const auto ticks = editor->scrollerMarks()->ticks(300);
+    const auto ticks = editor->problems().strip()->ticks(300);
     ASSERT_EQ(ticks.size(), 3u);
     EXPECT_LE(ticks[2].y, 298);
     EXPECT_GT(ticks[2].y, 290);
     // The strip sits at the right edge, at least 8 wide, over the scroll bar; mouse-transparent.
-    auto* strip = editor->scrollerMarks();
+    auto* strip = editor->problems().strip();
     EXPECT_GE(strip->width(), DiagnosticsStrip::minimumWidth);
     EXPECT_GE(strip->geometry().right(), editor->textView()->width() - 3);
     EXPECT_TRUE(strip->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -241,7 +241,7 @@ TEST_F(ProblemViewTest, ALastLineTickIsKeptInsideTheStripAndTheStripCoversTheScr
     const qsizetype last = text.lastIndexOf(u"SELECT"_s);
     editor->setDiagnostics({problem(last, last + 6), problem(0, 6, V::warning)}, S::server);
     for (const int height : {300, 100}) {
-        const auto ticks = editor->scrollerMarks()->ticks(height);
+        const auto ticks = editor->problems().strip()->ticks(height);
         ASSERT_EQ(ticks.size(), 2u); // in text order
         EXPECT_EQ(ticks[0].y, 0) << height;
         EXPECT_EQ(ticks[1].y, height - 2) << height;
@@ -250,7 +250,7 @@ TEST_F(ProblemViewTest, ALastLineTickIsKeptInsideTheStripAndTheStripCoversTheScr
     // The strip is as wide as the scroll bar it lies over, and never narrower than its minimum.
     settle(2);
     const QScrollBar* bar = editor->textView()->verticalScrollBar();
-    DiagnosticsStrip* strip = editor->scrollerMarks();
+    DiagnosticsStrip* strip = editor->problems().strip();
     ASSERT_TRUE(bar->isVisible());
     ASSERT_GT(bar->width(), int(DiagnosticsStrip::minimumWidth));
     EXPECT_EQ(strip->width(), bar->width());
@@ -309,7 +309,7 @@ TEST_F(ProblemViewTest, TheStripDrawsExactlyWhatATickPerProblemDraws) {
     };
     for (const Case& c : cases) {
         editor->setDiagnostics(c.problems(), S::server);
-        DiagnosticsStrip* strip = editor->scrollerMarks();
+        DiagnosticsStrip* strip = editor->problems().strip();
         ASSERT_NE(strip, nullptr);
         ASSERT_GT(strip->height(), 100);
         for (const qreal ratio : {1.0, 2.0}) {
@@ -344,7 +344,7 @@ TEST_F(ProblemViewTest, TheStripsKeptFillsFollowEveryChangeThatMovesATick) {
     for (qsizetype at = text.indexOf(u"dbo"_s); at >= 0; at = text.indexOf(u"dbo"_s, at + 1))
         problems.push_back(problem(at, at + 10, problems.size() % 9 == 0 ? V::error : V::warning));
     editor->setDiagnostics(problems, S::server);
-    DiagnosticsStrip* strip = editor->scrollerMarks();
+    DiagnosticsStrip* strip = editor->problems().strip();
     ASSERT_NE(strip, nullptr);
     struct Step {
         const char* name;
@@ -408,7 +408,7 @@ TEST_F(ProblemViewTest, CounterShowsOnlyNonZeroCountsAndSteps) {
     editor->setDiagnostics({problem(7, 8, V::warning), problem(10, 11, V::warning),
                             problem(13, 14, V::warning), problem(0, 1, V::info)},
                            S::server);
-    ProblemCounterView* counter = editor->problemCounter();
+    ProblemCounterView* counter = editor->problems().counter();
     ASSERT_NE(counter, nullptr);
     settle();
     EXPECT_TRUE(counter->isVisible());
@@ -477,11 +477,11 @@ TEST_F(ProblemViewTest, TipsFollowScrolling) {
     const qsizetype far = text.indexOf(u"SELECT 150;"_s);
     editor->setDiagnostics({problem(far, far + 6, V::error, "far away")}, S::server);
     settle();
-    EXPECT_TRUE(editor->diagnosticsState().textTipRects.empty());
+    EXPECT_TRUE(editor->problems().state().textTipRects.empty());
     editor->setSelection({far, far});
     settle();
-    ASSERT_EQ(editor->diagnosticsState().textTipRects.size(), 1u);
-    EXPECT_EQ(editor->diagnosticsState().textTipRects[0].text, u"far away"_s);
+    ASSERT_EQ(editor->problems().state().textTipRects.size(), 1u);
+    EXPECT_EQ(editor->problems().state().textTipRects[0].text, u"far away"_s);
 }
 
 TEST_F(ProblemViewTest, SquigglesAreExactlyTheZigzagPathsThroughTheirRows) {

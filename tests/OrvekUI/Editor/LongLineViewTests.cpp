@@ -332,10 +332,10 @@ TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks)
         warning.severity = SQLDiagnostic::Severity::warning;
         editor->setDiagnostics({error, warning}, SQLDiagnostic::Source::server);
         settle();
-        QWidget* counter = editor->problemCounter();
+        QWidget* counter = editor->problems().counter();
         ASSERT_NE(counter, nullptr);
         ASSERT_TRUE(counter->isVisible());
-        QWidget* marks = editor->scrollerMarks();
+        QWidget* marks = editor->problems().strip();
         ASSERT_NE(marks, nullptr);
 
         QPushButton* button = view->editAnywayButton();

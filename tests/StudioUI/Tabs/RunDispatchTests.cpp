@@ -104,7 +104,7 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     const std::vector<TextRange> fills = c.runErrorFills();
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(c.text().mid(fills[0].start, fills[0].length()), u"SELECT broken"_s);
-    EXPECT_EQ(c.runErrorLines(), std::vector<qsizetype>{3});
+    EXPECT_EQ(c.problems().runErrorLines(), std::vector<qsizetype>{3});
     EXPECT_EQ(c.timings().size(), 2u);
     EXPECT_EQ(c.timings().front().line, 0);
 
@@ -121,7 +121,7 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     settle();
     EXPECT_TRUE(dispatchRunMarks(c).empty());
     EXPECT_TRUE(c.runErrorFills().empty());
-    EXPECT_TRUE(c.runErrorLines().empty());
+    EXPECT_TRUE(c.problems().runErrorLines().empty());
     EXPECT_TRUE(c.timings().empty());
 }
 

@@ -65,7 +65,7 @@ TEST_F(TabViewRoads, AFailingLineIsFilledAndFlaggedInTheWindowsEditor) {
     ASSERT_TRUE(waitUntil([&] { return !editor.runErrorFills().empty(); }));
     const TextRange fill = editor.runErrorFills().front();
     EXPECT_EQ(editor.text().mid(fill.start, fill.length()), u"SELECT missing FROM numbers"_s);
-    EXPECT_EQ(editor.runErrorLines(), std::vector<qsizetype>{3});
+    EXPECT_EQ(editor.problems().runErrorLines(), std::vector<qsizetype>{3});
     EXPECT_FALSE(editor.timings().empty());
     const auto run =
         std::find_if(editor.diagnostics().begin(), editor.diagnostics().end(),
@@ -78,7 +78,7 @@ TEST_F(TabViewRoads, AFailingLineIsFilledAndFlaggedInTheWindowsEditor) {
     editor.setText(u"SELECT n FROM numbers"_s);
     runFromToolbar(*tab);
     EXPECT_TRUE(editor.runErrorFills().empty());
-    EXPECT_TRUE(editor.runErrorLines().empty());
+    EXPECT_TRUE(editor.problems().runErrorLines().empty());
 
     const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
     if (folder.isEmpty()) return;
