@@ -172,6 +172,7 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
 void SQLEditorControllerPrivate::construct() {
     m_services = std::make_shared<const SQLEditorServices>();
     m_problems = std::make_unique<EditorProblems>(*this, *m_view, m_positions);
+    m_aids = std::make_unique<EditorAids>(*this, *m_view, m_positions, *m_problems);
     userName = qEnvironmentVariable("USER");
     // The document may already hold text: the view's own index must be allocated after joining it.
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
@@ -233,10 +234,7 @@ void SQLEditorControllerPrivate::construct() {
         selectionDidChange();
         if (updated & (Sci::SC_UPDATE_V_SCROLL | Sci::SC_UPDATE_H_SCROLL)) scheduleTooltipRefresh();
         // Scrolled out of the lines whose hints are known: those of the lines now in view.
-        if ((updated & Sci::SC_UPDATE_V_SCROLL) && m_hintWindow) {
-            const TextRange visible = visibleRange();
-            if (visible.start < m_hintWindow->start || visible.end > m_hintWindow->end) scheduleInsertHints();
-        }
+        if (updated & Sci::SC_UPDATE_V_SCROLL) m_aids->followScroll();
     });
 }
 
@@ -610,7 +608,7 @@ void SQLEditorControllerPrivate::replaceWholeText(const QString& newText, bool m
     m_document->discardChange();
     m_document->endInput();
     m_pendingRecolour.reset();
-    m_timings.clear();
+    m_aids->clearTimings();
     m_lineCount = m_document->lexCache().lineCount();
     m_problems->settleEdits();
     scheduleInsertHints();
@@ -1179,7 +1177,7 @@ void SQLEditorControllerPrivate::loadingFinished() {
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_view->setLoading(false);
-    m_timings.clear();
+    m_aids->clearTimings();
     m_problems->settleEdits();
     scheduleInsertHints();
     if (m_longLines) {
@@ -1333,7 +1331,7 @@ void SQLEditorControllerPrivate::setLanguage(EditorLanguage language) {
                 c->fillIndicator(c->bracketIndicator(), mark, false);
             c->m_bracketMarks.clear();
             c->dismissCompletion();
-            c->clearAssists();
+            c->m_aids->clear();
         }
         c->m_lineCount = c->m_document->lexCache().lineCount();
         c->updateGutterWidth();
@@ -1513,32 +1511,17 @@ void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delt
         m_pendingRecolour = TextRange{qMin(found.start, lower), std::max({found.end, lower, upper})};
     }
     shiftTabStops(edited, delta);
-    if (!m_occurrences.empty() || !m_quickFixes.empty()) {
-        showOccurrences({});
-        m_quickFixes.clear();
-        m_view->viewport()->update();
-    }
+    m_aids->dropFound();
     if (runsSQL()) {
         const LineLexCache& cache = m_document->lexCache();
         const qsizetype lineDelta = cache.lineCount() - m_lineCount;
         const qsizetype first = cache.lineContaining(edited.start);
         const qsizetype last = cache.lineContaining(edited.end) - lineDelta;
         m_lineCount = cache.lineCount();
-        adjustTimings(first, qMax(first, last), lineDelta);
+        m_aids->adjustTimings(first, qMax(first, last), lineDelta);
     }
-    // Hint characters move with the text until the next refresh replaces them. Those before the
-    // edit stay as they are: an undo of a paste taken in by stretches is hundreds of edits, each of
-    // which copied every hint.
-    if (!m_hints.empty() && delta != 0) {
-        const qsizetype oldEnd = edited.end - delta;
-        const auto first = m_hints.lower_bound(edited.start);
-        std::vector<std::pair<qsizetype, QString>> moved;
-        for (auto it = first; it != m_hints.end(); ++it)
-            if (it->first >= oldEnd) moved.emplace_back(it->first + delta, std::move(it->second));
-        m_hints.erase(first, m_hints.end());
-        for (auto& [at, column] : moved)
-            m_hints.emplace_hint(m_hints.end(), at, std::move(column));
-    }
+    // Hint characters move with the text until the next refresh replaces them.
+    m_aids->moveHints(edited, delta);
     m_problems->didEdit(edited, delta);
 }
 
@@ -1677,7 +1660,7 @@ void SQLEditorControllerPrivate::showStatement(const std::optional<Statement>& f
     setBackgroundShading(found ? std::optional(found->range) : std::nullopt);
     markBrackets();
     m_view->viewport()->update();
-    updateAssists();
+    m_aids->update();
 }
 
 void SQLEditorControllerPrivate::markBrackets() {

@@ -4,10 +4,10 @@
 // and starts the editor's delayed work. Panes over one text share an EditorDocument. Only the
 // editor's own sources (and its own tests) include this. Main thread only.
 
-#include "AppLogic/Async/SingleFlight.h"
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
 #include "OrvekUI/Editor/EditableText.h"
+#include "OrvekUI/Editor/EditorAids.h"
 #include "OrvekUI/Editor/EditorAssists.h"
 #include "OrvekUI/Editor/EditorCompletion.h"
 #include "OrvekUI/Editor/EditorDelays.h"
@@ -63,14 +63,15 @@ struct Statement;
 struct TextEdit;
 
 // Besides its face (the text the window's commands edit), the controller is its view's client, a
-// pane of its document, its find bar's target and the client of its completion and of its problems:
-// each of those knows it only through that interface.
+// pane of its document, its find bar's target and the client of its completion, its problems and its
+// aids: each of those knows it only through that interface.
 class SQLEditorControllerPrivate : public SQLEditorController,
                                    public SQLTextViewClient,
                                    public EditorPane,
                                    public FindTarget,
                                    public EditorCompletion::Client,
-                                   public EditorProblems::Client {
+                                   public EditorProblems::Client,
+                                   public EditorAids::Client {
     Q_OBJECT
 public:
     using CompletionContext = EditorCompletionContext;
@@ -323,7 +324,7 @@ public:
     // ---- Gutter, overlay, strip, counter, tips ----
     bool showLineNumbers() const override { return m_showLineNumbers; }
     void setShowLineNumbers(bool on) override;
-    int gutterWidth() const;
+    int gutterWidth() const override;
     void updateGutterWidth() override;
     std::vector<LineLabel> lineLabels() const;
     // The lightbulb's line (0-based) and left edge, when one shows.
@@ -349,28 +350,16 @@ public:
     // The title of a known analysis rule, for tips.
     static std::optional<QString> ruleTitle(const QString& ruleID);
 
-    // ---- Assists ----
-    const std::vector<TextRange>& occurrenceRanges() const { return synced(m_occurrences); }
-    const std::vector<QuickFix>& quickFixesAtCaret() const { return synced(m_quickFixes); }
-    const std::vector<EditorStatementTiming>& timings() const { return synced(m_timings); }
+    // ---- Aids: occurrences, quick fixes at the caret, timings, insert hints ----
+    EditorAids& aids() const { return *m_aids; }
+    // The caret's line (0-based) while nothing is selected.
     std::optional<qsizetype> caretLine() const;
-    void updateAssists();
-    using Assists = EditorAssists;
     using AssistRequest = EditorAssistRequest;
-    static Assists assists(const AssistRequest& request);
-    // The assists' question about the text and selection as they are now.
-    AssistRequest assistRequest() const;
-    void setStatementTimings(std::vector<EditorStatementTiming> timings) override;
-    void adjustTimings(qsizetype firstLine, qsizetype lastLine, qsizetype lineDelta);
-    void clearAssists();
-    void scheduleInsertHints();
-    void refreshInsertHints();
-    void applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints);
-    // Character index to column name; a chip shows after the character when the blank is wide
-    // enough, else the column is the value's tool tip.
-    const std::map<qsizetype, QString>& insertHints() const { return synced(m_hints); }
-    static constexpr int maxHints = 3000;
-    static QString timingLabel(qint64 ms);
+    AssistRequest assistRequest() const override;
+    void setStatementTimings(std::vector<EditorStatementTiming> timings) override {
+        m_aids->setTimings(std::move(timings));
+    }
+    void scheduleInsertHints() { m_aids->scheduleHints(); }
 
     // ---- Menus, quick fixes, rename ----
     QMenu* contextMenu(qsizetype at) override;
@@ -487,7 +476,7 @@ private:
     void endTabStops();
     void updateCurrentStatement();
     void showStatement(const std::optional<Statement>& found);
-    void fillIndicator(int indicator, TextRange range, bool on);
+    void fillIndicator(int indicator, TextRange range, bool on) override;
     void setBackgroundShading(std::optional<TextRange> statement);
     int statementIndicator() const;
     int bracketIndicator() const;
@@ -597,30 +586,16 @@ private:
     std::unique_ptr<EditorProblems> m_problems;
     bool m_showLineNumbers = true;
     int m_gutterWidth = -1;
-    std::vector<TextRange> m_occurrences;
-    std::vector<QuickFix> m_quickFixes;
-    std::vector<EditorStatementTiming> m_timings;
-    std::map<qsizetype, QString> m_hints;
-    // The lines of a long text the hints were last looked for in: the view's surroundings
-    // (contextWindow of its first line); none while they cover the whole text.
-    std::optional<TextRange> m_hintWindow;
-    quint64 m_hintRequest = 0;
-    quint64 m_assistPass = 0;
-    // The background passes over the whole text, each one run at a time.
-    SingleFlight m_assistFlight;
-    SingleFlight m_hintFlight;
+    std::unique_ptr<EditorAids> m_aids;
     qsizetype m_lineCount = 1;
 
     std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const;
     void fillRunIndicators();
     int runIndicator() const;
-    int occurrenceIndicator() const;
+    int occurrenceIndicator() const override;
     void paintSquiggles(QPainter& painter, const QRect& dirty);
     void paintGutter(QPainter& painter, const QRect& dirty);
-    void paintAssists(QPainter& painter, const QRect& dirty);
-    void showAssists(Assists found, quint64 generation, TextRange asked, quint64 pass);
-    void showOccurrences(std::vector<TextRange> ranges);
-    TextRange visibleRange() const;
+    TextRange visibleRange() const override;
 };
 
 } // namespace orvek

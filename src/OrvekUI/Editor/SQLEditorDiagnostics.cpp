@@ -41,7 +41,7 @@ void SQLEditorControllerPrivate::problemsChanged() {
     const quint64 request = ++state.assistRequest;
     QPointer<SQLEditorControllerPrivate> self(this);
     QTimer::singleShot(m_delays.assistMs, this, [self, request] {
-        if (self && self->m_problems->state().assistRequest == request) self->updateAssists();
+        if (self && self->m_problems->state().assistRequest == request) self->m_aids->update();
     });
 }
 
@@ -139,11 +139,7 @@ QString SQLEditorControllerPrivate::toolTipAt(QPoint p) const {
     const qint64 position = sci(m_view, Sci::SCI_POSITIONFROMPOINTCLOSE, p.x(), p.y());
     if (position < 0) return tip;
     const qsizetype at = m_positions.offset(position);
-    for (const qsizetype character : {at - 1, at - 2}) {
-        const auto found = m_hints.find(character);
-        if (found == m_hints.end()) continue;
-        return found->second;
-    }
+    if (std::optional<QString> column = m_aids->hintAt(at)) return *column;
     return tip;
 }
 

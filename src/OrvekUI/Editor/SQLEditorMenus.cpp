@@ -130,8 +130,8 @@ void SQLEditorControllerPrivate::showQuickFixes() {
     AssistRequest request = assistRequest(); // around the caret in a long text, as the assists pass
     const quint64 generation = m_textGeneration;
     QPointer<SQLEditorControllerPrivate> self(this);
-    whenReady(this, QtConcurrent::run(&SQLEditorControllerPrivate::assists, std::move(request)),
-              [self, generation](Assists found) {
+    whenReady(this, QtConcurrent::run(&EditorAids::find, std::move(request)),
+              [self, generation](EditorAssists found) {
                   if (!self || self->m_textGeneration != generation) return;
                   if (found.fixes.empty()) {
                       Modal::beep();

@@ -242,7 +242,7 @@ SQLEditorControllerPrivate::diagnosticRects(const std::vector<TextRange>& ranges
 void SQLEditorControllerPrivate::paintOverlay(QPainter& painter, const QRect& dirty) {
     painter.save();
     painter.setClipRect(dirty);
-    paintAssists(painter, dirty);
+    m_aids->paint(painter, dirty);
     paintSquiggles(painter, dirty);
     if (const std::optional<TextRange> flashed = m_problems->flashedRange()) {
         QColor flash = SQLTheme::colors(m_view->palette()).yellow;
@@ -346,10 +346,15 @@ std::vector<LineLabel> SQLEditorControllerPrivate::lineLabels() const {
 
 std::optional<qsizetype> SQLEditorControllerPrivate::lightbulbLine() const {
     if (!runsSQL()) return std::nullopt;
-    const bool lights =
-        std::any_of(m_quickFixes.begin(), m_quickFixes.end(), [](const QuickFix& f) { return f.lightsBulb; });
-    if (!lights) return std::nullopt;
+    if (!m_aids->lightsBulb()) return std::nullopt;
     return caretLine();
+}
+
+std::optional<qsizetype> SQLEditorControllerPrivate::caretLine() const {
+    const TextRange sel = selection();
+    if (!sel.isEmpty()) return std::nullopt;
+    if (runsSQL()) return m_document->lexCache().lineContaining(sel.start);
+    return EditorText::line(sel.start, text());
 }
 
 int SQLEditorControllerPrivate::lightbulbX() const {

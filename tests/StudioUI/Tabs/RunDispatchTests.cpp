@@ -94,7 +94,7 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     SQLEditorControllerPrivate& c = SQLEditorControllerPrivate::of(editor(*tab));
     c.setDiagnostics({SQLDiagnostic{{0, 1}}}, SQLDiagnostic::Source::run);
     run(*hub, *tab, c, RunMode::script);
-    ASSERT_TRUE(waitUntil([&] { return !c.timings().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !c.aids().timings().empty(); }));
     const auto marks = dispatchRunMarks(c);
     ASSERT_EQ(marks.size(), 1u);
     const QString markedLine = c.text().mid(marks[0].range.start, marks[0].range.length());
@@ -105,8 +105,8 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(c.text().mid(fills[0].start, fills[0].length()), u"SELECT broken"_s);
     EXPECT_EQ(c.problems().runErrorLines(), std::vector<qsizetype>{3});
-    EXPECT_EQ(c.timings().size(), 2u);
-    EXPECT_EQ(c.timings().front().line, 0);
+    EXPECT_EQ(c.aids().timings().size(), 2u);
+    EXPECT_EQ(c.aids().timings().front().line, 0);
 
     // Typing while it runs: the marks stay cleared.
     addRule(u"SELECT slow"_s,
@@ -122,7 +122,7 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     EXPECT_TRUE(dispatchRunMarks(c).empty());
     EXPECT_TRUE(c.runErrorFills().empty());
     EXPECT_TRUE(c.problems().runErrorLines().empty());
-    EXPECT_TRUE(c.timings().empty());
+    EXPECT_TRUE(c.aids().timings().empty());
 }
 
 TEST_F(RunDispatch, UndeclaredParametersAreAskedRememberedAndSentTyped) {

@@ -66,7 +66,7 @@ TEST_F(TabViewRoads, AFailingLineIsFilledAndFlaggedInTheWindowsEditor) {
     const TextRange fill = editor.runErrorFills().front();
     EXPECT_EQ(editor.text().mid(fill.start, fill.length()), u"SELECT missing FROM numbers"_s);
     EXPECT_EQ(editor.problems().runErrorLines(), std::vector<qsizetype>{3});
-    EXPECT_FALSE(editor.timings().empty());
+    EXPECT_FALSE(editor.aids().timings().empty());
     const auto run =
         std::find_if(editor.diagnostics().begin(), editor.diagnostics().end(),
                      [](const SQLDiagnostic& d) { return d.source == SQLDiagnostic::Source::run; });
