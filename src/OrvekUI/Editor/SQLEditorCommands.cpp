@@ -324,7 +324,7 @@ bool SQLEditorControllerPrivate::perform(KeyCommand command) {
         return true;
     case K::quickFix:
         if (!runsSQL()) return false;
-        showQuickFixes();
+        m_menus->showQuickFixes();
         return true;
     case K::renameSymbol:
         if (!runsSQL()) return false;

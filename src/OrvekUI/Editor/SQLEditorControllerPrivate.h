@@ -13,6 +13,7 @@
 #include "OrvekUI/Editor/EditorDelays.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
+#include "OrvekUI/Editor/EditorMenus.h"
 #include "OrvekUI/Editor/EditorNavigation.h"
 #include "OrvekUI/Editor/EditorPane.h"
 #include "OrvekUI/Editor/EditorProblems.h"
@@ -63,15 +64,16 @@ struct Statement;
 struct TextEdit;
 
 // Besides its face (the text the window's commands edit), the controller is its view's client, a
-// pane of its document, its find bar's target and the client of its completion, its problems and its
-// aids: each of those knows it only through that interface.
+// pane of its document, its find bar's target and the client of its completion, its problems, its
+// aids and its menus: each of those knows it only through that interface.
 class SQLEditorControllerPrivate : public SQLEditorController,
                                    public SQLTextViewClient,
                                    public EditorPane,
                                    public FindTarget,
                                    public EditorCompletion::Client,
                                    public EditorProblems::Client,
-                                   public EditorAids::Client {
+                                   public EditorAids::Client,
+                                   public EditorMenus::Client {
     Q_OBJECT
 public:
     using CompletionContext = EditorCompletionContext;
@@ -318,8 +320,6 @@ public:
     void setOnAnalysisCommand(std::function<void(const AnalysisRuleCommand&)> handler) override {
         m_problems->setOnAnalysisCommand(std::move(handler));
     }
-    // Disable and Explain for every rule found at the offset.
-    std::vector<EditorMenuItem> analysisCommandItems(qsizetype at);
 
     // ---- Gutter, overlay, strip, counter, tips ----
     bool showLineNumbers() const override { return m_showLineNumbers; }
@@ -362,18 +362,18 @@ public:
     void scheduleInsertHints() { m_aids->scheduleHints(); }
 
     // ---- Menus, quick fixes, rename ----
-    QMenu* contextMenu(qsizetype at) override;
+    EditorMenus& menus() const { return *m_menus; }
+    QMenu* contextMenu(qsizetype at) override { return m_menus->contextMenu(at); }
     void addContextMenuExtras(
-        std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) override;
-    void showQuickFixes();
-    static QMenu* quickFixMenu(const std::vector<QuickFix>& fixes,
-                               std::function<void(const QuickFix&)> apply);
+        std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) override {
+        m_menus->addExtras(std::move(provider));
+    }
     // Applies a fix as one undo step; with a generation, only while the text is still that one.
-    bool apply(const QuickFix& fix, std::optional<quint64> generation = std::nullopt);
+    bool apply(const QuickFix& fix, std::optional<quint64> generation = std::nullopt) override;
     bool declareVariable(const QString& name, std::optional<qsizetype> nearLine) override;
     void renameAliasOrVariable() override;
     void comment(bool on) override;
-    QPoint caretPoint() const;
+    QPoint caretPoint() const override;
 
     // The pipeline's entry points.
     void storageDidEdit(TextRange edited, qsizetype delta, TextRange recolour) override;
@@ -404,8 +404,6 @@ private:
     const LineLexCache& lexCache() const override { return m_document->lexCache(); }
     void problemsChanged() override;
     std::optional<SchemaSnapshot> schemaContext() const { return m_services->schemaContext(); }
-    // The window's menu groups, then those added by addContextMenuExtras, in order.
-    std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>& word) const;
     bool navigates() const;
     // The live panes over the text, this one among them, in joining order.
     QList<SQLEditorControllerPrivate*> panes() const;
@@ -483,7 +481,6 @@ private:
 
     std::shared_ptr<EditorDocument> m_document;
     std::shared_ptr<const SQLEditorServices> m_services;
-    std::vector<std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)>> m_menuExtras;
     bool m_autoCompletion = true;
     EditorDelays m_delays;
     QPointer<QThreadPool> m_checkPool;
@@ -587,9 +584,10 @@ private:
     bool m_showLineNumbers = true;
     int m_gutterWidth = -1;
     std::unique_ptr<EditorAids> m_aids;
+    std::unique_ptr<EditorMenus> m_menus;
     qsizetype m_lineCount = 1;
 
-    std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const;
+    std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const override;
     void fillRunIndicators();
     int runIndicator() const;
     int occurrenceIndicator() const override;

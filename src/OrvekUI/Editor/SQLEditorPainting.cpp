@@ -375,7 +375,7 @@ bool SQLEditorControllerPrivate::gutterClick(QPoint point) {
     for (const LineLabel& label : lineLabels()) {
         if (label.number != *line + 1) continue;
         if (point.y() < label.y || point.y() > label.y + label.height) return false;
-        showQuickFixes();
+        m_menus->showQuickFixes();
         return true;
     }
     return false;

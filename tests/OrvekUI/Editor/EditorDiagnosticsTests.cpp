@@ -269,7 +269,7 @@ TEST_F(DiagnosticsTest, AnalysisRunsAtOnceDropsStaleResultsAndStopsAboveTheLimit
 TEST_F(DiagnosticsTest, RuleCommandsOncePerRuleInOrder) {
     editor->setText(u"SELECT * FROM t;\nSELECT 2;"_s);
     std::vector<AnalysisRuleCommand> asked;
-    EXPECT_TRUE(editor->analysisCommandItems(7).empty()); // without a handler
+    EXPECT_TRUE(editor->menus().analysisCommandItems(7).empty()); // without a handler
     editor->setOnAnalysisCommand([&](const AnalysisRuleCommand& c) { asked.push_back(c); });
     auto a1 = problem(7, 8, V::warning), a2 = problem(0, 6, V::warning), a3 = problem(9, 13, V::info),
          b = problem(7, 8, V::warning), other = problem(17, 23, V::warning);
@@ -277,7 +277,7 @@ TEST_F(DiagnosticsTest, RuleCommandsOncePerRuleInOrder) {
     b.ruleID = u"OR0002"_s;
     other.ruleID = u"OR0099"_s; // another statement
     editor->setDiagnostics({a1, a2, a3, b, other}, S::analysis);
-    const auto items = editor->analysisCommandItems(7);
+    const auto items = editor->menus().analysisCommandItems(7);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].title, u"Disable SR0001 in Settings"_s);
     EXPECT_EQ(items[1].title, u"Explain SR0001…"_s);

@@ -117,11 +117,10 @@ TEST_F(MenuTest, ContextActionsShowTheQuickFixChordAndExtrasChain) {
 TEST_F(MenuTest, QuickFixMenuPutsBulbFixesFirstAndShowsDisabledReasons) {
     int applied = 0;
     auto apply = [&](const QuickFix&) { ++applied; };
-    std::unique_ptr<QMenu> plain(
-        SQLEditorControllerPrivate::quickFixMenu({fix("a", {}, ""), fix("b", {}, "")}, apply));
+    std::unique_ptr<QMenu> plain(EditorMenus::quickFixMenu({fix("a", {}, ""), fix("b", {}, "")}, apply));
     EXPECT_EQ(titles(plain.get()), (QStringList{u"a"_s, u"b"_s})); // no separator at the top
     QuickFix off = QuickFix::disabled(u"Expand *"_s, u"No catalog loaded"_s);
-    std::unique_ptr<QMenu> mixed(SQLEditorControllerPrivate::quickFixMenu(
+    std::unique_ptr<QMenu> mixed(EditorMenus::quickFixMenu(
         {fix("plain", {}, ""), fix("bulb", {}, "", true), off, fix("bulb 2", {}, "", true)}, apply));
     EXPECT_EQ(titles(mixed.get()),
               (QStringList{u"bulb"_s, u"bulb 2"_s, u"-"_s, u"plain"_s, u"Expand *  — No catalog loaded"_s}));
@@ -151,7 +150,7 @@ TEST_F(MenuTest, FixesApplyAsOneStepOnlyToTheTextTheyWereComputedFor) {
     caret(14);
     // A timer edits while the menu is open.
     chooseFromMenu(u"Insert missing"_s, [&] { editor->replace({0, 0}, u" "_s); });
-    editor->showQuickFixes();
+    editor->menus().showQuickFixes();
     ASSERT_TRUE(waitFor([&] { return menusShown() == 1; }));
     EXPECT_EQ(editor->text(), u" SELECT (1 + (2"_s);
     EXPECT_EQ(beeps(), 0);
@@ -169,7 +168,7 @@ TEST_F(MenuTest, NoFixBeepsEvenWithRuleCommands) {
     editor->setText(u"-- nothing to fix"_s);
     editor->setOnAnalysisCommand([](const AnalysisRuleCommand&) {});
     caret(3);
-    editor->showQuickFixes();
+    editor->menus().showQuickFixes();
     ASSERT_TRUE(waitFor([&] { return beeps() == 1; }));
     EXPECT_EQ(menusShown(), 0);
 }
