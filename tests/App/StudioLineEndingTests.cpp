@@ -404,7 +404,7 @@ TEST(StudioLineEndings, LineCommandsAndIndentWorkOnTheScriptsLines) {
             << spelled(ending.toUtf8());
         // The gutter numbers every line the script breaks, a lone CR's as well.
         std::vector<qsizetype> numbers;
-        for (const LineLabel& label : SQLEditorControllerPrivate::of(*editor).lineLabels())
+        for (const LineLabel& label : SQLEditorControllerPrivate::of(*editor).renderer().lineLabels())
             numbers.push_back(label.number);
         EXPECT_EQ(numbers, (std::vector<qsizetype>{1, 2, 3})) << spelled(ending.toUtf8());
         editor->setDiagnostics({}, SQLDiagnostic::Source::run);

@@ -371,7 +371,7 @@ std::optional<QString> EditorAids::hintAt(qsizetype at) const {
 
 // ---- Drawing ----
 
-void EditorAids::paint(QPainter& painter, const QRect& dirty) {
+void EditorAids::paint(QPainter& painter, const QRect& dirty) const {
     const QString& t = m_client.text();
     if (t.isEmpty()) return;
     const QPalette& palette = m_view.palette();

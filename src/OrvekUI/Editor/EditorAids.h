@@ -106,7 +106,7 @@ public:
     static constexpr int maxHints = 3000;
 
     // The guides, chips and timings over the text.
-    void paint(QPainter& painter, const QRect& dirty);
+    void paint(QPainter& painter, const QRect& dirty) const;
 
 private:
     void show(EditorAssists found, quint64 generation, TextRange asked, quint64 pass);

@@ -9,11 +9,6 @@ std::vector<SQLDiagnostic> SQLEditorControllerPrivate::analysisFindingsAt(qsizet
     return CodeAnalyzer::findingsInScope(text(), at, diagnostics());
 }
 
-std::optional<QString> SQLEditorControllerPrivate::ruleTitle(const QString& ruleID) {
-    if (const AnalysisRule* rule = CodeAnalyzer::rule(ruleID)) return rule->title();
-    return std::nullopt;
-}
-
 SQLEditorControllerPrivate::AssistRequest SQLEditorControllerPrivate::assistRequest() const {
     const QString& whole = text();
     const TextRange selection = this->selection();

@@ -174,6 +174,7 @@ void SQLEditorControllerPrivate::construct() {
     m_problems = std::make_unique<EditorProblems>(*this, *m_view, m_positions);
     m_aids = std::make_unique<EditorAids>(*this, *m_view, m_positions, *m_problems);
     m_menus = std::make_unique<EditorMenus>(*this, *m_view, *m_problems);
+    m_renderer = std::make_unique<EditorRenderer>(*this, *m_view, m_positions, *m_problems, *m_aids);
     userName = qEnvironmentVariable("USER");
     // The document may already hold text: the view's own index must be allocated after joining it.
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);

@@ -1,8 +1,11 @@
 #pragma once
 // The hub of one code editor pane behind its public face (SQLEditorController): it owns the text
 // view, runs every edit of the text through one pipeline (caches, colours, tab stops, callbacks)
-// and starts the editor's delayed work. Panes over one text share an EditorDocument. Only the
-// editor's own sources (and its own tests) include this. Main thread only.
+// and starts the editor's delayed work. Its parts each own one concern and reach the pane through
+// their own client interface: completion (EditorCompletion), the problems (EditorProblems), the
+// passive aids (EditorAids), the menus (EditorMenus) and what is drawn over the text
+// (EditorRenderer). Panes over one text share an EditorDocument. Only the editor's own sources (and
+// its own tests) include this. Main thread only.
 
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
@@ -17,15 +20,14 @@
 #include "OrvekUI/Editor/EditorNavigation.h"
 #include "OrvekUI/Editor/EditorPane.h"
 #include "OrvekUI/Editor/EditorProblems.h"
+#include "OrvekUI/Editor/EditorRenderer.h"
 #include "OrvekUI/Editor/EditorStatementTiming.h"
 #include "OrvekUI/Editor/FindTarget.h"
-#include "OrvekUI/Editor/LineLabel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "OrvekUI/Editor/WrapPacing.h"
-#include "SQLKit/Completion/CompletionItem.h"
 #include "SQLKit/Diagnostics/SQLDiagnostic.h"
 #include "SQLKit/Editing/QuickFix.h"
 #include "SQLKit/Format/FormatError.h"
@@ -46,7 +48,6 @@
 
 #include <expected>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -65,7 +66,7 @@ struct TextEdit;
 
 // Besides its face (the text the window's commands edit), the controller is its view's client, a
 // pane of its document, its find bar's target and the client of its completion, its problems, its
-// aids and its menus: each of those knows it only through that interface.
+// aids, its menus and its drawing: each of those knows it only through that interface.
 class SQLEditorControllerPrivate : public SQLEditorController,
                                    public SQLTextViewClient,
                                    public EditorPane,
@@ -73,7 +74,8 @@ class SQLEditorControllerPrivate : public SQLEditorController,
                                    public EditorCompletion::Client,
                                    public EditorProblems::Client,
                                    public EditorAids::Client,
-                                   public EditorMenus::Client {
+                                   public EditorMenus::Client,
+                                   public EditorRenderer::Client {
     Q_OBJECT
 public:
     using CompletionContext = EditorCompletionContext;
@@ -321,39 +323,20 @@ public:
         m_problems->setOnAnalysisCommand(std::move(handler));
     }
 
-    // ---- Gutter, overlay, strip, counter, tips ----
-    bool showLineNumbers() const override { return m_showLineNumbers; }
-    void setShowLineNumbers(bool on) override;
-    int gutterWidth() const override;
-    void updateGutterWidth() override;
-    std::vector<LineLabel> lineLabels() const;
-    // The lightbulb's line (0-based) and left edge, when one shows.
-    std::optional<qsizetype> lightbulbLine() const;
-    int lightbulbX() const;
-    // Whether a click at a viewport point hits the lightbulb; it then opens the quick fixes.
-    bool gutterClick(QPoint point) override;
-    // The problems touching the text laid out in a viewport rectangle, and a range's row rectangles.
-    std::vector<SQLDiagnostic> diagnostics(const QRect& rect) const;
-    std::vector<QRect> diagnosticRects(TextRange range) const;
-    // What diagnosticRects gives for each of many ranges, each line's positions and place read once
-    // for all of them: one paint's squiggles.
-    std::vector<std::vector<QRect>> diagnosticRects(const std::vector<TextRange>& ranges) const;
-    // The text of the lines laid out in a viewport rectangle, from the first line's start to the
-    // last line's end.
-    TextRange textShownIn(const QRect& rect) const;
-    // Everything drawn over Scintilla's own paint.
-    void paintOverlay(QPainter& painter, const QRect& dirty) override;
+    // ---- Drawing: the overlay, the gutter and the tips ----
+    EditorRenderer& renderer() const { return *m_renderer; }
+    bool showLineNumbers() const override { return m_renderer->showLineNumbers(); }
+    void setShowLineNumbers(bool on) override { m_renderer->setShowLineNumbers(on); }
+    int gutterWidth() const override { return m_renderer->gutterWidth(); }
+    void updateGutterWidth() override { m_renderer->updateGutterWidth(); }
+    bool gutterClick(QPoint point) override { return m_renderer->gutterClick(point); }
+    void paintOverlay(QPainter& painter, const QRect& dirty) override { m_renderer->paint(painter, dirty); }
     void layoutDiagnosticViews() override { m_problems->layoutViews(); }
-    void scheduleTooltipRefresh() override;
-    void refreshTooltips();
-    QString toolTipAt(QPoint viewportPoint) const override;
-    // The title of a known analysis rule, for tips.
-    static std::optional<QString> ruleTitle(const QString& ruleID);
+    void scheduleTooltipRefresh() override { m_renderer->scheduleTooltipRefresh(); }
+    QString toolTipAt(QPoint viewportPoint) const override { return m_renderer->toolTipAt(viewportPoint); }
 
     // ---- Aids: occurrences, quick fixes at the caret, timings, insert hints ----
     EditorAids& aids() const { return *m_aids; }
-    // The caret's line (0-based) while nothing is selected.
-    std::optional<qsizetype> caretLine() const;
     using AssistRequest = EditorAssistRequest;
     AssistRequest assistRequest() const override;
     void setStatementTimings(std::vector<EditorStatementTiming> timings) override {
@@ -581,19 +564,18 @@ private:
     QFuture<QStringList> m_pendingDrop;
 
     std::unique_ptr<EditorProblems> m_problems;
-    bool m_showLineNumbers = true;
-    int m_gutterWidth = -1;
     std::unique_ptr<EditorAids> m_aids;
     std::unique_ptr<EditorMenus> m_menus;
+    std::unique_ptr<EditorRenderer> m_renderer;
     qsizetype m_lineCount = 1;
 
     std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const override;
     void fillRunIndicators();
     int runIndicator() const;
     int occurrenceIndicator() const override;
-    void paintSquiggles(QPainter& painter, const QRect& dirty);
-    void paintGutter(QPainter& painter, const QRect& dirty);
-    TextRange visibleRange() const override;
+    TextRange visibleRange() const override { return m_renderer->visibleRange(); }
+    qsizetype gutterLinesComing() const override { return m_gutterLinesComing; }
+    void openQuickFixes() override { m_menus->showQuickFixes(); }
 };
 
 } // namespace orvek

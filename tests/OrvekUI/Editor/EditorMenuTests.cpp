@@ -177,20 +177,20 @@ TEST_F(MenuTest, LightbulbShowsOnTheCaretLineMovesBesideRunErrorsAndOpensFixes) 
     editor->setText(u"SELECT 1;\nSELECT (1 + (2"_s);
     editor->setDiagnostics({problem(17, 24)}, S::server); // a problem at the caret lights the bulb
     caret(24);
-    ASSERT_TRUE(waitFor([&] { return editor->lightbulbLine().has_value(); }));
-    EXPECT_EQ(editor->lightbulbLine(), 1);
-    EXPECT_EQ(editor->lightbulbX(), 2);
-    const auto labels = editor->lineLabels();
+    ASSERT_TRUE(waitFor([&] { return editor->renderer().lightbulbLine().has_value(); }));
+    EXPECT_EQ(editor->renderer().lightbulbLine(), 1);
+    EXPECT_EQ(editor->renderer().lightbulbX(), 2);
+    const auto labels = editor->renderer().lineLabels();
     editor->setDiagnostics({problem(10, 16)}, S::run);
-    EXPECT_EQ(editor->lightbulbX(), 15);
-    ASSERT_TRUE(waitFor([&] { return editor->lightbulbLine().has_value(); }));
+    EXPECT_EQ(editor->renderer().lightbulbX(), 15);
+    ASSERT_TRUE(waitFor([&] { return editor->renderer().lightbulbLine().has_value(); }));
     // A click on the lightbulb's hit area but on another line goes to the text.
     EXPECT_FALSE(editor->gutterClick(QPoint(16, labels[0].y + 2)));
     QTest::mouseClick(editor->textView()->viewport(), Qt::LeftButton, {}, QPoint(16, labels[1].y + 2));
     ASSERT_TRUE(waitFor([&] { return menusShown() == 1; }));
     EXPECT_EQ(editor->selection(), (TextRange{24, 24}));
     editor->setSelection({10, 14}); // no lightbulb while text is selected
-    EXPECT_FALSE(editor->lightbulbLine().has_value());
+    EXPECT_FALSE(editor->renderer().lightbulbLine().has_value());
 }
 
 TEST_F(MenuTest, DeclareVariable) {

@@ -1,20 +1,29 @@
-// What the editor draws over Scintilla's own paint: squiggles and dashes under problems, the
-// gutter's numbers, run-error icons and lightbulb, indent guides, insert-hint chips, statement
-// timings and the navigation flash. Geometry comes from Scintilla's positions, in viewport pixels.
+#include "OrvekUI/Editor/EditorRenderer.h"
+
+#include "OrvekUI/Editor/EditorAids.h"
 #include "OrvekUI/Editor/EditorIcons.h"
-#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
+#include "OrvekUI/Editor/EditorProblems.h"
+#include "OrvekUI/Editor/GutterLayout.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/Utf16Positions.h"
+#include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "SQLKit/Lexing/EditorText.h"
+#include "SQLKit/Lexing/LineLexCache.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <unordered_map>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace orvek {
 
@@ -87,28 +96,44 @@ private:
 
 } // namespace
 
-TextRange SQLEditorControllerPrivate::visibleRange() const {
-    const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
-    const qint64 onScreen = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
-    const qint64 firstLine = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible);
-    const qint64 lastLine = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + onScreen);
-    const qint64 a = sci(m_view, Sci::SCI_POSITIONFROMLINE, firstLine);
-    const qint64 b = sci(m_view, Sci::SCI_GETLINEENDPOSITION, lastLine);
+EditorRenderer::EditorRenderer(Client& client, SQLTextView& view, const Utf16Positions& positions,
+                               EditorProblems& problems, const EditorAids& aids)
+    : m_client(client)
+    , m_view(view)
+    , m_positions(positions)
+    , m_problems(problems)
+    , m_aids(aids) {}
+
+EditorRenderer::~EditorRenderer() = default;
+
+std::optional<QString> EditorRenderer::ruleTitle(const QString& ruleID) {
+    if (const AnalysisRule* rule = CodeAnalyzer::rule(ruleID)) return rule->title();
+    return std::nullopt;
+}
+
+TextRange EditorRenderer::visibleRange() const {
+    const qint64 firstVisible = sci(&m_view, Sci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 onScreen = sci(&m_view, Sci::SCI_LINESONSCREEN) + 1;
+    const qint64 firstLine = sci(&m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible);
+    const qint64 lastLine = sci(&m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + onScreen);
+    const qint64 a = sci(&m_view, Sci::SCI_POSITIONFROMLINE, firstLine);
+    const qint64 b = sci(&m_view, Sci::SCI_GETLINEENDPOSITION, lastLine);
     return {m_positions.offset(a), m_positions.offset(b)};
 }
 
-TextRange SQLEditorControllerPrivate::textShownIn(const QRect& rect) const {
-    const int h = qMax(1, lineHeight(m_view));
-    const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
-    const qint64 top = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + qMax(0, rect.top()) / h);
-    const qint64 bottom = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + qMax(0, rect.bottom()) / h);
-    return {m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, top)),
-            m_positions.offset(sci(m_view, Sci::SCI_GETLINEENDPOSITION, bottom))};
+TextRange EditorRenderer::textShownIn(const QRect& rect) const {
+    const int h = qMax(1, lineHeight(&m_view));
+    const qint64 firstVisible = sci(&m_view, Sci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 top = sci(&m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + qMax(0, rect.top()) / h);
+    const qint64 bottom =
+        sci(&m_view, Sci::SCI_DOCLINEFROMVISIBLE, firstVisible + qMax(0, rect.bottom()) / h);
+    return {m_positions.offset(sci(&m_view, Sci::SCI_POSITIONFROMLINE, top)),
+            m_positions.offset(sci(&m_view, Sci::SCI_GETLINEENDPOSITION, bottom))};
 }
 
-std::vector<SQLDiagnostic> SQLEditorControllerPrivate::diagnostics(const QRect& rect) const {
+std::vector<SQLDiagnostic> EditorRenderer::diagnostics(const QRect& rect) const {
     std::vector<SQLDiagnostic> result;
-    const auto& all = diagnostics();
+    const auto& all = m_problems.all();
     if (all.empty()) return result;
     const TextRange shown = textShownIn(rect);
     for (const SQLDiagnostic& d : all)
@@ -116,22 +141,22 @@ std::vector<SQLDiagnostic> SQLEditorControllerPrivate::diagnostics(const QRect& 
     return result;
 }
 
-std::vector<QRect> SQLEditorControllerPrivate::diagnosticRects(TextRange range) const {
+std::vector<QRect> EditorRenderer::diagnosticRects(TextRange range) const {
     std::vector<QRect> rects;
-    const qsizetype n = text().size();
+    const qsizetype n = m_client.text().size();
     const qsizetype lo = qMin(n, range.start);
     const qsizetype hi = qMin(n, qMax(range.end, lo));
     if (lo >= hi) return rects;
     const qint64 a = m_positions.position(lo);
     const qint64 b = m_positions.position(hi);
-    const qint64 firstLine = sci(m_view, Sci::SCI_LINEFROMPOSITION, a);
-    const qint64 lastLine = sci(m_view, Sci::SCI_LINEFROMPOSITION, b);
-    RowRects rows(m_view);
+    const qint64 firstLine = sci(&m_view, Sci::SCI_LINEFROMPOSITION, a);
+    const qint64 lastLine = sci(&m_view, Sci::SCI_LINEFROMPOSITION, b);
+    RowRects rows(&m_view);
     const auto rowY = [&](qint64 p) { return rows.yAt(p); };
     for (qint64 line = firstLine; line <= lastLine; ++line) {
-        if (!sci(m_view, Sci::SCI_GETLINEVISIBLE, line)) continue;
-        const qint64 s = qMax(a, sci(m_view, Sci::SCI_POSITIONFROMLINE, line));
-        const qint64 e = qMin(b, sci(m_view, Sci::SCI_GETLINEENDPOSITION, line));
+        if (!sci(&m_view, Sci::SCI_GETLINEVISIBLE, line)) continue;
+        const qint64 s = qMax(a, sci(&m_view, Sci::SCI_POSITIONFROMLINE, line));
+        const qint64 e = qMin(b, sci(&m_view, Sci::SCI_GETLINEENDPOSITION, line));
         if (s >= e) continue;
         if (!rows.add(s, e, rowY(e), rowY, rects)) return rects;
     }
@@ -186,7 +211,8 @@ public:
         if (offset <= 0) return {0, 0};
         if (m_last)
             if (const auto p = onAsciiLine(*m_last, offset)) return {*p, m_last->number};
-        m_last = &line(sci(m_view, Sci::SCI_LINEFROMINDEXPOSITION, offset, Sci::SC_LINECHARACTERINDEX_UTF16));
+        m_last =
+            &line(sci(m_view, Sci::SCI_LINEFROMINDEXPOSITION, offset, Sci::SC_LINECHARACTERINDEX_UTF16));
         if (const auto p = onAsciiLine(*m_last, offset)) return {*p, m_last->number};
         const qint64 p = m_positions.position(offset);
         return {p, sci(m_view, Sci::SCI_LINEFROMPOSITION, p)};
@@ -208,13 +234,12 @@ private:
 
 } // namespace
 
-std::vector<std::vector<QRect>>
-SQLEditorControllerPrivate::diagnosticRects(const std::vector<TextRange>& ranges) const {
+std::vector<std::vector<QRect>> EditorRenderer::diagnosticRects(const std::vector<TextRange>& ranges) const {
     std::vector<std::vector<QRect>> all(ranges.size());
     if (ranges.empty()) return all;
-    PaintedLines lines(m_view, m_positions);
-    const qsizetype n = text().size();
-    RowRects rowRects(m_view);
+    PaintedLines lines(&m_view, m_positions);
+    const qsizetype n = m_client.text().size();
+    RowRects rowRects(&m_view);
     for (size_t i = 0; i < ranges.size(); ++i) {
         // As diagnosticRects(range), step for step; a line's own reads come from `lines`, and on a
         // line of one row every position has the line's top.
@@ -239,13 +264,13 @@ SQLEditorControllerPrivate::diagnosticRects(const std::vector<TextRange>& ranges
     return all;
 }
 
-void SQLEditorControllerPrivate::paintOverlay(QPainter& painter, const QRect& dirty) {
+void EditorRenderer::paint(QPainter& painter, const QRect& dirty) {
     painter.save();
     painter.setClipRect(dirty);
-    m_aids->paint(painter, dirty);
+    m_aids.paint(painter, dirty);
     paintSquiggles(painter, dirty);
-    if (const std::optional<TextRange> flashed = m_problems->flashedRange()) {
-        QColor flash = SQLTheme::colors(m_view->palette()).yellow;
+    if (const std::optional<TextRange> flashed = m_problems.flashedRange()) {
+        QColor flash = SQLTheme::colors(m_view.palette()).yellow;
         flash.setAlphaF(0.45f);
         painter.setRenderHint(QPainter::Antialiasing);
         for (QRect r : diagnosticRects(*flashed)) {
@@ -259,17 +284,17 @@ void SQLEditorControllerPrivate::paintOverlay(QPainter& painter, const QRect& di
     painter.restore();
 }
 
-void SQLEditorControllerPrivate::paintSquiggles(QPainter& painter, const QRect& dirty) {
-    if (diagnostics().empty()) return;
+void EditorRenderer::paintSquiggles(QPainter& painter, const QRect& dirty) {
+    if (m_problems.all().empty()) return;
     // Read in place rather than copied out problem by problem; held, so the list stays whole
     // through the paint whatever merges meanwhile.
-    const std::shared_ptr<const std::vector<SQLDiagnostic>> all = m_problems->sharedAll();
+    const std::shared_ptr<const std::vector<SQLDiagnostic>> all = m_problems.sharedAll();
     const TextRange shown = textShownIn(dirty);
-    const EditorColors colors = SQLTheme::colors(m_view->palette());
+    const EditorColors colors = SQLTheme::colors(m_view.palette());
     const QRect near = dirty.adjusted(0, -3, 0, 3);
     const int left = gutterWidth();
     painter.save();
-    painter.setClipRect(QRect(left, 0, m_view->viewport()->width() - left, m_view->viewport()->height()) &
+    painter.setClipRect(QRect(left, 0, m_view.viewport()->width() - left, m_view.viewport()->height()) &
                         dirty);
     painter.setRenderHint(QPainter::Antialiasing);
     // The rows of every problem drawn, placed together: the lines they share are read once.
@@ -316,27 +341,27 @@ void SQLEditorControllerPrivate::paintSquiggles(QPainter& painter, const QRect& 
     painter.restore();
 }
 
-std::vector<LineLabel> SQLEditorControllerPrivate::lineLabels() const {
+std::vector<LineLabel> EditorRenderer::lineLabels() const {
     std::vector<LineLabel> labels;
-    const QString& t = text();
-    const int h = lineHeight(m_view);
-    const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
-    const qint64 onScreen = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
-    const qint64 lines = sci(m_view, Sci::SCI_GETLINECOUNT);
+    const QString& t = m_client.text();
+    const int h = lineHeight(&m_view);
+    const qint64 firstVisible = sci(&m_view, Sci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 onScreen = sci(&m_view, Sci::SCI_LINESONSCREEN) + 1;
+    const qint64 lines = sci(&m_view, Sci::SCI_GETLINECOUNT);
     std::optional<qsizetype> number;
     for (qint64 v = firstVisible; v <= firstVisible + onScreen; ++v) {
-        const qint64 line = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, v);
+        const qint64 line = sci(&m_view, Sci::SCI_DOCLINEFROMVISIBLE, v);
         if (line >= lines) break;
-        if (sci(m_view, Sci::SCI_VISIBLEFROMDOCLINE, line) != v) continue; // a wrapped row
-        const qsizetype start = m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, line));
+        if (sci(&m_view, Sci::SCI_VISIBLEFROMDOCLINE, line) != v) continue; // a wrapped row
+        const qsizetype start = m_positions.offset(sci(&m_view, Sci::SCI_POSITIONFROMLINE, line));
         // Lines break where the editor breaks them, at CR LF, a lone CR or LF, as Go to Line and a
         // run's error lines count them: a row that starts after none is a wrapped one. The empty
         // row after a final line break gets no number.
         if (start > 0 && t.at(start - 1) != u'\n' && t.at(start - 1) != u'\r') continue;
         if (start > 0 && start == t.size()) continue;
         if (!number)
-            number =
-                runsSQL() ? m_document->lexCache().lineContaining(start) + 1 : EditorText::line(start, t) + 1;
+            number = m_client.runsSQL() ? m_client.lexCache().lineContaining(start) + 1
+                                        : EditorText::line(start, t) + 1;
         else
             ++*number;
         labels.push_back({*number, int((v - firstVisible) * h), h});
@@ -344,30 +369,30 @@ std::vector<LineLabel> SQLEditorControllerPrivate::lineLabels() const {
     return labels;
 }
 
-std::optional<qsizetype> SQLEditorControllerPrivate::lightbulbLine() const {
-    if (!runsSQL()) return std::nullopt;
-    if (!m_aids->lightsBulb()) return std::nullopt;
+std::optional<qsizetype> EditorRenderer::lightbulbLine() const {
+    if (!m_client.runsSQL()) return std::nullopt;
+    if (!m_aids.lightsBulb()) return std::nullopt;
     return caretLine();
 }
 
-std::optional<qsizetype> SQLEditorControllerPrivate::caretLine() const {
-    const TextRange sel = selection();
+std::optional<qsizetype> EditorRenderer::caretLine() const {
+    const TextRange sel = m_client.selection();
     if (!sel.isEmpty()) return std::nullopt;
-    if (runsSQL()) return m_document->lexCache().lineContaining(sel.start);
-    return EditorText::line(sel.start, text());
+    if (m_client.runsSQL()) return m_client.lexCache().lineContaining(sel.start);
+    return EditorText::line(sel.start, m_client.text());
 }
 
-int SQLEditorControllerPrivate::lightbulbX() const {
+int EditorRenderer::lightbulbX() const {
     const auto line = lightbulbLine();
     if (!line) return 2;
-    for (const SQLDiagnostic& d : diagnostics())
+    for (const SQLDiagnostic& d : m_problems.all())
         if (d.source == SQLDiagnostic::Source::run &&
-            m_document->lexCache().lineContaining(d.range.start) == *line)
+            m_client.lexCache().lineContaining(d.range.start) == *line)
             return 15;
     return 2;
 }
 
-bool SQLEditorControllerPrivate::gutterClick(QPoint point) {
+bool EditorRenderer::gutterClick(QPoint point) {
     const auto line = lightbulbLine();
     if (!line || !m_showLineNumbers) return false;
     const int x = lightbulbX();
@@ -375,17 +400,17 @@ bool SQLEditorControllerPrivate::gutterClick(QPoint point) {
     for (const LineLabel& label : lineLabels()) {
         if (label.number != *line + 1) continue;
         if (point.y() < label.y || point.y() > label.y + label.height) return false;
-        m_menus->showQuickFixes();
+        m_client.openQuickFixes();
         return true;
     }
     return false;
 }
 
-void SQLEditorControllerPrivate::paintGutter(QPainter& painter, const QRect& dirty) {
+void EditorRenderer::paintGutter(QPainter& painter, const QRect& dirty) {
     const int width = gutterWidth();
     if (width <= 0 || dirty.left() >= width) return;
-    const QPalette& palette = m_view->palette();
-    painter.fillRect(QRect(0, 0, width, m_view->viewport()->height()) & dirty, palette.color(QPalette::Base));
+    const QPalette& palette = m_view.palette();
+    painter.fillRect(QRect(0, 0, width, m_view.viewport()->height()) & dirty, palette.color(QPalette::Base));
     const auto labels = lineLabels();
     QColor numberColor = palette.color(QPalette::Text);
     numberColor.setAlphaF(0.3f);
@@ -399,9 +424,9 @@ void SQLEditorControllerPrivate::paintGutter(QPainter& painter, const QRect& dir
             QPoint(width - w - 8, label.y + (label.height - metrics.height()) / 2 + metrics.ascent()),
             number);
     }
-    if (!runsSQL() || labels.empty()) return;
+    if (!m_client.runsSQL() || labels.empty()) return;
     const std::vector<qsizetype> runLines =
-        m_problems->runErrorLines(labels.front().number - 1, labels.back().number - 1);
+        m_problems.runErrorLines(labels.front().number - 1, labels.back().number - 1);
     const auto bulb = lightbulbLine();
     const int bulbX = lightbulbX();
     for (const LineLabel& label : labels) {
@@ -411,6 +436,94 @@ void SQLEditorControllerPrivate::paintGutter(QPainter& painter, const QRect& dir
         if (bulb && label.number == *bulb + 1)
             EditorIcons::lightbulb().paint(&painter, QRect(bulbX, iconY, 12, 12));
     }
+}
+
+// ---- Gutter width ----
+
+void EditorRenderer::setShowLineNumbers(bool on) {
+    if (on == m_showLineNumbers) return;
+    m_showLineNumbers = on;
+    m_gutterWidth = -1;
+    updateGutterWidth();
+}
+
+int EditorRenderer::gutterWidth() const {
+    if (!m_showLineNumbers) return 0;
+    int width = 0;
+    for (int margin = 0; margin < 3; ++margin)
+        width += int(sci(&m_view, Sci::SCI_GETMARGINWIDTHN, margin));
+    return width;
+}
+
+void EditorRenderer::updateGutterWidth() {
+    const bool icons = m_client.runsSQL();
+    // A text coming in by wrapped stretches has its numbers' width from the start: each change of
+    // it narrows the text and has Scintilla wrap every line again.
+    const GutterLayout layout(icons ? qMax(m_client.lexCache().lineCount(), m_client.gutterLinesComing()) : 1,
+                              icons);
+    const int width = m_showLineNumbers ? layout.width : 0;
+    if (width == m_gutterWidth) return;
+    m_gutterWidth = width;
+    // Two symbol margins (the run-error icon, then the lightbulb's second place) and the numbers.
+    const int first = m_showLineNumbers && icons ? 15 : 0;
+    const int second = m_showLineNumbers && icons ? layout.iconsWidth - 15 : 0;
+    sci(&m_view, Sci::SCI_SETMARGINWIDTHN, 0, first);
+    sci(&m_view, Sci::SCI_SETMARGINWIDTHN, 1, second);
+    sci(&m_view, Sci::SCI_SETMARGINWIDTHN, 2, width - first - second);
+    m_view.viewport()->update();
+}
+
+// ---- Tool tips ----
+
+void EditorRenderer::scheduleTooltipRefresh() {
+    if (m_tipRefreshPending) return;
+    m_tipRefreshPending = true;
+    QPointer<EditorRenderer> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->refreshTooltips();
+    });
+}
+
+void EditorRenderer::refreshTooltips() {
+    m_tipRefreshPending = false;
+    std::vector<TipArea> textAreas;
+    for (const SQLDiagnostic& d : diagnostics(m_view.viewport()->rect())) {
+        const QString tip = EditorDiagnosticsState::tipText(d, &EditorRenderer::ruleTitle);
+        for (const QRect& r : diagnosticRects(d.range))
+            textAreas.push_back({r, tip});
+    }
+    std::vector<TipArea> rulerAreas;
+    if (m_showLineNumbers && m_client.runsSQL()) {
+        std::map<qsizetype, QString> byLine;
+        const std::vector<qsizetype>& numbers = m_problems.lineNumbers();
+        const auto& all = m_problems.all();
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const SQLDiagnostic& d = all[i];
+            if (d.source != SQLDiagnostic::Source::run) continue;
+            QString& tip = byLine[numbers[i]];
+            tip += (tip.isEmpty() ? QString() : u"\n"_s) +
+                   EditorDiagnosticsState::tipText(d, &EditorRenderer::ruleTitle);
+        }
+        for (const LineLabel& label : lineLabels()) {
+            const auto found = byLine.find(label.number - 1);
+            if (found != byLine.end())
+                rulerAreas.push_back({QRect(0, label.y, 16, label.height), found->second});
+        }
+    }
+    m_textTips = std::move(textAreas);
+    m_rulerTips = std::move(rulerAreas);
+}
+
+QString EditorRenderer::toolTipAt(QPoint p) const {
+    const bool inGutter = p.x() < gutterWidth();
+    QString tip = EditorDiagnosticsState::tipAt(inGutter ? m_rulerTips : m_textTips, p);
+    if (!tip.isEmpty() || inGutter || !m_client.runsSQL()) return tip;
+    // A value whose chip found no room names its column here.
+    const qint64 position = sci(&m_view, Sci::SCI_POSITIONFROMPOINTCLOSE, p.x(), p.y());
+    if (position < 0) return tip;
+    const qsizetype at = m_positions.offset(position);
+    if (std::optional<QString> column = m_aids.hintAt(at)) return *column;
+    return tip;
 }
 
 } // namespace orvek
