@@ -1,6 +1,7 @@
 #include "OrvekUI/Editor/EditorRenderer.h"
 
 #include "OrvekUI/Editor/EditorAids.h"
+#include "OrvekUI/Editor/EditorDocument.h"
 #include "OrvekUI/Editor/EditorIcons.h"
 #include "OrvekUI/Editor/EditorProblems.h"
 #include "OrvekUI/Editor/GutterLayout.h"
@@ -12,8 +13,10 @@
 #include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 
+#include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 
@@ -211,8 +214,7 @@ public:
         if (offset <= 0) return {0, 0};
         if (m_last)
             if (const auto p = onAsciiLine(*m_last, offset)) return {*p, m_last->number};
-        m_last =
-            &line(sci(m_view, Sci::SCI_LINEFROMINDEXPOSITION, offset, Sci::SC_LINECHARACTERINDEX_UTF16));
+        m_last = &line(sci(m_view, Sci::SCI_LINEFROMINDEXPOSITION, offset, Sci::SC_LINECHARACTERINDEX_UTF16));
         if (const auto p = onAsciiLine(*m_last, offset)) return {*p, m_last->number};
         const qint64 p = m_positions.position(offset);
         return {p, sci(m_view, Sci::SCI_LINEFROMPOSITION, p)};
@@ -436,6 +438,108 @@ void EditorRenderer::paintGutter(QPainter& painter, const QRect& dirty) {
         if (bulb && label.number == *bulb + 1)
             EditorIcons::lightbulb().paint(&painter, QRect(bulbX, iconY, 12, 12));
     }
+}
+
+// ---- Indicators and colours ----
+
+int EditorRenderer::statementIndicator() const {
+    return Sci::INDIC_CONTAINER + 2 * m_client.paneSlot();
+}
+int EditorRenderer::bracketIndicator() const {
+    return Sci::INDIC_CONTAINER + 2 * m_client.paneSlot() + 1;
+}
+int EditorRenderer::runIndicator() const {
+    return Sci::INDIC_CONTAINER + 2 * EditorDocument::maxPanes + 2 * m_client.paneSlot();
+}
+int EditorRenderer::occurrenceIndicator() const {
+    return runIndicator() + 1;
+}
+
+void EditorRenderer::fillRunIndicators() {
+    sci(&m_view, Sci::SCI_SETINDICATORCURRENT, runIndicator());
+    sci(&m_view, Sci::SCI_INDICATORCLEARRANGE, 0, m_positions.byteLength());
+    for (const SQLDiagnostic& d : m_problems.all())
+        if (d.source == SQLDiagnostic::Source::run) fillIndicator(runIndicator(), d.range, true);
+}
+
+void EditorRenderer::applyTheme() {
+    const EditorColors colors = SQLTheme::colors(m_view.palette());
+    const QFont font = SQLTheme::font();
+    m_view.setFont(font);
+    m_view.setPaper(colors.background);
+    m_view.setColor(colors.label);
+    sci(&m_view, Sci::SCI_STYLECLEARALL);
+    for (int s = 0; s < editorStyleCount; ++s) {
+        m_view.SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(s),
+                             SQLTheme::color(EditorStyle(s), colors));
+        m_view.SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(s), colors.background);
+    }
+    for (int margin = 0; margin < 3; ++margin)
+        m_view.SendScintilla(Sci::SCI_SETMARGINBACKN, static_cast<unsigned long>(margin), colors.background);
+    m_view.SendScintilla(Sci::SCI_SETCARETLINEBACK, colors.label);
+    sci(&m_view, Sci::SCI_SETCARETLINEBACKALPHA, 11); // the label colour at alpha 0.045
+    m_view.setCaretForegroundColor(colors.label);
+    m_view.setSelectionBackgroundColor(m_view.palette().color(QPalette::Highlight));
+    m_view.resetSelectionForegroundColor();
+    // Each pane shows only its own pair of shading indicators: the values live in the shared
+    // document, the styles here.
+    const int own = m_client.paneSlot();
+    for (int slot = 0; slot < EditorDocument::maxPanes; ++slot) {
+        const int statement = Sci::INDIC_CONTAINER + 2 * slot;
+        const int bracket = statement + 1;
+        const int run = Sci::INDIC_CONTAINER + 2 * EditorDocument::maxPanes + 2 * slot;
+        const int occurrence = run + 1;
+        if (slot != own) {
+            for (const int indicator : {statement, bracket, run, occurrence})
+                sci(&m_view, Sci::SCI_INDICSETSTYLE, indicator, Sci::INDIC_HIDDEN);
+            continue;
+        }
+        // Run errors: a red fill at alpha 0.1 under the text; occurrences: accent boxes.
+        sci(&m_view, Sci::SCI_INDICSETSTYLE, run, Sci::INDIC_FULLBOX);
+        m_view.SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(run), colors.red);
+        sci(&m_view, Sci::SCI_INDICSETALPHA, run, 26);
+        sci(&m_view, Sci::SCI_INDICSETOUTLINEALPHA, run, 0);
+        sci(&m_view, Sci::SCI_INDICSETUNDER, run, 1);
+        sci(&m_view, Sci::SCI_INDICSETSTYLE, occurrence, Sci::INDIC_ROUNDBOX);
+        m_view.SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(occurrence), colors.accent);
+        sci(&m_view, Sci::SCI_INDICSETALPHA, occurrence, 31);
+        sci(&m_view, Sci::SCI_INDICSETOUTLINEALPHA, occurrence, 140);
+        sci(&m_view, Sci::SCI_INDICSETUNDER, occurrence, 1);
+        sci(&m_view, Sci::SCI_INDICSETSTYLE, statement, Sci::INDIC_FULLBOX);
+        m_view.SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(statement), colors.accent);
+        sci(&m_view, Sci::SCI_INDICSETALPHA, statement, SQLTheme::currentStatementAlpha);
+        sci(&m_view, Sci::SCI_INDICSETOUTLINEALPHA, statement, 0);
+        sci(&m_view, Sci::SCI_INDICSETUNDER, statement, 1);
+        sci(&m_view, Sci::SCI_INDICSETSTYLE, bracket, Sci::INDIC_FULLBOX);
+        m_view.SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(bracket), colors.yellow);
+        sci(&m_view, Sci::SCI_INDICSETALPHA, bracket, SQLTheme::bracketAlpha);
+        sci(&m_view, Sci::SCI_INDICSETOUTLINEALPHA, bracket, 0);
+        sci(&m_view, Sci::SCI_INDICSETUNDER, bracket, 1);
+    }
+    m_view.viewport()->update();
+}
+
+void EditorRenderer::fillIndicator(int indicator, TextRange range, bool on) {
+    const qsizetype length = m_client.text().size();
+    if (range.start < 0 || range.end > length || range.isEmpty()) return;
+    const qint64 a = m_positions.position(range.start);
+    const qint64 b = m_positions.position(range.end);
+    sci(&m_view, Sci::SCI_SETINDICATORCURRENT, indicator);
+    sci(&m_view, on ? Sci::SCI_INDICATORFILLRANGE : Sci::SCI_INDICATORCLEARRANGE, a, b - a);
+}
+
+std::vector<TextRange> EditorRenderer::runErrorFills() const {
+    std::vector<TextRange> fills;
+    const int indicator = runIndicator();
+    const qint64 length = m_positions.byteLength();
+    for (qint64 at = 0; at < length;) {
+        const qint64 end = sci(&m_view, Sci::SCI_INDICATOREND, indicator, at);
+        if (sci(&m_view, Sci::SCI_INDICATORVALUEAT, indicator, at) != 0)
+            fills.push_back({m_positions.offset(at), m_positions.offset(end)});
+        if (end <= at) break;
+        at = end;
+    }
+    return fills;
 }
 
 // ---- Gutter width ----

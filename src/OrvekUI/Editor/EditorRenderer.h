@@ -1,9 +1,10 @@
 #pragma once
-// What one editor pane draws over Scintilla's own paint, and where: the squiggles and dashes under
-// problems, the navigation flash, the gutter (its width, numbers, run-error icons and lightbulb),
-// the aids' drawing, and the tool tips of the problems drawn. Geometry comes from Scintilla's
-// positions, in viewport pixels. It reads the text through its Client, the pane, the problems
-// through the pane's EditorProblems and the aids through its EditorAids. Main thread only.
+// How one editor pane looks and what it draws over Scintilla's own paint, and where: the text's
+// colours and the pane's indicators (statement shading, brackets, run errors, occurrences), the
+// squiggles and dashes under problems, the navigation flash, the gutter (its width, numbers,
+// run-error icons and lightbulb), the aids' drawing, and the tool tips of the problems drawn. Geometry comes
+// from Scintilla's positions, in viewport pixels. It reads the text through its Client, the pane, the
+// problems through the pane's EditorProblems and the aids through its EditorAids. Main thread only.
 
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/LineLabel.h"
@@ -43,6 +44,8 @@ public:
         virtual qsizetype gutterLinesComing() const = 0;
         // The lightbulb was clicked.
         virtual void openQuickFixes() = 0;
+        // The pane's place among the panes over its document: its indicators are its own.
+        virtual int paneSlot() const = 0;
 
     protected:
         ~Client() = default;
@@ -55,6 +58,22 @@ public:
 
     // Everything drawn over Scintilla's own paint.
     void paint(QPainter& painter, const QRect& dirty);
+
+    // ---- Indicators and colours ----
+    // The pane's own Scintilla indicators: the current statement's shading, the matched brackets,
+    // a run's errors and the occurrence boxes. The values live in the shared document, the styles
+    // in each view.
+    int statementIndicator() const;
+    int bracketIndicator() const;
+    int runIndicator() const;
+    int occurrenceIndicator() const;
+    void fillIndicator(int indicator, TextRange range, bool on);
+    // Fills the run's errors anew.
+    void fillRunIndicators();
+    // What a run's errors show: the ranges the run-error fill covers, read back from the view.
+    std::vector<TextRange> runErrorFills() const;
+    // The text's colours, the caret line, the selection and the indicators' styles, from the palette.
+    void applyTheme();
 
     // ---- Geometry ----
     // The text of the lines in view.

@@ -327,82 +327,6 @@ void SQLEditorControllerPrivate::scintillaModified(qint64 position, int type, co
     m_document->modified(this, position, type, bytes, length);
 }
 
-int SQLEditorControllerPrivate::statementIndicator() const {
-    return Sci::INDIC_CONTAINER + 2 * m_slot;
-}
-int SQLEditorControllerPrivate::bracketIndicator() const {
-    return Sci::INDIC_CONTAINER + 2 * m_slot + 1;
-}
-int SQLEditorControllerPrivate::runIndicator() const {
-    return Sci::INDIC_CONTAINER + 2 * EditorDocument::maxPanes + 2 * m_slot;
-}
-int SQLEditorControllerPrivate::occurrenceIndicator() const {
-    return runIndicator() + 1;
-}
-
-void SQLEditorControllerPrivate::fillRunIndicators() {
-    sci(m_view, Sci::SCI_SETINDICATORCURRENT, runIndicator());
-    sci(m_view, Sci::SCI_INDICATORCLEARRANGE, 0, m_positions.byteLength());
-    for (const SQLDiagnostic& d : diagnostics())
-        if (d.source == SQLDiagnostic::Source::run) fillIndicator(runIndicator(), d.range, true);
-}
-
-void SQLEditorControllerPrivate::applyTheme() {
-    const EditorColors colors = SQLTheme::colors(m_view->palette());
-    const QFont font = SQLTheme::font();
-    m_view->setFont(font);
-    m_view->setPaper(colors.background);
-    m_view->setColor(colors.label);
-    sci(m_view, Sci::SCI_STYLECLEARALL);
-    for (int s = 0; s < editorStyleCount; ++s) {
-        m_view->SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(s),
-                              SQLTheme::color(EditorStyle(s), colors));
-        m_view->SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(s), colors.background);
-    }
-    for (int margin = 0; margin < 3; ++margin)
-        m_view->SendScintilla(Sci::SCI_SETMARGINBACKN, static_cast<unsigned long>(margin), colors.background);
-    m_view->SendScintilla(Sci::SCI_SETCARETLINEBACK, colors.label);
-    sci(m_view, Sci::SCI_SETCARETLINEBACKALPHA, 11); // the label colour at alpha 0.045
-    m_view->setCaretForegroundColor(colors.label);
-    m_view->setSelectionBackgroundColor(m_view->palette().color(QPalette::Highlight));
-    m_view->resetSelectionForegroundColor();
-    // Each pane shows only its own pair of shading indicators: the values live in the shared
-    // document, the styles here.
-    for (int slot = 0; slot < EditorDocument::maxPanes; ++slot) {
-        const int statement = Sci::INDIC_CONTAINER + 2 * slot;
-        const int bracket = statement + 1;
-        const int run = Sci::INDIC_CONTAINER + 2 * EditorDocument::maxPanes + 2 * slot;
-        const int occurrence = run + 1;
-        if (slot != m_slot) {
-            for (const int indicator : {statement, bracket, run, occurrence})
-                sci(m_view, Sci::SCI_INDICSETSTYLE, indicator, Sci::INDIC_HIDDEN);
-            continue;
-        }
-        // Run errors: a red fill at alpha 0.1 under the text; occurrences: accent boxes.
-        sci(m_view, Sci::SCI_INDICSETSTYLE, run, Sci::INDIC_FULLBOX);
-        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(run), colors.red);
-        sci(m_view, Sci::SCI_INDICSETALPHA, run, 26);
-        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, run, 0);
-        sci(m_view, Sci::SCI_INDICSETUNDER, run, 1);
-        sci(m_view, Sci::SCI_INDICSETSTYLE, occurrence, Sci::INDIC_ROUNDBOX);
-        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(occurrence), colors.accent);
-        sci(m_view, Sci::SCI_INDICSETALPHA, occurrence, 31);
-        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, occurrence, 140);
-        sci(m_view, Sci::SCI_INDICSETUNDER, occurrence, 1);
-        sci(m_view, Sci::SCI_INDICSETSTYLE, statement, Sci::INDIC_FULLBOX);
-        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(statement), colors.accent);
-        sci(m_view, Sci::SCI_INDICSETALPHA, statement, SQLTheme::currentStatementAlpha);
-        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, statement, 0);
-        sci(m_view, Sci::SCI_INDICSETUNDER, statement, 1);
-        sci(m_view, Sci::SCI_INDICSETSTYLE, bracket, Sci::INDIC_FULLBOX);
-        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(bracket), colors.yellow);
-        sci(m_view, Sci::SCI_INDICSETALPHA, bracket, SQLTheme::bracketAlpha);
-        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, bracket, 0);
-        sci(m_view, Sci::SCI_INDICSETUNDER, bracket, 1);
-    }
-    m_view->viewport()->update();
-}
-
 // ---- Text, selection, language, wrap ----
 
 namespace {
@@ -1330,7 +1254,7 @@ void SQLEditorControllerPrivate::setLanguage(EditorLanguage language) {
         if (language != EditorLanguage::sql) {
             c->setBackgroundShading(std::nullopt);
             for (const TextRange& mark : c->m_bracketMarks)
-                c->fillIndicator(c->bracketIndicator(), mark, false);
+                c->fillIndicator(c->m_renderer->bracketIndicator(), mark, false);
             c->m_bracketMarks.clear();
             c->dismissCompletion();
             c->m_aids->clear();
@@ -1580,19 +1504,10 @@ void SQLEditorControllerPrivate::recolour(TextRange range) {
     m_view->viewport()->update();
 }
 
-void SQLEditorControllerPrivate::fillIndicator(int indicator, TextRange range, bool on) {
-    const qsizetype length = text().size();
-    if (range.start < 0 || range.end > length || range.isEmpty()) return;
-    const qint64 a = m_positions.position(range.start);
-    const qint64 b = m_positions.position(range.end);
-    sci(m_view, Sci::SCI_SETINDICATORCURRENT, indicator);
-    sci(m_view, on ? Sci::SCI_INDICATORFILLRANGE : Sci::SCI_INDICATORCLEARRANGE, a, b - a);
-}
-
 void SQLEditorControllerPrivate::setBackgroundShading(std::optional<TextRange> statement) {
-    if (m_currentStatement) fillIndicator(statementIndicator(), *m_currentStatement, false);
+    if (m_currentStatement) fillIndicator(m_renderer->statementIndicator(), *m_currentStatement, false);
     m_currentStatement = statement;
-    if (statement) fillIndicator(statementIndicator(), *statement, true);
+    if (statement) fillIndicator(m_renderer->statementIndicator(), *statement, true);
 }
 
 void SQLEditorControllerPrivate::scheduleStatementHighlight() {
@@ -1667,7 +1582,7 @@ void SQLEditorControllerPrivate::showStatement(const std::optional<Statement>& f
 
 void SQLEditorControllerPrivate::markBrackets() {
     for (const TextRange& mark : m_bracketMarks)
-        fillIndicator(bracketIndicator(), mark, false);
+        fillIndicator(m_renderer->bracketIndicator(), mark, false);
     m_bracketMarks.clear();
     if (!runsSQL()) return;
     const QString& t = text();
@@ -1682,7 +1597,7 @@ void SQLEditorControllerPrivate::markBrackets() {
         if (!partner) continue;
         m_bracketMarks = {{candidate, candidate + 1}, {*partner, *partner + 1}};
         for (const TextRange& mark : m_bracketMarks)
-            fillIndicator(bracketIndicator(), mark, true);
+            fillIndicator(m_renderer->bracketIndicator(), mark, true);
         break;
     }
     m_view->viewport()->update();

@@ -310,8 +310,6 @@ public:
         m_problems->set(std::move(list), source);
     }
     const std::vector<SQLDiagnostic>& diagnostics() const override { return m_problems->all(); }
-    // What a run's errors show: the ranges the run-error fill covers (read back from the view).
-    std::vector<TextRange> runErrorFills() const;
     bool localDiagnosticsEnabled() const override { return m_problems->localEnabled(); }
     void setLocalDiagnosticsEnabled(bool on) override { m_problems->setLocalEnabled(on); }
     void recheckDiagnostics() override { m_problems->scheduleLocal(0); }
@@ -363,7 +361,7 @@ public:
     void textDidChange() override;
     void selectionDidChange() override;
     void windowDeactivated() override;
-    void applyTheme() override;
+    void applyTheme() override { m_renderer->applyTheme(); }
     void scintillaModified(qint64 position, int type, const char* text, qint64 length);
 
     std::optional<QChar> lastTypedCharacter;
@@ -457,10 +455,10 @@ private:
     void endTabStops();
     void updateCurrentStatement();
     void showStatement(const std::optional<Statement>& found);
-    void fillIndicator(int indicator, TextRange range, bool on) override;
+    void fillIndicator(int indicator, TextRange range, bool on) override {
+        m_renderer->fillIndicator(indicator, range, on);
+    }
     void setBackgroundShading(std::optional<TextRange> statement);
-    int statementIndicator() const;
-    int bracketIndicator() const;
 
     std::shared_ptr<EditorDocument> m_document;
     std::shared_ptr<const SQLEditorServices> m_services;
@@ -570,12 +568,11 @@ private:
     qsizetype m_lineCount = 1;
 
     std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const override;
-    void fillRunIndicators();
-    int runIndicator() const;
-    int occurrenceIndicator() const override;
+    int occurrenceIndicator() const override { return m_renderer->occurrenceIndicator(); }
     TextRange visibleRange() const override { return m_renderer->visibleRange(); }
     qsizetype gutterLinesComing() const override { return m_gutterLinesComing; }
     void openQuickFixes() override { m_menus->showQuickFixes(); }
+    int paneSlot() const override { return m_slot; }
 };
 
 } // namespace orvek

@@ -1,9 +1,8 @@
 // What the pane does with its problems beyond keeping them (EditorProblems) and drawing them
-// (EditorRenderer): the run errors' fill, what follows a change of them, and the problem keys.
+// (EditorRenderer): what follows a change of them, and the problem keys.
 #include "OrvekUI/Editor/EditorKeyChord.h"
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
-#include "OrvekUI/Editor/ScintillaCall.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -11,24 +10,8 @@
 
 namespace orvek {
 
-using Sci = QsciScintillaBase;
-
-std::vector<TextRange> SQLEditorControllerPrivate::runErrorFills() const {
-    std::vector<TextRange> fills;
-    const int indicator = runIndicator();
-    const qint64 length = m_positions.byteLength();
-    for (qint64 at = 0; at < length;) {
-        const qint64 end = sci(m_view, Sci::SCI_INDICATOREND, indicator, at);
-        if (sci(m_view, Sci::SCI_INDICATORVALUEAT, indicator, at) != 0)
-            fills.push_back({m_positions.offset(at), m_positions.offset(end)});
-        if (end <= at) break;
-        at = end;
-    }
-    return fills;
-}
-
 void SQLEditorControllerPrivate::problemsChanged() {
-    fillRunIndicators();
+    m_renderer->fillRunIndicators();
     m_view->viewport()->update();
     scheduleTooltipRefresh();
     Q_EMIT diagnosticsDidChange();
