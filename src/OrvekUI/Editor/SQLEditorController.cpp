@@ -175,6 +175,7 @@ void SQLEditorControllerPrivate::construct() {
     m_aids = std::make_unique<EditorAids>(*this, *m_view, m_positions, *m_problems);
     m_menus = std::make_unique<EditorMenus>(*this, *m_view, *m_problems);
     m_renderer = std::make_unique<EditorRenderer>(*this, *m_view, m_positions, *m_problems, *m_aids);
+    m_snippets = std::make_unique<EditorSnippets>(*this);
     userName = qEnvironmentVariable("USER");
     // The document may already hold text: the view's own index must be allocated after joining it.
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
@@ -1436,7 +1437,7 @@ void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delt
         const qsizetype upper = carry(m_pendingRecolour->end, true);
         m_pendingRecolour = TextRange{qMin(found.start, lower), std::max({found.end, lower, upper})};
     }
-    shiftTabStops(edited, delta);
+    m_snippets->noteEdit(edited, delta);
     m_aids->dropFound();
     if (runsSQL()) {
         const LineLexCache& cache = m_document->lexCache();

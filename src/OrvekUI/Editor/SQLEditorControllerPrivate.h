@@ -2,10 +2,10 @@
 // The hub of one code editor pane behind its public face (SQLEditorController): it owns the text
 // view, runs every edit of the text through one pipeline (caches, colours, tab stops, callbacks)
 // and starts the editor's delayed work. Its parts each own one concern and reach the pane through
-// their own client interface: completion (EditorCompletion), the problems (EditorProblems), the
-// passive aids (EditorAids), the menus (EditorMenus) and what is drawn over the text
-// (EditorRenderer). Panes over one text share an EditorDocument. Only the editor's own sources (and
-// its own tests) include this. Main thread only.
+// their own client interface: completion (EditorCompletion), the snippets and their tab stops
+// (EditorSnippets), the problems (EditorProblems), the passive aids (EditorAids), the menus
+// (EditorMenus) and how the text looks and what is drawn over it (EditorRenderer). Panes over one text share
+// an EditorDocument. Only the editor's own sources (and its own tests) include this. Main thread only.
 
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
@@ -21,6 +21,7 @@
 #include "OrvekUI/Editor/EditorPane.h"
 #include "OrvekUI/Editor/EditorProblems.h"
 #include "OrvekUI/Editor/EditorRenderer.h"
+#include "OrvekUI/Editor/EditorSnippets.h"
 #include "OrvekUI/Editor/EditorStatementTiming.h"
 #include "OrvekUI/Editor/FindTarget.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -65,13 +66,14 @@ struct Statement;
 struct TextEdit;
 
 // Besides its face (the text the window's commands edit), the controller is its view's client, a
-// pane of its document, its find bar's target and the client of its completion, its problems, its
-// aids, its menus and its drawing: each of those knows it only through that interface.
+// pane of its document, its find bar's target and the client of its completion, its snippets, its
+// problems, its aids, its menus and its drawing: each of those knows it only through that interface.
 class SQLEditorControllerPrivate : public SQLEditorController,
                                    public SQLTextViewClient,
                                    public EditorPane,
                                    public FindTarget,
                                    public EditorCompletion::Client,
+                                   public EditorSnippets::Client,
                                    public EditorProblems::Client,
                                    public EditorAids::Client,
                                    public EditorMenus::Client,
@@ -209,12 +211,12 @@ public:
     bool isCompletionShown() const override { return m_completion->isShown(); }
 
     // Snippets and tab stops.
-    bool expandSnippetBeforeCursor();
-    void insertSnippet(const Snippet& snippet, TextRange replacing, const QString& selectedText) override;
-    bool nextTabStop();
-    bool tabStopsFit() const;
-    const std::vector<std::vector<TextRange>>& tabStops() const { return synced(m_tabStops); }
-    int tabStopIndex() const { return m_tabStopIndex; }
+    EditorSnippets& snippets() const { return *m_snippets; }
+    bool expandSnippetBeforeCursor() { return m_snippets->expandBeforeCursor(); }
+    void insertSnippet(const Snippet& snippet, TextRange replacing, const QString& selectedText) override {
+        m_snippets->insert(snippet, replacing, selectedText);
+    }
+    bool nextTabStop() { return m_snippets->nextTabStop(); }
 
     // Editing commands.
     void replaceAll(const QString& text, TextRange select);
@@ -381,6 +383,7 @@ private:
     Keymap keymap() const { return m_services->keymap(); }
     CompletionContext completionContext() const override { return m_services->completionContext(); }
     quint64 editCount() const override { return m_textGeneration; }
+    QString snippetUser() const override { return userName; }
     void takeInPendingEdit() const override { m_document->applyPendingInsert(); }
     const LineLexCache& lexCache() const override { return m_document->lexCache(); }
     void problemsChanged() override;
@@ -414,7 +417,7 @@ private:
     void editAside(std::function<TextEdit(const QString&)> make);
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();
-    bool editBytes(TextRange range, const QString& with);
+    bool editBytes(TextRange range, const QString& with) override;
     // editBytes of `with` with its line breaks made the text's own; none when the view refused it.
     std::optional<LineEndedText> editLines(TextRange range, const QString& with) override;
     // Makes the ending of a text set whole from outside the text's: the one most of its breaks have.
@@ -451,8 +454,6 @@ private:
     void formatUnderRows(TextRange range, const QString& out, TextRange select);
     // Selects in Scintilla without scrolling it to the caret, which lays out the caret's line.
     void selectQuietly(qsizetype anchor, qsizetype caret);
-    void shiftTabStops(TextRange edited, qsizetype delta);
-    void endTabStops();
     void updateCurrentStatement();
     void showStatement(const std::optional<Statement>& found);
     void fillIndicator(int indicator, TextRange range, bool on) override {
@@ -555,9 +556,7 @@ private:
     QTimer m_statementTimer;
     quint64 m_statementRequest = 0;
 
-    std::vector<std::vector<TextRange>> m_tabStops;
-    int m_tabStopIndex = -1;
-    std::optional<qsizetype> m_finalCursor;
+    std::unique_ptr<EditorSnippets> m_snippets;
 
     QFuture<QStringList> m_pendingDrop;
 

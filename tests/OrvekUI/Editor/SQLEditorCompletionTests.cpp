@@ -96,7 +96,7 @@ TEST_F(CompletionTest, AcceptingASnippetItemStartsItsTabStops) {
     editor->completion().insert(item, {0, 0});
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT cols FROM t"));
     EXPECT_EQ(editor->selection(), (TextRange{7, 11}));
-    EXPECT_EQ(editor->tabStopIndex(), 0);
+    EXPECT_EQ(editor->snippets().tabStopIndex(), 0);
 }
 
 TEST_F(CompletionTest, ASnippetIsDatedByTheWindowsClock) {
