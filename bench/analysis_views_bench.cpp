@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents();
     auto controller = hub.controllers().controller(*tab);
     QCoreApplication::processEvents();
-    const auto installed = SQLEditorControllerPrivate::of(*controller).codeAnalysis();
+    const auto installed = SQLEditorControllerPrivate::of(*controller).problems().codeAnalysis();
     if (!installed) {
         std::printf("no analysis function installed\n");
         return 1;

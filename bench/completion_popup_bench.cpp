@@ -86,14 +86,14 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             editor.perform(KeyCommand::complete);
-            while (!editor.popup()->isVisible() && t.elapsed() < 5000)
+            while (!editor.completion().popup()->isVisible() && t.elapsed() < 5000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-            editor.popup()->repaint();
+            editor.completion().popup()->repaint();
             times.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         std::sort(times.begin(), times.end());
         std::printf("complete to list shown, %s (%zu items): median %.1f ms, max %.1f ms (goal < 50)\n",
-                    place.what, editor.popup()->items().size(), times[times.size() / 2], times.back());
+                    place.what, editor.completion().popup()->items().size(), times[times.size() / 2], times.back());
         overall = std::max(overall, times[times.size() / 2]);
     }
     std::printf("completion popup ms: %.1f\n", overall);

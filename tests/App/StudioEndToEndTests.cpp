@@ -384,7 +384,7 @@ TEST_F(StudioEndToEnd, AServerErrorMarksItsLineAndCancelStopsASlowStreamLongBefo
     ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
     // The failing line (the second) is marked in the editor itself. The server's own check of the
     // text may mark the same line first, depending on when it answers.
-    const auto marks = SQLEditorControllerPrivate::of(view()->controller()).diagnosticLines();
+    const auto marks = SQLEditorControllerPrivate::of(view()->controller()).problems().lines();
     const auto runMark = std::find_if(marks.begin(), marks.end(), [](const auto& mark) {
         return mark.first.source == SQLDiagnostic::Source::run;
     });
@@ -560,7 +560,7 @@ TEST_F(StudioEndToEnd, AServerErrorMarksTheLineTheServerNamed) {
     press(KeyCommand::runScript);
     QueryRunModel& run = *tab.runModel();
     ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); }));
-    const auto marks = SQLEditorControllerPrivate::of(view()->controller()).diagnosticLines();
+    const auto marks = SQLEditorControllerPrivate::of(view()->controller()).problems().lines();
     const auto runMark = std::find_if(marks.begin(), marks.end(), [](const auto& mark) {
         return mark.first.source == SQLDiagnostic::Source::run;
     });

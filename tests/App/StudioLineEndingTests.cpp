@@ -307,7 +307,7 @@ TEST(StudioLineEndings, EveryRoadTextComesInByWritesTheScriptsEnding) {
              editor.setAutoCompletion(false);
              QTest::keyClicks(editor.view(), u"ii"_s);
              w.press(KeyCommand::complete);
-             CompletionPopup* popup = SQLEditorControllerPrivate::of(editor).popup();
+             CompletionPopup* popup = SQLEditorControllerPrivate::of(editor).completion().popup();
              ASSERT_TRUE(test::waitUntil([&] { return popup->isVisible(); }));
              const auto& items = popup->items();
              const auto snippet = std::ranges::find_if(
@@ -400,11 +400,11 @@ TEST(StudioLineEndings, LineCommandsAndIndentWorkOnTheScriptsLines) {
         editor->setDiagnostics(SQLDiagnostics::lineErrors(editor->text(), {{2, u"Invalid object name"_s}},
                                                           SQLDiagnostic::Source::run),
                                SQLDiagnostic::Source::run);
-        EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).runErrorLines(), std::vector<qsizetype>{2})
+        EXPECT_EQ(SQLEditorControllerPrivate::of(*editor).problems().runErrorLines(), std::vector<qsizetype>{2})
             << spelled(ending.toUtf8());
         // The gutter numbers every line the script breaks, a lone CR's as well.
         std::vector<qsizetype> numbers;
-        for (const LineLabel& label : SQLEditorControllerPrivate::of(*editor).lineLabels())
+        for (const LineLabel& label : SQLEditorControllerPrivate::of(*editor).renderer().lineLabels())
             numbers.push_back(label.number);
         EXPECT_EQ(numbers, (std::vector<qsizetype>{1, 2, 3})) << spelled(ending.toUtf8());
         editor->setDiagnostics({}, SQLDiagnostic::Source::run);

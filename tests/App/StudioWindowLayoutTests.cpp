@@ -300,10 +300,10 @@ TEST_F(StudioWindowLayout, TheProblemCounterStandsClearOfTheFindBar) {
     ASSERT_FALSE(HasFatalFailure());
     SQLEditorControllerPrivate& controller = SQLEditorControllerPrivate::of(view()->controller());
     ASSERT_TRUE(test::waitUntil([&] {
-        ProblemCounterView* counter = controller.problemCounter();
+        ProblemCounterView* counter = controller.problems().counter();
         return counter && counter->isVisible() && counter->counts().first + counter->counts().second > 0;
     }));
-    ProblemCounterView* counter = controller.problemCounter();
+    ProblemCounterView* counter = controller.problems().counter();
     const QRect atTop = counter->geometry();
 
     editor()->setFocus();

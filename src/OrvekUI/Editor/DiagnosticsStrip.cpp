@@ -1,5 +1,5 @@
 #include "OrvekUI/Editor/DiagnosticsStrip.h"
-#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
+#include "OrvekUI/Editor/EditorProblems.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 
 #include <QPainter>
@@ -8,20 +8,20 @@
 
 namespace orvek {
 
-DiagnosticsStrip::DiagnosticsStrip(SQLEditorControllerPrivate* controller, QWidget* parent)
+DiagnosticsStrip::DiagnosticsStrip(EditorProblems* problems, QWidget* parent)
     : QWidget(parent)
-    , m_controller(controller) {
+    , m_problems(problems) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
 }
 
 std::vector<ScrollerTick> DiagnosticsStrip::ticks(int height) const {
     std::vector<ScrollerTick> result;
-    if (!m_controller || !m_controller->runsSQL()) return result;
-    qsizetype lines = m_controller->document()->lexCache().lineCount();
+    if (!m_problems || !m_problems->applies()) return result;
+    qsizetype lines = m_problems->lineCount();
     if (lines < 2) lines = 1;
-    const std::vector<qsizetype>& numbers = m_controller->diagnosticLineNumbers();
-    const auto& all = m_controller->diagnostics();
+    const std::vector<qsizetype>& numbers = m_problems->lineNumbers();
+    const auto& all = m_problems->all();
     for (size_t i = 0; i < numbers.size(); ++i) {
         const SQLDiagnostic& d = all[i];
         const qsizetype line = numbers[i];
@@ -54,14 +54,14 @@ std::vector<DiagnosticsStrip::Span> DiagnosticsStrip::spans(const std::vector<Sc
 }
 
 const std::vector<DiagnosticsStrip::Span>& DiagnosticsStrip::currentSpans() {
-    if (!m_controller || !m_controller->runsSQL()) {
+    if (!m_problems || !m_problems->applies()) {
         m_spansKey.reset();
         m_spans.clear();
         return m_spans;
     }
     // The revision is read first: it takes in an edit still pending, which may move the problems.
-    const quint64 revision = m_controller->diagnosticsRevision();
-    const SpansKey key{revision, m_controller->document()->lexCache().lineCount(), height()};
+    const quint64 revision = m_problems->revision();
+    const SpansKey key{revision, m_problems->lineCount(), height()};
     if (m_spansKey != key) {
         m_spans = spans(ticks(key.height));
         m_spansKey = key;

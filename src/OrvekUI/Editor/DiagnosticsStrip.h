@@ -10,7 +10,7 @@
 
 namespace orvek {
 
-class SQLEditorControllerPrivate;
+class EditorProblems;
 
 struct ScrollerTick {
     double y = 0;
@@ -21,7 +21,7 @@ struct ScrollerTick {
 class DiagnosticsStrip : public QWidget {
     Q_OBJECT
 public:
-    explicit DiagnosticsStrip(SQLEditorControllerPrivate* controller, QWidget* parent);
+    explicit DiagnosticsStrip(EditorProblems* problems, QWidget* parent);
     std::vector<ScrollerTick> ticks(int height) const;
     static constexpr int minimumWidth = 8;
 
@@ -48,7 +48,7 @@ private:
         int height = 0;
         bool operator==(const SpansKey&) const = default;
     };
-    QPointer<SQLEditorControllerPrivate> m_controller;
+    QPointer<EditorProblems> m_problems;
     // A tab switch repaints the strip of a long script with thousands of problems: the fills are
     // worked out again only when what places them changes.
     std::optional<SpansKey> m_spansKey;

@@ -88,9 +88,6 @@ public:
     QPointer<DiagnosticsStrip> marks;
     QPointer<ProblemCounterView> counter;
     bool viewsInstalled = false;
-    std::vector<TipArea> textTipRects;  // viewport coordinates
-    std::vector<TipArea> rulerTipRects; // viewport coordinates, inside the gutter
-    bool tipRefreshPending = false;
 
 private:
     std::shared_ptr<const std::vector<SQLDiagnostic>> m_all =

@@ -320,11 +320,11 @@ bool SQLEditorControllerPrivate::perform(KeyCommand command) {
         return true;
     case K::complete:
         if (!runsSQL()) return false;
-        requestCompletion(false, std::nullopt);
+        m_completion->request(false, std::nullopt);
         return true;
     case K::quickFix:
         if (!runsSQL()) return false;
-        showQuickFixes();
+        m_menus->showQuickFixes();
         return true;
     case K::renameSymbol:
         if (!runsSQL()) return false;
@@ -342,7 +342,7 @@ bool SQLEditorControllerPrivate::perform(KeyCommand command) {
     case K::nextProblem:
     case K::previousProblem:
         if (!runsSQL()) return false;
-        goToProblem(command == K::nextProblem);
+        m_problems->goTo(command == K::nextProblem);
         return true;
     default:
         return false;

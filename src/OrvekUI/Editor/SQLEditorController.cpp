@@ -3,7 +3,6 @@
 
 #include "OrvekUI/Commands/EditCommand.h"
 #include "OrvekUI/Editor/ClipboardText.h"
-#include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/FindBar.h"
 #include "OrvekUI/Editor/LongLineRows.h"
@@ -14,7 +13,6 @@
 #include "OrvekUI/Editor/StrayByteMarks.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Lexing/BracketMatcher.h"
-#include "SQLKit/Lexing/CompletionSession.h"
 #include "SQLKit/Lexing/EditorText.h"
 #include "SQLKit/Lexing/Lexer.h"
 #include "SQLKit/Structure/StatementSplitter.h"
@@ -167,12 +165,17 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
         m_document->discardChange();
         m_document->endInput();
     }
-    delete m_popup;
+    m_completion.reset();
     delete m_view;
 }
 
 void SQLEditorControllerPrivate::construct() {
     m_services = std::make_shared<const SQLEditorServices>();
+    m_problems = std::make_unique<EditorProblems>(*this, *m_view, m_positions);
+    m_aids = std::make_unique<EditorAids>(*this, *m_view, m_positions, *m_problems);
+    m_menus = std::make_unique<EditorMenus>(*this, *m_view, *m_problems);
+    m_renderer = std::make_unique<EditorRenderer>(*this, *m_view, m_positions, *m_problems, *m_aids);
+    m_snippets = std::make_unique<EditorSnippets>(*this);
     userName = qEnvironmentVariable("USER");
     // The document may already hold text: the view's own index must be allocated after joining it.
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
@@ -189,7 +192,6 @@ void SQLEditorControllerPrivate::construct() {
     sci(m_view, Sci::SCI_SETWRAPINDENTMODE, Sci::SC_WRAPINDENT_INDENT);
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, 1);
     sci(m_view, Sci::SCI_SETCARETLINEVISIBLEALWAYS, 1);
-    m_diagnostics.listener = this;
     sci(m_view, Sci::SCI_SETMARGINLEFT, 0, 4);
     sci(m_view, Sci::SCI_SETTABWIDTH, 4);
     // A paste takes the text's line ending, whatever the copied text had.
@@ -207,8 +209,7 @@ void SQLEditorControllerPrivate::construct() {
     updateGutterWidth();
     m_lineCount = m_document->lexCache().lineCount();
 
-    m_popup = new CompletionPopup(m_view);
-    connect(m_popup, &CompletionPopup::accepted, this, [this](const CompletionItem&) { acceptCompletion(); });
+    m_completion = std::make_unique<EditorCompletion>(*this, *m_view, m_positions);
 
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::loadNextSlice);
@@ -219,7 +220,6 @@ void SQLEditorControllerPrivate::construct() {
     connect(&m_restoreTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::restoreNextSlice);
     m_statementTimer.setSingleShot(true);
     connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::updateCurrentStatement);
-    m_completionTimer.setSingleShot(true);
 
     // Edits are taken from Scintilla's notices given just before each change, which carry all an
     // edit needs; the notices after the change are turned off, since for each one QScintilla's own
@@ -237,10 +237,7 @@ void SQLEditorControllerPrivate::construct() {
         selectionDidChange();
         if (updated & (Sci::SC_UPDATE_V_SCROLL | Sci::SC_UPDATE_H_SCROLL)) scheduleTooltipRefresh();
         // Scrolled out of the lines whose hints are known: those of the lines now in view.
-        if ((updated & Sci::SC_UPDATE_V_SCROLL) && m_hintWindow) {
-            const TextRange visible = visibleRange();
-            if (visible.start < m_hintWindow->start || visible.end > m_hintWindow->end) scheduleInsertHints();
-        }
+        if (updated & Sci::SC_UPDATE_V_SCROLL) m_aids->followScroll();
     });
 }
 
@@ -329,82 +326,6 @@ void SQLEditorControllerPrivate::scintillaModified(qint64 position, int type, co
     if (m_stepInserts && (type & Sci::SC_MOD_BEFOREINSERT)) m_stepInserts->inserted(position, length);
     if (m_stepInserts && (type & Sci::SC_MOD_BEFOREDELETE)) m_stepInserts->deleted(position, length);
     m_document->modified(this, position, type, bytes, length);
-}
-
-int SQLEditorControllerPrivate::statementIndicator() const {
-    return Sci::INDIC_CONTAINER + 2 * m_slot;
-}
-int SQLEditorControllerPrivate::bracketIndicator() const {
-    return Sci::INDIC_CONTAINER + 2 * m_slot + 1;
-}
-int SQLEditorControllerPrivate::runIndicator() const {
-    return Sci::INDIC_CONTAINER + 2 * EditorDocument::maxPanes + 2 * m_slot;
-}
-int SQLEditorControllerPrivate::occurrenceIndicator() const {
-    return runIndicator() + 1;
-}
-
-void SQLEditorControllerPrivate::fillRunIndicators() {
-    sci(m_view, Sci::SCI_SETINDICATORCURRENT, runIndicator());
-    sci(m_view, Sci::SCI_INDICATORCLEARRANGE, 0, m_positions.byteLength());
-    for (const SQLDiagnostic& d : diagnostics())
-        if (d.source == SQLDiagnostic::Source::run) fillIndicator(runIndicator(), d.range, true);
-}
-
-void SQLEditorControllerPrivate::applyTheme() {
-    const EditorColors colors = SQLTheme::colors(m_view->palette());
-    const QFont font = SQLTheme::font();
-    m_view->setFont(font);
-    m_view->setPaper(colors.background);
-    m_view->setColor(colors.label);
-    sci(m_view, Sci::SCI_STYLECLEARALL);
-    for (int s = 0; s < editorStyleCount; ++s) {
-        m_view->SendScintilla(Sci::SCI_STYLESETFORE, static_cast<unsigned long>(s),
-                              SQLTheme::color(EditorStyle(s), colors));
-        m_view->SendScintilla(Sci::SCI_STYLESETBACK, static_cast<unsigned long>(s), colors.background);
-    }
-    for (int margin = 0; margin < 3; ++margin)
-        m_view->SendScintilla(Sci::SCI_SETMARGINBACKN, static_cast<unsigned long>(margin), colors.background);
-    m_view->SendScintilla(Sci::SCI_SETCARETLINEBACK, colors.label);
-    sci(m_view, Sci::SCI_SETCARETLINEBACKALPHA, 11); // the label colour at alpha 0.045
-    m_view->setCaretForegroundColor(colors.label);
-    m_view->setSelectionBackgroundColor(m_view->palette().color(QPalette::Highlight));
-    m_view->resetSelectionForegroundColor();
-    // Each pane shows only its own pair of shading indicators: the values live in the shared
-    // document, the styles here.
-    for (int slot = 0; slot < EditorDocument::maxPanes; ++slot) {
-        const int statement = Sci::INDIC_CONTAINER + 2 * slot;
-        const int bracket = statement + 1;
-        const int run = Sci::INDIC_CONTAINER + 2 * EditorDocument::maxPanes + 2 * slot;
-        const int occurrence = run + 1;
-        if (slot != m_slot) {
-            for (const int indicator : {statement, bracket, run, occurrence})
-                sci(m_view, Sci::SCI_INDICSETSTYLE, indicator, Sci::INDIC_HIDDEN);
-            continue;
-        }
-        // Run errors: a red fill at alpha 0.1 under the text; occurrences: accent boxes.
-        sci(m_view, Sci::SCI_INDICSETSTYLE, run, Sci::INDIC_FULLBOX);
-        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(run), colors.red);
-        sci(m_view, Sci::SCI_INDICSETALPHA, run, 26);
-        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, run, 0);
-        sci(m_view, Sci::SCI_INDICSETUNDER, run, 1);
-        sci(m_view, Sci::SCI_INDICSETSTYLE, occurrence, Sci::INDIC_ROUNDBOX);
-        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(occurrence), colors.accent);
-        sci(m_view, Sci::SCI_INDICSETALPHA, occurrence, 31);
-        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, occurrence, 140);
-        sci(m_view, Sci::SCI_INDICSETUNDER, occurrence, 1);
-        sci(m_view, Sci::SCI_INDICSETSTYLE, statement, Sci::INDIC_FULLBOX);
-        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(statement), colors.accent);
-        sci(m_view, Sci::SCI_INDICSETALPHA, statement, SQLTheme::currentStatementAlpha);
-        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, statement, 0);
-        sci(m_view, Sci::SCI_INDICSETUNDER, statement, 1);
-        sci(m_view, Sci::SCI_INDICSETSTYLE, bracket, Sci::INDIC_FULLBOX);
-        m_view->SendScintilla(Sci::SCI_INDICSETFORE, static_cast<unsigned long>(bracket), colors.yellow);
-        sci(m_view, Sci::SCI_INDICSETALPHA, bracket, SQLTheme::bracketAlpha);
-        sci(m_view, Sci::SCI_INDICSETOUTLINEALPHA, bracket, 0);
-        sci(m_view, Sci::SCI_INDICSETUNDER, bracket, 1);
-    }
-    m_view->viewport()->update();
 }
 
 // ---- Text, selection, language, wrap ----
@@ -614,13 +535,13 @@ void SQLEditorControllerPrivate::replaceWholeText(const QString& newText, bool m
     m_document->discardChange();
     m_document->endInput();
     m_pendingRecolour.reset();
-    m_timings.clear();
+    m_aids->clearTimings();
     m_lineCount = m_document->lexCache().lineCount();
-    m_diagnostics.settleEdits();
+    m_problems->settleEdits();
     scheduleInsertHints();
     if (!m_longLines) highlightVisible();
     for (SQLEditorControllerPrivate* peer : peers()) {
-        peer->m_diagnostics.settleEdits();
+        peer->m_problems->settleEdits();
         if (peer->m_pendingRecolour && !peer->m_longLines) peer->highlight(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
@@ -1183,8 +1104,8 @@ void SQLEditorControllerPrivate::loadingFinished() {
     sci(m_view, Sci::SCI_EMPTYUNDOBUFFER);
     sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 1);
     m_view->setLoading(false);
-    m_timings.clear();
-    m_diagnostics.settleEdits();
+    m_aids->clearTimings();
+    m_problems->settleEdits();
     scheduleInsertHints();
     if (m_longLines) {
         // What was selected in the cover while the text came in.
@@ -1197,7 +1118,7 @@ void SQLEditorControllerPrivate::loadingFinished() {
     // Paced, each stretch was coloured as it was wrapped, from the first line on: coloured again
     // from the start, the next wrap of the last lines would have all of it coloured in one turn.
     for (SQLEditorControllerPrivate* peer : peers()) {
-        peer->m_diagnostics.settleEdits();
+        peer->m_problems->settleEdits();
         peer->m_view->viewport()->update();
     }
     if (selection) setSelection(*selection);
@@ -1334,15 +1255,15 @@ void SQLEditorControllerPrivate::setLanguage(EditorLanguage language) {
         if (language != EditorLanguage::sql) {
             c->setBackgroundShading(std::nullopt);
             for (const TextRange& mark : c->m_bracketMarks)
-                c->fillIndicator(c->bracketIndicator(), mark, false);
+                c->fillIndicator(c->m_renderer->bracketIndicator(), mark, false);
             c->m_bracketMarks.clear();
             c->dismissCompletion();
-            c->clearAssists();
+            c->m_aids->clear();
         }
         c->m_lineCount = c->m_document->lexCache().lineCount();
         c->updateGutterWidth();
         c->scheduleInsertHints();
-        if (c->m_diagnostics.viewsInstalled) c->diagnosticsChanged();
+        if (c->m_problems->viewsInstalled()) c->m_problems->diagnosticsChanged();
     }
     highlightVisible();
     for (SQLEditorControllerPrivate* peer : peers())
@@ -1501,7 +1422,7 @@ std::optional<QColor> SQLEditorControllerPrivate::colorAt(qsizetype offset) {
 
 void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delta, TextRange found) {
     ++m_textGeneration;
-    m_completionScope.noteEdit(edited, delta);
+    m_completion->noteEdit(edited, delta);
     if (!m_pendingRecolour) {
         m_pendingRecolour = found;
     } else {
@@ -1516,51 +1437,36 @@ void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delt
         const qsizetype upper = carry(m_pendingRecolour->end, true);
         m_pendingRecolour = TextRange{qMin(found.start, lower), std::max({found.end, lower, upper})};
     }
-    shiftTabStops(edited, delta);
-    if (!m_occurrences.empty() || !m_quickFixes.empty()) {
-        showOccurrences({});
-        m_quickFixes.clear();
-        m_view->viewport()->update();
-    }
+    m_snippets->noteEdit(edited, delta);
+    m_aids->dropFound();
     if (runsSQL()) {
         const LineLexCache& cache = m_document->lexCache();
         const qsizetype lineDelta = cache.lineCount() - m_lineCount;
         const qsizetype first = cache.lineContaining(edited.start);
         const qsizetype last = cache.lineContaining(edited.end) - lineDelta;
         m_lineCount = cache.lineCount();
-        adjustTimings(first, qMax(first, last), lineDelta);
+        m_aids->adjustTimings(first, qMax(first, last), lineDelta);
     }
-    // Hint characters move with the text until the next refresh replaces them. Those before the
-    // edit stay as they are: an undo of a paste taken in by stretches is hundreds of edits, each of
-    // which copied every hint.
-    if (!m_hints.empty() && delta != 0) {
-        const qsizetype oldEnd = edited.end - delta;
-        const auto first = m_hints.lower_bound(edited.start);
-        std::vector<std::pair<qsizetype, QString>> moved;
-        for (auto it = first; it != m_hints.end(); ++it)
-            if (it->first >= oldEnd) moved.emplace_back(it->first + delta, std::move(it->second));
-        m_hints.erase(first, m_hints.end());
-        for (auto& [at, column] : moved)
-            m_hints.emplace_hint(m_hints.end(), at, std::move(column));
-    }
-    diagnosticsDidEdit(edited, delta);
+    // Hint characters move with the text until the next refresh replaces them.
+    m_aids->moveHints(edited, delta);
+    m_problems->didEdit(edited, delta);
 }
 
 void SQLEditorControllerPrivate::textDidChange() {
     measureForWrap(text().size());
-    m_diagnostics.settleEdits();
+    m_problems->settleEdits();
     if (m_pendingRecolour) recolour(*m_pendingRecolour);
     m_pendingRecolour.reset();
     Q_EMIT textChanged(text());
     for (SQLEditorControllerPrivate* peer : peers()) {
-        peer->m_diagnostics.settleEdits();
+        peer->m_problems->settleEdits();
         if (peer->m_pendingRecolour) peer->recolour(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
     }
     scheduleStatementHighlight();
     scheduleInsertHints();
-    if (m_autoCompletion && runsSQL() && lastTypedCharacter) maybeAutoComplete(*lastTypedCharacter);
+    if (m_autoCompletion && runsSQL() && lastTypedCharacter) m_completion->afterTyping(*lastTypedCharacter);
     lastTypedCharacter.reset();
     selectionDidChange();
 }
@@ -1569,9 +1475,7 @@ void SQLEditorControllerPrivate::selectionDidChange() {
     const TextRange now = selection();
     if (now == m_lastSelection) return;
     m_lastSelection = now;
-    if (m_popup->isVisible() && m_completionAnchor &&
-        !CompletionSession::replaceRange(*m_completionAnchor, now.start, now.length(), text()))
-        hidePopup();
+    m_completion->followSelection(now);
     // A selection still to be made once the text is whole is not replaced by the start of the text.
     if (!(m_loading && m_loading->selection)) Q_EMIT selectionChanged(now);
     // The caret-line band hides while text is selected. Told only when that changes: Scintilla
@@ -1601,19 +1505,10 @@ void SQLEditorControllerPrivate::recolour(TextRange range) {
     m_view->viewport()->update();
 }
 
-void SQLEditorControllerPrivate::fillIndicator(int indicator, TextRange range, bool on) {
-    const qsizetype length = text().size();
-    if (range.start < 0 || range.end > length || range.isEmpty()) return;
-    const qint64 a = m_positions.position(range.start);
-    const qint64 b = m_positions.position(range.end);
-    sci(m_view, Sci::SCI_SETINDICATORCURRENT, indicator);
-    sci(m_view, on ? Sci::SCI_INDICATORFILLRANGE : Sci::SCI_INDICATORCLEARRANGE, a, b - a);
-}
-
 void SQLEditorControllerPrivate::setBackgroundShading(std::optional<TextRange> statement) {
-    if (m_currentStatement) fillIndicator(statementIndicator(), *m_currentStatement, false);
+    if (m_currentStatement) fillIndicator(m_renderer->statementIndicator(), *m_currentStatement, false);
     m_currentStatement = statement;
-    if (statement) fillIndicator(statementIndicator(), *statement, true);
+    if (statement) fillIndicator(m_renderer->statementIndicator(), *statement, true);
 }
 
 void SQLEditorControllerPrivate::scheduleStatementHighlight() {
@@ -1683,12 +1578,12 @@ void SQLEditorControllerPrivate::showStatement(const std::optional<Statement>& f
     setBackgroundShading(found ? std::optional(found->range) : std::nullopt);
     markBrackets();
     m_view->viewport()->update();
-    updateAssists();
+    m_aids->update();
 }
 
 void SQLEditorControllerPrivate::markBrackets() {
     for (const TextRange& mark : m_bracketMarks)
-        fillIndicator(bracketIndicator(), mark, false);
+        fillIndicator(m_renderer->bracketIndicator(), mark, false);
     m_bracketMarks.clear();
     if (!runsSQL()) return;
     const QString& t = text();
@@ -1703,7 +1598,7 @@ void SQLEditorControllerPrivate::markBrackets() {
         if (!partner) continue;
         m_bracketMarks = {{candidate, candidate + 1}, {*partner, *partner + 1}};
         for (const TextRange& mark : m_bracketMarks)
-            fillIndicator(bracketIndicator(), mark, true);
+            fillIndicator(m_renderer->bracketIndicator(), mark, true);
         break;
     }
     m_view->viewport()->update();

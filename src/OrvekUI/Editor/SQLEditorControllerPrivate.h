@@ -1,29 +1,34 @@
 #pragma once
 // The hub of one code editor pane behind its public face (SQLEditorController): it owns the text
 // view, runs every edit of the text through one pipeline (caches, colours, tab stops, callbacks)
-// and starts the editor's delayed work. Panes over one text share an EditorDocument. Only the
-// editor's own sources (and its own tests) include this. Main thread only.
+// and starts the editor's delayed work. Its parts each own one concern and reach the pane through
+// their own client interface: completion (EditorCompletion), the snippets and their tab stops
+// (EditorSnippets), the problems (EditorProblems), the passive aids (EditorAids), the menus
+// (EditorMenus) and how the text looks and what is drawn over it (EditorRenderer). Panes over one text share
+// an EditorDocument. Only the editor's own sources (and its own tests) include this. Main thread only.
 
-#include "AppLogic/Async/SingleFlight.h"
 #include "Keymaps/KeyCommand.h"
 #include "Keymaps/Keymap.h"
-#include "OrvekUI/Editor/CompletionScope.h"
 #include "OrvekUI/Editor/EditableText.h"
+#include "OrvekUI/Editor/EditorAids.h"
 #include "OrvekUI/Editor/EditorAssists.h"
+#include "OrvekUI/Editor/EditorCompletion.h"
 #include "OrvekUI/Editor/EditorDelays.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
 #include "OrvekUI/Editor/EditorDocument.h"
+#include "OrvekUI/Editor/EditorMenus.h"
 #include "OrvekUI/Editor/EditorNavigation.h"
 #include "OrvekUI/Editor/EditorPane.h"
+#include "OrvekUI/Editor/EditorProblems.h"
+#include "OrvekUI/Editor/EditorRenderer.h"
+#include "OrvekUI/Editor/EditorSnippets.h"
 #include "OrvekUI/Editor/EditorStatementTiming.h"
 #include "OrvekUI/Editor/FindTarget.h"
-#include "OrvekUI/Editor/LineLabel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "OrvekUI/Editor/WrapPacing.h"
-#include "SQLKit/Completion/CompletionItem.h"
 #include "SQLKit/Diagnostics/SQLDiagnostic.h"
 #include "SQLKit/Editing/QuickFix.h"
 #include "SQLKit/Format/FormatError.h"
@@ -44,7 +49,6 @@
 
 #include <expected>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,7 +59,6 @@ class QPainter;
 
 namespace orvek {
 
-class CompletionPopup;
 class DocumentLoad;
 class LongLineView;
 class SQLTextView;
@@ -63,13 +66,18 @@ struct Statement;
 struct TextEdit;
 
 // Besides its face (the text the window's commands edit), the controller is its view's client, a
-// pane of its document, its find bar's target and the listener of its own problems: each of those
-// knows it only through that interface.
+// pane of its document, its find bar's target and the client of its completion, its snippets, its
+// problems, its aids, its menus and its drawing: each of those knows it only through that interface.
 class SQLEditorControllerPrivate : public SQLEditorController,
                                    public SQLTextViewClient,
                                    public EditorPane,
                                    public FindTarget,
-                                   public EditorDiagnosticsState::Listener {
+                                   public EditorCompletion::Client,
+                                   public EditorSnippets::Client,
+                                   public EditorProblems::Client,
+                                   public EditorAids::Client,
+                                   public EditorMenus::Client,
+                                   public EditorRenderer::Client {
     Q_OBJECT
 public:
     using CompletionContext = EditorCompletionContext;
@@ -145,7 +153,7 @@ public:
     // before it can place the caret on it or draw it, so past this every paint and keystroke on the
     // line would hold the window. The view in front while the text has such a line, and until the
     // user chooses to edit it anyway.
-    LongLineView* longLineView() const;
+    LongLineView* longLineView() const override;
     // Shows the text in Scintilla after all, in every pane: "Edit Anyway".
     void editLongLinesAnyway();
     TextRange selection() const override;
@@ -191,38 +199,24 @@ public:
     // line it reaches at most contextWindowLines lines and contextWindowUnits UTF-16 units: a
     // script of a few hundred lines of thousands of characters (a pasted VALUES list) is as costly
     // to lex whole after each key as one of many short lines.
-    TextRange contextWindow(qsizetype offset) const;
+    TextRange contextWindow(qsizetype offset) const override;
     static constexpr qsizetype contextWindowLines = 3000;
     static constexpr qsizetype contextWindowUnits = 128 * 1024;
 
-    // Completion.
-    void requestCompletion(bool automatic, std::optional<QChar> trigger);
-    void maybeAutoComplete(QChar typed);
-    bool acceptCompletion();
-    // Hides the list and drops a request not yet answered; true when a list was showing.
-    bool dismissCompletion() override;
-    // The user moved on (a key that types nothing, a command, a click): a list asked for before
-    // opens no more. Typing asks afresh.
-    void noteKey(const QKeyEvent& event) override;
-    void dropPendingCompletion() override;
-    // Whether an automatic list may open at the caret: not inside a number, nor right after a
-    // statement's end.
-    bool autoCompletionWanted() const;
-    void insert(const CompletionItem& item, TextRange replacing);
-    CompletionPopup* popup() const { return m_popup; }
-    bool isCompletionShown() const override;
-    std::optional<TextRange> completionAnchor() const { return m_completionAnchor; }
-    QString wordBeforeCursor() const;
-    // Up to this length completion keeps its own copy of the text and its batches between requests.
-    static constexpr qsizetype maxKeptCompletionText = 16 * 1024 * 1024;
+    // Completion: the pane's list, its requests and what accepting one puts in.
+    EditorCompletion& completion() const { return *m_completion; }
+    bool dismissCompletion() override { return m_completion->dismiss(); }
+    void noteKey(const QKeyEvent& event) override { m_completion->noteKey(event); }
+    void dropPendingCompletion() override { m_completion->dropPending(); }
+    bool isCompletionShown() const override { return m_completion->isShown(); }
 
     // Snippets and tab stops.
-    bool expandSnippetBeforeCursor();
-    void insertSnippet(const Snippet& snippet, TextRange replacing, const QString& selectedText);
-    bool nextTabStop();
-    bool tabStopsFit() const;
-    const std::vector<std::vector<TextRange>>& tabStops() const { return synced(m_tabStops); }
-    int tabStopIndex() const { return m_tabStopIndex; }
+    EditorSnippets& snippets() const { return *m_snippets; }
+    bool expandSnippetBeforeCursor() { return m_snippets->expandBeforeCursor(); }
+    void insertSnippet(const Snippet& snippet, TextRange replacing, const QString& selectedText) override {
+        m_snippets->insert(snippet, replacing, selectedText);
+    }
+    bool nextTabStop() { return m_snippets->nextTabStop(); }
 
     // Editing commands.
     void replaceAll(const QString& text, TextRange select);
@@ -249,7 +243,7 @@ public:
     QString selectionOrWord() const override;
 
     // Input.
-    bool runsSQL() const { return language() == EditorLanguage::sql; }
+    bool runsSQL() const override { return language() == EditorLanguage::sql; }
     bool handleKey(QKeyEvent& event) override;
     bool handleTab();
     void insertTab() override;
@@ -312,129 +306,64 @@ public:
     bool perform(KeyCommand command) override;
     const std::vector<TextRange>& selectionHistory() const { return m_selectionHistory; }
 
-    // ---- Diagnostics ----
-    // Replaces one source's problems (the window's live validation and run dispatch call this).
-    void setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) override;
-    // The merged problems; empty unless the language is T-SQL.
-    const std::vector<SQLDiagnostic>& diagnostics() const override;
-    // What a run's errors show: the ranges the run-error fill covers (read back from the view) and the
-    // 0-based lines whose gutter carries the run-error icon.
-    std::vector<TextRange> runErrorFills() const;
-    std::vector<qsizetype> runErrorLines();
-    // The same lines from `first` to `last`, reading only the problems on them: what a gutter paint
-    // asks for its shown lines.
-    std::vector<qsizetype> runErrorLines(qsizetype first, qsizetype last);
-    // Each problem with its 0-based line (LF lines); empty unless the language is T-SQL.
-    std::vector<std::pair<SQLDiagnostic, qsizetype>> diagnosticLines();
-    // The same lines alone, entry for entry beside diagnostics(), without copying the problems: what
-    // each paint of the gutter and the scroller reads.
-    const std::vector<qsizetype>& diagnosticLineNumbers();
-    // Raised whenever the problems change or follow an edit, after taking in an edit still pending.
-    quint64 diagnosticsRevision() const;
-    EditorDiagnosticsState& diagnosticsState() { return m_diagnostics; }
-    void diagnosticsDidEdit(TextRange edited, qsizetype delta);
-    void diagnosticsChanged() override;
-
-    // Local checks and problem navigation.
-    bool localDiagnosticsEnabled() const override { return m_diagnostics.localEnabled; }
-    void setLocalDiagnosticsEnabled(bool on) override;
-    void recheckDiagnostics() override;
-    void scheduleLocalDiagnostics(int delayMs);
-    bool goToProblem(bool forward);
+    // ---- Problems ----
+    EditorProblems& problems() const { return *m_problems; }
+    void setDiagnostics(std::vector<SQLDiagnostic> list, SQLDiagnostic::Source source) override {
+        m_problems->set(std::move(list), source);
+    }
+    const std::vector<SQLDiagnostic>& diagnostics() const override { return m_problems->all(); }
+    bool localDiagnosticsEnabled() const override { return m_problems->localEnabled(); }
+    void setLocalDiagnosticsEnabled(bool on) override { m_problems->setLocalEnabled(on); }
+    void recheckDiagnostics() override { m_problems->scheduleLocal(0); }
     bool handleDiagnosticsKey(const QKeyEvent& event);
-    // The range flashed after navigation, while it shows.
-    std::optional<TextRange> flashedRange() const { return m_flash; }
-    static constexpr qsizetype maxCheckedLength = 1'000'000;
-
-    // Code analysis: the window's analysis, run in the background after edits.
-    const EditorDiagnosticsState::Analyze& codeAnalysis() const { return m_diagnostics.analyze; }
-    void setCodeAnalysis(EditorDiagnosticsState::Analyze analyze) override;
-    const std::function<void(const AnalysisRuleCommand&)>& onAnalysisCommand() const {
-        return m_diagnostics.onAnalysisCommand;
+    void setCodeAnalysis(EditorDiagnosticsState::Analyze analyze) override {
+        m_problems->setCodeAnalysis(std::move(analyze));
     }
     void setOnAnalysisCommand(std::function<void(const AnalysisRuleCommand&)> handler) override {
-        m_diagnostics.onAnalysisCommand = std::move(handler);
+        m_problems->setOnAnalysisCommand(std::move(handler));
     }
-    void scheduleAnalysis(int delayMs);
-    // The pool the checks run on now.
-    QThreadPool* checkThreads() const;
-    // Disable and Explain for every rule found at the offset.
-    std::vector<EditorMenuItem> analysisCommandItems(qsizetype at);
 
-    // ---- Gutter, overlay, strip, counter, tips ----
-    bool showLineNumbers() const override { return m_showLineNumbers; }
-    void setShowLineNumbers(bool on) override;
-    int gutterWidth() const;
-    void updateGutterWidth();
-    std::vector<LineLabel> lineLabels() const;
-    // The lightbulb's line (0-based) and left edge, when one shows.
-    std::optional<qsizetype> lightbulbLine() const;
-    int lightbulbX() const;
-    // Whether a click at a viewport point hits the lightbulb; it then opens the quick fixes.
-    bool gutterClick(QPoint point) override;
-    // The problems touching the text laid out in a viewport rectangle, and a range's row rectangles.
-    std::vector<SQLDiagnostic> diagnostics(const QRect& rect) const;
-    std::vector<QRect> diagnosticRects(TextRange range) const;
-    // What diagnosticRects gives for each of many ranges, each line's positions and place read once
-    // for all of them: one paint's squiggles.
-    std::vector<std::vector<QRect>> diagnosticRects(const std::vector<TextRange>& ranges) const;
-    // The text of the lines laid out in a viewport rectangle, from the first line's start to the
-    // last line's end.
-    TextRange textShownIn(const QRect& rect) const;
-    // Everything drawn over Scintilla's own paint.
-    void paintOverlay(QPainter& painter, const QRect& dirty) override;
-    DiagnosticsStrip* scrollerMarks() const;
-    ProblemCounterView* problemCounter() const;
-    void layoutDiagnosticViews() override;
-    void scheduleTooltipRefresh();
-    void refreshTooltips();
-    QString toolTipAt(QPoint viewportPoint) const override;
-    // The title of a known analysis rule, for tips.
-    static std::optional<QString> ruleTitle(const QString& ruleID);
+    // ---- Drawing: the overlay, the gutter and the tips ----
+    EditorRenderer& renderer() const { return *m_renderer; }
+    bool showLineNumbers() const override { return m_renderer->showLineNumbers(); }
+    void setShowLineNumbers(bool on) override { m_renderer->setShowLineNumbers(on); }
+    int gutterWidth() const override { return m_renderer->gutterWidth(); }
+    void updateGutterWidth() override { m_renderer->updateGutterWidth(); }
+    bool gutterClick(QPoint point) override { return m_renderer->gutterClick(point); }
+    void paintOverlay(QPainter& painter, const QRect& dirty) override { m_renderer->paint(painter, dirty); }
+    void layoutDiagnosticViews() override { m_problems->layoutViews(); }
+    void scheduleTooltipRefresh() override { m_renderer->scheduleTooltipRefresh(); }
+    QString toolTipAt(QPoint viewportPoint) const override { return m_renderer->toolTipAt(viewportPoint); }
 
-    // ---- Assists ----
-    const std::vector<TextRange>& occurrenceRanges() const { return synced(m_occurrences); }
-    const std::vector<QuickFix>& quickFixesAtCaret() const { return synced(m_quickFixes); }
-    const std::vector<EditorStatementTiming>& timings() const { return synced(m_timings); }
-    std::optional<qsizetype> caretLine() const;
-    void updateAssists();
-    using Assists = EditorAssists;
+    // ---- Aids: occurrences, quick fixes at the caret, timings, insert hints ----
+    EditorAids& aids() const { return *m_aids; }
     using AssistRequest = EditorAssistRequest;
-    static Assists assists(const AssistRequest& request);
-    // The assists' question about the text and selection as they are now.
-    AssistRequest assistRequest() const;
-    void setStatementTimings(std::vector<EditorStatementTiming> timings) override;
-    void adjustTimings(qsizetype firstLine, qsizetype lastLine, qsizetype lineDelta);
-    void clearAssists();
-    void scheduleInsertHints();
-    void refreshInsertHints();
-    void applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints);
-    // Character index to column name; a chip shows after the character when the blank is wide
-    // enough, else the column is the value's tool tip.
-    const std::map<qsizetype, QString>& insertHints() const { return synced(m_hints); }
-    static constexpr int maxHints = 3000;
-    static QString timingLabel(qint64 ms);
+    AssistRequest assistRequest() const override;
+    void setStatementTimings(std::vector<EditorStatementTiming> timings) override {
+        m_aids->setTimings(std::move(timings));
+    }
+    void scheduleInsertHints() { m_aids->scheduleHints(); }
 
     // ---- Menus, quick fixes, rename ----
-    QMenu* contextMenu(qsizetype at) override;
+    EditorMenus& menus() const { return *m_menus; }
+    QMenu* contextMenu(qsizetype at) override { return m_menus->contextMenu(at); }
     void addContextMenuExtras(
-        std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) override;
-    void showQuickFixes();
-    static QMenu* quickFixMenu(const std::vector<QuickFix>& fixes,
-                               std::function<void(const QuickFix&)> apply);
+        std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) override {
+        m_menus->addExtras(std::move(provider));
+    }
     // Applies a fix as one undo step; with a generation, only while the text is still that one.
-    bool apply(const QuickFix& fix, std::optional<quint64> generation = std::nullopt);
+    bool apply(const QuickFix& fix, std::optional<quint64> generation = std::nullopt) override;
     bool declareVariable(const QString& name, std::optional<qsizetype> nearLine) override;
     void renameAliasOrVariable() override;
     void comment(bool on) override;
-    QPoint caretPoint() const;
+    QPoint caretPoint() const override;
 
     // The pipeline's entry points.
     void storageDidEdit(TextRange edited, qsizetype delta, TextRange recolour) override;
     void textDidChange() override;
     void selectionDidChange() override;
     void windowDeactivated() override;
-    void applyTheme() override;
+    void applyTheme() override { m_renderer->applyTheme(); }
     void scintillaModified(qint64 position, int type, const char* text, qint64 length);
 
     std::optional<QChar> lastTypedCharacter;
@@ -452,10 +381,13 @@ private:
     QsciScintillaBase* paneView() const override;
     void alert() override;
     Keymap keymap() const { return m_services->keymap(); }
-    CompletionContext completionContext() const { return m_services->completionContext(); }
+    CompletionContext completionContext() const override { return m_services->completionContext(); }
+    quint64 editCount() const override { return m_textGeneration; }
+    QString snippetUser() const override { return userName; }
+    void takeInPendingEdit() const override { m_document->applyPendingInsert(); }
+    const LineLexCache& lexCache() const override { return m_document->lexCache(); }
+    void problemsChanged() override;
     std::optional<SchemaSnapshot> schemaContext() const { return m_services->schemaContext(); }
-    // The window's menu groups, then those added by addContextMenuExtras, in order.
-    std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>& word) const;
     bool navigates() const;
     // The live panes over the text, this one among them, in joining order.
     QList<SQLEditorControllerPrivate*> panes() const;
@@ -485,9 +417,9 @@ private:
     void editAside(std::function<TextEdit(const QString&)> make);
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();
-    bool editBytes(TextRange range, const QString& with);
+    bool editBytes(TextRange range, const QString& with) override;
     // editBytes of `with` with its line breaks made the text's own; none when the view refused it.
-    std::optional<LineEndedText> editLines(TextRange range, const QString& with);
+    std::optional<LineEndedText> editLines(TextRange range, const QString& with) override;
     // Makes the ending of a text set whole from outside the text's: the one most of its breaks have.
     void takeLineEnding(const QString& whole);
     void setLineEnding(LineEnding ending);
@@ -522,20 +454,15 @@ private:
     void formatUnderRows(TextRange range, const QString& out, TextRange select);
     // Selects in Scintilla without scrolling it to the caret, which lays out the caret's line.
     void selectQuietly(qsizetype anchor, qsizetype caret);
-    void shiftTabStops(TextRange edited, qsizetype delta);
-    void endTabStops();
     void updateCurrentStatement();
     void showStatement(const std::optional<Statement>& found);
-    void showPopup(std::vector<CompletionItem> items);
-    void hidePopup();
-    void fillIndicator(int indicator, TextRange range, bool on);
+    void fillIndicator(int indicator, TextRange range, bool on) override {
+        m_renderer->fillIndicator(indicator, range, on);
+    }
     void setBackgroundShading(std::optional<TextRange> statement);
-    int statementIndicator() const;
-    int bracketIndicator() const;
 
     std::shared_ptr<EditorDocument> m_document;
     std::shared_ptr<const SQLEditorServices> m_services;
-    std::vector<std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)>> m_menuExtras;
     bool m_autoCompletion = true;
     EditorDelays m_delays;
     QPointer<QThreadPool> m_checkPool;
@@ -543,7 +470,7 @@ private:
     QPointer<LongLineView> m_longLines;
     Utf16Positions m_positions;
     int m_slot = 0;
-    CompletionPopup* m_popup = nullptr;
+    std::unique_ptr<EditorCompletion> m_completion;
 
     // A text being taken in slices: all of it, where the next slice starts, and a selection asked
     // for past the part taken in so far, made once the text is whole. A text taken in on a worker
@@ -629,51 +556,22 @@ private:
     QTimer m_statementTimer;
     quint64 m_statementRequest = 0;
 
-    QTimer m_completionTimer;
-    quint64 m_completionRequest = 0;
-    bool m_completionAuto = false;
-    std::optional<QChar> m_completionTrigger;
-    std::optional<TextRange> m_completionAnchor;
-    CompletionScope m_completionScope;
-
-    std::vector<std::vector<TextRange>> m_tabStops;
-    int m_tabStopIndex = -1;
-    std::optional<qsizetype> m_finalCursor;
+    std::unique_ptr<EditorSnippets> m_snippets;
 
     QFuture<QStringList> m_pendingDrop;
 
-    EditorDiagnosticsState m_diagnostics;
-    bool m_showLineNumbers = true;
-    int m_gutterWidth = -1;
-    std::optional<TextRange> m_flash;
-    quint64 m_flashRequest = 0;
-    std::vector<TextRange> m_occurrences;
-    std::vector<QuickFix> m_quickFixes;
-    std::vector<EditorStatementTiming> m_timings;
-    std::map<qsizetype, QString> m_hints;
-    // The lines of a long text the hints were last looked for in: the view's surroundings
-    // (contextWindow of its first line); none while they cover the whole text.
-    std::optional<TextRange> m_hintWindow;
-    quint64 m_hintRequest = 0;
-    quint64 m_assistPass = 0;
-    // The background passes over the whole text, each one run at a time.
-    SingleFlight m_assistFlight;
-    SingleFlight m_hintFlight;
-    SingleFlight m_localFlight;
-    SingleFlight m_analysisFlight;
+    std::unique_ptr<EditorProblems> m_problems;
+    std::unique_ptr<EditorAids> m_aids;
+    std::unique_ptr<EditorMenus> m_menus;
+    std::unique_ptr<EditorRenderer> m_renderer;
     qsizetype m_lineCount = 1;
 
-    std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const;
-    void installDiagnosticViews();
-    void fillRunIndicators();
-    int runIndicator() const;
-    int occurrenceIndicator() const;
-    void paintSquiggles(QPainter& painter, const QRect& dirty);
-    void paintGutter(QPainter& painter, const QRect& dirty);
-    void paintAssists(QPainter& painter, const QRect& dirty);
-    void showAssists(Assists found, quint64 generation, TextRange asked, quint64 pass);
-    void showOccurrences(std::vector<TextRange> ranges);
-    TextRange visibleRange() const;
+    std::vector<SQLDiagnostic> analysisFindingsAt(qsizetype at) const override;
+    int occurrenceIndicator() const override { return m_renderer->occurrenceIndicator(); }
+    TextRange visibleRange() const override { return m_renderer->visibleRange(); }
+    qsizetype gutterLinesComing() const override { return m_gutterLinesComing; }
+    void openQuickFixes() override { m_menus->showQuickFixes(); }
+    int paneSlot() const override { return m_slot; }
 };
 
 } // namespace orvek

@@ -1,6 +1,5 @@
 // The controller's side of the text view's input: keys, Tab, Shift-Tab, Return, dropped files and
 // dropped text.
-#include "OrvekUI/Editor/CompletionPopup.h"
 #include "OrvekUI/Editor/DroppedFiles.h"
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
@@ -19,24 +18,7 @@ constexpr QStringView indentUnit = u"    ";
 } // namespace
 
 bool SQLEditorControllerPrivate::handleKey(QKeyEvent& event) {
-    if (m_popup->isVisible()) {
-        switch (event.key()) {
-        case Qt::Key_Up:
-            m_popup->move(-1);
-            return true;
-        case Qt::Key_Down:
-            m_popup->move(1);
-            return true;
-        case Qt::Key_PageUp:
-            m_popup->move(-8);
-            return true;
-        case Qt::Key_PageDown:
-            m_popup->move(8);
-            return true;
-        default:
-            break;
-        }
-    }
+    if (m_completion->moveByKey(event)) return true;
     if (handleKeymap(event)) return true;
     if (bool redo = false; undoKey(event, redo)) {
         undoStep(redo);
@@ -52,10 +34,10 @@ bool SQLEditorControllerPrivate::handleKey(QKeyEvent& event) {
 bool SQLEditorControllerPrivate::handleTab() {
     if (!runsSQL()) return false;
     if (expandSnippetBeforeCursor()) {
-        hidePopup();
+        m_completion->hide();
         return true;
     }
-    if (acceptCompletion()) return true;
+    if (m_completion->accept()) return true;
     return nextTabStop();
 }
 
@@ -88,7 +70,7 @@ void SQLEditorControllerPrivate::outdentSelection() {
 }
 
 void SQLEditorControllerPrivate::insertNewline() {
-    if (acceptCompletion()) return;
+    if (m_completion->accept()) return;
     const QString& t = text();
     const TextRange sel = selection();
     qsizetype lineStart = sel.start;

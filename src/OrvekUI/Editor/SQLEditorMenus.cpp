@@ -1,5 +1,5 @@
-// The right-click menu, the quick-fix menu and the commands that act on the name at the caret:
-// declare a variable, rename an alias or variable, comment.
+// The commands that act on the name at the caret (apply a fix, declare a variable, rename an alias
+// or variable, comment) and what the window asks of the view's geometry. The menus are EditorMenus'.
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
@@ -7,13 +7,10 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "SQLKit/Editing/DeclareVariableFix.h"
 #include "SQLKit/Editing/LocalRename.h"
-#include "SQLKit/Editing/Occurrences.h"
 #include "SQLKit/Lexing/CommentToggler.h"
 #include "SQLKit/Lexing/EditorText.h"
 
-#include <QMenu>
 #include <QScrollBar>
-#include <QWidgetAction>
 #include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::Literals::StringLiterals;
@@ -21,137 +18,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace orvek {
 
 using Sci = QsciScintillaBase;
-
-namespace {
-
-QAction* item(QMenu* menu, const QString& title, const std::optional<QString>& key,
-              std::function<void()> action) {
-    auto* a = menu->addAction(title);
-    QObject::connect(a, &QAction::triggered, menu, [action = std::move(action)] {
-        if (action) action();
-    });
-    if (key) {
-        // Chords arrive in their text form; the menu shows the Linux form beside the title.
-        if (const auto chord = KeyChord::parse(*key)) {
-            if (const auto combination = chord->qtKeyCombination())
-                a->setShortcut(QKeySequence(*combination));
-            a->setShortcutVisibleInContextMenu(true);
-        }
-    }
-    return a;
-}
-
-} // namespace
-
-void SQLEditorControllerPrivate::addContextMenuExtras(
-    std::function<std::vector<std::vector<EditorMenuItem>>(std::optional<QString>)> provider) {
-    if (provider) m_menuExtras.push_back(std::move(provider));
-}
-
-std::vector<std::vector<EditorMenuItem>>
-SQLEditorControllerPrivate::contextMenuExtras(const std::optional<QString>& word) const {
-    auto groups = m_services->contextMenuExtras(word);
-    for (const auto& provider : m_menuExtras) {
-        auto more = provider(word);
-        groups.insert(groups.end(), std::make_move_iterator(more.begin()),
-                      std::make_move_iterator(more.end()));
-    }
-    return groups;
-}
-
-QMenu* SQLEditorControllerPrivate::contextMenu(qsizetype at) {
-    const QString& t = text();
-    at = qBound<qsizetype>(0, at, t.size());
-    const TextRange sel = selection();
-    if (!(sel.start <= at && at < sel.end)) setSelection({at, at});
-    std::optional<QString> word;
-    if (runsSQL() && !t.isEmpty()) word = Occurrences::name(at, t, &m_document->lexCache());
-
-    auto* menu = new QMenu(m_view);
-    QPointer<SQLEditorControllerPrivate> self(this);
-    if (runsSQL()) {
-        const auto chord = keymap().chord(KeyCommand::quickFix);
-        item(menu, u"Show Context Actions"_s, chord ? std::optional(chord->description()) : std::nullopt,
-             [self] {
-                 if (self) self->showQuickFixes();
-             });
-        menu->addSeparator();
-    }
-    QPointer<SQLTextView> view(m_view);
-    item(menu, u"Cut"_s, u"⌘X"_s, [view] {
-        if (view) view->cut();
-    });
-    item(menu, u"Copy"_s, u"⌘C"_s, [view] {
-        if (view) view->copy();
-    });
-    item(menu, u"Paste"_s, u"⌘V"_s, [view] {
-        if (view) view->paste();
-    });
-    for (const auto& group : contextMenuExtras(word)) {
-        if (group.empty()) continue;
-        menu->addSeparator();
-        for (const EditorMenuItem& extra : group)
-            item(menu, extra.title, extra.key, extra.action);
-    }
-    return menu;
-}
-
-QMenu* SQLEditorControllerPrivate::quickFixMenu(const std::vector<QuickFix>& fixes,
-                                                std::function<void(const QuickFix&)> apply) {
-    auto* menu = new QMenu;
-    menu->setToolTipsVisible(true);
-    bool addedBulbs = false;
-    for (const bool bulbs : {true, false}) {
-        bool first = true;
-        for (const QuickFix& fix : fixes) {
-            if (fix.lightsBulb != bulbs) continue;
-            if (first && !bulbs && addedBulbs) menu->addSeparator();
-            first = false;
-            if (bulbs) addedBulbs = true;
-            QAction* a = nullptr;
-            if (fix.disabledReason) {
-                // The reason beside the title, greyed; the item cannot be chosen.
-                a = menu->addAction(fix.title + u"  — "_s + *fix.disabledReason);
-                a->setEnabled(false);
-                a->setToolTip(*fix.disabledReason);
-            } else {
-                a = menu->addAction(fix.title);
-                QObject::connect(a, &QAction::triggered, menu, [apply, fix] {
-                    if (apply) apply(fix);
-                });
-            }
-        }
-    }
-    return menu;
-}
-
-void SQLEditorControllerPrivate::showQuickFixes() {
-    if (!runsSQL()) return;
-    AssistRequest request = assistRequest(); // around the caret in a long text, as the assists pass
-    const quint64 generation = m_textGeneration;
-    QPointer<SQLEditorControllerPrivate> self(this);
-    whenReady(this, QtConcurrent::run(&SQLEditorControllerPrivate::assists, std::move(request)),
-              [self, generation](Assists found) {
-                  if (!self || self->m_textGeneration != generation) return;
-                  if (found.fixes.empty()) {
-                      Modal::beep();
-                      return;
-                  }
-                  // Timers and arriving results run while the menu is open: a fix applies only to
-                  // the text it was computed for.
-                  QMenu* menu = quickFixMenu(found.fixes, [self, generation](const QuickFix& fix) {
-                      if (self) self->apply(fix, generation);
-                  });
-                  const auto commands = self->analysisCommandItems(self->selection().start);
-                  if (!commands.empty()) {
-                      menu->addSeparator();
-                      for (const EditorMenuItem& command : commands)
-                          item(menu, command.title, command.key, command.action);
-                  }
-                  Modal::popUp(menu, self->caretPoint(), self->m_view->viewport());
-                  menu->deleteLater();
-              });
-}
 
 bool SQLEditorControllerPrivate::apply(const QuickFix& fix, std::optional<quint64> generation) {
     if (fix.disabledReason) return false;
@@ -264,28 +130,6 @@ void SQLEditorControllerPrivate::setReadOnly(bool on) {
 
 bool SQLEditorControllerPrivate::isTakingTextIn() const {
     return m_view->isLoading();
-}
-
-std::vector<EditorMenuItem> SQLEditorControllerPrivate::analysisCommandItems(qsizetype at) {
-    std::vector<EditorMenuItem> items;
-    if (!m_diagnostics.onAnalysisCommand) return items;
-    QStringList rules;
-    for (const SQLDiagnostic& d : analysisFindingsAt(at))
-        if (d.ruleID && !rules.contains(*d.ruleID)) rules.append(*d.ruleID);
-    QPointer<SQLEditorControllerPrivate> self(this);
-    for (const QString& rule : rules) {
-        items.push_back(
-            {u"Disable "_s + rule + u" in Settings"_s, std::nullopt, [self, rule] {
-                 if (self && self->m_diagnostics.onAnalysisCommand)
-                     self->m_diagnostics.onAnalysisCommand({AnalysisRuleCommand::Kind::disable, rule});
-             }});
-        items.push_back(
-            {u"Explain "_s + rule + u"…"_s, std::nullopt, [self, rule] {
-                 if (self && self->m_diagnostics.onAnalysisCommand)
-                     self->m_diagnostics.onAnalysisCommand({AnalysisRuleCommand::Kind::explain, rule});
-             }});
-    }
-    return items;
 }
 
 } // namespace orvek

@@ -36,7 +36,7 @@ protected:
     }
 
     std::vector<SQLDiagnostic> of(SQLDiagnostic::Source source) {
-        return editor->diagnosticsState().list(source);
+        return editor->problems().state().list(source);
     }
 
     using S = SQLDiagnostic::Source;

@@ -55,7 +55,7 @@ TEST(EditorAssists, TimingLabels) {
     const std::pair<qint64, const char*> cases[] = {{0, "0 ms"},        {999, "999 ms"},  {1000, "1.00 s"},
                                                     {61234, "61.23 s"}, {1005, "1.00 s"}, {1006, "1.01 s"}};
     for (const auto& [ms, label] : cases)
-        EXPECT_EQ(SQLEditorControllerPrivate::timingLabel(ms), QString::fromUtf8(label)) << ms;
+        EXPECT_EQ(EditorAids::timingLabel(ms), QString::fromUtf8(label)) << ms;
 }
 
 TEST_F(AssistTest, TimingsMoveWithEditsOrDropWithTheirStatement) {
@@ -73,33 +73,33 @@ TEST_F(AssistTest, TimingsMoveWithEditsOrDropWithTheirStatement) {
     for (const auto& c : cases) {
         editor->setText(c.text);
         editor->setStatementTimings({{5, 20}, {0, 10}});
-        EXPECT_EQ(editor->timings(),
+        EXPECT_EQ(editor->aids().timings(),
                   (std::vector<EditorStatementTiming>{{0, 10}, {5, 20}})); // sorted by line
         const qsizetype line3 =
             c.text.indexOf(u'\n', c.text.indexOf(u'\n', c.text.indexOf(u'\n') + 1) + 1) + 1;
         editor->replace({line3 + 1, line3 + 1}, u"\n"_s);
-        EXPECT_EQ(editor->timings(), c.expected) << c.text.toStdString();
+        EXPECT_EQ(editor->aids().timings(), c.expected) << c.text.toStdString();
     }
     editor->setText(u"SELECT 1;"_s); // a new text forgets them
-    EXPECT_TRUE(editor->timings().empty());
+    EXPECT_TRUE(editor->aids().timings().empty());
 }
 
 TEST_F(AssistTest, OccurrencesNeedTwoUsesAndNoSelection) {
     editor->setText(u"SELECT o.id, o.name FROM dbo.Orders o WHERE x = 1;"_s);
     caret(8);
-    ASSERT_TRUE(waitFor([&] { return !editor->occurrenceRanges().empty(); }));
-    EXPECT_EQ(editor->occurrenceRanges().size(), 3u);
+    ASSERT_TRUE(waitFor([&] { return !editor->aids().occurrences().empty(); }));
+    EXPECT_EQ(editor->aids().occurrences().size(), 3u);
     caret(47); // x: used once
-    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return editor->aids().occurrences().empty(); }));
     caret(8);
-    ASSERT_TRUE(waitFor([&] { return !editor->occurrenceRanges().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !editor->aids().occurrences().empty(); }));
     editor->setSelection({7, 9});
-    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return editor->aids().occurrences().empty(); }));
     // An edit clears them at once.
     caret(8);
-    ASSERT_TRUE(waitFor([&] { return !editor->occurrenceRanges().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !editor->aids().occurrences().empty(); }));
     editor->replace({0, 0}, u" "_s);
-    EXPECT_TRUE(editor->occurrenceRanges().empty());
+    EXPECT_TRUE(editor->aids().occurrences().empty());
 }
 
 // Edits and caret moves made while the pool is held each ask for the marks again; once it is free,
@@ -107,7 +107,7 @@ TEST_F(AssistTest, OccurrencesNeedTwoUsesAndNoSelection) {
 TEST_F(AssistTest, OccurrencesAskedForWhileRunsWaitShowTheLastStateAndLaterOnesStillCome) {
     editor->setText(u"SELECT o.id, o.name FROM dbo.Orders o WHERE x = 1;"_s);
     caret(8);
-    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().size() == 3u; }));
+    ASSERT_TRUE(waitFor([&] { return editor->aids().occurrences().size() == 3u; }));
 
     test::BusyPool pool;
     ASSERT_TRUE(pool.hold());
@@ -119,13 +119,13 @@ TEST_F(AssistTest, OccurrencesAskedForWhileRunsWaitShowTheLastStateAndLaterOnesS
     caret(8 + 3 * 6); // the o of o.id in the original text, now that three were put before it
     settle(1);
     pool.release();
-    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().size() == 6u; }));
-    EXPECT_EQ(editor->occurrenceRanges().front(), (TextRange{7, 8}));
+    ASSERT_TRUE(waitFor([&] { return editor->aids().occurrences().size() == 6u; }));
+    EXPECT_EQ(editor->aids().occurrences().front(), (TextRange{7, 8}));
 
     caret(editor->text().indexOf(u"x ="_s) + 1); // x: used once
-    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return editor->aids().occurrences().empty(); }));
     caret(8);
-    ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges().size() == 6u; }));
+    ASSERT_TRUE(waitFor([&] { return editor->aids().occurrences().size() == 6u; }));
 }
 
 TEST_F(AssistTest, BandGuidesAndWrapIndent) {
@@ -153,14 +153,14 @@ TEST_F(AssistTest, BandGuidesAndWrapIndent) {
 
 TEST_F(AssistTest, InsertHintsAreCappedSkippedAtLineStartsAndTipped) {
     editor->setText(u"INSERT INTO t (id, name)\nVALUES (1,            'x'),\n(2, 'y');"_s);
-    ASSERT_TRUE(waitFor([&] { return !editor->insertHints().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !editor->aids().insertHints().empty(); }));
     const QString& t = editor->text();
     // A value at the start of a line gets no chip: its character before is a line feed.
-    for (const auto& [at, column] : editor->insertHints())
+    for (const auto& [at, column] : editor->aids().insertHints())
         EXPECT_NE(t.at(at), u'\n');
     const qsizetype x = t.indexOf(u"'x'"_s);
-    EXPECT_EQ(editor->insertHints().count(x - 1), 1u);
-    EXPECT_EQ(editor->insertHints().at(x - 1), u"name"_s);
+    EXPECT_EQ(editor->aids().insertHints().count(x - 1), 1u);
+    EXPECT_EQ(editor->aids().insertHints().at(x - 1), u"name"_s);
     // The value names its column in its tool tip.
     const int px =
         int(sci(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0, editor->positions().position(x))) + 2;
@@ -175,8 +175,8 @@ TEST_F(AssistTest, InsertHintsAreCappedSkippedAtLineStartsAndTipped) {
     for (qsizetype i = 0; i < 3500; ++i)
         many.emplace_back(2 * i + 2, u"c"_s);
     many.emplace_back(0, u"none"_s); // at the text's start: skipped
-    editor->applyInsertHints(many);
-    EXPECT_EQ(editor->insertHints().size(), size_t(SQLEditorControllerPrivate::maxHints));
+    editor->aids().applyHints(many);
+    EXPECT_EQ(editor->aids().insertHints().size(), size_t(EditorAids::maxHints));
 }
 
 // A script longer than the caret's surroundings is looked at there only: the question holds a
@@ -215,8 +215,8 @@ TEST_F(AssistTest, TheAssistsOfALongScriptLookAtTheCaretsSurroundingsAndAnswerAs
         whole.text = text;
         whole.base = 0;
         whole.wholeText = true;
-        const auto near = SQLEditorControllerPrivate::assists(windowed);
-        const auto all = SQLEditorControllerPrivate::assists(whole);
+        const auto near = EditorAids::find(windowed);
+        const auto all = EditorAids::find(whole);
         EXPECT_EQ(near.occurrences, all.occurrences);
         EXPECT_EQ(near.occurrences.size(), 5u);
         ASSERT_FALSE(near.fixes.empty());
@@ -226,7 +226,7 @@ TEST_F(AssistTest, TheAssistsOfALongScriptLookAtTheCaretsSurroundingsAndAnswerAs
         EXPECT_EQ(wrap->edit.range.start, statement);
 
         // What the editor shows is that answer.
-        ASSERT_TRUE(waitFor([&] { return editor->occurrenceRanges() == all.occurrences; }));
+        ASSERT_TRUE(waitFor([&] { return editor->aids().occurrences() == all.occurrences; }));
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(AssistTest, ASelectionPastTheCaretsSurroundingsIsSentWithItsEndOrLeftOutW
         r.base = 0;
         r.wholeText = true;
         r.selectionLeftOut = false;
-        return SQLEditorControllerPrivate::assists(r);
+        return EditorAids::find(r);
     };
 
     // From a statement past the first window to one a window and a half further.
@@ -264,7 +264,7 @@ TEST_F(AssistTest, ASelectionPastTheCaretsSurroundingsIsSentWithItsEndOrLeftOutW
     EXPECT_LE(ranged.base, from);
     EXPECT_GE(ranged.base + ranged.text.size(), to);
     EXPECT_LT(ranged.text.size(), 4 * units);
-    const auto near = SQLEditorControllerPrivate::assists(ranged);
+    const auto near = EditorAids::find(ranged);
     const auto all = asWhole(ranged);
     expectSameFixes(near.fixes, all.fixes);
     const QuickFix* wrap = wrapFix(near.fixes);
@@ -280,7 +280,7 @@ TEST_F(AssistTest, ASelectionPastTheCaretsSurroundingsIsSentWithItsEndOrLeftOutW
     EXPECT_FALSE(everything.wholeText);
     EXPECT_EQ(everything.base, 0);
     EXPECT_LE(everything.text.size(), units + 100);
-    const auto left = SQLEditorControllerPrivate::assists(everything);
+    const auto left = EditorAids::find(everything);
     SQLEditorControllerPrivate::AssistRequest atStart = everything;
     atStart.selection = {0, 0};
     std::vector<QString> expected = titles(asWhole(atStart).fixes);
@@ -289,7 +289,7 @@ TEST_F(AssistTest, ASelectionPastTheCaretsSurroundingsIsSentWithItsEndOrLeftOutW
     EXPECT_EQ(titles(left.fixes), expected);
     EXPECT_TRUE(left.occurrences.empty());
     // What the editor offers is that answer.
-    ASSERT_TRUE(waitFor([&] { return titles(editor->quickFixesAtCaret()) == expected; }));
+    ASSERT_TRUE(waitFor([&] { return titles(editor->aids().quickFixes()) == expected; }));
 }
 
 // A script longer than the surroundings of the lines in view gets its insert hints there, in the
@@ -302,14 +302,14 @@ TEST_F(AssistTest, TheInsertHintsOfALongScriptAreThoseOfTheLinesInView) {
     text += u"INSERT INTO t (id, name) VALUES (2,   'last');\n"_s;
     editor->setText(text);
     const qsizetype first = text.indexOf(u"'first'"_s);
-    ASSERT_TRUE(waitFor([&] { return editor->insertHints().count(first - 1) == 1; }));
-    EXPECT_EQ(editor->insertHints().at(first - 1), u"name"_s);
+    ASSERT_TRUE(waitFor([&] { return editor->aids().insertHints().count(first - 1) == 1; }));
+    EXPECT_EQ(editor->aids().insertHints().at(first - 1), u"name"_s);
     const qsizetype lastValue = text.indexOf(u"'last'"_s, last);
-    EXPECT_EQ(editor->insertHints().count(lastValue - 1), 0u) << "far out of view";
+    EXPECT_EQ(editor->aids().insertHints().count(lastValue - 1), 0u) << "far out of view";
 
     sci(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, sci(QsciScintillaBase::SCI_GETLINECOUNT) - 5);
-    ASSERT_TRUE(waitFor([&] { return editor->insertHints().count(lastValue - 1) == 1; }));
-    EXPECT_EQ(editor->insertHints().at(lastValue - 1), u"name"_s);
+    ASSERT_TRUE(waitFor([&] { return editor->aids().insertHints().count(lastValue - 1) == 1; }));
+    EXPECT_EQ(editor->aids().insertHints().at(lastValue - 1), u"name"_s);
 }
 
 TEST_F(AssistTest, TimingLabelsAndChipsDrawInBothPalettes) {
@@ -318,7 +318,7 @@ TEST_F(AssistTest, TimingLabelsAndChipsDrawInBothPalettes) {
     editor->setStatementTimings({{0, 1234}, {2, 15}});
     caret(8);
     ASSERT_TRUE(
-        waitFor([&] { return !editor->occurrenceRanges().empty() && !editor->insertHints().empty(); }));
+        waitFor([&] { return !editor->aids().occurrences().empty() && !editor->aids().insertHints().empty(); }));
     const QImage before = grab();
     keep(u"assists-timings-light.png"_s);
     // The timing label sits 16 pixels after the end of line 0.

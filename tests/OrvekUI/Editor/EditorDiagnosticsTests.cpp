@@ -99,13 +99,13 @@ TEST_F(DiagnosticsTest, AnEditOverAFixEditDropsOnlyTheFix) {
 TEST_F(DiagnosticsTest, OtherLanguagesShowNoProblems) {
     editor->setText(u"SELECT 1;\nSELECT 2;"_s);
     editor->setDiagnostics({problem(0, 6), problem(10, 16, V::warning)}, S::server);
-    ASSERT_NE(editor->problemCounter(), nullptr);
-    EXPECT_EQ(editor->problemCounter()->counts(), std::make_pair(1, 1));
+    ASSERT_NE(editor->problems().counter(), nullptr);
+    EXPECT_EQ(editor->problems().counter()->counts(), std::make_pair(1, 1));
     editor->setLanguage(EditorLanguage::json);
     EXPECT_TRUE(editor->diagnostics().empty());
-    EXPECT_TRUE(editor->diagnosticLines().empty());
-    EXPECT_EQ(editor->problemCounter()->counts(), std::make_pair(0, 0));
-    EXPECT_TRUE(editor->problemCounter()->isHidden());
+    EXPECT_TRUE(editor->problems().lines().empty());
+    EXPECT_EQ(editor->problems().counter()->counts(), std::make_pair(0, 0));
+    EXPECT_TRUE(editor->problems().counter()->isHidden());
 }
 
 TEST(EditorDiagnosticsMerge, OnePassMergeMatchesASortOfAllSourcesInOrder) {
@@ -168,17 +168,17 @@ TEST_F(DiagnosticsTest, RunErrorLinesOfShownLinesAreTheWholeListsLinesAmongThem)
     const std::pair<qsizetype, qsizetype> shown[] = {{0, 0},   {0, 59},  {3, 3},   {4, 9},  {10, 40},
                                                      {52, 59}, {59, 80}, {60, 90}, {-5, 2}, {24, 24}};
     const auto expectShownLines = [&](const char* when) {
-        const std::vector<qsizetype> whole = editor->runErrorLines();
+        const std::vector<qsizetype> whole = editor->problems().runErrorLines();
         for (const auto& [first, last] : shown) {
             std::vector<qsizetype> among;
             std::copy_if(whole.begin(), whole.end(), std::back_inserter(among),
                          [&](qsizetype line) { return line >= first && line <= last; });
-            EXPECT_EQ(editor->runErrorLines(first, last), among)
+            EXPECT_EQ(editor->problems().runErrorLines(first, last), among)
                 << when << ", lines " << first << "-" << last;
         }
     };
     expectShownLines("set");
-    EXPECT_EQ(editor->runErrorLines().size(), 9u);
+    EXPECT_EQ(editor->problems().runErrorLines().size(), 9u);
     editor->replace({0, 0}, u"-- one\n-- two\n"_s);
     expectShownLines("after an edit");
 }
@@ -186,8 +186,8 @@ TEST_F(DiagnosticsTest, RunErrorLinesOfShownLinesAreTheWholeListsLinesAmongThem)
 TEST_F(DiagnosticsTest, LineNumbersStandBesideTheirProblemsThroughSourcesAndEdits) {
     editor->setText(u"SELECT a\n  FROM t\r\nWHERE a = 1;\nGO\nSELECT b FROM u;\n"_s);
     const auto expectBeside = [&](const char* when) {
-        const auto pairs = editor->diagnosticLines();
-        const std::vector<qsizetype>& numbers = editor->diagnosticLineNumbers();
+        const auto pairs = editor->problems().lines();
+        const std::vector<qsizetype>& numbers = editor->problems().lineNumbers();
         ASSERT_EQ(numbers.size(), editor->diagnostics().size()) << when;
         ASSERT_EQ(pairs.size(), numbers.size()) << when;
         for (size_t i = 0; i < numbers.size(); ++i) {
@@ -200,15 +200,15 @@ TEST_F(DiagnosticsTest, LineNumbersStandBesideTheirProblemsThroughSourcesAndEdit
     editor->setDiagnostics({problem(19, 24), problem(0, 6)}, S::run);
     editor->setDiagnostics({problem(36, 38, V::info)}, S::analysis);
     expectBeside("merged");
-    EXPECT_EQ(editor->diagnosticLineNumbers(), (std::vector<qsizetype>{0, 0, 1, 2, 4, 4}));
-    EXPECT_EQ(editor->runErrorLines(), (std::vector<qsizetype>{0, 2}));
+    EXPECT_EQ(editor->problems().lineNumbers(), (std::vector<qsizetype>{0, 0, 1, 2, 4, 4}));
+    EXPECT_EQ(editor->problems().runErrorLines(), (std::vector<qsizetype>{0, 2}));
     // Two lines go in before them all: every problem moves down.
     editor->replace({0, 0}, u"-- one\n-- two\n"_s);
     expectBeside("after an edit");
-    EXPECT_EQ(editor->runErrorLines(), (std::vector<qsizetype>{2, 4}));
+    EXPECT_EQ(editor->problems().runErrorLines(), (std::vector<qsizetype>{2, 4}));
     editor->setLanguage(EditorLanguage::xml);
     expectBeside("in XML");
-    EXPECT_TRUE(editor->diagnosticLineNumbers().empty());
+    EXPECT_TRUE(editor->problems().lineNumbers().empty());
 }
 
 TEST_F(DiagnosticsTest, LocalChecksRunWhenSwitchedOnAndFollowEdits) {
@@ -247,7 +247,7 @@ TEST_F(DiagnosticsTest, AnalysisRunsAtOnceDropsStaleResultsAndStopsAboveTheLimit
 
     // Exactly 1,000,000 units are analysed; one more clears the analysis problems at once.
     // In lines, as scripts are: a line this long would be shown read-only, in rows.
-    QString big(SQLEditorControllerPrivate::maxCheckedLength, u' ');
+    QString big(EditorProblems::maxCheckedLength, u' ');
     for (qsizetype at = 999; at < big.size(); at += 1000)
         big[at] = u'\n';
     big.replace(0, 8, u"SELECT 3"_s);
@@ -269,7 +269,7 @@ TEST_F(DiagnosticsTest, AnalysisRunsAtOnceDropsStaleResultsAndStopsAboveTheLimit
 TEST_F(DiagnosticsTest, RuleCommandsOncePerRuleInOrder) {
     editor->setText(u"SELECT * FROM t;\nSELECT 2;"_s);
     std::vector<AnalysisRuleCommand> asked;
-    EXPECT_TRUE(editor->analysisCommandItems(7).empty()); // without a handler
+    EXPECT_TRUE(editor->menus().analysisCommandItems(7).empty()); // without a handler
     editor->setOnAnalysisCommand([&](const AnalysisRuleCommand& c) { asked.push_back(c); });
     auto a1 = problem(7, 8, V::warning), a2 = problem(0, 6, V::warning), a3 = problem(9, 13, V::info),
          b = problem(7, 8, V::warning), other = problem(17, 23, V::warning);
@@ -277,7 +277,7 @@ TEST_F(DiagnosticsTest, RuleCommandsOncePerRuleInOrder) {
     b.ruleID = u"OR0002"_s;
     other.ruleID = u"OR0099"_s; // another statement
     editor->setDiagnostics({a1, a2, a3, b, other}, S::analysis);
-    const auto items = editor->analysisCommandItems(7);
+    const auto items = editor->menus().analysisCommandItems(7);
     ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].title, u"Disable SR0001 in Settings"_s);
     EXPECT_EQ(items[1].title, u"Explain SR0001…"_s);
@@ -295,14 +295,14 @@ TEST_F(DiagnosticsTest, NavigationSkipsProblemsAtTheCaretAndWraps) {
     editor->setDiagnostics({problem(7, 8), problem(7, 8, V::warning), problem(10, 11), problem(13, 13)},
                            S::server);
     caret(7);
-    EXPECT_TRUE(editor->goToProblem(true));
+    EXPECT_TRUE(editor->problems().goTo(true));
     EXPECT_EQ(editor->selection(), (TextRange{10, 10}));
-    EXPECT_TRUE(editor->goToProblem(true));
+    EXPECT_TRUE(editor->problems().goTo(true));
     EXPECT_EQ(editor->selection(), (TextRange{13, 13}));
-    EXPECT_EQ(editor->flashedRange(), (TextRange{13, 14})); // an empty problem flashes one unit
-    EXPECT_TRUE(editor->goToProblem(true));                 // wraps
+    EXPECT_EQ(editor->problems().flashedRange(), (TextRange{13, 14})); // an empty problem flashes one unit
+    EXPECT_TRUE(editor->problems().goTo(true));                 // wraps
     EXPECT_EQ(editor->selection(), (TextRange{7, 7}));
-    EXPECT_TRUE(editor->goToProblem(false)); // wraps back
+    EXPECT_TRUE(editor->problems().goTo(false)); // wraps back
     EXPECT_EQ(editor->selection(), (TextRange{13, 13}));
     EXPECT_EQ(beeps(), 0);
 }

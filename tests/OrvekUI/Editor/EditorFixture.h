@@ -87,9 +87,9 @@ protected:
     // machine: wait for the list rather than for a fixed number of rounds.
     bool popupShown(SQLEditorControllerPrivate* c = nullptr) {
         SQLEditorControllerPrivate* e = c ? c : editor.get();
-        for (int i = 0; i < 400 && !e->popup()->isVisible(); ++i)
+        for (int i = 0; i < 400 && !e->completion().popup()->isVisible(); ++i)
             settle(1);
-        return e->popup()->isVisible();
+        return e->completion().popup()->isVisible();
     }
 
     void type(const QString& keys, SQLEditorControllerPrivate* c = nullptr) {

@@ -117,11 +117,10 @@ TEST_F(MenuTest, ContextActionsShowTheQuickFixChordAndExtrasChain) {
 TEST_F(MenuTest, QuickFixMenuPutsBulbFixesFirstAndShowsDisabledReasons) {
     int applied = 0;
     auto apply = [&](const QuickFix&) { ++applied; };
-    std::unique_ptr<QMenu> plain(
-        SQLEditorControllerPrivate::quickFixMenu({fix("a", {}, ""), fix("b", {}, "")}, apply));
+    std::unique_ptr<QMenu> plain(EditorMenus::quickFixMenu({fix("a", {}, ""), fix("b", {}, "")}, apply));
     EXPECT_EQ(titles(plain.get()), (QStringList{u"a"_s, u"b"_s})); // no separator at the top
     QuickFix off = QuickFix::disabled(u"Expand *"_s, u"No catalog loaded"_s);
-    std::unique_ptr<QMenu> mixed(SQLEditorControllerPrivate::quickFixMenu(
+    std::unique_ptr<QMenu> mixed(EditorMenus::quickFixMenu(
         {fix("plain", {}, ""), fix("bulb", {}, "", true), off, fix("bulb 2", {}, "", true)}, apply));
     EXPECT_EQ(titles(mixed.get()),
               (QStringList{u"bulb"_s, u"bulb 2"_s, u"-"_s, u"plain"_s, u"Expand *  — No catalog loaded"_s}));
@@ -151,7 +150,7 @@ TEST_F(MenuTest, FixesApplyAsOneStepOnlyToTheTextTheyWereComputedFor) {
     caret(14);
     // A timer edits while the menu is open.
     chooseFromMenu(u"Insert missing"_s, [&] { editor->replace({0, 0}, u" "_s); });
-    editor->showQuickFixes();
+    editor->menus().showQuickFixes();
     ASSERT_TRUE(waitFor([&] { return menusShown() == 1; }));
     EXPECT_EQ(editor->text(), u" SELECT (1 + (2"_s);
     EXPECT_EQ(beeps(), 0);
@@ -169,7 +168,7 @@ TEST_F(MenuTest, NoFixBeepsEvenWithRuleCommands) {
     editor->setText(u"-- nothing to fix"_s);
     editor->setOnAnalysisCommand([](const AnalysisRuleCommand&) {});
     caret(3);
-    editor->showQuickFixes();
+    editor->menus().showQuickFixes();
     ASSERT_TRUE(waitFor([&] { return beeps() == 1; }));
     EXPECT_EQ(menusShown(), 0);
 }
@@ -178,20 +177,20 @@ TEST_F(MenuTest, LightbulbShowsOnTheCaretLineMovesBesideRunErrorsAndOpensFixes) 
     editor->setText(u"SELECT 1;\nSELECT (1 + (2"_s);
     editor->setDiagnostics({problem(17, 24)}, S::server); // a problem at the caret lights the bulb
     caret(24);
-    ASSERT_TRUE(waitFor([&] { return editor->lightbulbLine().has_value(); }));
-    EXPECT_EQ(editor->lightbulbLine(), 1);
-    EXPECT_EQ(editor->lightbulbX(), 2);
-    const auto labels = editor->lineLabels();
+    ASSERT_TRUE(waitFor([&] { return editor->renderer().lightbulbLine().has_value(); }));
+    EXPECT_EQ(editor->renderer().lightbulbLine(), 1);
+    EXPECT_EQ(editor->renderer().lightbulbX(), 2);
+    const auto labels = editor->renderer().lineLabels();
     editor->setDiagnostics({problem(10, 16)}, S::run);
-    EXPECT_EQ(editor->lightbulbX(), 15);
-    ASSERT_TRUE(waitFor([&] { return editor->lightbulbLine().has_value(); }));
+    EXPECT_EQ(editor->renderer().lightbulbX(), 15);
+    ASSERT_TRUE(waitFor([&] { return editor->renderer().lightbulbLine().has_value(); }));
     // A click on the lightbulb's hit area but on another line goes to the text.
     EXPECT_FALSE(editor->gutterClick(QPoint(16, labels[0].y + 2)));
     QTest::mouseClick(editor->textView()->viewport(), Qt::LeftButton, {}, QPoint(16, labels[1].y + 2));
     ASSERT_TRUE(waitFor([&] { return menusShown() == 1; }));
     EXPECT_EQ(editor->selection(), (TextRange{24, 24}));
     editor->setSelection({10, 14}); // no lightbulb while text is selected
-    EXPECT_FALSE(editor->lightbulbLine().has_value());
+    EXPECT_FALSE(editor->renderer().lightbulbLine().has_value());
 }
 
 TEST_F(MenuTest, DeclareVariable) {

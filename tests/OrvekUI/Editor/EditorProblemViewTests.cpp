@@ -82,14 +82,14 @@ TEST_F(ProblemViewTest, GutterNumbersEveryLineTheEditorBreaks) {
         editor->setText(c.text);
         settle();
         std::vector<qsizetype> numbers;
-        for (const LineLabel& label : editor->lineLabels())
+        for (const LineLabel& label : editor->renderer().lineLabels())
             numbers.push_back(label.number);
         EXPECT_EQ(numbers, c.numbers) << c.text.toStdString();
         // A plain-text tab numbers the same lines.
         editor->setLanguage(EditorLanguage::text);
         settle();
         numbers.clear();
-        for (const LineLabel& label : editor->lineLabels())
+        for (const LineLabel& label : editor->renderer().lineLabels())
             numbers.push_back(label.number);
         EXPECT_EQ(numbers, c.numbers) << "text: " << c.text.toStdString();
         editor->setLanguage(EditorLanguage::sql);
@@ -98,7 +98,7 @@ TEST_F(ProblemViewTest, GutterNumbersEveryLineTheEditorBreaks) {
     editor->setWordWrap(true);
     editor->setText(u"SELECT "_s + QString(400, u'x') + u"\nSELECT 2"_s);
     settle();
-    const auto labels = editor->lineLabels();
+    const auto labels = editor->renderer().lineLabels();
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_GT(labels[1].y - labels[0].y, labels[0].height);
 }
@@ -115,13 +115,13 @@ TEST_F(ProblemViewTest, GutterWidthFollowsLineCountAndLanguage) {
     EXPECT_EQ(editor->gutterWidth(), 44);
     editor->setShowLineNumbers(false);
     EXPECT_EQ(editor->gutterWidth(), 0);
-    EXPECT_EQ(editor->lineLabels().empty(), false); // labels still exist; the gutter hides them
+    EXPECT_EQ(editor->renderer().lineLabels().empty(), false); // labels still exist; the gutter hides them
 }
 
 TEST_F(ProblemViewTest, SquigglesDashesAndRunFillsAreDrawnUnderTheirText) {
     editor->setText(u"SELECT bad FROM worse WHERE info = 1;\nSELECT 2;"_s);
     caret(40);
-    const auto rowRect = [&](TextRange r) { return editor->diagnosticRects(r).at(0); };
+    const auto rowRect = [&](TextRange r) { return editor->renderer().diagnosticRects(r).at(0); };
     const QRect errorRect = rowRect({7, 10}), warnRect = rowRect({16, 21}), infoRect = rowRect({28, 32}),
                 runRect = rowRect({38, 44});
     const QImage before = grab();
@@ -144,7 +144,7 @@ TEST_F(ProblemViewTest, SquigglesDashesAndRunFillsAreDrawnUnderTheirText) {
     const QRect underRun(runRect.left(), runRect.bottom() - 3, runRect.width(), 4);
     EXPECT_EQ(countNear(after, underRun, colors().red, 60), 0);
     // Its gutter icon: red beside line 2.
-    const auto labels = editor->lineLabels();
+    const auto labels = editor->renderer().lineLabels();
     ASSERT_GE(labels.size(), 2u);
     EXPECT_GT(countNear(after, QRect(2, labels[1].y, 12, labels[1].height), QColor(0xE0, 0x33, 0x2F)), 10);
     EXPECT_EQ(countNear(after, QRect(2, labels[0].y, 12, labels[0].height), QColor(0xE0, 0x33, 0x2F)), 0);
@@ -192,7 +192,7 @@ TEST_F(ProblemViewTest, ProblemRectsFollowWrappedRowsAsScintillaPlacesThem) {
         {408, 417, 1}, // the short line after it, to the end of the text
     };
     for (const Case& c : cases) {
-        const auto rects = editor->diagnosticRects({c.start, c.end});
+        const auto rects = editor->renderer().diagnosticRects({c.start, c.end});
         EXPECT_EQ(rects, expected(c.start, c.end)) << c.start << ".." << c.end;
         EXPECT_GE(rects.size(), c.minimumRows) << c.start << ".." << c.end;
     }
@@ -200,10 +200,10 @@ TEST_F(ProblemViewTest, ProblemRectsFollowWrappedRowsAsScintillaPlacesThem) {
 
 TEST_F(ProblemViewTest, EmptyOrOutsideProblemsDrawNothingButStillTick) {
     editor->setText(u"SELECT 1;"_s);
-    EXPECT_TRUE(editor->diagnosticRects({3, 3}).empty());
-    EXPECT_TRUE(editor->diagnosticRects({9, 20}).empty());
+    EXPECT_TRUE(editor->renderer().diagnosticRects({3, 3}).empty());
+    EXPECT_TRUE(editor->renderer().diagnosticRects({9, 20}).empty());
     editor->setDiagnostics({problem(3, 3), problem(50, 60, V::warning), problem(0, 1, V::info)}, S::server);
-    const auto ticks = editor->scrollerMarks()->ticks(200);
+    const auto ticks = editor->problems().strip()->ticks(200);
     ASSERT_EQ(ticks.size(), 2u); // information gets no tick
     EXPECT_TRUE(ticks[0].isError);
     EXPECT_EQ(ticks[0].y, 0); // a one-line text ticks at the top
@@ -217,12 +217,12 @@ TEST_F(ProblemViewTest, TicksArePlacedByLineAndNeverBelowTheStrip) {
     const qsizetype lastLine = text.lastIndexOf(u"SELECT"_s);
     editor->setDiagnostics({problem(0, 6, V::warning), problem(lastLine, lastLine + 6), problem(0, 6)},
                            S::server);
-    const auto ticks = editor->scrollerMarks()->ticks(300);
+    const auto ticks = editor->problems().strip()->ticks(300);
     ASSERT_EQ(ticks.size(), 3u);
     EXPECT_LE(ticks[2].y, 298);
     EXPECT_GT(ticks[2].y, 290);
     // The strip sits at the right edge, at least 8 wide, over the scroll bar; mouse-transparent.
-    auto* strip = editor->scrollerMarks();
+    auto* strip = editor->problems().strip();
     EXPECT_GE(strip->width(), DiagnosticsStrip::minimumWidth);
     EXPECT_GE(strip->geometry().right(), editor->textView()->width() - 3);
     EXPECT_TRUE(strip->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -241,7 +241,7 @@ TEST_F(ProblemViewTest, ALastLineTickIsKeptInsideTheStripAndTheStripCoversTheScr
     const qsizetype last = text.lastIndexOf(u"SELECT"_s);
     editor->setDiagnostics({problem(last, last + 6), problem(0, 6, V::warning)}, S::server);
     for (const int height : {300, 100}) {
-        const auto ticks = editor->scrollerMarks()->ticks(height);
+        const auto ticks = editor->problems().strip()->ticks(height);
         ASSERT_EQ(ticks.size(), 2u); // in text order
         EXPECT_EQ(ticks[0].y, 0) << height;
         EXPECT_EQ(ticks[1].y, height - 2) << height;
@@ -250,7 +250,7 @@ TEST_F(ProblemViewTest, ALastLineTickIsKeptInsideTheStripAndTheStripCoversTheScr
     // The strip is as wide as the scroll bar it lies over, and never narrower than its minimum.
     settle(2);
     const QScrollBar* bar = editor->textView()->verticalScrollBar();
-    DiagnosticsStrip* strip = editor->scrollerMarks();
+    DiagnosticsStrip* strip = editor->problems().strip();
     ASSERT_TRUE(bar->isVisible());
     ASSERT_GT(bar->width(), int(DiagnosticsStrip::minimumWidth));
     EXPECT_EQ(strip->width(), bar->width());
@@ -309,7 +309,7 @@ TEST_F(ProblemViewTest, TheStripDrawsExactlyWhatATickPerProblemDraws) {
     };
     for (const Case& c : cases) {
         editor->setDiagnostics(c.problems(), S::server);
-        DiagnosticsStrip* strip = editor->scrollerMarks();
+        DiagnosticsStrip* strip = editor->problems().strip();
         ASSERT_NE(strip, nullptr);
         ASSERT_GT(strip->height(), 100);
         for (const qreal ratio : {1.0, 2.0}) {
@@ -344,7 +344,7 @@ TEST_F(ProblemViewTest, TheStripsKeptFillsFollowEveryChangeThatMovesATick) {
     for (qsizetype at = text.indexOf(u"dbo"_s); at >= 0; at = text.indexOf(u"dbo"_s, at + 1))
         problems.push_back(problem(at, at + 10, problems.size() % 9 == 0 ? V::error : V::warning));
     editor->setDiagnostics(problems, S::server);
-    DiagnosticsStrip* strip = editor->scrollerMarks();
+    DiagnosticsStrip* strip = editor->problems().strip();
     ASSERT_NE(strip, nullptr);
     struct Step {
         const char* name;
@@ -408,7 +408,7 @@ TEST_F(ProblemViewTest, CounterShowsOnlyNonZeroCountsAndSteps) {
     editor->setDiagnostics({problem(7, 8, V::warning), problem(10, 11, V::warning),
                             problem(13, 14, V::warning), problem(0, 1, V::info)},
                            S::server);
-    ProblemCounterView* counter = editor->problemCounter();
+    ProblemCounterView* counter = editor->problems().counter();
     ASSERT_NE(counter, nullptr);
     settle();
     EXPECT_TRUE(counter->isVisible());
@@ -439,7 +439,7 @@ TEST_F(ProblemViewTest, TipsNameRulesSuggestionsAndOverlaps) {
     unknown.ruleID = u"XX9"_s;
     SQLDiagnostic suggested = problem(0, 6, V::error, "Invalid column name 'nmae'.");
     suggested.suggestion = u"name"_s;
-    const auto title = &SQLEditorControllerPrivate::ruleTitle;
+    const auto title = &EditorRenderer::ruleTitle;
     const QString knownTip = EditorDiagnosticsState::tipText(known, title);
     EXPECT_TRUE(knownTip.startsWith(u"SR0001 · "_s));
     EXPECT_TRUE(knownTip.endsWith(u" — Avoid SELECT *."_s));
@@ -453,12 +453,12 @@ TEST_F(ProblemViewTest, TipsNameRulesSuggestionsAndOverlaps) {
     editor->setDiagnostics({problem(20, 26, V::error, "run one"), problem(22, 26, V::error, "run two")},
                            S::run);
     settle();
-    const QRect r = editor->diagnosticRects({9, 11}).at(0);
+    const QRect r = editor->renderer().diagnosticRects({9, 11}).at(0);
     EXPECT_EQ(editor->toolTipAt(r.center()), u"first\nsecond"_s);
     EXPECT_EQ(editor->toolTipAt(QPoint(r.left() - 1, r.top() - 2)), u"first\nsecond"_s); // 1 beside, 2 above
-    const QRect only = editor->diagnosticRects({7, 8}).at(0);
+    const QRect only = editor->renderer().diagnosticRects({7, 8}).at(0);
     EXPECT_EQ(editor->toolTipAt(QPoint(only.left() + 2, only.center().y())), u"first"_s);
-    const auto labels = editor->lineLabels();
+    const auto labels = editor->renderer().lineLabels();
     EXPECT_EQ(editor->toolTipAt(QPoint(5, labels[1].y + 2)), u"run one\nrun two"_s);
     EXPECT_EQ(editor->toolTipAt(QPoint(5, labels[0].y + 2)), QString());
     // Through the viewport's tool-tip event.
@@ -477,11 +477,11 @@ TEST_F(ProblemViewTest, TipsFollowScrolling) {
     const qsizetype far = text.indexOf(u"SELECT 150;"_s);
     editor->setDiagnostics({problem(far, far + 6, V::error, "far away")}, S::server);
     settle();
-    EXPECT_TRUE(editor->diagnosticsState().textTipRects.empty());
+    EXPECT_TRUE(editor->renderer().textTips().empty());
     editor->setSelection({far, far});
     settle();
-    ASSERT_EQ(editor->diagnosticsState().textTipRects.size(), 1u);
-    EXPECT_EQ(editor->diagnosticsState().textTipRects[0].text, u"far away"_s);
+    ASSERT_EQ(editor->renderer().textTips().size(), 1u);
+    EXPECT_EQ(editor->renderer().textTips()[0].text, u"far away"_s);
 }
 
 TEST_F(ProblemViewTest, SquigglesAreExactlyTheZigzagPathsThroughTheirRows) {
@@ -510,8 +510,8 @@ TEST_F(ProblemViewTest, SquigglesAreExactlyTheZigzagPathsThroughTheirRows) {
         p.setClipRect(QRect(left, 0, all.width() - left, all.height()));
         p.setRenderHint(QPainter::Antialiasing);
         int rows = 0;
-        for (const SQLDiagnostic& d : editor->diagnostics(all))
-            for (const QRect& r : editor->diagnosticRects(d.range)) {
+        for (const SQLDiagnostic& d : editor->renderer().diagnostics(all))
+            for (const QRect& r : editor->renderer().diagnosticRects(d.range)) {
                 ++rows;
                 p.setPen(QPen(d.severity == V::error ? colors().red : colors().yellow, 1));
                 const double base = r.top() + r.height() - 1.5;
@@ -593,11 +593,11 @@ TEST_F(ProblemViewTest, OnePaintsRowsForManyProblemsAreEachProblemsOwnRows) {
         sci(view, QsciScintillaBase::SCI_SHOWLINES, 0, sci(view, QsciScintillaBase::SCI_GETLINECOUNT));
         sci(view, QsciScintillaBase::SCI_HIDELINES, look.firstLine + 3, look.firstLine + 5);
         settle();
-        const std::vector<std::vector<QRect>> together = editor->diagnosticRects(ranges);
+        const std::vector<std::vector<QRect>> together = editor->renderer().diagnosticRects(ranges);
         ASSERT_EQ(together.size(), ranges.size());
         size_t rows = 0;
         for (size_t i = 0; i < ranges.size(); ++i) {
-            ASSERT_EQ(together[i], editor->diagnosticRects(ranges[i]))
+            ASSERT_EQ(together[i], editor->renderer().diagnosticRects(ranges[i]))
                 << ranges[i].start << ".." << ranges[i].end;
             rows += together[i].size();
         }

@@ -279,7 +279,7 @@ TEST_F(EditorTest, ALineTooLongToLayOutIsShownInRowsThatReadSelectAndCopy) {
     };
     QTest::keyClick(view, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(beeps(), 1);
-    EXPECT_FALSE(editor->popup()->isVisible());
+    EXPECT_FALSE(editor->completion().popup()->isVisible());
 
     // The menu of the rows: copy what is selected, or select all.
     editor->setSelection({5, 11});
@@ -332,10 +332,10 @@ TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks)
         warning.severity = SQLDiagnostic::Severity::warning;
         editor->setDiagnostics({error, warning}, SQLDiagnostic::Source::server);
         settle();
-        QWidget* counter = editor->problemCounter();
+        QWidget* counter = editor->problems().counter();
         ASSERT_NE(counter, nullptr);
         ASSERT_TRUE(counter->isVisible());
-        QWidget* marks = editor->scrollerMarks();
+        QWidget* marks = editor->problems().strip();
         ASSERT_NE(marks, nullptr);
 
         QPushButton* button = view->editAnywayButton();

@@ -10,7 +10,7 @@ class CompletionTest : public EditorTest {
 protected:
     std::vector<QString> labels() {
         std::vector<QString> out;
-        for (const auto& i : editor->popup()->items())
+        for (const auto& i : editor->completion().popup()->items())
             out.push_back(i.label);
         return out;
     }
@@ -22,7 +22,7 @@ TEST_F(CompletionTest, TypingOpensTheListAndPunctuationClosesIt) {
     EXPECT_EQ(labels().front(), QStringLiteral("SELECT"));
     type(QStringLiteral("("));
     settle();
-    EXPECT_FALSE(editor->popup()->isVisible());
+    EXPECT_FALSE(editor->completion().popup()->isVisible());
 }
 
 TEST_F(CompletionTest, ReturnAcceptsInsteadOfTypingANewline) {
@@ -30,7 +30,7 @@ TEST_F(CompletionTest, ReturnAcceptsInsteadOfTypingANewline) {
     ASSERT_TRUE(popupShown());
     key(Qt::Key_Return);
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT"));
-    EXPECT_FALSE(editor->popup()->isVisible());
+    EXPECT_FALSE(editor->completion().popup()->isVisible());
     EXPECT_EQ(editor->selection(), (TextRange{6, 6}));
     key(Qt::Key_Return);
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT\n"));
@@ -39,20 +39,20 @@ TEST_F(CompletionTest, ReturnAcceptsInsteadOfTypingANewline) {
 TEST_F(CompletionTest, AFullyTypedOnlyMatchClosesTheList) {
     type(QStringLiteral("SELECT"));
     settle();
-    EXPECT_FALSE(editor->popup()->isVisible());
+    EXPECT_FALSE(editor->completion().popup()->isVisible());
 }
 
 TEST_F(CompletionTest, ArrowsAndPagesMoveTheListNotTheCaret) {
     type(QStringLiteral("S"));
     ASSERT_TRUE(popupShown());
-    ASSERT_GT(editor->popup()->items().size(), 9u);
+    ASSERT_GT(editor->completion().popup()->items().size(), 9u);
     key(Qt::Key_PageDown);
-    EXPECT_EQ(editor->popup()->selectedRow(), 8);
+    EXPECT_EQ(editor->completion().popup()->selectedRow(), 8);
     key(Qt::Key_Up);
-    EXPECT_EQ(editor->popup()->selectedRow(), 7);
+    EXPECT_EQ(editor->completion().popup()->selectedRow(), 7);
     EXPECT_EQ(editor->selection(), (TextRange{1, 1}));
     key(Qt::Key_Escape);
-    EXPECT_FALSE(editor->popup()->isVisible());
+    EXPECT_FALSE(editor->completion().popup()->isVisible());
     key(Qt::Key_PageDown); // hidden: the key goes on to the text
     EXPECT_EQ(editor->text(), QStringLiteral("S"));
 }
@@ -63,18 +63,18 @@ TEST_F(CompletionTest, MovingTheCaretOutOfTheWordClosesTheList) {
     type(QStringLiteral("SEL"));
     ASSERT_TRUE(popupShown());
     key(Qt::Key_Left);
-    EXPECT_FALSE(editor->popup()->isVisible()); // a word unit follows the caret now
+    EXPECT_FALSE(editor->completion().popup()->isVisible()); // a word unit follows the caret now
 }
 
 TEST_F(CompletionTest, TheListNeverOpensOutsideSql) {
     editor->setLanguage(EditorLanguage::xml);
     type(QStringLiteral("<SEL"));
     settle();
-    EXPECT_FALSE(editor->popup()->isVisible());
+    EXPECT_FALSE(editor->completion().popup()->isVisible());
 }
 
 TEST_F(CompletionTest, ThePopupShowsAtMostTwoHundredItemsAndIsCappedInHeight) {
-    CompletionPopup& popup = *editor->popup();
+    CompletionPopup& popup = *editor->completion().popup();
     std::vector<CompletionItem> many(
         250, CompletionItem{CompletionKind::column, QStringLiteral("c"), {}, {}, {}, false});
     popup.show(many, QPoint(0, 0));
@@ -93,10 +93,10 @@ TEST_F(CompletionTest, AcceptingASnippetItemStartsItsTabStops) {
                               QStringLiteral("SELECT ${1:cols} FROM ${2:t}"),
                               TextRange{0, 0},
                               true};
-    editor->insert(item, {0, 0});
+    editor->completion().insert(item, {0, 0});
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT cols FROM t"));
     EXPECT_EQ(editor->selection(), (TextRange{7, 11}));
-    EXPECT_EQ(editor->tabStopIndex(), 0);
+    EXPECT_EQ(editor->snippets().tabStopIndex(), 0);
 }
 
 TEST_F(CompletionTest, ASnippetIsDatedByTheWindowsClock) {
@@ -108,7 +108,7 @@ TEST_F(CompletionTest, ASnippetIsDatedByTheWindowsClock) {
                               QStringLiteral("-- Written $DATE$\n${1:body}"),
                               TextRange{0, 0},
                               true};
-    editor->insert(item, {0, 0});
+    editor->completion().insert(item, {0, 0});
     EXPECT_EQ(editor->text(), QStringLiteral("-- Written 2031-05-06\nbody"));
 }
 
@@ -178,12 +178,12 @@ TEST_F(CompletionTest, AnswersAfterEditsEqualAFreshReadOfTheText) {
         SCOPED_TRACE(editor->text().toStdString() + " at " + std::to_string(at));
         caret(at);
         editor->dismissCompletion();
-        editor->requestCompletion(false, std::nullopt);
+        editor->completion().request(false, std::nullopt);
         ASSERT_TRUE(popupShown());
         std::vector<CompletionItem> fresh =
             CompletionEngine::items(editor->text(), at, schema, {}, TableAliasing::current());
         if (fresh.size() > 200) fresh.resize(200);
-        EXPECT_EQ(editor->popup()->items(), fresh);
+        EXPECT_EQ(editor->completion().popup()->items(), fresh);
     }
 }
 

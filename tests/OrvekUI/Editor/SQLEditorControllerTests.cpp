@@ -211,7 +211,7 @@ TEST_F(EditorTest, DeactivatingTheWindowClosesTheCompletionList) {
     editor->perform(KeyCommand::complete);
     ASSERT_TRUE(popupShown());
     editor->windowDeactivated();
-    EXPECT_FALSE(editor->popup()->isVisible());
+    EXPECT_FALSE(editor->completion().popup()->isVisible());
 }
 
 // Insertions are taken in from Scintilla's notice before the change, once it is made: after every

@@ -31,7 +31,7 @@ TEST_F(SnippetTest, TabExpandsWalksAndMirrorsThePlaceholders) {
     EXPECT_EQ(editor->selection(), (TextRange{16, 19}));
     key(Qt::Key_Tab);
     EXPECT_EQ(editor->selection().start, editor->text().size()); // the cursor mark, moved by the edits
-    EXPECT_EQ(editor->tabStopIndex(), -1);
+    EXPECT_EQ(editor->snippets().tabStopIndex(), -1);
     key(Qt::Key_Tab); // no stops: a plain Tab
     EXPECT_TRUE(editor->text().endsWith(QStringLiteral("1    ")));
 }
@@ -41,7 +41,7 @@ TEST_F(SnippetTest, NoPlaceholdersPutsTheCaretAtTheCursorMark) {
     key(Qt::Key_Tab);
     EXPECT_EQ(editor->text(), QStringLiteral("SELECT 1;\nGO"));
     EXPECT_EQ(editor->selection(), (TextRange{9, 9}));
-    EXPECT_EQ(editor->tabStopIndex(), -1);
+    EXPECT_EQ(editor->snippets().tabStopIndex(), -1);
 }
 
 TEST_F(SnippetTest, LaterLinesTakeTheTriggerLinesIndent) {
@@ -63,10 +63,10 @@ TEST_F(SnippetTest, AfterADotOrWithASelectionNothingExpands) {
 TEST_F(SnippetTest, DeletingOverALaterPlaceholderEndsTheStops) {
     type(QStringLiteral("ssf"));
     key(Qt::Key_Tab);
-    ASSERT_EQ(editor->tabStopIndex(), 0);
+    ASSERT_EQ(editor->snippets().tabStopIndex(), 0);
     editor->setSelection({12, 20}); // over the start of "tbl"
     key(Qt::Key_Delete);
-    EXPECT_EQ(editor->tabStopIndex(), -1);
+    EXPECT_EQ(editor->snippets().tabStopIndex(), -1);
 }
 
 TEST_F(SnippetTest, ExpansionIsOneUndoStep) {

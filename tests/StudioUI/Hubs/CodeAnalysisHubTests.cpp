@@ -61,7 +61,7 @@ TEST_F(CodeAnalysisHubTest, TypingInATSQLTabShowsFindingsAndDisableRemovesTheRul
     ASSERT_TRUE(waitForRule(b, u"SR0001"_s));
 
     // The editor's own menu entries, as the context menu offers them at the "*".
-    const auto items = a.analysisCommandItems(a.text().indexOf(u'*'));
+    const auto items = a.menus().analysisCommandItems(a.text().indexOf(u'*'));
     const auto disable = std::find_if(items.begin(), items.end(), [](const EditorMenuItem& item) {
         return item.title == u"Disable SR0001 in Settings"_s;
     });

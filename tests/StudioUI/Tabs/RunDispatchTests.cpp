@@ -94,19 +94,19 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     SQLEditorControllerPrivate& c = SQLEditorControllerPrivate::of(editor(*tab));
     c.setDiagnostics({SQLDiagnostic{{0, 1}}}, SQLDiagnostic::Source::run);
     run(*hub, *tab, c, RunMode::script);
-    ASSERT_TRUE(waitUntil([&] { return !c.timings().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !c.aids().timings().empty(); }));
     const auto marks = dispatchRunMarks(c);
     ASSERT_EQ(marks.size(), 1u);
     const QString markedLine = c.text().mid(marks[0].range.start, marks[0].range.length());
     EXPECT_EQ(markedLine, u"SELECT broken"_s);
     EXPECT_EQ(marks[0].message, u"Msg 207, Level 16, Line 4: Invalid column name 'broken'."_s);
     // Drawn: the failing line is filled and its gutter carries the error icon.
-    const std::vector<TextRange> fills = c.runErrorFills();
+    const std::vector<TextRange> fills = c.renderer().runErrorFills();
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(c.text().mid(fills[0].start, fills[0].length()), u"SELECT broken"_s);
-    EXPECT_EQ(c.runErrorLines(), std::vector<qsizetype>{3});
-    EXPECT_EQ(c.timings().size(), 2u);
-    EXPECT_EQ(c.timings().front().line, 0);
+    EXPECT_EQ(c.problems().runErrorLines(), std::vector<qsizetype>{3});
+    EXPECT_EQ(c.aids().timings().size(), 2u);
+    EXPECT_EQ(c.aids().timings().front().line, 0);
 
     // Typing while it runs: the marks stay cleared.
     addRule(u"SELECT slow"_s,
@@ -115,14 +115,14 @@ TEST_F(RunDispatch, ErrorLinesAndTimingsComeBackOnlyWhileTheTextIsTheOneThatRan)
     run(*hub, *tab, c, RunMode::script);
     ASSERT_TRUE(waitUntil([&] { return tab->runModel()->isRunning(); }));
     EXPECT_TRUE(dispatchRunMarks(c).empty());
-    EXPECT_TRUE(c.runErrorFills().empty());
+    EXPECT_TRUE(c.renderer().runErrorFills().empty());
     c.replace({0, 0}, u"-- edited\n"_s);
     ASSERT_TRUE(idle(*tab));
     settle();
     EXPECT_TRUE(dispatchRunMarks(c).empty());
-    EXPECT_TRUE(c.runErrorFills().empty());
-    EXPECT_TRUE(c.runErrorLines().empty());
-    EXPECT_TRUE(c.timings().empty());
+    EXPECT_TRUE(c.renderer().runErrorFills().empty());
+    EXPECT_TRUE(c.problems().runErrorLines().empty());
+    EXPECT_TRUE(c.aids().timings().empty());
 }
 
 TEST_F(RunDispatch, UndeclaredParametersAreAskedRememberedAndSentTyped) {
@@ -206,7 +206,7 @@ TEST_F(RunDispatch, PendingGridEditsAreSettledBeforeTheRun) {
               u"The grid has changes that aren't saved to the database (1 updated)."_s);
     EXPECT_EQ(asked.buttons, (QStringList{u"Apply"_s, u"Discard"_s, u"Cancel"_s}));
     EXPECT_EQ(dispatchRunMarks(c).size(), 1u); // left in place
-    EXPECT_EQ(c.runErrorFills().size(), 1u);
+    EXPECT_EQ(c.renderer().runErrorFills().size(), 1u);
     EXPECT_TRUE(tab->runModel()->messages().empty());
 
     Modal::queueAnswer(ModalAnswer::firstButton + 1); // Discard

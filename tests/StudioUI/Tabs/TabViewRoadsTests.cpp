@@ -62,11 +62,11 @@ TEST_F(TabViewRoads, AFailingLineIsFilledAndFlaggedInTheWindowsEditor) {
     const qsizetype caret = editor.text().indexOf(u"missing"_s);
     editor.setSelection({caret, caret});
     runFromToolbar(*tab);
-    ASSERT_TRUE(waitUntil([&] { return !editor.runErrorFills().empty(); }));
-    const TextRange fill = editor.runErrorFills().front();
+    ASSERT_TRUE(waitUntil([&] { return !editor.renderer().runErrorFills().empty(); }));
+    const TextRange fill = editor.renderer().runErrorFills().front();
     EXPECT_EQ(editor.text().mid(fill.start, fill.length()), u"SELECT missing FROM numbers"_s);
-    EXPECT_EQ(editor.runErrorLines(), std::vector<qsizetype>{3});
-    EXPECT_FALSE(editor.timings().empty());
+    EXPECT_EQ(editor.problems().runErrorLines(), std::vector<qsizetype>{3});
+    EXPECT_FALSE(editor.aids().timings().empty());
     const auto run =
         std::find_if(editor.diagnostics().begin(), editor.diagnostics().end(),
                      [](const SQLDiagnostic& d) { return d.source == SQLDiagnostic::Source::run; });
@@ -77,8 +77,8 @@ TEST_F(TabViewRoads, AFailingLineIsFilledAndFlaggedInTheWindowsEditor) {
     addRule(u"SELECT n FROM numbers"_s, {intRows(2)});
     editor.setText(u"SELECT n FROM numbers"_s);
     runFromToolbar(*tab);
-    EXPECT_TRUE(editor.runErrorFills().empty());
-    EXPECT_TRUE(editor.runErrorLines().empty());
+    EXPECT_TRUE(editor.renderer().runErrorFills().empty());
+    EXPECT_TRUE(editor.problems().runErrorLines().empty());
 
     const QString folder = qEnvironmentVariable("ORVEK_GRAB_DIR");
     if (folder.isEmpty()) return;

@@ -120,10 +120,10 @@ TEST_F(EditorEndToEnd, TypeRunFillParametersFollowAnErrorAndCancel) {
     ASSERT_EQ(tab->text(), u"SELECT n FROM numbers\nGO\n\nSELECT missing FROM numbers"_s);
     press(KeyCommand::runSelectionOrScript);
     SQLEditorControllerPrivate& editor = SQLEditorControllerPrivate::of(view()->controller());
-    ASSERT_TRUE(waitUntil([&] { return !editor.runErrorFills().empty(); }));
-    const TextRange fill = editor.runErrorFills()[0];
+    ASSERT_TRUE(waitUntil([&] { return !editor.renderer().runErrorFills().empty(); }));
+    const TextRange fill = editor.renderer().runErrorFills()[0];
     EXPECT_EQ(editor.text().mid(fill.start, fill.length()), u"SELECT missing FROM numbers"_s);
-    EXPECT_EQ(editor.runErrorLines(), std::vector<qsizetype>{3});
+    EXPECT_EQ(editor.problems().runErrorLines(), std::vector<qsizetype>{3});
     EXPECT_TRUE(
         std::any_of(editor.diagnostics().begin(), editor.diagnostics().end(), [](const SQLDiagnostic& d) {
             return d.source == SQLDiagnostic::Source::run && d.message.contains(u"missing"_s);

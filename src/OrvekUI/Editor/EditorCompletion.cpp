@@ -1,9 +1,9 @@
-// Completion: when to ask, what to show, what accepting inserts.
+#include "OrvekUI/Editor/EditorCompletion.h"
+
 #include "OrvekUI/Editor/CompletionPopup.h"
-#include "OrvekUI/Editor/CompletionScope.h"
-#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/Utf16Positions.h"
 #include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Completion/CompletionEngine.h"
 #include "SQLKit/Lexing/CompletionSession.h"
@@ -35,8 +35,8 @@ std::vector<CompletionItem> keptForTrigger(const CompletionList& items, bool aut
 
 // A window of the text: read afresh on each request.
 std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
-                                         const SQLEditorControllerPrivate::CompletionContext& context,
-                                         bool automatic, std::optional<QChar> trigger) {
+                                         const EditorCompletionContext& context, bool automatic,
+                                         std::optional<QChar> trigger) {
     return keptForTrigger(
         CompletionEngine::list(text, caret, context.schema, context.snippets, TableAliasing::current()),
         automatic, trigger);
@@ -44,8 +44,8 @@ std::vector<CompletionItem> computeItems(const QString& text, qsizetype caret,
 
 // The whole text, through what the editor keeps of it.
 std::vector<CompletionItem> computeKeptItems(CompletionScope::Request request, qsizetype caret,
-                                             const SQLEditorControllerPrivate::CompletionContext& context,
-                                             bool automatic, std::optional<QChar> trigger) {
+                                             const EditorCompletionContext& context, bool automatic,
+                                             std::optional<QChar> trigger) {
     return keptForTrigger(CompletionScope::items(std::move(request), caret, context.schema, context.snippets,
                                                  TableAliasing::current()),
                           automatic, trigger);
@@ -53,21 +53,34 @@ std::vector<CompletionItem> computeKeptItems(CompletionScope::Request request, q
 
 } // namespace
 
-void SQLEditorControllerPrivate::maybeAutoComplete(QChar typed) {
+EditorCompletion::EditorCompletion(Client& client, SQLTextView& view, const Utf16Positions& positions)
+    : m_client(client)
+    , m_view(view)
+    , m_positions(positions)
+    , m_popup(new CompletionPopup(&view)) {
+    connect(m_popup, &CompletionPopup::accepted, this, [this](const CompletionItem&) { accept(); });
+    m_timer.setSingleShot(true);
+}
+
+EditorCompletion::~EditorCompletion() {
+    delete m_popup;
+}
+
+void EditorCompletion::afterTyping(QChar typed) {
     if ((typed.isLetterOrNumber() || typed == u'_' || typed == u'.' || typed == u'@' || typed == u' ' ||
          typed == u'*') &&
         autoCompletionWanted()) {
-        requestCompletion(true, typed);
+        request(true, typed);
         return;
     }
     // Any other character ends the word a pending request was made for.
-    dropPendingCompletion();
-    hidePopup();
+    dropPending();
+    hide();
 }
 
-bool SQLEditorControllerPrivate::autoCompletionWanted() const {
-    const QString& t = text();
-    const qsizetype caret = qMin(selection().start, t.size());
+bool EditorCompletion::autoCompletionWanted() const {
+    const QString& t = m_client.text();
+    const qsizetype caret = qMin(m_client.selection().start, t.size());
     // Inside a number ("1", "12.5", "0x1F", "1e3") nothing is to be completed: identifiers never
     // start with a digit.
     qsizetype start = caret;
@@ -84,12 +97,12 @@ bool SQLEditorControllerPrivate::autoCompletionWanted() const {
     return before == 0 || t.at(before - 1) != u';';
 }
 
-void SQLEditorControllerPrivate::dropPendingCompletion() {
-    ++m_completionRequest;
-    m_completionTimer.stop();
+void EditorCompletion::dropPending() {
+    ++m_request;
+    m_timer.stop();
 }
 
-void SQLEditorControllerPrivate::noteKey(const QKeyEvent& event) {
+void EditorCompletion::noteKey(const QKeyEvent& event) {
     // A printable character typed without a command modifier edits the text, and the edit asks
     // again by itself; every other key means the user went on to something else.
     const QString typed = event.text();
@@ -98,56 +111,87 @@ void SQLEditorControllerPrivate::noteKey(const QKeyEvent& event) {
     if (event.key() == Qt::Key_Shift || event.key() == Qt::Key_Control || event.key() == Qt::Key_Alt ||
         event.key() == Qt::Key_Meta || event.key() == Qt::Key_AltGr)
         return;
-    dropPendingCompletion();
+    dropPending();
 }
 
-void SQLEditorControllerPrivate::requestCompletion(bool automatic, std::optional<QChar> trigger) {
-    const quint64 request = ++m_completionRequest;
-    m_completionTimer.stop();
-    m_completionTimer.disconnect();
+bool EditorCompletion::moveByKey(const QKeyEvent& event) {
+    if (!m_popup->isVisible()) return false;
+    switch (event.key()) {
+    case Qt::Key_Up:
+        m_popup->move(-1);
+        return true;
+    case Qt::Key_Down:
+        m_popup->move(1);
+        return true;
+    case Qt::Key_PageUp:
+        m_popup->move(-8);
+        return true;
+    case Qt::Key_PageDown:
+        m_popup->move(8);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void EditorCompletion::followSelection(TextRange now) {
+    if (m_popup->isVisible() && m_anchor &&
+        !CompletionSession::replaceRange(*m_anchor, now.start, now.length(), m_client.text()))
+        hide();
+}
+
+void EditorCompletion::noteEdit(TextRange edited, qsizetype delta) {
+    m_scope.noteEdit(edited, delta);
+}
+
+void EditorCompletion::request(bool automatic, std::optional<QChar> trigger) {
+    const quint64 request = ++m_request;
+    m_timer.stop();
+    m_timer.disconnect();
     // The text as it was asked about: an answer for an older text opens nothing.
-    const quint64 asked = m_textGeneration;
+    const quint64 asked = m_client.editCount();
     auto start = [this, request, automatic, trigger, asked] {
-        if (request != m_completionRequest || asked != m_textGeneration) return;
+        if (request != m_request || asked != m_client.editCount()) return;
         // Completion reads the caret's batch through what is kept of the text between requests;
         // in a text too large to keep a second copy of, a window of lines around the caret.
-        const qsizetype caret = selection().start;
-        const bool kept = text().size() <= maxKeptCompletionText;
-        const TextRange window = kept ? TextRange{0, text().size()} : contextWindow(caret);
-        const quint64 generation = m_textGeneration;
+        const QString& text = m_client.text();
+        const qsizetype caret = m_client.selection().start;
+        const bool kept = text.size() <= maxKeptText;
+        const TextRange window = kept ? TextRange{0, text.size()} : m_client.contextWindow(caret);
+        const quint64 generation = m_client.editCount();
         QFuture<std::vector<CompletionItem>> future =
-            kept ? QtConcurrent::run(computeKeptItems, m_completionScope.request(text()), caret,
-                                     completionContext(), automatic, trigger)
-                 : QtConcurrent::run(computeItems, text().mid(window.start, window.length()),
-                                     caret - window.start, completionContext(), automatic, trigger);
+            kept ? QtConcurrent::run(computeKeptItems, m_scope.request(text), caret,
+                                     m_client.completionContext(), automatic, trigger)
+                 : QtConcurrent::run(computeItems, text.mid(window.start, window.length()),
+                                     caret - window.start, m_client.completionContext(), automatic, trigger);
         whenReady(this, std::move(future),
                   [this, request, automatic, generation, window](std::vector<CompletionItem> items) {
-                      if (request != m_completionRequest || generation != m_textGeneration) return;
+                      if (request != m_request || generation != m_client.editCount()) return;
                       for (CompletionItem& item : items)
                           item.replaces = item.replaces.shifted(window.start);
                       if (items.empty()) {
-                          hidePopup();
+                          hide();
                           return;
                       }
                       if (items.size() == 1 && automatic &&
                           items.front().label.compare(wordBeforeCursor(), Qt::CaseInsensitive) == 0) {
-                          hidePopup();
+                          hide();
                           return;
                       }
-                      showPopup(std::move(items));
+                      show(std::move(items));
                   });
     };
     if (automatic) {
-        connect(&m_completionTimer, &QTimer::timeout, this, start);
-        m_completionTimer.start(m_delays.completionMs);
+        connect(&m_timer, &QTimer::timeout, this, start);
+        m_timer.start(m_client.delays().completionMs);
     } else {
         start();
     }
 }
 
-QString SQLEditorControllerPrivate::wordBeforeCursor() const {
-    const QString& t = text();
-    const qsizetype caret = qMin(selection().start, t.size());
+QString EditorCompletion::wordBeforeCursor() const {
+    const QString& t = m_client.text();
+    const qsizetype caret = qMin(m_client.selection().start, t.size());
     qsizetype i = caret;
     while (i > 0) {
         const QChar c = t.at(i - 1);
@@ -157,57 +201,58 @@ QString SQLEditorControllerPrivate::wordBeforeCursor() const {
     return t.mid(i, caret - i);
 }
 
-void SQLEditorControllerPrivate::showPopup(std::vector<CompletionItem> items) {
-    if (!m_view->isVisible()) return;
-    m_completionAnchor = items.front().replaces;
-    const qint64 position = m_positions.position(selection().start);
-    const int x = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, position));
-    const int y = int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, position));
-    const int lineHeight = int(sci(m_view, Sci::SCI_TEXTHEIGHT, 0));
-    const QPoint global = m_view->viewport()->mapToGlobal(QPoint(x, y + lineHeight + 2));
+void EditorCompletion::show(std::vector<CompletionItem> items) {
+    if (!m_view.isVisible()) return;
+    m_anchor = items.front().replaces;
+    const qint64 position = m_positions.position(m_client.selection().start);
+    const int x = int(sci(&m_view, Sci::SCI_POINTXFROMPOSITION, 0, position));
+    const int y = int(sci(&m_view, Sci::SCI_POINTYFROMPOSITION, 0, position));
+    const int lineHeight = int(sci(&m_view, Sci::SCI_TEXTHEIGHT, 0));
+    const QPoint global = m_view.viewport()->mapToGlobal(QPoint(x, y + lineHeight + 2));
     m_popup->show(std::move(items), global);
 }
 
-bool SQLEditorControllerPrivate::isCompletionShown() const {
+bool EditorCompletion::isShown() const {
     return m_popup && m_popup->isVisible();
 }
 
-void SQLEditorControllerPrivate::hidePopup() {
+void EditorCompletion::hide() {
     m_popup->dismiss();
 }
 
-bool SQLEditorControllerPrivate::dismissCompletion() {
-    dropPendingCompletion();
+bool EditorCompletion::dismiss() {
+    dropPending();
     const bool visible = m_popup->isVisible();
     if (visible) m_popup->dismiss();
     return visible;
 }
 
-bool SQLEditorControllerPrivate::acceptCompletion() {
+bool EditorCompletion::accept() {
     if (!m_popup->isVisible()) return false;
     const auto item = m_popup->selected();
     if (!item) return false;
-    const TextRange sel = selection();
-    const auto range = CompletionSession::replaceRange(item->replaces, sel.start, sel.length(), text());
+    const TextRange sel = m_client.selection();
+    const auto range =
+        CompletionSession::replaceRange(item->replaces, sel.start, sel.length(), m_client.text());
     if (!range) {
-        hidePopup();
+        hide();
         return false;
     }
     insert(*item, *range);
     return true;
 }
 
-void SQLEditorControllerPrivate::insert(const CompletionItem& item, TextRange replacing) {
-    hidePopup();
+void EditorCompletion::insert(const CompletionItem& item, TextRange replacing) {
+    hide();
     if (item.isSnippet) {
-        insertSnippet(Snippet{QString(), item.insertText, QString(), false}, replacing, QString());
+        m_client.insertSnippet(Snippet{QString(), item.insertText, QString(), false}, replacing, QString());
         return;
     }
-    const auto put = editLines(replacing, item.insertText);
+    const auto put = m_client.editLines(replacing, item.insertText);
     if (!put) return;
     const qsizetype caret = put->offset(replacing.start + item.insertText.size());
-    setSelection({caret, caret});
-    if (item.insertText.endsWith(u'.')) requestCompletion(false, std::nullopt);
+    m_client.setSelection({caret, caret});
+    if (item.insertText.endsWith(u'.')) request(false, std::nullopt);
 }
 
 } // namespace orvek

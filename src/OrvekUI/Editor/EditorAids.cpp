@@ -1,21 +1,26 @@
-// The editor's passive aids: the caret-line band, indent guides, occurrence boxes, insert-hint
-// chips, statement timings and the wrap indent; and the quick fixes found at the caret.
-#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
+#include "OrvekUI/Editor/EditorAids.h"
+
+#include "OrvekUI/Editor/EditorDocument.h"
+#include "OrvekUI/Editor/EditorProblems.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
 #include "OrvekUI/Editor/ScintillaCall.h"
+#include "OrvekUI/Editor/Utf16Positions.h"
 #include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "SQLKit/Completion/InsertHints.h"
 #include "SQLKit/Diagnostics/QuickFixes.h"
 #include "SQLKit/Editing/Occurrences.h"
-#include "SQLKit/Lexing/EditorText.h"
-#include "SQLKit/Structure/StatementSplitter.h"
+#include "SQLKit/Lexing/LineLexCache.h"
+#include "SQLKit/Scope/TableAliasing.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -53,7 +58,16 @@ int chipWidth(const QString& name) {
 
 } // namespace
 
-QString SQLEditorControllerPrivate::timingLabel(qint64 ms) {
+EditorAids::EditorAids(Client& client, SQLTextView& view, const Utf16Positions& positions,
+                       const EditorProblems& problems)
+    : m_client(client)
+    , m_view(view)
+    , m_positions(positions)
+    , m_problems(problems) {}
+
+EditorAids::~EditorAids() = default;
+
+QString EditorAids::timingLabel(qint64 ms) {
     char buffer[48];
     if (ms > 999) {
         const auto r =
@@ -62,13 +76,6 @@ QString SQLEditorControllerPrivate::timingLabel(qint64 ms) {
     }
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, ms);
     return QString::fromLatin1(buffer, r.ptr - buffer) + u" ms"_s;
-}
-
-std::optional<qsizetype> SQLEditorControllerPrivate::caretLine() const {
-    const TextRange sel = selection();
-    if (!sel.isEmpty()) return std::nullopt;
-    if (runsSQL()) return m_document->lexCache().lineContaining(sel.start);
-    return EditorText::line(sel.start, text());
 }
 
 // ---- The assists pass ----
@@ -101,8 +108,8 @@ std::vector<SQLDiagnostic> diagnosticsIn(const std::vector<SQLDiagnostic>& all, 
 
 } // namespace
 
-SQLEditorControllerPrivate::Assists SQLEditorControllerPrivate::assists(const AssistRequest& r) {
-    Assists result;
+EditorAssists EditorAids::find(const Request& r) {
+    EditorAssists result;
     // A long text is looked at around the caret only: every fix is about the caret's statement,
     // its batch or the problems there, and the whole of a script of tens of megabytes lexed and
     // analysed again after each key cost seconds of work and hundreds of megabytes.
@@ -140,95 +147,99 @@ SQLEditorControllerPrivate::Assists SQLEditorControllerPrivate::assists(const As
     return result;
 }
 
-SQLEditorControllerPrivate::AssistRequest SQLEditorControllerPrivate::assistRequest() const {
-    const QString& whole = text();
-    const TextRange selection = this->selection();
-    AssistRequest request{whole, 0, true, selection, schemaContext(), m_diagnostics.sharedAll()};
-    // The caret's surroundings as contextWindow gives them, and those of the selection's end when
-    // it reaches further. A selection longer than two windows is left out: wrapping it would make a
-    // fix as long as itself, and the lines under it are read for nothing else (Select All in a
-    // script of 30 MB cost 450 MB on the workers).
-    TextRange window = contextWindow(selection.start);
-    if (window.start == 0 && window.end == whole.size()) return request;
-    if (selection.end > window.end) {
-        if (selection.length() <= 2 * contextWindowUnits)
-            window.end = contextWindow(selection.end).end;
-        else
-            request.selectionLeftOut = true;
-    }
-    if (window.start == 0 && window.end == whole.size()) return request;
-    request.text = whole.mid(window.start, window.length());
-    request.base = window.start;
-    request.wholeText = false;
-    return request;
+const std::vector<TextRange>& EditorAids::occurrences() const {
+    m_client.takeInPendingEdit();
+    return m_occurrences;
 }
 
-void SQLEditorControllerPrivate::updateAssists() {
-    if (!runsSQL()) return;
+const std::vector<QuickFix>& EditorAids::quickFixes() const {
+    m_client.takeInPendingEdit();
+    return m_quickFixes;
+}
+
+bool EditorAids::lightsBulb() const {
+    return std::any_of(m_quickFixes.begin(), m_quickFixes.end(),
+                       [](const QuickFix& f) { return f.lightsBulb; });
+}
+
+void EditorAids::update() {
+    if (!m_client.runsSQL()) return;
     const quint64 pass = ++m_assistPass;
     // The text and the caret are read when the run starts: a request that waited for the run before
     // it asks about what the pane shows then.
     m_assistFlight.start([this, pass] {
-        if (pass != m_assistPass || !runsSQL()) return false;
-        AssistRequest request = assistRequest();
-        const quint64 generation = m_textGeneration;
-        const TextRange asked = request.selection;
-        auto work = [request = std::move(request)]() mutable {
-            EditorDocument::unshare(request.text);
-            return assists(request);
+        if (pass != m_assistPass || !m_client.runsSQL()) return false;
+        Request asking = m_client.assistRequest();
+        const quint64 generation = m_client.editCount();
+        const TextRange asked = asking.selection;
+        auto work = [asking = std::move(asking)]() mutable {
+            EditorDocument::unshare(asking.text);
+            return find(asking);
         };
-        whenReady(this, QtConcurrent::run(std::move(work)), [this, generation, asked, pass](Assists found) {
-            m_assistFlight.finished();
-            showAssists(std::move(found), generation, asked, pass);
-        });
+        whenReady(this, QtConcurrent::run(std::move(work)),
+                  [this, generation, asked, pass](EditorAssists found) {
+                      m_assistFlight.finished();
+                      show(std::move(found), generation, asked, pass);
+                  });
         return true;
     });
 }
 
-void SQLEditorControllerPrivate::showAssists(Assists found, quint64 generation, TextRange asked,
-                                             quint64 pass) {
-    if (pass != m_assistPass || generation != m_textGeneration || selection() != asked) return;
+void EditorAids::show(EditorAssists found, quint64 generation, TextRange asked, quint64 pass) {
+    if (pass != m_assistPass || generation != m_client.editCount() || m_client.selection() != asked) return;
     // A name used once gets no marks.
     showOccurrences(found.occurrences.size() >= 2 ? std::move(found.occurrences) : std::vector<TextRange>{});
     m_quickFixes = std::move(found.fixes);
-    m_view->viewport()->update();
+    m_view.viewport()->update();
 }
 
-void SQLEditorControllerPrivate::showOccurrences(std::vector<TextRange> ranges) {
+void EditorAids::showOccurrences(std::vector<TextRange> ranges) {
     // The old marks go in one stretch: cleared one by one, each costs Scintilla a pass over the
     // marks after it, so a name used thousands of times in a large script held the keystroke that
     // clears them for seconds. The indicator is this pane's and holds nothing else.
     if (!m_occurrences.empty()) {
-        sci(m_view, Sci::SCI_SETINDICATORCURRENT, occurrenceIndicator());
-        sci(m_view, Sci::SCI_INDICATORCLEARRANGE, 0, m_positions.byteLength());
+        sci(&m_view, Sci::SCI_SETINDICATORCURRENT, m_client.occurrenceIndicator());
+        sci(&m_view, Sci::SCI_INDICATORCLEARRANGE, 0, m_positions.byteLength());
     }
     m_occurrences = std::move(ranges);
     for (const TextRange& r : m_occurrences)
-        fillIndicator(occurrenceIndicator(), r, true);
+        m_client.fillIndicator(m_client.occurrenceIndicator(), r, true);
 }
 
-void SQLEditorControllerPrivate::clearAssists() {
+void EditorAids::dropFound() {
+    if (m_occurrences.empty() && m_quickFixes.empty()) return;
+    showOccurrences({});
+    m_quickFixes.clear();
+    m_view.viewport()->update();
+}
+
+void EditorAids::clear() {
     showOccurrences({});
     m_quickFixes.clear();
     m_timings.clear();
-    applyInsertHints({});
-    m_view->viewport()->update();
+    applyHints({});
+    m_view.viewport()->update();
 }
 
 // ---- Timings ----
 
-void SQLEditorControllerPrivate::setStatementTimings(std::vector<EditorStatementTiming> timings) {
+const std::vector<EditorStatementTiming>& EditorAids::timings() const {
+    m_client.takeInPendingEdit();
+    return m_timings;
+}
+
+void EditorAids::setTimings(std::vector<EditorStatementTiming> timings) {
     std::stable_sort(
         timings.begin(), timings.end(),
         [](const EditorStatementTiming& a, const EditorStatementTiming& b) { return a.line < b.line; });
     m_timings = std::move(timings);
-    m_view->viewport()->update();
+    m_view.viewport()->update();
 }
 
-void SQLEditorControllerPrivate::adjustTimings(qsizetype first, qsizetype last, qsizetype delta) {
+void EditorAids::adjustTimings(qsizetype first, qsizetype last, qsizetype delta) {
     if (m_timings.empty()) return;
-    const LineLexCache& cache = m_document->lexCache();
-    const QString& t = text();
+    const LineLexCache& cache = m_client.lexCache();
+    const QString& t = m_client.text();
     std::vector<EditorStatementTiming> kept;
     for (size_t i = 0; i < m_timings.size(); ++i) {
         EditorStatementTiming entry = m_timings[i];
@@ -255,32 +266,37 @@ void SQLEditorControllerPrivate::adjustTimings(qsizetype first, qsizetype last, 
     }
     const bool redraw = kept.size() != m_timings.size() || delta != 0;
     m_timings = std::move(kept);
-    if (redraw) m_view->viewport()->update();
+    if (redraw) m_view.viewport()->update();
 }
 
 // ---- Insert hints ----
 
-void SQLEditorControllerPrivate::scheduleInsertHints() {
+const std::map<qsizetype, QString>& EditorAids::insertHints() const {
+    m_client.takeInPendingEdit();
+    return m_hints;
+}
+
+void EditorAids::scheduleHints() {
     const quint64 request = ++m_hintRequest;
-    QPointer<SQLEditorControllerPrivate> self(this);
-    QTimer::singleShot(m_delays.hintMs, this, [self, request] {
-        if (self && self->m_hintRequest == request) self->refreshInsertHints();
+    QPointer<EditorAids> self(this);
+    QTimer::singleShot(m_client.delays().hintMs, this, [self, request] {
+        if (self && self->m_hintRequest == request) self->refreshHints();
     });
 }
 
-void SQLEditorControllerPrivate::refreshInsertHints() {
-    if (!runsSQL()) {
-        applyInsertHints({});
+void EditorAids::refreshHints() {
+    if (!m_client.runsSQL()) {
+        applyHints({});
         return;
     }
     // Read when the run starts, as the assists are.
     m_hintFlight.start([this] {
-        if (!runsSQL()) return false;
-        const quint64 generation = m_textGeneration;
+        if (!m_client.runsSQL()) return false;
+        const quint64 generation = m_client.editCount();
         // A long text is looked at around the lines in view, where the chips show: lexing all of a
         // script of tens of megabytes after each key cost a copy of it and seconds of work.
-        const QString& whole = text();
-        const TextRange window = contextWindow(visibleRange().start);
+        const QString& whole = m_client.text();
+        const TextRange window = m_client.contextWindow(m_client.visibleRange().start);
         const bool all = window.start == 0 && window.end == whole.size();
         m_hintWindow = all ? std::nullopt : std::optional(window);
         const qsizetype base = all ? 0 : window.start;
@@ -297,19 +313,19 @@ void SQLEditorControllerPrivate::refreshInsertHints() {
         whenReady(this, QtConcurrent::run(std::move(find)),
                   [this, generation](std::vector<InsertHint> found) {
                       m_hintFlight.finished();
-                      if (generation != m_textGeneration || !runsSQL()) return;
+                      if (generation != m_client.editCount() || !m_client.runsSQL()) return;
                       std::vector<std::pair<qsizetype, QString>> hints;
                       hints.reserve(found.size());
                       for (InsertHint& h : found)
                           hints.emplace_back(h.offset, std::move(h.column));
-                      applyInsertHints(hints);
+                      applyHints(hints);
                   });
         return true;
     });
 }
 
-void SQLEditorControllerPrivate::applyInsertHints(const std::vector<std::pair<qsizetype, QString>>& hints) {
-    const QString& t = text();
+void EditorAids::applyHints(const std::vector<std::pair<qsizetype, QString>>& hints) {
+    const QString& t = m_client.text();
     std::map<qsizetype, QString> wanted;
     const size_t count = qMin(hints.size(), size_t(maxHints));
     for (size_t i = 0; i < count; ++i) {
@@ -321,36 +337,65 @@ void SQLEditorControllerPrivate::applyInsertHints(const std::vector<std::pair<qs
     }
     if (wanted == m_hints) return; // nothing to redraw
     m_hints = std::move(wanted);
-    m_view->viewport()->update();
+    m_view.viewport()->update();
+}
+
+void EditorAids::moveHints(TextRange edited, qsizetype delta) {
+    // Those before the edit stay as they are: an undo of a paste taken in by stretches is hundreds
+    // of edits, each of which copied every hint.
+    if (m_hints.empty() || delta == 0) return;
+    const qsizetype oldEnd = edited.end - delta;
+    const auto first = m_hints.lower_bound(edited.start);
+    std::vector<std::pair<qsizetype, QString>> moved;
+    for (auto it = first; it != m_hints.end(); ++it)
+        if (it->first >= oldEnd) moved.emplace_back(it->first + delta, std::move(it->second));
+    m_hints.erase(first, m_hints.end());
+    for (auto& [at, column] : moved)
+        m_hints.emplace_hint(m_hints.end(), at, std::move(column));
+}
+
+void EditorAids::followScroll() {
+    if (!m_hintWindow) return;
+    const TextRange visible = m_client.visibleRange();
+    if (visible.start < m_hintWindow->start || visible.end > m_hintWindow->end) scheduleHints();
+}
+
+std::optional<QString> EditorAids::hintAt(qsizetype at) const {
+    for (const qsizetype character : {at - 1, at - 2}) {
+        const auto found = m_hints.find(character);
+        if (found == m_hints.end()) continue;
+        return found->second;
+    }
+    return std::nullopt;
 }
 
 // ---- Drawing ----
 
-void SQLEditorControllerPrivate::paintAssists(QPainter& painter, const QRect& dirty) {
-    const QString& t = text();
+void EditorAids::paint(QPainter& painter, const QRect& dirty) const {
+    const QString& t = m_client.text();
     if (t.isEmpty()) return;
-    const QPalette& palette = m_view->palette();
-    const int h = int(sci(m_view, Sci::SCI_TEXTHEIGHT, 0));
-    const double space = m_view->SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, " ");
-    const int left = gutterWidth();
+    const QPalette& palette = m_view.palette();
+    const int h = int(sci(&m_view, Sci::SCI_TEXTHEIGHT, 0));
+    const double space = m_view.SendScintilla(Sci::SCI_TEXTWIDTH, Sci::STYLE_DEFAULT, " ");
+    const int left = m_client.gutterWidth();
     const int textLeft =
-        left + int(sci(m_view, Sci::SCI_GETMARGINLEFT)) - int(sci(m_view, Sci::SCI_GETXOFFSET));
+        left + int(sci(&m_view, Sci::SCI_GETMARGINLEFT)) - int(sci(&m_view, Sci::SCI_GETXOFFSET));
     painter.save();
-    painter.setClipRect(QRect(left, 0, m_view->viewport()->width() - left, m_view->viewport()->height()) &
+    painter.setClipRect(QRect(left, 0, m_view.viewport()->width() - left, m_view.viewport()->height()) &
                         dirty);
 
     // Indent guides, one per four columns of leading blank; a blank line takes the smaller of
     // the indentations around it.
-    const qint64 firstVisible = sci(m_view, Sci::SCI_GETFIRSTVISIBLELINE);
-    const qint64 onScreen = sci(m_view, Sci::SCI_LINESONSCREEN) + 1;
-    const qint64 lines = sci(m_view, Sci::SCI_GETLINECOUNT);
+    const qint64 firstVisible = sci(&m_view, Sci::SCI_GETFIRSTVISIBLELINE);
+    const qint64 onScreen = sci(&m_view, Sci::SCI_LINESONSCREEN) + 1;
+    const qint64 lines = sci(&m_view, Sci::SCI_GETLINECOUNT);
     auto lineText = [&](qint64 line) {
         const TextRange r = m_positions.lineOffsets(line);
         return QStringView(t).mid(r.start, r.end - r.start);
     };
     const QColor guide = SQLTheme::indentGuide(palette);
     for (qint64 v = firstVisible; v <= firstVisible + onScreen; ++v) {
-        const qint64 line = sci(m_view, Sci::SCI_DOCLINEFROMVISIBLE, v);
+        const qint64 line = sci(&m_view, Sci::SCI_DOCLINEFROMVISIBLE, v);
         if (line >= lines) break;
         const QStringView here = lineText(line);
         int indent = 0;
@@ -374,16 +419,16 @@ void SQLEditorControllerPrivate::paintAssists(QPainter& painter, const QRect& di
         }
         if (indent < 4) continue; // no guide: its place is not asked for
         const int y =
-            int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, sci(m_view, Sci::SCI_POSITIONFROMLINE, line)));
-        const int rows = int(sci(m_view, Sci::SCI_WRAPCOUNT, line));
+            int(sci(&m_view, Sci::SCI_POINTYFROMPOSITION, 0, sci(&m_view, Sci::SCI_POSITIONFROMLINE, line)));
+        const int rows = int(sci(&m_view, Sci::SCI_WRAPCOUNT, line));
         for (int c = 0; c < indent; c += 4)
             painter.fillRect(QRectF(std::floor(textLeft + space * c) + 0.5, y, 1, h * qMax(1, rows)), guide);
     }
 
     // Insert-hint chips, where the blank before a value is wide enough to hold one; Scintilla
     // cannot open a gap inside a line, so other values name their column in their tool tip.
-    if (runsSQL() && !m_hints.empty()) {
-        const TextRange visible = visibleRange();
+    if (m_client.runsSQL() && !m_hints.empty()) {
+        const TextRange visible = m_client.visibleRange();
         QColor chipFill = palette.color(QPalette::Text);
         chipFill.setAlphaF(0.07f);
         painter.setFont(SQLTheme::hintFont());
@@ -397,10 +442,10 @@ void SQLEditorControllerPrivate::paintAssists(QPainter& painter, const QRect& di
                 --blankStart;
             const qint64 pBlank = m_positions.position(blankStart);
             const qint64 pValue = m_positions.position(i + 1);
-            const int y = int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, pValue));
-            if (int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, pBlank)) != y) continue; // not on one row
-            const int xValue = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, pValue));
-            const int xBlank = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, pBlank)) +
+            const int y = int(sci(&m_view, Sci::SCI_POINTYFROMPOSITION, 0, pValue));
+            if (int(sci(&m_view, Sci::SCI_POINTYFROMPOSITION, 0, pBlank)) != y) continue; // not on one row
+            const int xValue = int(sci(&m_view, Sci::SCI_POINTXFROMPOSITION, 0, pValue));
+            const int xBlank = int(sci(&m_view, Sci::SCI_POINTXFROMPOSITION, 0, pBlank)) +
                                (blankStart > 0 && t.at(blankStart - 1) == u',' ? 2 : 0);
             const int w = chipWidth(it->second);
             if (xValue - xBlank < w - 3) continue;
@@ -415,9 +460,9 @@ void SQLEditorControllerPrivate::paintAssists(QPainter& painter, const QRect& di
     }
 
     // Statement timings after the end of each statement's first line.
-    if (runsSQL() && !m_timings.empty()) {
-        const LineLexCache& cache = m_document->lexCache();
-        const TextRange visible = visibleRange();
+    if (m_client.runsSQL() && !m_timings.empty()) {
+        const LineLexCache& cache = m_client.lexCache();
+        const TextRange visible = m_client.visibleRange();
         QColor labelColor = palette.color(QPalette::Text);
         labelColor.setAlphaF(0.3f);
         painter.setFont(SQLTheme::timingFont());
@@ -431,8 +476,8 @@ void SQLEditorControllerPrivate::paintAssists(QPainter& painter, const QRect& di
             while (last >= r.start && (t.at(last) == u'\n' || t.at(last) == u'\r'))
                 --last;
             const qint64 anchor = m_positions.position(last >= r.start ? last + 1 : r.start);
-            const int x = int(sci(m_view, Sci::SCI_POINTXFROMPOSITION, 0, anchor));
-            const int y = int(sci(m_view, Sci::SCI_POINTYFROMPOSITION, 0, anchor));
+            const int x = int(sci(&m_view, Sci::SCI_POINTXFROMPOSITION, 0, anchor));
+            const int y = int(sci(&m_view, Sci::SCI_POINTYFROMPOSITION, 0, anchor));
             painter.drawText(QPoint(x + 16, y + (h - metrics.height()) / 2 + metrics.ascent()),
                              timingLabel(timing.ms));
         }

@@ -1,5 +1,5 @@
-// Snippet expansion and the tab stops of an expanded snippet.
-#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
+#include "OrvekUI/Editor/EditorSnippets.h"
+
 #include "SQLKit/Snippets/SnippetEngine.h"
 #include "SQLKit/Snippets/SnippetTriggers.h"
 
@@ -7,20 +7,22 @@
 
 namespace orvek {
 
-bool SQLEditorControllerPrivate::expandSnippetBeforeCursor() {
-    const TextRange sel = selection();
+EditorSnippets::EditorSnippets(Client& client)
+    : m_client(client) {}
+
+bool EditorSnippets::expandBeforeCursor() {
+    const TextRange sel = m_client.selection();
     if (!sel.isEmpty()) return false;
-    const auto trigger = SnippetEngine::trigger(text(), sel.start);
+    const auto trigger = SnippetEngine::trigger(m_client.text(), sel.start);
     if (!trigger) return false;
-    const auto snippet = SnippetTriggers::existing(trigger->word, completionContext().snippets);
+    const auto snippet = SnippetTriggers::existing(trigger->word, m_client.completionContext().snippets);
     if (!snippet) return false;
-    insertSnippet(*snippet, trigger->range, QString());
+    insert(*snippet, trigger->range, QString());
     return true;
 }
 
-void SQLEditorControllerPrivate::insertSnippet(const Snippet& snippet, TextRange replacing,
-                                               const QString& selectedText) {
-    const QString& t = text();
+void EditorSnippets::insert(const Snippet& snippet, TextRange replacing, const QString& selectedText) {
+    const QString& t = m_client.text();
     qsizetype lineStart = replacing.start;
     while (lineStart > 0 && t.at(lineStart - 1) != u'\n' && t.at(lineStart - 1) != u'\r')
         --lineStart;
@@ -28,9 +30,9 @@ void SQLEditorControllerPrivate::insertSnippet(const Snippet& snippet, TextRange
     while (indentEnd < t.size() && (t.at(indentEnd) == u' ' || t.at(indentEnd) == u'\t'))
         ++indentEnd;
     const QString indent = t.mid(lineStart, indentEnd - lineStart);
-    const ExpandedSnippet expanded =
-        SnippetEngine::expand(snippet, selectedText, indent, m_services->now(), userName);
-    const auto put = editLines(replacing, expanded.text);
+    const ExpandedSnippet expanded = SnippetEngine::expand(
+        snippet, selectedText, indent, m_client.services()->now(), m_client.snippetUser());
+    const auto put = m_client.editLines(replacing, expanded.text);
     if (!put) return;
     m_tabStops.clear();
     for (const auto& stop : expanded.tabStops) {
@@ -43,31 +45,31 @@ void SQLEditorControllerPrivate::insertSnippet(const Snippet& snippet, TextRange
     }
     if (!m_tabStops.empty() && !m_tabStops.front().empty()) {
         m_tabStopIndex = 0;
-        setSelection(m_tabStops.front().front());
+        m_client.setSelection(m_tabStops.front().front());
         m_finalCursor = put->offset(replacing.start + expanded.cursor);
     } else {
         m_tabStops.clear();
         m_tabStopIndex = -1;
         const qsizetype caret = put->offset(replacing.start + expanded.cursor);
-        setSelection({caret, caret});
+        m_client.setSelection({caret, caret});
     }
 }
 
-bool SQLEditorControllerPrivate::tabStopsFit() const {
-    const qsizetype length = text().size();
+bool EditorSnippets::tabStopsFit() const {
+    const qsizetype length = m_client.text().size();
     for (const auto& stop : m_tabStops)
         for (const TextRange& r : stop)
             if (r.start < 0 || r.end > length) return false;
     return true;
 }
 
-void SQLEditorControllerPrivate::endTabStops() {
+void EditorSnippets::endTabStops() {
     m_tabStopIndex = -1;
     m_tabStops.clear();
     m_finalCursor.reset();
 }
 
-bool SQLEditorControllerPrivate::nextTabStop() {
+bool EditorSnippets::nextTabStop() {
     if (m_tabStopIndex < 0 || m_tabStopIndex >= int(m_tabStops.size())) return false;
     if (!tabStopsFit()) {
         endTabStops();
@@ -77,11 +79,11 @@ bool SQLEditorControllerPrivate::nextTabStop() {
     const int index = m_tabStopIndex;
     if (m_tabStops[std::size_t(index)].size() > 1) {
         const TextRange first = m_tabStops[std::size_t(index)].front();
-        const QString value = text().mid(first.start, first.length());
+        const QString value = m_client.text().mid(first.start, first.length());
         for (std::size_t i = m_tabStops[std::size_t(index)].size() - 1; i >= 1; --i) {
             if (m_tabStopIndex != index) break; // an edit ended the stops
             const TextRange r = m_tabStops[std::size_t(index)][i];
-            if (text().mid(r.start, r.length()) != value) editBytes(r, value);
+            if (m_client.text().mid(r.start, r.length()) != value) m_client.editBytes(r, value);
         }
         if (m_tabStopIndex != index) return true;
     }
@@ -90,16 +92,16 @@ bool SQLEditorControllerPrivate::nextTabStop() {
         const auto final = m_finalCursor;
         endTabStops();
         if (final) {
-            const qsizetype caret = qMin(*final, text().size());
-            setSelection({caret, caret});
+            const qsizetype caret = qMin(*final, m_client.text().size());
+            m_client.setSelection({caret, caret});
         }
         return true;
     }
-    setSelection(m_tabStops[std::size_t(m_tabStopIndex)].front());
+    m_client.setSelection(m_tabStops[std::size_t(m_tabStopIndex)].front());
     return true;
 }
 
-void SQLEditorControllerPrivate::shiftTabStops(TextRange edited, qsizetype delta) {
+void EditorSnippets::noteEdit(TextRange edited, qsizetype delta) {
     if (m_tabStops.empty() || delta == 0) return;
     const qsizetype location = edited.start;
     const qsizetype oldLength = qMax<qsizetype>(0, edited.length() - delta);
