@@ -56,9 +56,15 @@ std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& 
     const qint64 slack = plain / 64 + 64 * 1024;
     OrdinaryFile::Options options;
     options.limit = plain > OrdinaryFile::noLimit - slack ? OrdinaryFile::noLimit : plain + slack;
+    // Every block of the stream opens with "bvx": a file that does not (hundreds of megabytes of NUL
+    // bytes) is no trace, told from its start before the rest is read. A shorter one is the
+    // decoder's to judge.
+    options.headIsItsKind = [](QByteArrayView head) { return head.size() < 3 || head.startsWith("bvx"); };
     auto bytes = OrdinaryFile::read(path, options);
     if (bytes) return std::move(*bytes);
     const OrdinaryFileRefusal& refused = bytes.error();
+    if (refused.kind == OrdinaryFileRefusal::Kind::notItsKind)
+        return std::unexpected(AppError(TraceFileError::notATrace()));
     if (refused.kind == OrdinaryFileRefusal::Kind::tooLarge)
         return std::unexpected(AppError(TraceFileError::tooLarge(
             u"It is "_s + sizeText(refused.size) + u"; traces of up to "_s + sizeText(bounds.maxPlainBytes) +
