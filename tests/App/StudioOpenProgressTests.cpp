@@ -1,6 +1,6 @@
-// A script that takes a while to read, opened through File > Open: a panel tells how much of it is
-// read and offers Cancel. Cancelled (its button or Escape), no tab is made, nothing is said, the keys
-// typed meanwhile go to the tab in front, and the same file opens after it as any other.
+// A script or a plan that takes a while to read, opened through File > Open: a panel tells how much
+// of it is read and offers Cancel. Cancelled (its button or Escape), no tab is made, nothing is said,
+// the keys typed meanwhile go to the tab in front, and the same file opens after it as any other.
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,26 @@ QByteArray loadScript(qsizetype bytes) {
     return script;
 }
 
+// A saved estimated plan of a few thousand statements, as a plan of a long batch is.
+QByteArray planOfStatements(int count) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><ShowPlanXML "
+                     "xmlns=\"http://schemas.microsoft.com/sqlserver/2004/07/showplan\" Version=\"1.564\">"
+                     "<BatchSequence><Batch><Statements>";
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        xml +=
+            "<StmtSimple StatementId=\"" + n +
+            "\" StatementText=\"SELECT Quantity FROM Sales.OrderLines WHERE " + "OrderLineID = " + n +
+            "\" StatementType=\"SELECT\" StatementSubTreeCost=\"0.003\"><QueryPlan DegreeOfParallelism=\"1\">"
+            "<RelOp NodeId=\"0\" PhysicalOp=\"Clustered Index Seek\" LogicalOp=\"Clustered Index Seek\" "
+            "EstimateRows=\"1\" EstimatedTotalSubtreeCost=\"0.003\"><OutputList /><IndexScan Ordered=\"1\">"
+            "<Object Database=\"[Shop]\" Schema=\"[Sales]\" Table=\"[OrderLines]\" Index=\"[PK_OrderLines]\" "
+            "/>"
+            "</IndexScan></RelOp></QueryPlan></StmtSimple>";
+    }
+    return xml + "</Statements></Batch></BatchSequence></ShowPlanXML>";
+}
+
 void openThroughMenu(StudioHarness& app, const QString& path) {
     Modal::setChosenPaths({path});
     Modal::queueAnswer(ModalAnswer::ok);
@@ -62,17 +83,38 @@ bool saidCouldNotOpen() {
 
 enum class CancelBy { button, escape };
 
-class StudioOpenProgress : public ::testing::TestWithParam<CancelBy> {};
+struct OpenCase {
+    const char* name; // the file's name, its kind by its extension
+    bool plan;
+    CancelBy by;
+    const char* told; // the panel's words before the read begins
+};
+
+class StudioOpenProgress : public ::testing::TestWithParam<OpenCase> {};
+
+// The tab the file opened in once it is in front (a script's with its editor showing all of it).
+EditorTabModel* openedTab(StudioHarness& app, EditorWindow& window, const QString& path, bool plan) {
+    EditorTabModel* tab = nullptr;
+    const bool shown = test::waitUntil([&] {
+        tab = app.model().selectedTab();
+        if (!tab) return false;
+        if (plan) return tab->kind() == EditorTabKind::plan && tab->title() == QFileInfo(path).fileName();
+        return tab == app.model().tabForFile(path) && frontTabView(window) &&
+               frontTabView(window)->tab() == tab && !frontTabView(window)->controller().isLoading();
+    });
+    return shown ? tab : nullptr;
+}
 
 TEST_P(StudioOpenProgress, ALongReadShowsItsProgressAndCancelLeavesNoTab) {
+    const OpenCase& c = GetParam();
     StudioHarness app;
     auto time = std::make_shared<testing::ManualTimeSource>(app.clock);
     app.time = time;
     EditorWindow& window = app.start();
     QTemporaryDir dir;
     const QString front = dir.filePath(u"front.sql"_s);
-    const QString large = dir.filePath(u"orderlines.sql"_s);
-    const QByteArray script = loadScript(12'000'000);
+    const QString large = dir.filePath(QString::fromUtf8(c.name));
+    const QByteArray script = c.plan ? planOfStatements(8000) : loadScript(12'000'000);
     ASSERT_TRUE(writeBytes(front, "SELECT 1;\r\n"));
     ASSERT_TRUE(writeBytes(large, script));
     openThroughMenu(app, front);
@@ -95,8 +137,8 @@ TEST_P(StudioOpenProgress, ALongReadShowsItsProgressAndCancelLeavesNoTab) {
     EXPECT_FALSE(panel->isVisible()); // a short read opens without it
     time->advance(FileOpenProgress::showAfterSeconds);
     ASSERT_TRUE(panel->isVisible());
-    EXPECT_EQ(panel->windowTitle(), u"Opening \u201Corderlines.sql\u201D"_s);
-    EXPECT_EQ(panel->label()->text(), u"0 bytes of 12 MB"_s);
+    EXPECT_EQ(panel->windowTitle(), u"Opening \u201C"_s + QString::fromUtf8(c.name) + u"\u201D"_s);
+    EXPECT_EQ(panel->label()->text(), QString::fromUtf8(c.told));
     EXPECT_EQ(panel->bar()->value(), 0);
     ASSERT_TRUE(panel->cancelButton()->isEnabled());
 
@@ -105,7 +147,7 @@ TEST_P(StudioOpenProgress, ALongReadShowsItsProgressAndCancelLeavesNoTab) {
     editor->setFocus();
     QTest::keyClicks(editor, u"-- kept "_s);
 
-    if (GetParam() == CancelBy::button)
+    if (c.by == CancelBy::button)
         QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
     else
         QTest::keyClick(panel, Qt::Key_Escape);
@@ -117,7 +159,8 @@ TEST_P(StudioOpenProgress, ALongReadShowsItsProgressAndCancelLeavesNoTab) {
         QCoreApplication::processEvents();
     EXPECT_EQ(app.model().tabs().size(), tabsBefore);
     EXPECT_EQ(app.model().selectedTab(), frontTab);
-    EXPECT_EQ(app.model().tabForFile(large), nullptr);
+    for (EditorTabModel* tab : app.model().tabs())
+        EXPECT_NE(tab->title(), QString::fromUtf8(c.name));
     EXPECT_FALSE(saidCouldNotOpen());
     ASSERT_TRUE(test::waitUntil([&] { return frontTab->text() == u"-- kept SELECT 1;\r\n"_s; }))
         << qPrintable(frontTab->text());
@@ -125,23 +168,33 @@ TEST_P(StudioOpenProgress, ALongReadShowsItsProgressAndCancelLeavesNoTab) {
     // The same file opens after it, whole, and its panel goes with the read.
     openThroughMenu(app, large);
     time->advance(FileOpenProgress::showAfterSeconds);
-    EditorTabModel* opened = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        opened = app.model().tabForFile(large);
-        return opened && app.model().selectedTab() == opened && frontTabView(window) &&
-               frontTabView(window)->tab() == opened && !frontTabView(window)->controller().isLoading();
-    }));
-    EXPECT_EQ(opened->text().size(), script.size());
-    EXPECT_TRUE(opened->text().endsWith(u");\r\n"_s));
+    EditorTabModel* opened = openedTab(app, window, large, c.plan);
+    ASSERT_NE(opened, nullptr);
+    if (!c.plan) {
+        EXPECT_EQ(opened->text().size(), script.size());
+        EXPECT_TRUE(opened->text().endsWith(u");\r\n"_s));
+    }
     EXPECT_EQ(app.model().tabs().size(), tabsBefore + 1);
     ASSERT_TRUE(test::waitUntil([&] { return window.findChild<FileOpenProgress*>() == nullptr; }));
     EXPECT_FALSE(saidCouldNotOpen());
+    // The plan's diagrams are shaped on workers as they come in sight: done before the window goes.
+    for (int round = 0; round < 5; ++round) {
+        QThreadPool::globalInstance()->waitForDone();
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, StudioOpenProgress, ::testing::Values(CancelBy::button, CancelBy::escape),
-                         [](const auto& info) {
-                             return info.param == CancelBy::button ? "Cancel" : "Escape";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, StudioOpenProgress,
+    ::testing::Values(OpenCase{"orderlines.sql", false, CancelBy::button, "0 bytes of 12 MB"},
+                      OpenCase{"orderlines.sql", false, CancelBy::escape, "0 bytes of 12 MB"},
+                      OpenCase{"statements.sqlplan", true, CancelBy::button, "0 bytes of 4 MB"},
+                      OpenCase{"statements.sqlplan", true, CancelBy::escape, "0 bytes of 4 MB"}),
+    [](const auto& info) {
+        return std::string(info.param.plan ? "Plan" : "Script") +
+               (info.param.by == CancelBy::button ? "Cancel" : "Escape");
+    });
 
 } // namespace
 } // namespace orvek::apptest::openprogress

@@ -285,6 +285,8 @@ public:
 
     std::expected<EditorTabModel*, PlanFileError> openPlan(const QString& path) override;
     QCoro::Task<std::expected<QUuid, PlanFileError>> openPlanOffMainThread(QString path) override;
+    QCoro::Task<std::expected<QUuid, PlanFileError>>
+    openPlanOffMainThread(QString path, std::shared_ptr<ReadProgress> progress) override;
     EditorTabModel* openPlan(PlanDocument document, const QString& title,
                              std::optional<QString> path) override;
 

@@ -71,9 +71,12 @@ void FileOpenProgress::refresh() {
     const qint64 total = m_progress->total();
     const qint64 done = std::min(m_progress->done(), total);
     m_bar->setValue(total > 0 ? int(done * barSteps / total) : 0);
-    // Read through, the text is being decoded: the last stretch, told as such.
-    if (total > 0 && done >= total)
-        m_label->setText(u"Preparing the text\u2026"_s);
+    // The size not known yet, the read has not begun; read through, what was read is being made
+    // into text (or a plan): the last stretch, told as such.
+    if (total <= 0)
+        m_label->setText(u"Reading\u2026"_s);
+    else if (done >= total)
+        m_label->setText(u"Preparing\u2026"_s);
     else
         m_label->setText(OrdinaryFile::sizeText(done) + u" of "_s + OrdinaryFile::sizeText(total));
 }
