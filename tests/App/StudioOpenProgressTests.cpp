@@ -1,17 +1,22 @@
-// A script or a plan that takes a while to read, opened through File > Open: a panel tells how much
-// of it is read and offers Cancel. Cancelled (its button or Escape), no tab is made, nothing is said,
-// the keys typed meanwhile go to the tab in front, and the same file opens after it as any other.
+// A script, a plan or a trace that takes a while to read, opened through File > Open: a panel tells
+// how much of it is read and offers Cancel. Cancelled (its button or Escape), no tab or window is
+// made, nothing is said, the keys typed meanwhile go to the tab in front, and the same file opens
+// after it as any other.
+#include "AppLogic/Trace/TraceViewModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "ProfilerCore/TraceFile.h"
 #include "StudioTestHarness.h"
 #include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Tabs/FileOpenProgress.h"
+#include "StudioUI/Trace/TraceDocumentHost.h"
 #include "TextKit/ManualTimeSource.h"
 #include "support/BusyPool.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -195,6 +200,75 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.plan ? "Plan" : "Script") +
                (info.param.by == CancelBy::button ? "Cancel" : "Escape");
     });
+
+// A saved trace of a night's batches.
+QByteArray nightTrace(int events) {
+    TraceDocument document;
+    document.header.format = TraceFile::format;
+    document.header.version = TraceFile::version;
+    document.header.savedAt = 1'800'021'787;
+    document.header.connectionName = u"Shop"_s;
+    for (int i = 0; i < events; ++i) {
+        TraceEvent e;
+        e.kind = EventKind::sql_batch_completed;
+        e.startTime = 1'800'021'787 + i;
+        e.timestamp = e.startTime;
+        e.text = u"EXEC Sales.CloseOrder @OrderID = "_s + QString::number(i);
+        document.events.push_back(e);
+    }
+    document.header.eventCount = events;
+    return TraceFile::encode(document);
+}
+
+FileOpenProgress* tracePanel() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* panel = qobject_cast<FileOpenProgress*>(top)) return panel;
+    return nullptr;
+}
+
+// Until its header is read a trace's file is read whole, with no window yet: the panel stands for it.
+TEST(StudioOpenProgress, ALongTraceReadShowsItsProgressAndCancelOpensNoWindow) {
+    StudioHarness app;
+    auto time = std::make_shared<testing::ManualTimeSource>(app.clock);
+    app.time = time;
+    (void)app.start();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"Night of closings.orvektrace"_s);
+    ASSERT_TRUE(writeBytes(path, nightTrace(3000)));
+    Modal::clearShown();
+
+    test::BusyPool busy;
+    ASSERT_TRUE(busy.hold());
+    openThroughMenu(app, path);
+    QPointer<FileOpenProgress> panel = tracePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    time->advance(FileOpenProgress::showAfterSeconds);
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->windowTitle(), u"Opening \u201CNight of closings.orvektrace\u201D"_s);
+    EXPECT_TRUE(panel->label()->text().startsWith(u"0 bytes of "_s)) << qPrintable(panel->label()->text());
+    QTest::mouseClick(panel->cancelButton(), Qt::LeftButton);
+    busy.release();
+    ASSERT_TRUE(test::waitUntil([&] { return panel.isNull(); }));
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(app.studio->scenes().traceWindows().empty());
+    EXPECT_FALSE(saidCouldNotOpen());
+
+    // Opened again, its window comes with every event, and the panel goes.
+    openThroughMenu(app, path);
+    time->advance(FileOpenProgress::showAfterSeconds);
+    TraceDocumentHost* host = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto windows = app.studio->scenes().traceWindows();
+        host = windows.empty() ? nullptr : qobject_cast<TraceDocumentHost*>(windows.back());
+        return host && host->model() && !host->reading();
+    }));
+    EXPECT_EQ(host->model()->store().count(), 3000);
+    EXPECT_EQ(tracePanel(), nullptr);
+    EXPECT_FALSE(saidCouldNotOpen());
+    (void)host->close();
+}
 
 } // namespace
 } // namespace orvek::apptest::openprogress

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/FileOperations/OrdinaryFile.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/Lzfse.h"
 #include "TextKit/NumberText.h"
@@ -49,7 +50,8 @@ auto guarded(Work work) -> decltype(work()) {
 
 } // namespace
 
-std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& bounds) {
+std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& bounds,
+                                             ReadProgress* progress) {
     // A stream's blocks may be stored as they are, each with a header of its own: a little past the
     // text's size, never more.
     const qint64 plain = std::max<qint64>(bounds.maxPlainBytes, 0);
@@ -60,6 +62,7 @@ std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& 
     // bytes) is no trace, told from its start before the rest is read. A shorter one is the
     // decoder's to judge.
     options.headIsItsKind = [](QByteArrayView head) { return head.size() < 3 || head.startsWith("bvx"); };
+    options.progress = progress;
     auto bytes = OrdinaryFile::read(path, options);
     if (bytes) return std::move(*bytes);
     const OrdinaryFileRefusal& refused = bytes.error();

@@ -82,9 +82,11 @@ void FileOpenProgress::refresh() {
 }
 
 void FileOpenProgress::cancelled() {
+    if (m_progress->isCancelled()) return;
     m_progress->cancel();
     m_label->setText(u"Cancelling\u2026"_s);
     m_cancel->setEnabled(false);
+    Q_EMIT cancelRequested();
 }
 
 void FileOpenProgress::reject() {

@@ -39,6 +39,10 @@ public:
     // What Cancel and Escape do: the read is told to stop, and the panel says so until it has.
     void cancelled();
 
+Q_SIGNALS:
+    // Cancel or Escape, once the progress is cancelled.
+    void cancelRequested();
+
 protected:
     void reject() override;
 
