@@ -11,10 +11,10 @@
 #include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "StudioUI/Shell/FileOpenProgress.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
-#include "StudioUI/Tabs/FileOpenProgress.h"
 
 #include <QApplication>
 #include <QFile>

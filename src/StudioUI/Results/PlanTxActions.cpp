@@ -17,7 +17,7 @@
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
-#include "StudioUI/Tabs/FileOpenProgress.h"
+#include "StudioUI/Shell/FileOpenProgress.h"
 
 #include <QAction>
 #include <QFileInfo>

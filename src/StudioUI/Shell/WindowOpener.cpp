@@ -8,7 +8,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "ProfilerCore/TraceFile.h"
-#include "StudioUI/Tabs/FileOpenProgress.h"
+#include "StudioUI/Shell/FileOpenProgress.h"
 #include "TextKit/TimeSource.h"
 
 #include <QFileInfo>

@@ -22,9 +22,9 @@
 #include "StudioUI/Hubs/EditorSidebarHost.h"
 #include "StudioUI/Hubs/GridEditPrompt.h"
 #include "StudioUI/Results/PlanTxActions.h"
+#include "StudioUI/Shell/FileOpenProgress.h"
 #include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Tabs/EditorTabView.h"
-#include "StudioUI/Tabs/FileOpenProgress.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "StudioUI/Tabs/FileOpenProgress.h"
+#include "StudioUI/Shell/FileOpenProgress.h"
 
 #include "AppLogic/FileOperations/OrdinaryFile.h"
 #include "TextKit/TimeSource.h"
