@@ -123,9 +123,9 @@ double composedOpenLargeWithProgress(TurnWatch& watch) {
         if (now > kept - 2) break;
         kept = now;
     }
-    std::printf("%lld MB script, Cancel clicked at %lld MB read: the panel gone %s after %.0f ms, a tab: %s; "
+    std::printf("%lld MB script, Cancel clicked at %lld MB read: the panel %s after %.0f ms, a tab: %s; "
                 "peak %.0f MB above the moment before, kept after %.0f MB; longest turn %.1f ms\n",
-                qlonglong(mb), qlonglong(readWhenCancelled / 1000 / 1000), gone ? "" : "NOT", goneMs,
+                qlonglong(mb), qlonglong(readWhenCancelled / 1000 / 1000), gone ? "gone" : "NOT gone", goneMs,
                 noTab ? "none" : "MADE", peakCancelled, kept, cancelling);
 
     // Opened again, whole.
