@@ -2,11 +2,11 @@
 // gives its own message at once, nothing is read whole, and the window takes the next keys.
 // A file of gigabytes is opened only once its size was told and the user said so.
 #include "AppLogic/Workspace/EditorSessionStore.h"
-#include "StudioUI/Support/TextViewOf.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioTestHarness.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
@@ -55,7 +55,8 @@ struct HostileFile {
     std::function<bool(const QString& path)> make;
     const char* said; // in the message's informative text
     Road road = Road::fileMenu;
-    bool large = false; // its size is told and agreed to first
+    bool large = false;          // its size is told and agreed to first
+    const char* told = "2.0 GB"; // the size told
 };
 
 std::string caseName(const HostileFile& c) {
@@ -116,7 +117,8 @@ TEST_P(StudioHostileFiles, EachIsSaidAndTheWindowTakesTheNextKeys) {
     if (c.large) {
         const auto* asked = std::get_if<ModalAlert>(&Modal::shown()[c.road == Road::fileMenu ? 1 : 0]);
         ASSERT_NE(asked, nullptr);
-        EXPECT_EQ(asked->text, u"\u201C"_s + QFileInfo(path).fileName() + u"\u201D is 2.0 GB. Open it?"_s);
+        EXPECT_EQ(asked->text, u"\u201C"_s + QFileInfo(path).fileName() + u"\u201D is "_s +
+                                   QString::fromUtf8(c.told) + u". Open it?"_s);
     }
     EXPECT_EQ(app.model().tabs().size(), tabsBefore);
 
@@ -129,6 +131,9 @@ TEST_P(StudioHostileFiles, EachIsSaidAndTheWindowTakesTheNextKeys) {
 }
 
 const qint64 twoGigabytes = qint64(2) << 30;
+const qint64 sixHundredMegabytes = qint64(600) << 20;
+const qint64 eightGigabytes = qint64(8) << 30;
+const char* const notATrace = "This file isn't an Orvek Riva Dovero trace.";
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StudioHostileFiles,
@@ -153,6 +158,19 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"nul.sqlplan",
                     [](const QString& p) { return writeBytes(p, QByteArray(600 * 1024, '\0')); },
                     "It holds binary data, not a plan."},
+        HostileFile{"sparse600.sql", [](const QString& p) { return makeSparse(p, sixHundredMegabytes); },
+                    "It holds binary data, not text.", Road::fileMenu, true, "600 MB"},
+        HostileFile{"sparse600.sqlplan", [](const QString& p) { return makeSparse(p, sixHundredMegabytes); },
+                    "It holds binary data, not a plan."},
+        HostileFile{"sparse600.sqlplan", [](const QString& p) { return makeSparse(p, sixHundredMegabytes); },
+                    "It holds binary data, not a plan.", Road::commandLine},
+        HostileFile{"nul.orvektrace",
+                    [](const QString& p) { return writeBytes(p, QByteArray(600 * 1024, '\0')); }, notATrace},
+        HostileFile{"sparse600.orvektrace",
+                    [](const QString& p) { return makeSparse(p, sixHundredMegabytes); }, notATrace},
+        // Past any trace's size: what it holds is told before its size is.
+        HostileFile{"sparse8g.orvektrace", [](const QString& p) { return makeSparse(p, eightGigabytes); },
+                    notATrace, Road::commandLine},
         HostileFile{"f.orvektrace", makeFifo, "It is a named pipe, not an ordinary file."},
         HostileFile{"z.orvektrace", [](const QString& p) { return QFile::link(u"/dev/zero"_s, p); },
                     "a device, not an ordinary file.", Road::commandLine},

@@ -1,5 +1,7 @@
 #include "AppLogic/FileOperations/OrdinaryFile.h"
 
+#include "AppLogic/FileOperations/ReadProgress.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -64,18 +66,29 @@ OrdinaryFileRefusal tooLarge(qint64 size) {
     return refused(OrdinaryFileRefusal::Kind::tooLarge, u"It is "_s + sizeText(size) + u"."_s, size);
 }
 
-// Reads into `into` from `at` until it is full or the file ends; the new end, or the errno.
-std::expected<qsizetype, int> readInto(int fd, char* into, qsizetype at, qsizetype end) {
+// Reads into `into` from `at` until it is full or the file ends; the new end, or the errno
+// (ECANCELED once the progress was cancelled). With a progress, a slice at a time, each one told.
+std::expected<qsizetype, int> readInto(int fd, char* into, qsizetype at, qsizetype end,
+                                       ReadProgress* progress = nullptr) {
     while (at < end) {
-        const ssize_t got = ::read(fd, into + at, size_t(end - at));
+        if (progress && progress->isCancelled()) return std::unexpected(ECANCELED);
+        const qsizetype most = progress ? std::min(end - at, progressSlice) : end - at;
+        const ssize_t got = ::read(fd, into + at, size_t(most));
         if (got < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(errno);
         }
         if (got == 0) break;
         at += qsizetype(got);
+        if (progress) progress->add(qint64(got));
     }
     return at;
+}
+
+OrdinaryFileRefusal readError(int error) {
+    if (error == ECANCELED)
+        return refused(OrdinaryFileRefusal::Kind::cancelled, u"The read was cancelled."_s);
+    return systemError(error);
 }
 
 class Descriptor {
@@ -132,34 +145,40 @@ std::expected<QByteArray, OrdinaryFileRefusal> read(const QString& path, Options
     struct stat st {};
     if (::fstat(fd, &st) != 0) return std::unexpected(systemError(errno));
     const qint64 size = qint64(st.st_size);
-    if (size > options.limit) return std::unexpected(tooLarge(size));
-    const qint64 most = std::min(options.limit, size + growthAllowance);
-    if (most >= qint64(std::numeric_limits<qsizetype>::max() / 2)) return std::unexpected(tooLarge(size));
+    if (options.progress) options.progress->setTotal(size);
 
     QByteArray bytes;
     qsizetype at = 0;
-    if (options.textOnly) {
-        // The start first: a file of NUL bytes (a sparse one of gigabytes) is refused having read a
-        // little of it, not all.
-        bytes.resize(qsizetype(std::min<qint64>(headSize, most)));
-        auto head = readInto(fd, bytes.data(), 0, bytes.size());
-        if (!head) return std::unexpected(systemError(head.error()));
+    if (options.textOnly || options.headIsItsKind) {
+        // The start first, before the size is judged: a file of NUL bytes (a sparse one of
+        // gigabytes) is refused for what it holds having read a little of it, not all.
+        bytes.resize(headSize);
+        auto head = readInto(fd, bytes.data(), 0, bytes.size(), options.progress);
+        if (!head) return std::unexpected(readError(head.error()));
         at = *head;
-        if (looksBinary(QByteArrayView(bytes.constData(), at)))
+        const QByteArrayView start(bytes.constData(), at);
+        if (options.textOnly && looksBinary(start))
             return std::unexpected(
                 refused(OrdinaryFileRefusal::Kind::binary, u"It holds binary data, not text."_s));
+        if (options.headIsItsKind && !options.headIsItsKind(start))
+            return std::unexpected(refused(OrdinaryFileRefusal::Kind::notItsKind, QString()));
     }
+    if (size > options.limit) return std::unexpected(tooLarge(size));
+    const qint64 most = std::min(options.limit, size + growthAllowance);
+    if (most >= qint64(std::numeric_limits<qsizetype>::max() / 2)) return std::unexpected(tooLarge(size));
+    // A start longer than the limit: a file that grew past it since its size was asked.
+    if (qint64(at) > most) return std::unexpected(tooLarge(qint64(at)));
     // Room for the size it had; one byte more, asked for apart, tells whether it ends there.
     bytes.resize(std::max(at, qsizetype(std::min(most, size))));
     bool grew = false;
     for (;;) {
-        auto got = readInto(fd, bytes.data(), at, bytes.size());
-        if (!got) return std::unexpected(systemError(got.error()));
+        auto got = readInto(fd, bytes.data(), at, bytes.size(), options.progress);
+        if (!got) return std::unexpected(readError(got.error()));
         at = *got;
         if (at < bytes.size()) break;
         char probe = 0;
-        auto more = readInto(fd, &probe, 0, 1);
-        if (!more) return std::unexpected(systemError(more.error()));
+        auto more = readInto(fd, &probe, 0, 1, options.progress);
+        if (!more) return std::unexpected(readError(more.error()));
         if (*more == 0) break;
         if (qint64(at) + 1 > most) {
             if (most == options.limit) return std::unexpected(tooLarge(qint64(at) + 1));

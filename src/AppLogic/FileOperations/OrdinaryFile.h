@@ -11,14 +11,19 @@
 #include <QString>
 
 #include <expected>
+#include <functional>
 #include <limits>
 
 namespace orvek {
 
+class ReadProgress;
+
 struct OrdinaryFileRefusal {
-    // notOrdinary: a folder, device, pipe or socket; binary: bytes no text is made of; tooLarge: past
-    // the reader's limit, or grown past its size while read; system: the file system's own failure.
-    enum class Kind { notOrdinary, binary, tooLarge, system };
+    // notOrdinary: a folder, device, pipe or socket; binary: bytes no text is made of; notItsKind:
+    // a start the reader's own check refused; tooLarge: past the reader's limit, or grown past its
+    // size while read; cancelled: the user called the read off; system: the file system's own
+    // failure.
+    enum class Kind { notOrdinary, binary, notItsKind, tooLarge, cancelled, system };
     Kind kind = Kind::system;
     QString text;    // what the user is told, after "Couldn't open “name”"
     qint64 size = 0; // the file's size for tooLarge
@@ -33,9 +38,19 @@ constexpr qint64 growthAllowance = qint64(1) << 20;
 // How much of a file's start tells whether it holds text.
 constexpr qsizetype headSize = 64 * 1024;
 
+// How much is read at a time when the read tells its progress: small enough that Cancel stops it
+// at once, large enough that the calls cost nothing beside the copying.
+constexpr qsizetype progressSlice = qsizetype(4) << 20;
+
 struct Options {
     qint64 limit = noLimit; // the largest size read; a larger file is refused as tooLarge
     bool textOnly = false;  // refuse bytes that look binary, told from the first bytes
+    // Whether the first bytes (up to headSize) are of the kind the caller reads; false refuses the
+    // file as notItsKind before the rest is read. None: every start is.
+    std::function<bool(QByteArrayView head)> headIsItsKind;
+    // Told the size and the bytes as they are read, a slice at a time; once cancelled, the read
+    // stops at its next slice and is refused as cancelled. None: read at once, never cancelled.
+    ReadProgress* progress = nullptr;
 };
 
 // The size of the ordinary file behind the path, every link followed; the refusal otherwise, in words

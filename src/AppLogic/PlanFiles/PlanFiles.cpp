@@ -1,6 +1,7 @@
 #include "AppLogic/PlanFiles/PlanFiles.h"
 
 #include "AppLogic/FileOperations/OrdinaryFile.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "SQLKit/Text/Regex.h"
 
@@ -10,6 +11,7 @@
 #include <QStringDecoder>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <limits>
 
 #include <unistd.h>
@@ -50,12 +52,28 @@ std::optional<QString> unmarkedUtf16(const QByteArray& bytes) {
     return text;
 }
 
+// Reads `count` bytes into `into`, a slice at a time when there is a progress to tell (and to stop
+// once cancelled); what was read, or -1 on an error or once cancelled.
+qint64 readTold(QFile& file, char* into, qint64 count, ReadProgress* progress) {
+    if (!progress) return file.read(into, count);
+    qint64 at = 0;
+    while (at < count) {
+        if (progress->isCancelled()) return -1;
+        const qint64 got = file.read(into + at, std::min<qint64>(count - at, OrdinaryFile::progressSlice));
+        if (got < 0) return -1;
+        if (got == 0) break;
+        at += got;
+        progress->add(got);
+    }
+    return at;
+}
+
 // Saved plans are mostly UTF-16 little-endian with a byte-order mark, the machine's own order: their
 // code units are read straight into the text, with no byte copy and no decoding pass. Gives the
 // text, or the decoding's error for an odd number of bytes after the mark, as the text decoding
 // does; none when the file is of another kind or changed while it was read: the caller then reads
 // it whole from the start.
-std::optional<std::expected<QString, PlanFileError>> markedUtf16LE(QFile& file) {
+std::optional<std::expected<QString, PlanFileError>> markedUtf16LE(QFile& file, ReadProgress* progress) {
     if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return std::nullopt;
     if (file.isSequential() || file.peek(2) != QByteArrayView("\xFF\xFE", 2)) return std::nullopt;
     // Files that tell no size (those of the kernel's own file systems) are read whole.
@@ -63,7 +81,8 @@ std::optional<std::expected<QString, PlanFileError>> markedUtf16LE(QFile& file) 
     if (body < 0) return std::nullopt;
     if (body % 2 != 0) return std::unexpected(PlanFileError{EditorFileError::unreadable().description()});
     QString text(qsizetype(body / 2), Qt::Uninitialized);
-    if (!file.seek(2) || file.read(reinterpret_cast<char*>(text.data()), body) != body || !file.atEnd())
+    if (!file.seek(2) || readTold(file, reinterpret_cast<char*>(text.data()), body, progress) != body ||
+        !file.atEnd())
         return std::nullopt;
     return text;
 }
@@ -83,13 +102,13 @@ QByteArray utf8Body(QByteArray&& bytes) {
 
 // The rest of the file in a buffer of its size: readAll grows its buffer as it reads, which for a
 // plan of 90 MB held nearly half as much again unused.
-QByteArray readRest(QFile& file) {
+QByteArray readRest(QFile& file, ReadProgress* progress) {
     const qint64 left = file.size() - file.pos();
     // One that tells no size (a file of the kernel's) is read up to the bound for growth.
     if (file.isSequential() || left <= 0 || left >= qint64(std::numeric_limits<qsizetype>::max()))
         return file.read(OrdinaryFile::growthAllowance);
     QByteArray bytes(qsizetype(left), Qt::Uninitialized);
-    const qint64 read = file.read(bytes.data(), left);
+    const qint64 read = readTold(file, bytes.data(), left, progress);
     if (read < 0) return {};
     bytes.truncate(qsizetype(read));
     // A file that grew while read: the rest as it comes, up to a bound (one that never ends would
@@ -104,7 +123,8 @@ bool isPlanFile(const QString& path) {
     return QFileInfo(path).suffix().toLower() == QStringView(fileExtension);
 }
 
-std::expected<PlanDocument, PlanFileError> read(const QString& path) {
+std::expected<PlanDocument, PlanFileError> read(const QString& path, ReadProgress* progress) {
+    const PlanFileError cancelled{QStringLiteral("The read was cancelled.")};
     // Only an ordinary file, opened so that it cannot wait (a named pipe would hold the read for good).
     const auto descriptor = OrdinaryFile::open(path);
     if (!descriptor)
@@ -120,13 +140,15 @@ std::expected<PlanDocument, PlanFileError> read(const QString& path) {
         return std::unexpected(fileError(QStringLiteral("Couldn't open"), path,
                                          QStringLiteral("It holds binary data, not a plan.")));
     QString text;
-    if (auto marked = markedUtf16LE(file)) {
+    if (progress) progress->setTotal(file.size());
+    if (auto marked = markedUtf16LE(file, progress)) {
         if (!*marked) return std::unexpected(marked->error());
         text = std::move(**marked);
     } else {
         if (file.pos() != 0 && !file.seek(0))
             return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
-        QByteArray bytes = readRest(file);
+        QByteArray bytes = readRest(file, progress);
+        if (progress && progress->isCancelled()) return std::unexpected(cancelled);
         if (file.error() != QFileDevice::NoError)
             return std::unexpected(fileError(QStringLiteral("Couldn't read"), path, file.errorString()));
         if (bytes.isEmpty())
@@ -138,6 +160,7 @@ std::expected<PlanDocument, PlanFileError> read(const QString& path) {
             // UTF-8 as the plan is held: read from the file's own bytes, never widened.
             auto document = PlanDocument::parseUtf8(0, std::move(utf8));
             if (!document) return std::unexpected(PlanFileError{document.error().description()});
+            if (progress && progress->isCancelled()) return std::unexpected(cancelled);
             return std::move(*document);
         } else {
             auto decoded = TextFileCodec::decode(bytes);
@@ -145,8 +168,10 @@ std::expected<PlanDocument, PlanFileError> read(const QString& path) {
             text = std::move(decoded->text);
         }
     }
+    if (progress && progress->isCancelled()) return std::unexpected(cancelled);
     auto document = PlanDocument::parse(0, text);
     if (!document) return std::unexpected(PlanFileError{document.error().description()});
+    if (progress && progress->isCancelled()) return std::unexpected(cancelled);
     return std::move(*document);
 }
 

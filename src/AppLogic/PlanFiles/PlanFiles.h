@@ -11,6 +11,8 @@
 
 namespace orvek {
 
+class ReadProgress;
+
 struct PlanFileError {
     QString message; // user text
     bool operator==(const PlanFileError&) const = default;
@@ -25,8 +27,10 @@ bool isPlanFile(const QString& path);
 
 // Reads, decodes (byte-order marks, UTF-16 without a mark when the file starts "<?", UTF-8,
 // Windows-1252, Latin-1) and parses a plan file; an empty file is an error that says so. The
-// document's id is 0; it is actual when the text carries run-time counters.
-std::expected<PlanDocument, PlanFileError> read(const QString& path);
+// document's id is 0; it is actual when the text carries run-time counters. With a progress, the
+// bytes are told as they are read, and a cancel stops the read at its next slice (or once the text
+// is parsed); what was read is let go of here, off the main thread.
+std::expected<PlanDocument, PlanFileError> read(const QString& path, ReadProgress* progress = nullptr);
 
 // Writes the plan's XML as UTF-8 without a byte-order mark, atomically; a leading XML declaration
 // names utf-8 as its encoding. On failure the target is left as it was.

@@ -2,6 +2,7 @@
 
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/FileOperations/OrdinaryFile.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/Lzfse.h"
 #include "TextKit/NumberText.h"
@@ -49,16 +50,24 @@ auto guarded(Work work) -> decltype(work()) {
 
 } // namespace
 
-std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& bounds) {
+std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& bounds,
+                                             ReadProgress* progress) {
     // A stream's blocks may be stored as they are, each with a header of its own: a little past the
     // text's size, never more.
     const qint64 plain = std::max<qint64>(bounds.maxPlainBytes, 0);
     const qint64 slack = plain / 64 + 64 * 1024;
     OrdinaryFile::Options options;
     options.limit = plain > OrdinaryFile::noLimit - slack ? OrdinaryFile::noLimit : plain + slack;
+    // Every block of the stream opens with "bvx": a file that does not (hundreds of megabytes of NUL
+    // bytes) is no trace, told from its start before the rest is read. A shorter one is the
+    // decoder's to judge.
+    options.headIsItsKind = [](QByteArrayView head) { return head.size() < 3 || head.startsWith("bvx"); };
+    options.progress = progress;
     auto bytes = OrdinaryFile::read(path, options);
     if (bytes) return std::move(*bytes);
     const OrdinaryFileRefusal& refused = bytes.error();
+    if (refused.kind == OrdinaryFileRefusal::Kind::notItsKind)
+        return std::unexpected(AppError(TraceFileError::notATrace()));
     if (refused.kind == OrdinaryFileRefusal::Kind::tooLarge)
         return std::unexpected(AppError(TraceFileError::tooLarge(
             u"It is "_s + sizeText(refused.size) + u"; traces of up to "_s + sizeText(bounds.maxPlainBytes) +

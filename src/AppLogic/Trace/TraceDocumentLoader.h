@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+namespace orvek {
+class ReadProgress;
+}
+
 namespace orvek::TraceDocumentLoader {
 
 using Bounds = TraceDocumentBounds;
@@ -33,7 +37,10 @@ std::optional<AppError> refusal(const QByteArray& bytes, const Bounds& bounds);
 // The bytes of the file behind the path, only when it is an ordinary file (never a device, pipe or
 // folder) no larger than a stream within the bound can be: its compressed form is never much
 // larger than its text. Blocks: off the main thread.
-std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& bounds);
+// With a progress, the bytes are told as they are read, and a cancel stops the read at its next
+// slice.
+std::expected<QByteArray, AppError> readFile(const QString& path, const Bounds& bounds,
+                                             ReadProgress* progress = nullptr);
 
 // This computer's bounds.
 QCoro::Task<std::expected<TraceDocument, AppError>> load(QString path);

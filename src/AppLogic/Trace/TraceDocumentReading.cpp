@@ -1,5 +1,6 @@
 #include "AppLogic/Trace/TraceDocumentReading.h"
 
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/Trace/TraceDocumentLoader.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,8 @@ TraceDocumentReading::TraceDocumentReading(QString path, TraceDocumentBounds bou
     : QObject(parent)
     , m_path(std::move(path))
     , m_bounds(bounds)
-    , m_shared(std::make_shared<Shared>()) {
+    , m_shared(std::make_shared<Shared>())
+    , m_fileProgress(std::make_shared<ReadProgress>()) {
     m_shared->owner = this;
 }
 
@@ -92,9 +94,10 @@ void TraceDocumentReading::start() {
     if (m_started) return;
     m_started = true;
     std::shared_ptr<Shared> shared = m_shared;
+    std::shared_ptr<ReadProgress> progress = m_fileProgress;
     const QString path = m_path;
     const TraceDocumentBounds bounds = m_bounds;
-    QThreadPool::globalInstance()->start([shared, path, bounds] {
+    QThreadPool::globalInstance()->start([shared, progress, path, bounds] {
         const auto end = [&](std::optional<AppError> error) {
             {
                 const std::lock_guard lock(shared->mutex);
@@ -104,7 +107,7 @@ void TraceDocumentReading::start() {
         };
         // On a pool thread an escaping exception would end the process and every window with it.
         try {
-            auto file = TraceDocumentLoader::readFile(path, bounds);
+            auto file = TraceDocumentLoader::readFile(path, bounds, progress.get());
             if (!file) return end(std::move(file.error()));
             const QByteArray bytes = std::move(*file);
             if (auto refused = TraceDocumentLoader::refusal(bytes, bounds)) return end(std::move(refused));
@@ -144,6 +147,7 @@ void TraceDocumentReading::start() {
 void TraceDocumentReading::cancel() {
     if (m_cancelled || m_finished) return;
     m_cancelled = true;
+    m_fileProgress->cancel();
     {
         const std::lock_guard lock(m_shared->mutex);
         m_shared->cancelled = true;

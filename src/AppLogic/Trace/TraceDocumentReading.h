@@ -22,6 +22,8 @@
 
 namespace orvek {
 
+class ReadProgress;
+
 class TraceDocumentReading : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,9 @@ public:
 
     const QString& path() const { return m_path; }
     const TraceDocumentBounds& bounds() const { return m_bounds; }
+    // How much of the file is read, until the header is (the events' count tells the rest); its
+    // cancel stops the read as cancel() does.
+    const std::shared_ptr<ReadProgress>& fileProgress() const { return m_fileProgress; }
 
     // Starts the read on the pool; once.
     void start();
@@ -70,6 +75,7 @@ private:
     QString m_path;
     TraceDocumentBounds m_bounds;
     std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<ReadProgress> m_fileProgress;
     Consumer m_consumer;
     std::optional<TraceFileHeader> m_header;
     std::optional<AppError> m_error;

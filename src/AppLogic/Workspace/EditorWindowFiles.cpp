@@ -3,6 +3,7 @@
 
 #include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Async/ReleaseOffMainThread.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FileSaveTask.h"
@@ -159,14 +160,25 @@ EditorTabModel* EditorWindowModel::tabForFile(const QString& path) const {
 }
 
 QCoro::Task<std::expected<TabRef, FileTabError>> EditorWindowModel::openFile(QString path) {
+    auto opening = openFile(std::move(path), nullptr);
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<std::expected<TabRef, FileTabError>>
+EditorWindowModel::openFile(QString path, std::shared_ptr<ReadProgress> progress) {
     restoreSession();
     if (EditorTabModel* open = tabForFile(path)) {
         setSelectedTabID(open->id());
         co_return TabRef(open);
     }
     QPointer<EditorWindowModel> self(this);
-    auto reading = offMainThread([path] { return LoadedFile::read(path); });
+    auto reading = offMainThread([path, progress] { return LoadedFile::read(path, progress.get()); });
     auto loaded = co_await reading;
+    if (progress && progress->isCancelled()) {
+        // Called off after the read was through: what it read goes where it would have, unseen.
+        if (loaded) releaseOffMainThread(std::move(*loaded));
+        co_return std::unexpected(FileTabError::cancelledByUser());
+    }
     if (!loaded) co_return std::unexpected(FileTabError::read(loaded.error()));
     if (!self) co_return std::unexpected(FileTabError::system(QStringLiteral("The window was closed.")));
     if (EditorTabModel* open = self->tabForFile(path)) {

@@ -1,7 +1,9 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Async/OffMainThread.h"
+#include "AppLogic/Async/ReleaseOffMainThread.h"
 #include "AppLogic/Catalog/CatalogReader.h"
 #include "AppLogic/DataTools/DataBrowserModel.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Query/QueryRunModel.h"
@@ -300,6 +302,12 @@ std::expected<EditorTabModel*, PlanFileError> EditorWindowModel::openPlan(const 
 }
 
 QCoro::Task<std::expected<QUuid, PlanFileError>> EditorWindowModel::openPlanOffMainThread(QString path) {
+    auto opening = openPlanOffMainThread(std::move(path), nullptr);
+    co_return co_await std::move(opening);
+}
+
+QCoro::Task<std::expected<QUuid, PlanFileError>>
+EditorWindowModel::openPlanOffMainThread(QString path, std::shared_ptr<ReadProgress> progress) {
     restoreSession();
     const QString normalized = normalizedPath(path);
     if (EditorTabModel* open = findPlanTab(normalized)) {
@@ -307,8 +315,14 @@ QCoro::Task<std::expected<QUuid, PlanFileError>> EditorWindowModel::openPlanOffM
         co_return open->id();
     }
     QPointer<EditorWindowModel> self(this);
-    auto reading = offMainThread([normalized] { return PlanFiles::read(normalized); });
+    auto reading =
+        offMainThread([normalized, progress] { return PlanFiles::read(normalized, progress.get()); });
     auto document = co_await reading;
+    if (progress && progress->isCancelled()) {
+        // Called off after the read was through: the plan goes where it would have, unseen.
+        if (document) releaseOffMainThread(std::move(*document));
+        co_return std::unexpected(PlanFileError{QStringLiteral("The read was cancelled.")});
+    }
     if (!self) co_return std::unexpected(PlanFileError{});
     if (!document) co_return std::unexpected(document.error());
     // Opened by another road while this one read it: one tab a file.

@@ -129,6 +129,8 @@ public:
     EditorTabModel* openScript(const QString& text, std::optional<QString> title,
                                std::optional<QUuid> connectionID, std::optional<QString> database) override;
     QCoro::Task<std::expected<TabRef, FileTabError>> openFile(QString path) override;
+    QCoro::Task<std::expected<TabRef, FileTabError>>
+    openFile(QString path, std::shared_ptr<ReadProgress> progress) override;
     EditorTabModel* openText(const QString& text, EditorLanguage language, const QString& title) override;
     EditorTabModel* openToolScript(const QString& script, const QString& title, std::optional<QUuid> serverID,
                                    std::optional<QString> database) override;
@@ -283,6 +285,8 @@ public:
 
     std::expected<EditorTabModel*, PlanFileError> openPlan(const QString& path) override;
     QCoro::Task<std::expected<QUuid, PlanFileError>> openPlanOffMainThread(QString path) override;
+    QCoro::Task<std::expected<QUuid, PlanFileError>>
+    openPlanOffMainThread(QString path, std::shared_ptr<ReadProgress> progress) override;
     EditorTabModel* openPlan(PlanDocument document, const QString& title,
                              std::optional<QString> path) override;
 

@@ -15,6 +15,7 @@ namespace orvek {
 struct FileTabError {
     std::optional<EditorFileError> fileError; // none: a failure of the file system
     QString text;
+    bool cancelled = false; // the user called the open off: nothing to tell them
 
     static FileTabError of(EditorFileError error) { return {error, error.description()}; }
     // The text of a read: the codec's own refusal becomes `unreadable`.
@@ -23,6 +24,9 @@ struct FileTabError {
         return {std::nullopt, std::move(text)};
     }
     static FileTabError system(QString text) { return {std::nullopt, std::move(text)}; }
+    static FileTabError cancelledByUser() {
+        return {std::nullopt, QStringLiteral("The file was not opened: the read was cancelled."), true};
+    }
 
     bool is(EditorFileError::Kind kind) const { return fileError && fileError->kind == kind; }
     const QString& description() const { return text; }

@@ -1,6 +1,7 @@
 #include "AppLogic/Workspace/LoadedFile.h"
 
 #include "AppLogic/FileOperations/OrdinaryFile.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "Persistence/AtomicFile.h"
 
 #include <QDir>
@@ -40,15 +41,20 @@ std::expected<void, QString> writeKeepingMode(const QString& path, Write write) 
 
 } // namespace
 
-std::expected<LoadedFile, QString> LoadedFile::read(const QString& path) {
+std::expected<LoadedFile, QString> LoadedFile::read(const QString& path, ReadProgress* progress) {
     const QString real = resolved(path);
     OrdinaryFile::Options options;
     options.textOnly = true;
+    options.progress = progress;
     // By the name given: a link that leads to no file says where it leads.
     auto bytes = OrdinaryFile::read(path, options);
     if (!bytes) return std::unexpected(bytes.error().text);
+    const QString cancelled = QStringLiteral("The read was cancelled.");
+    if (progress && progress->isCancelled()) return std::unexpected(cancelled);
     auto decoded = TextFileCodec::decode(*bytes);
+    bytes = QByteArray(); // the bytes go before the text is handed on
     if (!decoded) return std::unexpected(decoded.error().description());
+    if (progress && progress->isCancelled()) return std::unexpected(cancelled);
     // Told here, on the reader's thread: asked on the main thread at every save, it was a pass over
     // the whole text.
     const bool wellFormed = QStringView(decoded->text).isValidUtf16();

@@ -14,6 +14,8 @@
 
 namespace orvek {
 
+class ReadProgress;
+
 struct LoadedFile {
     QString text;
     TextFileEncoding encoding = TextFileEncoding::utf8;
@@ -23,7 +25,9 @@ struct LoadedFile {
     bool operator==(const LoadedFile&) const = default;
 
     // Links resolved; fails with the file system's text, or the codec's for bytes that aren't text.
-    static std::expected<LoadedFile, QString> read(const QString& path);
+    // With a progress, the bytes are told as they are read, and a cancel stops the read at its next
+    // slice or once the bytes are decoded; what was read is let go of here, off the main thread.
+    static std::expected<LoadedFile, QString> read(const QString& path, ReadProgress* progress = nullptr);
 };
 
 // Replaces the file atomically. A symbolic link is followed, so the link stays and its target is

@@ -23,6 +23,7 @@
 namespace orvek {
 
 class EditorTabModel;
+class ReadProgress;
 struct BrowseFilter;
 struct QueryHistoryEntry;
 struct TableDetail;
@@ -59,6 +60,10 @@ public:
     // the selected tab's connection and database, else the first saved connection). Two overlapping
     // opens of one file give one tab.
     virtual QCoro::Task<std::expected<TabRef, FileTabError>> openFile(QString path) = 0;
+    // The same, the read telling its progress; once the progress is cancelled no tab is made, and
+    // the open fails with cancelledByUser.
+    virtual QCoro::Task<std::expected<TabRef, FileTabError>>
+    openFile(QString path, std::shared_ptr<ReadProgress> progress) = 0;
     // A new untitled tab with this text, selected.
     virtual EditorTabModel* openText(const QString& text, EditorLanguage language, const QString& title) = 0;
     // A new query tab with the script, on that server and database, titled `title`; no tool tab.

@@ -27,6 +27,7 @@ namespace orvek {
 class AIChatModel;
 class EditorTabModel;
 class OpenAICompatibleClient;
+class ReadProgress;
 class SchemaCompareModel;
 class ServerReportModel;
 class TabEditors;
@@ -71,6 +72,10 @@ public:
     // takes seconds); the tab opens on the main thread when they are done. A plan file already open
     // selects its tab without reading. Answers the tab's id.
     virtual QCoro::Task<std::expected<QUuid, PlanFileError>> openPlanOffMainThread(QString path) = 0;
+    // The same, the read telling its progress; once the progress is cancelled no tab is made (the
+    // error then says so).
+    virtual QCoro::Task<std::expected<QUuid, PlanFileError>>
+    openPlanOffMainThread(QString path, std::shared_ptr<ReadProgress> progress) = 0;
     // A new plan tab for an already parsed plan.
     virtual EditorTabModel* openPlan(PlanDocument document, const QString& title,
                                      std::optional<QString> path) = 0;

@@ -1,11 +1,15 @@
 #include "StudioUI/Results/PlanTxActions.h"
 
+#include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/FileOperations/OrdinaryFile.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Query/PersistedToggle.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/ToolTabs.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
 #include "StudioUI/Hubs/EditorContextMenus.h"
@@ -13,11 +17,14 @@
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
 #include "StudioUI/Hubs/MenuShortcuts.h"
+#include "StudioUI/Shell/FileOpenProgress.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QMenu>
 #include <QPointer>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -95,10 +102,20 @@ QCoro::Task<> open(EditorHub& hub, QStringList paths) {
     const std::optional<QUuid> connection = selected ? selected->connectionID() : std::nullopt;
     // The files go strictly in order: each is read and parsed on the pool before the next.
     for (const QString& path : paths) {
+        // A read that takes a while shows how far it is, with Cancel; the panel goes as the open
+        // resumes, a turn of its own (a window closed meanwhile took it along).
+        auto progress = std::make_shared<ReadProgress>();
+        if (const auto size = OrdinaryFile::size(QFileInfo(path).absoluteFilePath()))
+            progress->setTotal(*size);
+        QPointer<FileOpenProgress> panel = new FileOpenProgress(
+            QFileInfo(path).fileName(), progress, weakHub->stores().env().timeSource(), weakHub->window());
         QCoro::Task<std::expected<QUuid, PlanFileError>> opening =
-            weakHub->toolTabs().openPlanOffMainThread(path);
+            weakHub->toolTabs().openPlanOffMainThread(path, progress);
         const auto opened = co_await std::move(opening);
+        delete panel.data();
         if (!weakHub) co_return;
+        // Called off by the user: nothing to say, and the files after it are not opened either.
+        if (progress->isCancelled()) co_return;
         if (opened) {
             if (connection && weakHub->indexAdvice())
                 weakHub->indexAdvice()->setPlanConnection(*connection, *opened);

@@ -1,11 +1,15 @@
 #include "StudioUI/Shell/WindowOpener.h"
 
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/FileOperations/OrdinaryFile.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/Trace/OpenDocuments.h"
 #include "AppLogic/Trace/TraceDocumentReading.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "ProfilerCore/TraceFile.h"
+#include "StudioUI/Shell/FileOpenProgress.h"
+#include "TextKit/TimeSource.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -14,6 +18,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <expected>
+#include <memory>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -25,38 +30,56 @@ namespace {
 // The window opens as soon as the file's header is read, and shows the events as they are read;
 // a file refused before that (unreadable, no trace, too large) only says so, opening nothing.
 void readTraceDocumentAndShow(WindowOpener* opener, OpenDocuments* documents, const QString& path,
-                              TraceDocumentBounds bounds) {
+                              TraceDocumentBounds bounds, std::shared_ptr<TimeSource> time) {
     auto reading = std::make_shared<TraceDocumentReading>(path, bounds);
     TraceDocumentReading* read = reading.get();
+    // Until the header is read the file is read whole: a long one shows how far it is, with Cancel.
+    // The panel goes once the window opens or the read ends.
+    const QFileInfo file(path);
+    if (const auto size = OrdinaryFile::size(file.absoluteFilePath())) read->fileProgress()->setTotal(*size);
+    QPointer<FileOpenProgress> panel = new FileOpenProgress(file.fileName(), read->fileProgress(), time);
     // Parked at once, so the reading lives as long as its entry or, once taken, its window; its
     // connections to the opener go with it.
-    const QFileInfo file(path);
     const QUuid id = documents->add(std::move(reading), file.completeBaseName(), path);
-    QObject::connect(read, &TraceDocumentReading::headerRead, opener, [opener, read, id] {
+    QObject::connect(panel, &FileOpenProgress::cancelRequested, opener, [opener, documents, read, id, panel] {
+        // Nothing more comes of the read, and the panel goes on a later turn: it is signalling now.
+        read->cancel();
+        QObject::disconnect(read, nullptr, opener, nullptr);
+        if (panel) panel->hide();
+        QTimer::singleShot(0, opener, [documents, id, panel] {
+            delete panel.data();
+            (void)documents->take(id);
+        });
+    });
+    QObject::connect(read, &TraceDocumentReading::headerRead, opener, [opener, read, id, panel] {
+        delete panel.data();
         // From here on the window tells the reading's end.
         QObject::disconnect(read, nullptr, opener, nullptr);
         opener->show(TraceDocumentRequest{id});
     });
-    QObject::connect(read, &TraceDocumentReading::finished, opener, [opener, documents, read, id, path] {
-        if (read->header()) return;
-        const QString message = read->error() ? userMessage(*read->error()) : QString();
-        // On a later turn: the reading goes with its entry, and is still signalling now.
-        QTimer::singleShot(0, opener, [documents, id, message, name = QFileInfo(path).fileName()] {
-            (void)documents->take(id);
-            WindowOpener::alert(u"Couldn't open \u201C"_s + name + u"\u201D"_s, message);
+    QObject::connect(
+        read, &TraceDocumentReading::finished, opener, [opener, documents, read, id, path, panel] {
+            delete panel.data();
+            if (read->header()) return;
+            const QString message = read->error() ? userMessage(*read->error()) : QString();
+            // On a later turn: the reading goes with its entry, and is still signalling now.
+            QTimer::singleShot(0, opener, [documents, id, message, name = QFileInfo(path).fileName()] {
+                (void)documents->take(id);
+                WindowOpener::alert(u"Couldn't open \u201C"_s + name + u"\u201D"_s, message);
+            });
         });
-    });
     read->start();
 }
 
 } // namespace
 
 WindowOpener::WindowOpener(WindowOpenerTargets& targets, OpenDocuments& documents, TraceDocumentBounds bounds,
-                           QObject* parent)
+                           std::shared_ptr<TimeSource> time, QObject* parent)
     : QObject(parent)
     , m_targets(targets)
     , m_documents(documents)
-    , m_bounds(bounds) {}
+    , m_bounds(bounds)
+    , m_time(time ? std::move(time) : TimeSource::live()) {}
 
 void WindowOpener::alert(const QString& title, const QString& message, QWidget* parent) {
     ModalAlert a;
@@ -97,7 +120,7 @@ void WindowOpener::openFile(const QString& path) {
         return;
     }
     // Each file loads in its own task; its window opens when its own load is done.
-    readTraceDocumentAndShow(this, &m_documents, path, m_bounds);
+    readTraceDocumentAndShow(this, &m_documents, path, m_bounds, m_time);
 }
 
 void WindowOpener::chooseAndOpen(QWidget* parent) {

@@ -16,11 +16,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
 class QWidget;
 
 namespace orvek {
 
 class OpenDocuments;
+class TimeSource;
 
 // Where the opener's windows, files and links go: the application's windows.
 class WindowOpenerTargets {
@@ -44,9 +47,10 @@ public:
     // `targets` and `documents` outlive the opener; a trace document read by openFile is parked in
     // `documents` (where its window takes it from); `bounds`: how much of a trace document openFile
     // opens.
+    // `time`: the clock the reading panel of a long trace read comes up by; none: the live one.
     WindowOpener(WindowOpenerTargets& targets, OpenDocuments& documents,
                  TraceDocumentBounds bounds = TraceDocumentBounds::forThisComputer(),
-                 QObject* parent = nullptr);
+                 std::shared_ptr<TimeSource> time = nullptr, QObject* parent = nullptr);
 
     // A warning alert: the title as its message, the message as its informative text, one OK button;
     // run modally through Modal (which answers it in test hosts).
@@ -64,7 +68,8 @@ public:
     void openWindow(SingleWindow window);
     // One file, by its extension: a trace document is read and decoded off the main thread, then
     // opens in its own document window ("Couldn't open “name.orvektrace”" with the reason when it
-    // can't be read); anything else goes to the editor. Returns at once.
+    // can't be read); a read that takes a while shows the reading panel until the window opens, and
+    // its Cancel opens nothing. Anything else goes to the editor. Returns at once.
     void openFile(const QString& path);
     // The open chooser for trace documents, each chosen then opened as openFile does.
     void chooseAndOpen(QWidget* parent = nullptr);
@@ -77,6 +82,7 @@ private:
     WindowOpenerTargets& m_targets;
     OpenDocuments& m_documents;
     TraceDocumentBounds m_bounds;
+    std::shared_ptr<TimeSource> m_time;
 };
 
 } // namespace orvek

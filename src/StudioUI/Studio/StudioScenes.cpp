@@ -30,7 +30,7 @@ StudioScenes::StudioScenes(EditorHub& hub, StudioWindowMakers& makers, SettingsS
     , m_navigation(navigation)
     // Files and links handed to the application reach the editor, the single windows and the
     // document windows through the opener, whoever hands them over.
-    , m_opener(*this, documents, traceBounds) {}
+    , m_opener(*this, documents, traceBounds, m_settingsServices.time) {}
 
 void StudioScenes::showTraceDocument(const TraceDocumentRequest& request) {
     showTraceDocumentWindow(request);

@@ -1,6 +1,8 @@
 #include "StudioUI/Tabs/EditorFileActions.h"
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/FileOperations/OrdinaryFile.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/PlanFiles/PlanFiles.h"
 #include "AppLogic/Settings/LastFolder.h"
@@ -9,6 +11,7 @@
 #include "AppLogic/Workspace/FileTabs.h"
 #include "AppLogic/Workspace/TabNaming.h"
 #include "AppLogic/Workspace/TabRef.h"
+#include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Commands/HeldKeyDelivery.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -19,6 +22,7 @@
 #include "StudioUI/Hubs/EditorSidebarHost.h"
 #include "StudioUI/Hubs/GridEditPrompt.h"
 #include "StudioUI/Results/PlanTxActions.h"
+#include "StudioUI/Shell/FileOpenProgress.h"
 #include "StudioUI/Shell/StudioWindows.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
@@ -212,16 +216,29 @@ QCoro::Task<> openTexts(QPointer<EditorHub> hub, QStringList paths) {
     for (const QString& path : paths) {
         if (!hub) co_return;
         const bool wasOpen = hub->fileTabs().tabForFile(path) != nullptr;
+        // A read that takes a while shows how far it is, with Cancel; the panel goes with the read.
+        auto progress = std::make_shared<ReadProgress>();
         if (!wasOpen) {
             // A very large file's size is told before it is read; what is no ordinary file is
             // refused by the read itself.
             const auto size = OrdinaryFile::size(QFileInfo(path).absoluteFilePath());
             if (size && !agreesToOpenLarge(*hub, path, *size)) continue;
             if (!hub) co_return;
+            if (size) progress->setTotal(*size);
         }
-        QCoro::Task<std::expected<TabRef, FileTabError>> opening = hub->fileTabs().openFile(path);
+        // Deleted as the open resumes, which is always a turn of its own (the read's end, posted from
+        // the worker), never inside the panel's Cancel: that only tells the read to stop. A window
+        // closed meanwhile took it along.
+        QPointer<FileOpenProgress> panel;
+        if (!wasOpen)
+            panel = new FileOpenProgress(fileName(path), progress, hub->stores().env().timeSource(),
+                                         hub->window());
+        QCoro::Task<std::expected<TabRef, FileTabError>> opening = hub->fileTabs().openFile(path, progress);
         const auto opened = co_await std::move(opening);
+        delete panel.data();
         if (!hub) co_return;
+        // Called off by the user: nothing to say, and the files after it are not opened either.
+        if (!opened && opened.error().cancelled) co_return;
         if (opened) {
             if (!wasOpen && opened->tab && holdsWhatTheEditorCannot(*opened->tab))
                 tellWhatTheEditorCannotHold(*hub, *opened->tab);

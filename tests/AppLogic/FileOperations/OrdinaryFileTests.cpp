@@ -1,6 +1,7 @@
 // Files a user names that are no ordinary files, or never end, or hold no text: each is refused with
 // its own words, at once, without reading it whole; ordinary texts read as they are.
 #include "AppLogic/FileOperations/OrdinaryFile.h"
+#include "AppLogic/FileOperations/ReadProgress.h"
 #include "AppLogic/Workspace/LoadedFile.h"
 
 #include <QDir>
@@ -93,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
                     return bound;
                 },
                 Kind::notOrdinary, "It is a socket, not an ordinary file."},
-        Hostile{"NulBytes", [](const QString& p) { return writeHostileBytes(p, QByteArray(300 * 1024, '\0')); },
+        Hostile{"NulBytes",
+                [](const QString& p) { return writeHostileBytes(p, QByteArray(300 * 1024, '\0')); },
                 Kind::binary, "It holds binary data, not text."},
         Hostile{"SparseGigabytes", [](const QString& p) { return makeSparse(p, qint64(3) << 30); },
                 Kind::binary, "It holds binary data, not text."},
@@ -157,6 +159,61 @@ TEST(OrdinaryFile, SizesReadAsAUserReadsThem) {
          {Case{0, "0 bytes"}, Case{1023, "1023 bytes"}, Case{1025, "2 KB"}, Case{qint64(612) << 20, "612 MB"},
           Case{(qint64(21) << 30) / 10, "2.1 GB"}, Case{qint64(12) << 30, "12 GB"}})
         EXPECT_EQ(OrdinaryFile::sizeText(c.bytes), QLatin1String(c.text)) << c.bytes;
+}
+
+// A read that tells its progress counts every byte of the file against its size; once cancelled it
+// stops, and the script reader gives nothing of what it read. A start the caller does not take is
+// refused before the file's size is judged.
+TEST(OrdinaryFile, AToldReadCountsItsBytesAndStopsWhenCancelled) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"load.sql"_s);
+    QByteArray script;
+    while (script.size() < 3 * OrdinaryFile::progressSlice)
+        script += "INSERT INTO dbo.Orders (OrderID, Note) VALUES (42, N'checked');\r\n";
+    ASSERT_TRUE(writeHostileBytes(path, script));
+
+    struct Case {
+        const char* name;
+        bool textOnly;
+        bool cancelFirst;
+    };
+    for (const Case& c : {Case{"whole", false, false}, Case{"text", true, false},
+                          Case{"cancelled", false, true}, Case{"cancelledText", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ReadProgress progress;
+        if (c.cancelFirst) progress.cancel();
+        OrdinaryFile::Options options;
+        options.textOnly = c.textOnly;
+        options.progress = &progress;
+        const auto read = OrdinaryFile::read(path, options);
+        EXPECT_EQ(progress.total(), script.size());
+        if (c.cancelFirst) {
+            ASSERT_FALSE(read.has_value());
+            EXPECT_EQ(read.error().kind, Kind::cancelled);
+            EXPECT_EQ(progress.done(), 0);
+            EXPECT_FALSE(LoadedFile::read(path, &progress).has_value());
+        } else {
+            ASSERT_TRUE(read.has_value()) << qPrintable(read.error().text);
+            EXPECT_EQ(*read, script);
+            EXPECT_EQ(progress.done(), script.size());
+            ReadProgress again;
+            const auto loaded = LoadedFile::read(path, &again);
+            ASSERT_TRUE(loaded.has_value());
+            EXPECT_EQ(loaded->text.size(), script.size());
+        }
+    }
+
+    // Eight gigabytes of nothing, refused for its start although its size is past the limit.
+    const QString sparse = dir.filePath(u"nothing.bin"_s);
+    ASSERT_TRUE(makeSparse(sparse, qint64(8) << 30));
+    OrdinaryFile::Options kind;
+    kind.limit = qint64(1) << 30;
+    kind.headIsItsKind = [](QByteArrayView head) { return head.startsWith("bvx"); };
+    const auto refused = OrdinaryFile::read(sparse, kind);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().kind, Kind::notItsKind);
+    kind.headIsItsKind = {};
+    EXPECT_EQ(OrdinaryFile::read(sparse, kind).error().kind, Kind::tooLarge);
 }
 
 } // namespace
