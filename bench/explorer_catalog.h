@@ -8,6 +8,7 @@
 #include "AppLogic/Explorer/ExplorerNode.h"
 #include "Persistence/ConnectionStore.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsTestServer.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ private:
 // every table's Columns folder open.
 struct BigServer {
     SavedConnection saved;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<ConnectedServersStore> store;
     QString tablesID;
     std::vector<QString> columnFolders;

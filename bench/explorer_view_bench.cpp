@@ -20,6 +20,7 @@
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ExplorerRowModel.h"
 #include "StudioUI/Sidebar/ExplorerTreeView.h"
+#include "TextKit/TimeSource.h"
 #include "explorer_catalog.h"
 #include "quiet_desktop.h"
 #include "support/TdsTestServer.h"
@@ -74,8 +75,7 @@ int main(int argc, char** argv) {
         std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/window-defaults.json"));
     PersistedToggle actualPlan{QStringLiteral("editorIncludeActualPlan"), nullptr, false};
     PersistedToggle statistics{QStringLiteral("editorStatisticsIOTime"), nullptr, false};
-    EditorWindowServices services;
-    services.env = env;
+    EditorWindowServices services{.env = env};
     services.defaults = sharedDefaults;
     services.actualPlan = &actualPlan;
     services.statistics = &statistics;

@@ -87,8 +87,7 @@ int main(int argc, char** argv) {
     PersistedToggle statistics(u"editorStatisticsIOTime"_s, nullptr, false);
     // The window's clock, which type-select reads: the benchmark moves it between keys.
     auto time = std::make_shared<bench::HandTimeSource>(QDateTime::currentDateTime());
-    EditorWindowServices s;
-    s.env.time = time;
+    EditorWindowServices s{.env = {.time = time}};
     s.defaults = defaults;
     s.actualPlan = &actualPlan;
     s.statistics = &statistics;

@@ -49,11 +49,10 @@ inline void localHistoryOpenedAndStepped(benchmark::State& state) {
     auto defaults = std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"));
     PersistedToggle plan(QStringLiteral("editorIncludeActualPlan"), nullptr, false);
     PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
-    EditorWindowServices services;
+    EditorWindowServices services{.env = {.time = time}};
     services.defaults = defaults;
     services.actualPlan = &plan;
     services.statistics = &statistics;
-    services.env.time = time;
     services.localHistory = std::make_shared<LocalHistoryStore>(dir.path() + QStringLiteral("/history-local"),
                                                                 30 * 86400, qint64(4) << 30, time);
     EditorWindowModel model(std::move(services));

@@ -26,6 +26,7 @@
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsCatalog.h"
 #include "support/TdsTestServer.h"
 #include "throwaway_home.h"
@@ -157,7 +158,7 @@ std::vector<double> longestTurns(int runs, bool editable) {
     auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
     PersistedToggle actualPlan(AppSettings::includeActualPlanKey(), nullptr, false);
     PersistedToggle statistics(u"editorStatisticsIOTime"_s, nullptr, false);
-    EditorWindowServices s;
+    EditorWindowServices s{.env = {.time = TimeSource::live()}};
     s.env.connect = FreeTDSConnection::connectFunction();
     s.env.installID = u"BENCH"_s;
     s.env.passwords = passwords;

@@ -27,6 +27,7 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "TextKit/TimeSource.h"
 #include "TextKit/Unicode.h"
 #include "quiet_desktop.h"
 #include "support/TdsTestServer.h"
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
     PersistedToggle actualPlan(AppSettings::includeActualPlanKey(), nullptr, false);
     PersistedToggle statistics(u"editorStatisticsIOTime"_s, nullptr, false);
-    EditorWindowServices s;
+    EditorWindowServices s{.env = {.time = TimeSource::live()}};
     s.env.connect = FreeTDSConnection::connectFunction();
     s.env.installID = u"BENCH"_s;
     s.env.passwords = passwords;

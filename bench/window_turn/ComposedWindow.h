@@ -23,6 +23,7 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "TextKit/TimeSource.h"
 #include "TurnWatch.h"
 #include "support/TdsTestServer.h"
 
@@ -54,7 +55,7 @@ public:
     EditorWindow& start() {
         StudioOptions o;
         o.supportDirectory = m_folder;
-        AppEnvironment env;
+        AppEnvironment env{.time = TimeSource::live()};
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = QStringLiteral("WINDOW-TURN-BENCH");
         env.passwords = passwords;

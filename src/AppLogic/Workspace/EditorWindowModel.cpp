@@ -37,9 +37,6 @@ constexpr qint64 localHistoryMaxAge = 2592000;    // 30 days
 constexpr qint64 localHistoryMaxBytes = 52428800; // 50 MiB
 } // namespace
 
-EditorWindowModel::EditorWindowModel(QObject* parent)
-    : EditorWindowModel(EditorWindowServices{}, parent) {}
-
 EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* parent)
     : ToolTabs(parent)
     , m_history(std::move(services.history))

@@ -172,7 +172,7 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
 }
 
 void SQLEditorControllerPrivate::construct() {
-    m_services = std::make_shared<const SQLEditorServices>();
+    m_services = std::make_shared<const WindowlessEditorServices>();
     userName = qEnvironmentVariable("USER");
     // The document may already hold text: the view's own index must be allocated after joining it.
     sci(m_view, Sci::SCI_ALLOCATELINECHARACTERINDEX, Sci::SC_LINECHARACTERINDEX_UTF16);
@@ -289,7 +289,7 @@ qsizetype SQLEditorControllerPrivate::lineCount() const {
 }
 
 void SQLEditorControllerPrivate::setServices(std::shared_ptr<const SQLEditorServices> services) {
-    m_services = services ? std::move(services) : std::make_shared<const SQLEditorServices>();
+    m_services = services ? std::move(services) : std::make_shared<const WindowlessEditorServices>();
 }
 
 bool SQLEditorControllerPrivate::navigates() const {

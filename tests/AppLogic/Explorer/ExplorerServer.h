@@ -9,6 +9,7 @@
 #include "AppLogic/Explorer/ServerInfo.h"
 #include "Persistence/ConnectionStore.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/TimeSource.h"
 #include "support/EventLoopWait.h"
 #include "support/MemoryPasswordStore.h"
 #include "support/SentBatches.h"
@@ -108,7 +109,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TdsTestServer> server;
     std::shared_ptr<MemoryPasswordStore> passwords;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<ConnectedServersStore> store;
     SavedConnection saved;
 };

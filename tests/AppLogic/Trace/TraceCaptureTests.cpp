@@ -5,6 +5,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/UserDefaults.h"
 #include "ProfilerCore/TimeLimit.h"
+#include "TextKit/TimeSource.h"
 #include "TraceFakes.h"
 #include "support/EventLoopWait.h"
 
@@ -57,7 +58,7 @@ bool registered(const std::optional<QString>& name) {
 struct TraceCapture : ::testing::Test {
     QTemporaryDir dir;
     ManualTime time;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<MemoryPasswordStore> passwords =
         std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection{

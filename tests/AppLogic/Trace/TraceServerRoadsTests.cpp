@@ -7,6 +7,7 @@
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/TimeSource.h"
 #include "TraceFakes.h"
 #include "XEventsStandIn.h"
 #include "support/EventLoopWait.h"
@@ -37,7 +38,7 @@ struct TraceServerRoads : ::testing::Test {
     test::TdsTestServer server;
     XEventsStandIn xe;
     QTemporaryDir dir;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<MemoryPasswordStore> passwords =
         std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection;

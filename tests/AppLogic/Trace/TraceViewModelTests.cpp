@@ -1,4 +1,5 @@
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "TextKit/TimeSource.h"
 #include "TraceFakes.h"
 
 #include <QCoro/QCoroTask>
@@ -33,7 +34,7 @@ RowCondition readsAtLeast(const QString& value) {
 struct TraceView : ::testing::Test {
     QTemporaryDir dir;
     ManualTime time;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     SavedConnection connection{
         QUuid::createUuid(), u"Orders"_s, u"127.0.0.1"_s, 1433,         u"sa"_s,
         std::nullopt,        false,       false,          std::nullopt, ConnectionColorTag::none};

@@ -83,7 +83,7 @@ struct Workspace {
     void resave() { EXPECT_TRUE(store->save(saved).has_value()); }
 
     EditorWindowServices services(ConnectFunction connect = {}) {
-        EditorWindowServices s;
+        EditorWindowServices s{.env = {.time = std::make_shared<WallClockSource>([this] { return clock; })}};
         s.env.connect = std::move(connect);
         s.env.installID = QStringLiteral("INSTALL");
         s.env.passwords = passwords;
@@ -91,7 +91,6 @@ struct Workspace {
         s.sessionStore = std::make_shared<EditorSessionStore>(dir.path());
         s.history = std::make_shared<HistoryStore>(dir.path());
         s.defaults = defaults;
-        s.env.time = std::make_shared<WallClockSource>([this] { return clock; });
         return s;
     }
     std::unique_ptr<EditorWindowModel> window(ConnectFunction connect = {}) {

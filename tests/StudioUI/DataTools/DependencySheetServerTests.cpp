@@ -84,8 +84,7 @@ protected:
         ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
 
         defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
-        EditorWindowServices s;
-        s.env = env;
+        EditorWindowServices s{.env = env};
         s.defaults = defaults;
         s.actualPlan = &actualPlan;
         s.statistics = &statistics;

@@ -24,6 +24,7 @@
 #include "StudioUI/Shell/StoredConnections.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Tools/MultiServerWindow.h"
+#include "TextKit/TimeSource.h"
 #include "ToolsUI/MultiServer/DatabasePickerView.h"
 #include "support/EventLoopWait.h"
 
@@ -117,7 +118,7 @@ protected:
     // The guard levels of the window's runs: the standard ones.
     UserDefaults defaults{dir.path() + u"/defaults.json"_s};
     std::shared_ptr<MemoryPasswordStore> passwords;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::vector<std::unique_ptr<TdsTestServer>> servers;
     std::vector<SavedConnection> connections;
     MultiQueryLaunch launch;
@@ -344,8 +345,7 @@ TEST_F(MultiServerWindowTest, OpensOnTheCurrentTabsSelectionServerAndDatabase) {
     auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
     PersistedToggle plan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle stats{u"editorStatisticsIOTime"_s, nullptr, false};
-    EditorWindowServices s;
-    s.env = env;
+    EditorWindowServices s{.env = env};
     s.defaults = defaults;
     s.actualPlan = &plan;
     s.statistics = &stats;

@@ -10,6 +10,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/ConnectionStore.h"
 #include "ProfilerCore/TraceFile.h"
+#include "TextKit/TimeSource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -207,7 +208,7 @@ protected:
     TracePanelLocale locale;
     QTemporaryDir dir;
     ManualTime time;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     SavedConnection connection = shopConnection();
     std::unique_ptr<QWidget> host;
 };

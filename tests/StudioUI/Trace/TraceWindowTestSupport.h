@@ -24,6 +24,7 @@
 #include "StudioUI/Trace/TraceWindow.h"
 #include "StudioUI/Trace/TraceWindowHost.h"
 #include "StudioUI/Trace/TraceWindowToolbar.h"
+#include "TextKit/TimeSource.h"
 #include "support/EventLoopWait.h"
 
 #include <QAction>
@@ -178,7 +179,7 @@ protected:
     TracePanelLocale locale;
     QTemporaryDir dir;
     ManualTime time;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<MemoryPasswordStore> passwords =
         std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection = shopConnection();

@@ -98,7 +98,7 @@ TEST(ToolTabViewChoice, AChatNeedsAHostThatCanShowChats) {
 class EditorToolHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EditorWindowServices s;
+        EditorWindowServices s{.env = {.time = TimeSource::live()}};
         s.env.installID = u"INSTALL"_s;
         s.env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
         s.sessionStore = std::make_shared<EditorSessionStore>(dir.path());
