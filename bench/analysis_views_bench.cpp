@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
     }
     CodeAnalysisSettings user;
     user.rules.insert(u"OV005"_s, AnalysisSeverity::info);
-    (void)CodeAnalysisSettingsStore(support).save(user);
+    (void)CodeAnalysisSettingsStore(support, TimeSource::live()).save(user);
 
-    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
     PersistedToggle actualPlan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};
     EditorWindowServices services{.env = {.time = TimeSource::live()}};

@@ -102,7 +102,7 @@ struct BigServer {
                 server.options().user, std::nullopt, false, false) {
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = QStringLiteral("BENCH");
-        env.connectionStore = std::make_shared<ConnectionStore>(folder);
+        env.connectionStore = std::make_shared<ConnectionStore>(folder, TimeSource::live());
         (void)env.connectionStore->save({saved});
         env.passwords = std::make_shared<OnePassword>(server.options().password);
         store = std::make_shared<ConnectedServersStore>(folder);

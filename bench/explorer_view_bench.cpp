@@ -70,9 +70,9 @@ int main(int argc, char** argv) {
     const QString& tablesID = big.tablesID;
     const std::vector<QString>& columnFolders = big.columnFolders;
 
-    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.json"));
-    auto sharedDefaults =
-        std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/window-defaults.json"));
+    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.json"), TimeSource::live());
+    auto sharedDefaults = std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/window-defaults.json"),
+                                                         TimeSource::live());
     PersistedToggle actualPlan{QStringLiteral("editorIncludeActualPlan"), nullptr, false};
     PersistedToggle statistics{QStringLiteral("editorStatisticsIOTime"), nullptr, false};
     EditorWindowServices services{.env = env};

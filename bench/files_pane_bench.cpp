@@ -17,6 +17,7 @@
 #include "hand_time_source.h"
 #include "quiet_desktop.h"
 
+#include "TextKit/TimeSource.h"
 #include "files_pane_history.h"
 #include "throwaway_home.h"
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
     QTemporaryDir scripts;
     makeTree(scripts.path());
 
-    auto defaults = std::make_shared<UserDefaults>(support.path() + u"/defaults.json"_s);
+    auto defaults = std::make_shared<UserDefaults>(support.path() + u"/defaults.json"_s, TimeSource::live());
     PersistedToggle actualPlan(u"editorIncludeActualPlan"_s, nullptr, false);
     PersistedToggle statistics(u"editorStatisticsIOTime"_s, nullptr, false);
     // The window's clock, which type-select reads: the benchmark moves it between keys.

@@ -33,8 +33,7 @@ QString script(int lines, int tab) {
     QString text = u"-- report "_s + QString::number(tab) + u"\n"_s;
     for (int i = 0; i < lines; ++i)
         text += u"SELECT o.OrderID, o.CustomerID, SUM(d.Quantity * d.UnitPrice) AS total -- line "_s +
-                QString::number(i) +
-                u"\nFROM Sales.Orders AS o JOIN Sales.OrderLines AS d ON d.OrderID = o.OrderID\n"_s;
+                QString::number(i) + u"\nFROM Sales.Orders AS o JOIN Sales.OrderLines AS d ON d.OrderID = o.OrderID\n"_s;
     return text;
 }
 
@@ -61,7 +60,7 @@ int main(int argc, char** argv) {
         saved.push_back(SavedConnection(QUuid::createUuid(), u"Server "_s + QString::number(i),
                                         u"127.0.0.1"_s, i < 5 ? silent.serverPort() : 1433, u"sa"_s,
                                         std::nullopt, false, false));
-    (void)ConnectionStore(support).save(saved);
+    (void)ConnectionStore(support, TimeSource::live()).save(saved);
     std::vector<QUuid> remembered;
     for (int i = 0; i < 5; ++i)
         remembered.push_back(saved[size_t(i)].id);

@@ -238,7 +238,7 @@ void mergedRun() {
     QuietEditor editor;
     // The standard guard levels, from defaults of the bench's own.
     QTemporaryDir defaultsDir;
-    UserDefaults defaults(defaultsDir.path() + u"/defaults.json"_s);
+    UserDefaults defaults(defaultsDir.path() + u"/defaults.json"_s, TimeSource::live());
     window = new MultiServerWindow(
         MultiServerWindow::liveModel(env, defaults, [&window] { return window.data(); }),
         {.connections = connections, .editor = editor});

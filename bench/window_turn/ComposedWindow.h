@@ -60,7 +60,7 @@ public:
         env.installID = QStringLiteral("WINDOW-TURN-BENCH");
         env.passwords = passwords;
         env.connectionStore = connections;
-        env.setupStore = std::make_shared<SetupStore>(m_folder);
+        env.setupStore = std::make_shared<SetupStore>(m_folder, TimeSource::live());
         o.env = env;
         if (m_adjust) m_adjust(o);
         studio = std::make_unique<Studio>(std::move(o));
@@ -140,7 +140,8 @@ private:
 
 public:
     std::shared_ptr<FilePasswordStore> passwords = std::make_shared<FilePasswordStore>(m_folder);
-    std::shared_ptr<ConnectionStore> connections = std::make_shared<ConnectionStore>(m_folder);
+    std::shared_ptr<ConnectionStore> connections =
+        std::make_shared<ConnectionStore>(m_folder, TimeSource::live());
 };
 
 } // namespace orvek::bench

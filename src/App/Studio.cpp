@@ -196,7 +196,7 @@ void Studio::makeScenes() {
     settings.time = m_env.timeSource();
     settings.snippetSaves = &m_snippetSaves;
     settings.assistant = &m_assistant->settings();
-    settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(m_support);
+    settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(m_support, m_env.time);
     // The linters are looked for where the editor window's analyses look for them.
     settings.desktop = &m_desktop;
     // A change saved in the Code Analysis tab reaches every open editor at once.

@@ -62,7 +62,7 @@ EditorWindowModel::~EditorWindowModel() {
 }
 
 UserDefaults& EditorWindowModel::defaults() const {
-    if (!m_defaults) m_defaults = std::make_shared<UserDefaults>(UserDefaults::standardPath());
+    if (!m_defaults) m_defaults = std::make_shared<UserDefaults>(UserDefaults::standardPath(), m_env->time);
     return *m_defaults;
 }
 

@@ -159,8 +159,8 @@ struct FakeEnvironment {
         e.connect = server.connect();
         e.installID = QStringLiteral("0a1b2c3d");
         e.passwords = passwords;
-        e.connectionStore = std::make_shared<ConnectionStore>(dir.path());
-        e.setupStore = std::make_shared<SetupStore>(dir.path());
+        e.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
+        e.setupStore = std::make_shared<SetupStore>(dir.path(), TimeSource::live());
         return e;
     }
 };

@@ -70,7 +70,7 @@ protected:
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = QStringLiteral("TESTINSTALL");
         env.passwords = passwords;
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         store = std::make_shared<ConnectedServersStore>(dir.path());
         saved = savedConnection(*server, QStringLiteral("Local"));
         passwords->passwords.insert(saved.id, server->options().password);

@@ -72,7 +72,7 @@ struct TraceCapture : ::testing::Test {
     void SetUp() override {
         env.installID = u"0a1b2c3d"_s;
         env.passwords = passwords;
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         ASSERT_TRUE(env.connectionStore->save({connection}));
         env.makeTrace = [this](ConnectionConfig config, TraceSetup setup, QString install) {
             auto session = std::make_shared<ScriptedSession>(u"orvek_"_s + install + u"_0000000"_s +

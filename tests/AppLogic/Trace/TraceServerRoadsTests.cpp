@@ -52,7 +52,7 @@ struct TraceServerRoads : ::testing::Test {
         passwords->passwords.insert(connection.id, server.options().password);
         env.installID = u"0a1b2c3d"_s;
         env.passwords = passwords;
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         ASSERT_TRUE(env.connectionStore->save({connection}));
         env.connect = FreeTDSConnection::connectFunction();
         env.makeTrace = [](ConnectionConfig config, TraceSetup setup, QString install) {

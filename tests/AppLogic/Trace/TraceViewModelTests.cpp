@@ -41,7 +41,7 @@ struct TraceView : ::testing::Test {
     std::unique_ptr<TraceViewModel> model;
 
     void SetUp() override {
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         ASSERT_TRUE(env.connectionStore->save({connection}));
         model = make(100);
         model->appendEvents({

@@ -60,10 +60,11 @@ struct ScriptedPasswords : PasswordStore {
 // A support folder with its connections file, defaults and password store.
 struct Workspace {
     QTemporaryDir dir;
-    std::shared_ptr<ConnectionStore> store = std::make_shared<ConnectionStore>(dir.path());
+    std::shared_ptr<ConnectionStore> store =
+        std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
     std::shared_ptr<ScriptedPasswords> passwords = std::make_shared<ScriptedPasswords>();
     std::shared_ptr<UserDefaults> defaults =
-        std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"));
+        std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"), TimeSource::live());
     std::vector<SavedConnection> saved;
     QDateTime clock = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
 

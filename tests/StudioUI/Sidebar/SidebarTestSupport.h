@@ -78,7 +78,7 @@ protected:
         env.passwords = filePasswords;
         saved.colorTag = ConnectionColorTag::development;
         ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
-        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
         panes = std::make_unique<PaneLayout>(defaults.get(), orvek::testing::ManualTimeSource::make());
         EditorWindowServices s{.env = env};
         s.defaults = defaults;

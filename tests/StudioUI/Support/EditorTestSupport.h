@@ -172,9 +172,11 @@ protected:
     // The window's clocks and timers: the live ones unless a test sets its own before SetUp.
     std::shared_ptr<TimeSource> time = TimeSource::live();
     QTemporaryDir dir;
-    std::shared_ptr<ConnectionStore> store = std::make_shared<ConnectionStore>(dir.path());
+    std::shared_ptr<ConnectionStore> store =
+        std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
     std::shared_ptr<StoredPassword> passwords = std::make_shared<StoredPassword>();
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    std::shared_ptr<UserDefaults> defaults =
+        std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
     std::vector<SavedConnection> saved;
     PersistedToggle actualPlan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};

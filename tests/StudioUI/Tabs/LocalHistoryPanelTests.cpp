@@ -50,7 +50,7 @@ namespace {
 class LocalHistoryPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
         time = std::make_shared<ManualTimeSource>(start);
         EditorWindowServices s{.env = {.time = time}};
         s.defaults = defaults;

@@ -60,7 +60,7 @@ protected:
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = u"TESTINSTALL"_s;
         env.passwords = passwords;
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         const std::pair<QString, ConnectionColorTag> kinds[] = {{u"Dev"_s, ConnectionColorTag::development},
                                                                 {u"Prod"_s, ConnectionColorTag::production},
                                                                 {u"Locked"_s, ConnectionColorTag::none}};
@@ -116,7 +116,7 @@ protected:
 
     QTemporaryDir dir;
     // The guard levels of the window's runs: the standard ones.
-    UserDefaults defaults{dir.path() + u"/defaults.json"_s};
+    UserDefaults defaults{dir.path() + u"/defaults.json"_s, TimeSource::live()};
     std::shared_ptr<MemoryPasswordStore> passwords;
     AppEnvironment env{.time = TimeSource::live()};
     std::vector<std::unique_ptr<TdsTestServer>> servers;
@@ -342,7 +342,7 @@ TEST_F(MultiServerWindowTest, AnOutcomeLineShowsTheRowsADeleteChanged) {
 }
 
 TEST_F(MultiServerWindowTest, OpensOnTheCurrentTabsSelectionServerAndDatabase) {
-    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
     PersistedToggle plan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle stats{u"editorStatisticsIOTime"_s, nullptr, false};
     EditorWindowServices s{.env = env};
