@@ -25,6 +25,7 @@
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
+#include "TextKit/TimeSource.h"
 #include "throwaway_home.h"
 
 #include <QApplication>
@@ -100,12 +101,12 @@ int main(int argc, char** argv) {
     }
     CodeAnalysisSettings user;
     user.rules.insert(u"OV005"_s, AnalysisSeverity::info);
-    (void)CodeAnalysisSettingsStore(support).save(user);
+    (void)CodeAnalysisSettingsStore(support, TimeSource::live()).save(user);
 
-    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
     PersistedToggle actualPlan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};
-    EditorWindowServices services;
+    EditorWindowServices services{.env = {.time = TimeSource::live()}};
     services.defaults = defaults;
     services.actualPlan = &actualPlan;
     services.statistics = &statistics;

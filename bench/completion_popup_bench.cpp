@@ -46,6 +46,7 @@ public:
     EditorCompletionContext completionContext() const override {
         return EditorCompletionContext{m_schema, Snippets::builtIn()};
     }
+    QDateTime now() const override { return {}; }
 
 private:
     SchemaSnapshot m_schema;

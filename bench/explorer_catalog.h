@@ -8,6 +8,7 @@
 #include "AppLogic/Explorer/ExplorerNode.h"
 #include "Persistence/ConnectionStore.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsTestServer.h"
 
 #include <QCoreApplication>
@@ -91,7 +92,7 @@ private:
 // every table's Columns folder open.
 struct BigServer {
     SavedConnection saved;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<ConnectedServersStore> store;
     QString tablesID;
     std::vector<QString> columnFolders;
@@ -101,7 +102,7 @@ struct BigServer {
                 server.options().user, std::nullopt, false, false) {
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = QStringLiteral("BENCH");
-        env.connectionStore = std::make_shared<ConnectionStore>(folder);
+        env.connectionStore = std::make_shared<ConnectionStore>(folder, TimeSource::live());
         (void)env.connectionStore->save({saved});
         env.passwords = std::make_shared<OnePassword>(server.options().password);
         store = std::make_shared<ConnectedServersStore>(folder);

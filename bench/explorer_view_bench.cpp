@@ -20,6 +20,7 @@
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ExplorerRowModel.h"
 #include "StudioUI/Sidebar/ExplorerTreeView.h"
+#include "TextKit/TimeSource.h"
 #include "explorer_catalog.h"
 #include "quiet_desktop.h"
 #include "support/TdsTestServer.h"
@@ -69,13 +70,12 @@ int main(int argc, char** argv) {
     const QString& tablesID = big.tablesID;
     const std::vector<QString>& columnFolders = big.columnFolders;
 
-    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.json"));
-    auto sharedDefaults =
-        std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/window-defaults.json"));
+    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.json"), TimeSource::live());
+    auto sharedDefaults = std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/window-defaults.json"),
+                                                         TimeSource::live());
     PersistedToggle actualPlan{QStringLiteral("editorIncludeActualPlan"), nullptr, false};
     PersistedToggle statistics{QStringLiteral("editorStatisticsIOTime"), nullptr, false};
-    EditorWindowServices services;
-    services.env = env;
+    EditorWindowServices services{.env = env};
     services.defaults = sharedDefaults;
     services.actualPlan = &actualPlan;
     services.statistics = &statistics;

@@ -17,6 +17,7 @@
 #include "hand_time_source.h"
 #include "quiet_desktop.h"
 
+#include "TextKit/TimeSource.h"
 #include "files_pane_history.h"
 #include "throwaway_home.h"
 
@@ -82,13 +83,12 @@ int main(int argc, char** argv) {
     QTemporaryDir scripts;
     makeTree(scripts.path());
 
-    auto defaults = std::make_shared<UserDefaults>(support.path() + u"/defaults.json"_s);
+    auto defaults = std::make_shared<UserDefaults>(support.path() + u"/defaults.json"_s, TimeSource::live());
     PersistedToggle actualPlan(u"editorIncludeActualPlan"_s, nullptr, false);
     PersistedToggle statistics(u"editorStatisticsIOTime"_s, nullptr, false);
     // The window's clock, which type-select reads: the benchmark moves it between keys.
     auto time = std::make_shared<bench::HandTimeSource>(QDateTime::currentDateTime());
-    EditorWindowServices s;
-    s.env.time = time;
+    EditorWindowServices s{.env = {.time = time}};
     s.defaults = defaults;
     s.actualPlan = &actualPlan;
     s.statistics = &statistics;

@@ -10,6 +10,7 @@
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Tabs/LocalHistoryPanel.h"
+#include "TextKit/TimeSource.h"
 #include "hand_time_source.h"
 
 #include <QCoreApplication>
@@ -46,14 +47,14 @@ inline void localHistoryOpenedAndStepped(benchmark::State& state) {
     constexpr int versions = 500;
     QTemporaryDir dir;
     auto time = std::make_shared<HandTimeSource>(QDateTime::currentDateTimeUtc().addDays(-1));
-    auto defaults = std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"));
+    auto defaults =
+        std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"), TimeSource::live());
     PersistedToggle plan(QStringLiteral("editorIncludeActualPlan"), nullptr, false);
     PersistedToggle statistics(QStringLiteral("editorStatisticsIOTime"), nullptr, false);
-    EditorWindowServices services;
+    EditorWindowServices services{.env = {.time = time}};
     services.defaults = defaults;
     services.actualPlan = &plan;
     services.statistics = &statistics;
-    services.env.time = time;
     services.localHistory = std::make_shared<LocalHistoryStore>(dir.path() + QStringLiteral("/history-local"),
                                                                 30 * 86400, qint64(4) << 30, time);
     EditorWindowModel model(std::move(services));

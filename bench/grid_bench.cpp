@@ -26,6 +26,7 @@
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsCatalog.h"
 #include "support/TdsTestServer.h"
 #include "throwaway_home.h"
@@ -148,16 +149,16 @@ std::vector<double> longestTurns(int runs, bool editable) {
         std::fprintf(stderr, "server: %s\n", qPrintable(server.lastError()));
         return {};
     }
-    auto store = std::make_shared<ConnectionStore>(dir.path());
+    auto store = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
     auto passwords = std::make_shared<Password>();
     passwords->stored = server.options().password;
     const SavedConnection saved(QUuid::createUuid(), u"Bench"_s, u"127.0.0.1"_s, server.port(),
                                 server.options().user, std::nullopt, false, false);
     (void)store->save({saved});
-    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
     PersistedToggle actualPlan(AppSettings::includeActualPlanKey(), nullptr, false);
     PersistedToggle statistics(u"editorStatisticsIOTime"_s, nullptr, false);
-    EditorWindowServices s;
+    EditorWindowServices s{.env = {.time = TimeSource::live()}};
     s.env.connect = FreeTDSConnection::connectFunction();
     s.env.installID = u"BENCH"_s;
     s.env.passwords = passwords;

@@ -8,6 +8,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "Persistence/ConnectionStore.h"
+#include "TextKit/TimeSource.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,19 +51,22 @@ int main(int argc, char** argv) {
     silent.listen(QHostAddress::LocalHost, 0);
     std::vector<QTcpSocket*> held;
     QObject::connect(&silent, &QTcpServer::newConnection, [&] {
-        while (QTcpSocket* socket = silent.nextPendingConnection()) held.push_back(socket);
+        while (QTcpSocket* socket = silent.nextPendingConnection())
+            held.push_back(socket);
     });
 
     std::vector<SavedConnection> saved;
     for (int i = 0; i < 200; ++i)
-        saved.push_back(SavedConnection(QUuid::createUuid(), u"Server "_s + QString::number(i), u"127.0.0.1"_s,
-                                        i < 5 ? silent.serverPort() : 1433, u"sa"_s, std::nullopt, false, false));
-    (void)ConnectionStore(support).save(saved);
+        saved.push_back(SavedConnection(QUuid::createUuid(), u"Server "_s + QString::number(i),
+                                        u"127.0.0.1"_s, i < 5 ? silent.serverPort() : 1433, u"sa"_s,
+                                        std::nullopt, false, false));
+    (void)ConnectionStore(support, TimeSource::live()).save(saved);
     std::vector<QUuid> remembered;
-    for (int i = 0; i < 5; ++i) remembered.push_back(saved[size_t(i)].id);
+    for (int i = 0; i < 5; ++i)
+        remembered.push_back(saved[size_t(i)].id);
     (void)ConnectedServersStore(support).save(remembered);
     {
-        EditorWindowServices services;
+        EditorWindowServices services{.env = {.time = TimeSource::live()}};
         services.sessionStore = std::make_shared<EditorSessionStore>(support);
         EditorWindowModel model(std::move(services));
         for (int tab = 0; tab < 30; ++tab)

@@ -9,6 +9,7 @@
 #include "AppLogic/Tools/SQLSearchModel.h"
 #include "AppLogic/Tools/SchemaCompareModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "OrvekUI/Editor/CompareEditors.h"
 #include "SQLKit/Search/SQLSearch.h"
 #include "StudioUI/Tools/HighlightedTextView.h"
@@ -26,6 +27,7 @@
 #include "StudioUI/Shell/EditorDoors.h"
 #include "StudioUI/Shell/SavedConnectionSource.h"
 #include "StudioUI/Tools/MultiServerWindow.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsTestServer.h"
 
 #include <QHash>
@@ -72,7 +74,7 @@ std::vector<CompareObject> compareSide(int count, bool changed) {
 }
 
 double compareKeystrokes(int count) {
-    EditorWindowModel editor;
+    EditorWindowModel editor(EditorWindowServices{.env = {.time = TimeSource::live()}});
     const auto source = compareSide(count, false);
     const auto target = compareSide(count, true);
     SchemaCompareModel::Reader reader = [&](DatabaseEndpoint endpoint, SchemaCompareModel::Progress,
@@ -226,7 +228,7 @@ void mergedRun() {
         saved.push_back(c);
         servers.push_back(std::move(server));
     }
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     env.connect = FreeTDSConnection::connectFunction();
     env.installID = u"BENCH"_s;
     env.passwords = passwords;
@@ -236,7 +238,7 @@ void mergedRun() {
     QuietEditor editor;
     // The standard guard levels, from defaults of the bench's own.
     QTemporaryDir defaultsDir;
-    UserDefaults defaults(defaultsDir.path() + u"/defaults.json"_s);
+    UserDefaults defaults(defaultsDir.path() + u"/defaults.json"_s, TimeSource::live());
     window = new MultiServerWindow(
         MultiServerWindow::liveModel(env, defaults, [&window] { return window.data(); }),
         {.connections = connections, .editor = editor});

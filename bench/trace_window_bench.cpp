@@ -12,6 +12,7 @@
 #include "Persistence/SavedConnection.h"
 #include "StudioUI/Trace/EventTableModel.h"
 #include "StudioUI/Trace/EventTableView.h"
+#include "TextKit/TimeSource.h"
 #include "throwaway_home.h"
 
 #include <QApplication>
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
     SavedConnection connection(QUuid::createUuid(), u"Sales (production)"_s, u"127.0.0.1"_s, 1433,
                                u"app_user"_s, std::nullopt, false, false);
     const double rssEmpty = residentBytes();
-    TraceViewModel model(AppEnvironment{}, connection, QString(), capacity, 0.25);
+    TraceViewModel model(AppEnvironment{.time = TimeSource::live()}, connection, QString(), capacity, 0.25);
     QElapsedTimer fill;
     fill.start();
     for (qsizetype n = 0; n < capacity; n += kBatch)
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
     // A first small grid, so the grid below is charged only for what it keeps per row, not for the
     // fonts and style every first widget loads.
     {
-        TraceViewModel small(AppEnvironment{}, connection, QString(), 10, 0.25);
+        TraceViewModel small(AppEnvironment{.time = TimeSource::live()}, connection, QString(), 10, 0.25);
         small.appendEvents(traceWindowBatch(0, 10));
         app.processEvents();
         EventTableView warm(small, HighlightRulesNotifier::shared());

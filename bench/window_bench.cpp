@@ -27,6 +27,7 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "TextKit/TimeSource.h"
 #include "TextKit/Unicode.h"
 #include "quiet_desktop.h"
 #include "support/TdsTestServer.h"
@@ -111,16 +112,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "server: %s\n", qPrintable(server.lastError()));
         return 1;
     }
-    auto store = std::make_shared<ConnectionStore>(dir.path());
+    auto store = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
     auto passwords = std::make_shared<Password>();
     passwords->stored = server.options().password;
     const SavedConnection saved(QUuid::createUuid(), u"Bench"_s, u"127.0.0.1"_s, server.port(),
                                 server.options().user, std::nullopt, false, false);
     (void)store->save({saved});
-    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
     PersistedToggle actualPlan(AppSettings::includeActualPlanKey(), nullptr, false);
     PersistedToggle statistics(u"editorStatisticsIOTime"_s, nullptr, false);
-    EditorWindowServices s;
+    EditorWindowServices s{.env = {.time = TimeSource::live()}};
     s.env.connect = FreeTDSConnection::connectFunction();
     s.env.installID = u"BENCH"_s;
     s.env.passwords = passwords;

@@ -23,6 +23,7 @@
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/EditorWindow.h"
+#include "TextKit/TimeSource.h"
 #include "TurnWatch.h"
 #include "support/TdsTestServer.h"
 
@@ -54,12 +55,12 @@ public:
     EditorWindow& start() {
         StudioOptions o;
         o.supportDirectory = m_folder;
-        AppEnvironment env;
+        AppEnvironment env{.time = TimeSource::live()};
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = QStringLiteral("WINDOW-TURN-BENCH");
         env.passwords = passwords;
         env.connectionStore = connections;
-        env.setupStore = std::make_shared<SetupStore>(m_folder);
+        env.setupStore = std::make_shared<SetupStore>(m_folder, TimeSource::live());
         o.env = env;
         if (m_adjust) m_adjust(o);
         studio = std::make_unique<Studio>(std::move(o));
@@ -139,7 +140,8 @@ private:
 
 public:
     std::shared_ptr<FilePasswordStore> passwords = std::make_shared<FilePasswordStore>(m_folder);
-    std::shared_ptr<ConnectionStore> connections = std::make_shared<ConnectionStore>(m_folder);
+    std::shared_ptr<ConnectionStore> connections =
+        std::make_shared<ConnectionStore>(m_folder, TimeSource::live());
 };
 
 } // namespace orvek::bench

@@ -18,6 +18,7 @@
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "TextKit/TimeSource.h"
 #include "ToolsUI/AI/AISettingsView.h"
 
 #include <QCheckBox>
@@ -162,8 +163,8 @@ double composedLockedKeyring(TurnWatch& watch) {
     watch.start();
     {
         QTemporaryDir folder;
-        const auto defaults =
-            std::make_shared<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")));
+        const auto defaults = std::make_shared<UserDefaults>(folder.filePath(QStringLiteral("defaults.json")),
+                                                             TimeSource::live());
         QElapsedTimer keying;
         keying.start();
         AIAssistantSettings assistant(defaults, keyring, std::make_shared<NetworkTransport>());

@@ -79,6 +79,8 @@ std::expected<SingleInstance::Role, QString> SingleInstance::claim(const Instanc
                                    "to hand over what it was asked to open."_s);
         return Role::primary;
     }
+    // An algorithm deadline, before any window or time source exists: how long this start waits
+    // for the running one to answer.
     const QDeadlineTimer deadline(std::max(waitMilliseconds, 0));
     const auto remaining = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), 0)); };
     for (;;) {

@@ -110,8 +110,7 @@ Studio::Studio(StudioOptions options, QObject* parent)
 }
 
 void Studio::makeEditorModel() {
-    EditorWindowServices services;
-    services.env = m_env;
+    EditorWindowServices services{.env = m_env};
     services.sessionStore = std::make_shared<EditorSessionStore>(m_support);
     services.history = std::make_shared<HistoryStore>(m_support);
     services.actualPlan = &m_actualPlan;
@@ -148,7 +147,6 @@ void Studio::makeHub() {
     advice->setParent(m_hub.get());
     m_diagrams->setParent(m_hub.get());
     if (m_options.validationDebounce) m_hub->validation().debounce = *m_options.validationDebounce;
-    m_hub->validation().time = m_env.timeSource();
     // Code analysis settings and trusted project folders live beside the window's other files.
     m_hub->analysis().useDirectory(m_support);
 }
@@ -198,7 +196,7 @@ void Studio::makeScenes() {
     settings.time = m_env.timeSource();
     settings.snippetSaves = &m_snippetSaves;
     settings.assistant = &m_assistant->settings();
-    settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(m_support);
+    settings.codeAnalysis = std::make_shared<const CodeAnalysisSettingsStore>(m_support, m_env.time);
     // The linters are looked for where the editor window's analyses look for them.
     settings.desktop = &m_desktop;
     // A change saved in the Code Analysis tab reaches every open editor at once.
@@ -540,11 +538,8 @@ QWidget* Studio::makeMonitorWindow(const ActivityMonitorRequest& request) {
     // The window of one saved connection: its own model and connection over this studio's
     // environment, its plans, statements and analyses into the one editor window.
     const QUuid connectionID = request.connectionID;
-    ActivityMonitorHostContext context;
-    context.env = m_env;
-    MonitorActions::MonitorServices services;
-    services.explorer = m_explorer;
-    services.env = context.env;
+    ActivityMonitorHostContext context{.env = m_env};
+    const MonitorActions::MonitorServices services{.explorer = m_explorer, .env = context.env};
     context.saved = [services](const QUuid& id) { return MonitorActions::saved(services, id); };
     QPointer<Studio> self(this);
     context.actions.hub = m_hub.get();

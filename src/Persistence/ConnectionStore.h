@@ -3,6 +3,7 @@
 
 #include "Persistence/JSONFile.h"
 #include "Persistence/SavedConnection.h"
+#include "TextKit/TimeSource.h"
 
 #include <mutex>
 #include <optional>
@@ -11,9 +12,10 @@ namespace orvek {
 
 class ConnectionStore {
 public:
-    // Only forms the file's location; touches no disk.
-    explicit ConnectionStore(const QString& directory)
-        : m_file{directory + QStringLiteral("/connections.json")} {}
+    // Only forms the file's location; touches no disk. `time`: the clock a file set aside is
+    // named by.
+    ConnectionStore(const QString& directory, RequiredTimeSource time)
+        : m_file{directory + QStringLiteral("/connections.json"), std::move(time)} {}
 
     const JSONFile<SavedConnection>& file() const { return m_file; }
 

@@ -6,6 +6,7 @@
 #include "Persistence/JsonFileIO.h"
 #include "Persistence/ReadableEntries.h"
 #include "Persistence/StoreError.h"
+#include "TextKit/TimeSource.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -27,6 +28,8 @@ concept JsonRecord = requires(const T& record, const QJsonValue& value) {
 template <JsonRecord T>
 struct JSONFile {
     QString path;
+    // The clock a file set aside is named by.
+    RequiredTimeSource time;
 
     // The records a load could read, and when some entries could not be read, the notice that tells
     // which were left out and where the file that still holds them went.
@@ -41,7 +44,7 @@ struct JSONFile {
     // is set aside whole and they are written back in its place (JsonFileIO::keepReadable), so one bad
     // entry never costs the others and later loads are clean.
     std::expected<Loaded, StoreError> loadKeepingReadable() const {
-        auto array = JsonFileIO::readArray(path);
+        auto array = JsonFileIO::readArray(path, *time.shared());
         if (!array) return std::unexpected(array.error());
         Loaded loaded;
         if (!*array) return loaded;
@@ -49,9 +52,10 @@ struct JSONFile {
             readableEntries<T>(**array, [](const QJsonValue& element) { return T::fromJson(element); });
         loaded.records = std::move(entries.records);
         if (entries.unreadable == 0) return loaded;
-        if (loaded.records.empty()) return std::unexpected(JsonFileIO::setAside(path, entries.firstReason));
-        loaded.setAside =
-            JsonFileIO::keepReadable(path, entries.readable, entries.unreadable, entries.firstReason);
+        if (loaded.records.empty())
+            return std::unexpected(JsonFileIO::setAside(path, entries.firstReason, *time.shared()));
+        loaded.setAside = JsonFileIO::keepReadable(path, entries.readable, entries.unreadable,
+                                                   entries.firstReason, *time.shared());
         return loaded;
     }
 

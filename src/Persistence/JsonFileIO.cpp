@@ -55,14 +55,10 @@ std::expected<QString, QString> moveAside(const QString& path, const QDateTime& 
     return std::unexpected(QStringLiteral("no free name was found beside it"));
 }
 
-std::expected<QString, QString> moveAside(const QString& path) {
-    return moveAside(path, QDateTime::currentDateTime());
-}
-
 StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,
-                        const QString& firstReason) {
+                        const QString& firstReason, const TimeSource& time) {
     return keepReadable(
-        path, readable, unreadable, firstReason, [&path] { return moveAside(path); },
+        path, readable, unreadable, firstReason, [&path, &time] { return moveAside(path, time.now()); },
         [&path](const QJsonArray& array) { return writeArray(path, array); });
 }
 
@@ -92,8 +88,8 @@ StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizety
     return setAside;
 }
 
-StoreError setAside(const QString& path, const QString& reason) {
-    return setAside(path, reason, [&path] { return moveAside(path); });
+StoreError setAside(const QString& path, const QString& reason, const TimeSource& time) {
+    return setAside(path, reason, [&path, &time] { return moveAside(path, time.now()); });
 }
 
 StoreError setAside(const QString& path, const QString& reason, const AsideMove& move) {
@@ -113,8 +109,8 @@ StoreError setAside(const QString& path, const QString& reason, const AsideMove&
                                "or removed.")};
 }
 
-std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path) {
-    return readArray(path, [&path] { return moveAside(path); });
+std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path, const TimeSource& time) {
+    return readArray(path, [&path, &time] { return moveAside(path, time.now()); });
 }
 
 std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path, const AsideMove& move) {

@@ -3,6 +3,7 @@
 // writing an array through the house writer.
 
 #include "Persistence/StoreError.h"
+#include "TextKit/TimeSource.h"
 
 #include <QJsonArray>
 #include <QString>
@@ -11,12 +12,11 @@
 #include <functional>
 #include <optional>
 
-class QDateTime;
-
 namespace orvek::JsonFileIO {
 
 // How a store moves its file aside: the path it went to, or why it could not be moved. Stores whose
-// set-aside files carry names of their own give their own; moveAside below is the default.
+// set-aside files carry names of their own give their own; moveAside below, at the time the store's
+// clock reads, is the default.
 using AsideMove = std::function<std::expected<QString, QString>()>;
 // How a store writes a list in its own form (compact or pretty, its file's access).
 using ArrayWrite = std::function<std::expected<void, StoreError>(const QJsonArray&)>;
@@ -28,18 +28,16 @@ QString asideName(const QString& fileName, const QDateTime& now, int n = 1);
 // Moves the file at path to the first free such name beside it, never over another file; the new
 // path, or why it could not be moved. The content is kept byte for byte.
 std::expected<QString, QString> moveAside(const QString& path, const QDateTime& now);
-// The same at the current time.
-std::expected<QString, QString> moveAside(const QString& path);
 
 // Absent when no file exists. A file whose content is not one JSON array is set aside (see
 // setAside) and reported as a Decode error; a file that can't be read is left where it is.
-std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path);
+std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path, const TimeSource& time);
 // The same with the store's own way of moving the file.
 std::expected<std::optional<QJsonArray>, StoreError> readArray(const QString& path, const AsideMove& move);
 
 // Moves the file at path aside as moveAside does, and returns the Decode error to show, which tells
 // the reason and the new name (or that the file could not be moved); its `setAsideAs` is the new path.
-StoreError setAside(const QString& path, const QString& reason);
+StoreError setAside(const QString& path, const QString& reason, const TimeSource& time);
 // The same with the store's own way of moving the file.
 StoreError setAside(const QString& path, const QString& reason, const AsideMove& move);
 
@@ -50,7 +48,7 @@ StoreError setAside(const QString& path, const QString& reason, const AsideMove&
 // its `setAsideAs` is the new path. When the file could not be moved or the readable entries written
 // back, the file is left (or put back) as it was and `setAsideAs` is empty: it must not be saved over.
 StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,
-                        const QString& firstReason);
+                        const QString& firstReason, const TimeSource& time);
 // The same with the store's own way of moving the file and of writing the readable entries back.
 StoreError keepReadable(const QString& path, const QJsonArray& readable, qsizetype unreadable,
                         const QString& firstReason, const AsideMove& move, const ArrayWrite& write);

@@ -3,14 +3,16 @@
 
 #include "Persistence/JSONFile.h"
 #include "Persistence/NamedSetup.h"
+#include "TextKit/TimeSource.h"
 
 namespace orvek {
 
 class SetupStore {
 public:
-    // Only forms the file's location; touches no disk.
-    explicit SetupStore(const QString& directory)
-        : m_file{directory + QStringLiteral("/setups.json")} {}
+    // Only forms the file's location; touches no disk. `time`: the clock a file set aside is
+    // named by.
+    SetupStore(const QString& directory, RequiredTimeSource time)
+        : m_file{directory + QStringLiteral("/setups.json"), std::move(time)} {}
 
     const JSONFile<NamedSetup>& file() const { return m_file; }
 

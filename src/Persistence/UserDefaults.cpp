@@ -130,7 +130,7 @@ QSettings::Format jsonFormat() {
 }
 
 // QSettings neither reads nor ever writes a file it can't parse; such a file is moved aside first.
-std::optional<StoreError> setAsideIfDamaged(const QString& path) {
+std::optional<StoreError> setAsideIfDamaged(const QString& path, const TimeSource& time) {
     if (!JsonFileIO::exists(path)) return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -139,18 +139,21 @@ std::optional<StoreError> setAsideIfDamaged(const QString& path) {
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
     if (error.error != QJsonParseError::NoError)
-        return JsonFileIO::setAside(path, QStringLiteral("it is not valid JSON (%1 at offset %2)")
-                                              .arg(error.errorString())
-                                              .arg(error.offset));
-    if (!document.isObject()) return JsonFileIO::setAside(path, QStringLiteral("it does not hold settings"));
+        return JsonFileIO::setAside(path,
+                                    QStringLiteral("it is not valid JSON (%1 at offset %2)")
+                                        .arg(error.errorString())
+                                        .arg(error.offset),
+                                    time);
+    if (!document.isObject())
+        return JsonFileIO::setAside(path, QStringLiteral("it does not hold settings"), time);
     return std::nullopt;
 }
 
 // Settings name the user's servers, folders and files: the file is its owner's alone. QSettings
 // replaces the file keeping the mode it finds, so a file that is 0600 stays so: one left open by an
 // earlier version is narrowed here, and a new one is made 0600 (empty) before the first value goes in.
-std::optional<StoreError> prepareFile(const QString& path) {
-    std::optional<StoreError> problem = setAsideIfDamaged(path);
+std::optional<StoreError> prepareFile(const QString& path, const TimeSource& time) {
+    std::optional<StoreError> problem = setAsideIfDamaged(path, time);
     if (JsonFileIO::exists(path)) ::chmod(QFile::encodeName(path).constData(), 0600);
     return problem;
 }
@@ -221,8 +224,8 @@ QString UserDefaults::standardPath() {
     return configurationPath();
 }
 
-UserDefaults::UserDefaults(const QString& filePath)
-    : m_problem(prepareFile(filePath))
+UserDefaults::UserDefaults(const QString& filePath, RequiredTimeSource time)
+    : m_problem(prepareFile(filePath, *time.shared()))
     , m_settings(std::make_unique<QSettings>(filePath, jsonFormat()))
     , m_writer(std::make_shared<Writer>(filePath)) {
     m_settings->installEventFilter(new NoWritesOfItsOwn(m_settings.get()));

@@ -6,6 +6,7 @@
 // have it, which may take a second): the changes of one turn in one write, the writes in order.
 
 #include "Persistence/StoreError.h"
+#include "TextKit/TimeSource.h"
 
 #include <QByteArray>
 #include <QString>
@@ -27,11 +28,13 @@ public:
     // never touch the user's settings. A chosen folder without settings yet starts from a copy of
     // those in the configuration folder, so moving the folder keeps what the user had set.
     static QString standardPath();
-    static UserDefaults standard() { return UserDefaults(standardPath()); }
+    // The process's settings, opened before any window and its time source: a file set aside is
+    // named on the live clock.
+    static UserDefaults standard() { return UserDefaults(standardPath(), TimeSource::live()); }
 
-    // A file that isn't a JSON object is set aside under a name carrying the time (see problem()),
-    // so the settings start afresh instead of staying unreadable and unsaved for good.
-    explicit UserDefaults(const QString& filePath);
+    // A file that isn't a JSON object is set aside under a name carrying the time `time` reads (see
+    // problem()), so the settings start afresh instead of staying unreadable and unsaved for good.
+    UserDefaults(const QString& filePath, RequiredTimeSource time);
     UserDefaults(UserDefaults&&) noexcept;
     UserDefaults& operator=(UserDefaults&&) noexcept;
     ~UserDefaults(); // writes pending changes, and waits for the writes under way

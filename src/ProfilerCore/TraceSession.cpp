@@ -23,7 +23,8 @@ namespace {
 
 constexpr int defaultQueryTimeoutSeconds = 20;
 
-// Time that runs on while the machine sleeps, so a check interval is not stretched by a suspend.
+// Time that runs on while the machine sleeps, so a check interval is not stretched by a suspend. The
+// interval is an algorithm deadline of the session's poll, not a time anyone sees.
 std::chrono::nanoseconds continuousNow() {
     timespec now{};
     clock_gettime(CLOCK_BOOTTIME, &now);

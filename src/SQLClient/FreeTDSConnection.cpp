@@ -58,6 +58,8 @@ void cutOff(int socket) {
 
 class CancelWatchdog {
 public:
+    // Algorithm deadlines of the watchdog's own thread (the nudge, the cancel time-out, the looks at
+    // an overlong row), not times anyone sees: the process's steady clock.
     using Clock = std::chrono::steady_clock;
 
     explicit CancelWatchdog(std::shared_ptr<CancelGeneration> cancels)

@@ -66,7 +66,9 @@ struct ErrorSlot {
 
 namespace FreeTDSHandlers {
 
-// Nanoseconds of a monotonic clock that keeps counting while the computer sleeps.
+// Nanoseconds of a monotonic clock that keeps counting while the computer sleeps. The library's
+// query time-out and the attention's grace are algorithm deadlines on the session's own thread,
+// where the window's time source does not reach: they are counted on this clock.
 std::int64_t bootTimeNow();
 
 // Installs the error and message handlers in the library (after a successful dbinit).

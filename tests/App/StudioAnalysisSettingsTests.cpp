@@ -11,6 +11,7 @@
 #include "StudioUI/Settings/CodeAnalysisSettingsPane.h"
 #include "StudioUI/Settings/SettingsWindow.h"
 #include "StudioUI/Window/StudioCommands.h"
+#include "TextKit/TimeSource.h"
 
 #include <QCheckBox>
 
@@ -29,7 +30,7 @@ TEST(StudioAnalysisSettingsRoads, TheCodeAnalysisTabWritesTheSupportFoldersSetti
     ASSERT_NE(pane, nullptr);
     const QString id = CodeAnalyzer::builtInRules().front()->id();
     pane->ruleRow(id)->toggle()->click();
-    const CodeAnalysisSettings stored = CodeAnalysisSettingsStore(app.folder()).load();
+    const CodeAnalysisSettings stored = CodeAnalysisSettingsStore(app.folder(), TimeSource::live()).load();
     EXPECT_EQ(stored.rules.value(id, AnalysisSeverity::error), AnalysisSeverity::off);
     EXPECT_TRUE(Modal::shown().empty());
 }

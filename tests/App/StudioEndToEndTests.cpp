@@ -34,6 +34,7 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/ConnectionPickers.h"
 #include "StudioUI/Window/EditorToolbar.h"
+#include "TextKit/TimeSource.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -578,7 +579,7 @@ TEST_F(StudioEndToEnd, AServerErrorMarksTheLineTheServerNamed) {
 // nothing in another program; "Open" still opens when chosen.
 TEST_F(StudioEndToEnd, ExportCompleteClosesOnEscapeAndReturnOpensNothing) {
     app.start();
-    UserDefaults defaults(app.folder() + u"/defaults.json"_s);
+    UserDefaults defaults(app.folder() + u"/defaults.json"_s, TimeSource::live());
     testing::RecordingDesktop desktop;
     const QString path = app.folder() + u"/rows.csv"_s;
     // The real box, as a user meets it.

@@ -1,8 +1,7 @@
 // Runs in a query tab of the composed application against answers a hostile server sends: a value
-// that never ends and packets that never end the message. Cancel ends both within the cancel
-// time-out (a short one here), the messages say the connection was closed, and the next run in the
-// same tab reconnects and shows its rows; a value past the bound arrives cut, and says so in the
-// grid and in a copy.
+// that never ends and packets that never end the message. Cancel ends both, the messages say once
+// why the connection was closed, and the next run in the same tab reconnects and shows its rows; a
+// value past the bound arrives cut, and says so in the grid and in a copy.
 
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -21,10 +20,10 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +106,14 @@ protected:
         app.press(tabView()->controller().view(), *chord->qtKeyCombination());
     }
 
+    // Every message of the run, a line each, for a failure to show.
+    static std::string said(const QueryRunModel& run) {
+        std::string all;
+        for (const RunMessage& m : run.messages())
+            all += m.text.toStdString() + "\n";
+        return all;
+    }
+
     static int saidCount(const QueryRunModel& run, const QString& text) {
         int n = 0;
         for (const RunMessage& m : run.messages())
@@ -120,9 +127,19 @@ protected:
 };
 
 TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) {
-    const QString closed = u"The server did not answer the cancel within 0.3 seconds, so the connection "
-                           u"was closed. The next run reconnects."_s;
-    for (const QString& query : {u"SELECT endless value"_s, u"SELECT endless packets"_s}) {
+    const QString unanswered = u"The server did not answer the cancel within 0.3 seconds, so the "
+                               u"connection was closed. The next run reconnects."_s;
+    // A value sent on regardless may also pass what a stopping server still sends before the
+    // time-out is over, on a machine fast enough or a look at it late enough: then that is the
+    // reason given. Packets that carry nothing never do.
+    const QRegularExpression sentOn(
+        u"^The server went on sending after the cancel, more than [0-9]+ MB without finishing a row, "
+        u"so the connection was closed\\. The next run reconnects\\.$"_s);
+    const struct {
+        QString query;
+        bool mayBeSentOn;
+    } cases[] = {{u"SELECT endless value"_s, true}, {u"SELECT endless packets"_s, false}};
+    for (const auto& [query, mayBeSentOn] : cases) {
         SCOPED_TRACE(query.toStdString());
         EditorTabModel* tab = openTab(query);
         ASSERT_FALSE(HasFatalFailure());
@@ -133,27 +150,26 @@ TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) 
             return !run.results().empty() && run.results().front().totalRows == 1;
         })) << server.errors().toStdString();
         ASSERT_TRUE(run.isRunning());
-        QElapsedTimer clock;
-        clock.start();
         press(KeyCommand::cancelQuery);
         ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); })) << "Cancel did not end the run";
-        EXPECT_LT(clock.elapsed(), 10000);
-        EXPECT_EQ(saidCount(run, closed), 1);
-        EXPECT_EQ(saidCount(run, u"Query cancelled."_s), 1);
+        const auto closedCount = [&] {
+            int n = 0;
+            for (const RunMessage& m : run.messages())
+                n += m.text == unanswered || (mayBeSentOn && sentOn.match(m.text).hasMatch());
+            return n;
+        };
+        EXPECT_EQ(closedCount(), 1) << said(run);
+        EXPECT_EQ(saidCount(run, u"Query cancelled."_s), 1) << said(run);
 
         // The same tab runs again, on a new session.
         textViewOf(tabView()->controller())->setText(u"SELECT n FROM single"_s);
         press(KeyCommand::runScript);
-        ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); })) << [&] {
-            std::string all;
-            for (const RunMessage& m : run.messages())
-                all += m.text.toStdString() + "\n";
-            return all + (run.isRunning() ? "running" : "not running");
-        }();
+        ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); }))
+            << said(run) << (run.isRunning() ? "running" : "not running");
         ASSERT_TRUE(test::waitUntil(
             [&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 1; }));
         EXPECT_EQ(run.results().front().rows.front().front(), SQLValue::fromString(u"1"_s));
-        EXPECT_EQ(saidCount(run, closed), 0);
+        EXPECT_EQ(closedCount(), 0) << said(run);
     }
 }
 

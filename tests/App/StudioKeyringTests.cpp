@@ -14,6 +14,7 @@
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
 #include "StudioUI/Sidebar/EditorSidebar.h"
 #include "StudioUI/Sidebar/ObjectExplorerView.h"
+#include "TextKit/TimeSource.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -86,7 +87,7 @@ protected:
     }
 
     std::vector<SavedConnection> onDisk() {
-        auto loaded = ConnectionStore(app.folder()).load();
+        auto loaded = ConnectionStore(app.folder(), TimeSource::live()).load();
         return loaded ? *loaded : std::vector<SavedConnection>{};
     }
 

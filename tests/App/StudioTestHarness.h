@@ -56,13 +56,13 @@ public:
     StudioOptions options() {
         StudioOptions o;
         o.supportDirectory = m_folder;
-        AppEnvironment env;
+        AppEnvironment env{
+            .time = time ? time : std::make_shared<testing::WallClockSource>([this] { return clock; })};
         env.connect = connect ? connect : FreeTDSConnection::connectFunction();
         env.installID = u"STUDIO-TEST"_s;
         env.passwords = passwords;
         env.connectionStore = connections;
-        env.setupStore = std::make_shared<SetupStore>(m_folder);
-        env.time = time ? time : std::make_shared<testing::WallClockSource>([this] { return clock; });
+        env.setupStore = std::make_shared<SetupStore>(m_folder, TimeSource::live());
         o.env = env;
         o.tick = std::chrono::hours(24);
         o.serverCheck = std::chrono::hours(24); // a test asks the explorer's servers itself
@@ -149,7 +149,8 @@ private:
 public:
     // A test may put a store of its own here before start().
     std::shared_ptr<PasswordStore> passwords = std::make_shared<FilePasswordStore>(m_folder);
-    std::shared_ptr<ConnectionStore> connections = std::make_shared<ConnectionStore>(m_folder);
+    std::shared_ptr<ConnectionStore> connections =
+        std::make_shared<ConnectionStore>(m_folder, TimeSource::live());
 };
 
 } // namespace orvek::apptest

@@ -14,14 +14,14 @@ namespace orvek::testing {
 struct TempDefaults {
     QTemporaryDir dir;
     QString path() const { return dir.path() + QStringLiteral("/defaults.json"); }
-    std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(path());
+    std::unique_ptr<UserDefaults> defaults = std::make_unique<UserDefaults>(path(), TimeSource::live());
     UserDefaults& operator*() { return *defaults; }
     UserDefaults* operator->() { return defaults.get(); }
     UserDefaults* get() { return defaults.get(); }
     // Writes the file and opens it afresh, as a new launch would.
     void relaunch() {
         defaults->sync();
-        defaults = std::make_unique<UserDefaults>(path());
+        defaults = std::make_unique<UserDefaults>(path(), TimeSource::live());
     }
 };
 

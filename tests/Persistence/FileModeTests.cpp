@@ -5,6 +5,7 @@
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/SetupStore.h"
 #include "Persistence/UserDefaults.h"
+#include "TextKit/TimeSource.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -97,12 +98,12 @@ TEST(FileModes, StoresWriteOwnerOnlyFiles) {
     };
     const Case cases[] = {
         {"connections", folder + QStringLiteral("/connections.json"),
-         [&] { ASSERT_TRUE(ConnectionStore(folder).save({})); }},
+         [&] { ASSERT_TRUE(ConnectionStore(folder, TimeSource::live()).save({})); }},
         {"setups", folder + QStringLiteral("/setups.json"),
-         [&] { ASSERT_TRUE(SetupStore(folder).save({})); }},
+         [&] { ASSERT_TRUE(SetupStore(folder, TimeSource::live()).save({})); }},
         {"defaults", folder + QStringLiteral("/defaults.json"),
          [&] {
-             UserDefaults defaults(folder + QStringLiteral("/defaults.json"));
+             UserDefaults defaults(folder + QStringLiteral("/defaults.json"), TimeSource::live());
              defaults.setValue(QStringLiteral("editorFontSize"), 13);
              ASSERT_TRUE(defaults.sync());
          }},

@@ -1,17 +1,24 @@
 // Setting a list file, or the entries of it that can't be read, aside through a store's own ways of
 // moving and writing the file; and the settings file's problem told once.
 
+#include "Persistence/ConnectionStore.h"
 #include "Persistence/JsonFileIO.h"
 #include "Persistence/ReadableEntries.h"
+#include "Persistence/SetupStore.h"
 #include "Persistence/UserDefaults.h"
 
 #include "TestFiles.h"
+#include "TextKit/ManualTimeSource.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -158,11 +165,39 @@ TEST(JsonFileIO, MoveAsideNamesTheFileWithTheLocalTimeAndNeverReplacesOne) {
     EXPECT_FALSE(missing.error().isEmpty());
 }
 
+// A store names the file it sets aside by the clock it was given, not by the wall clock of the
+// moment: the same time its window shows.
+TEST(JsonFileIO, EachStoreNamesTheFileItSetsAsideByItsOwnClock) {
+    const auto time = std::make_shared<ManualTimeSource>(QDateTime(QDate(2031, 5, 6), QTime(7, 8, 9)));
+    struct Case {
+        const char* file;
+        std::function<void(const QString& folder)> open;
+        const char* aside;
+    };
+    const Case cases[] = {
+        {"connections.json", [&](const QString& folder) { (void)ConnectionStore(folder, time).load(); },
+         "connections.corrupt-20310506-070809.json"},
+        {"setups.json", [&](const QString& folder) { (void)SetupStore(folder, time).load(); },
+         "setups.corrupt-20310506-070809.json"},
+        {"defaults.json",
+         [&](const QString& folder) { UserDefaults(folder + QStringLiteral("/defaults.json"), time); },
+         "defaults.corrupt-20310506-070809.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir temp;
+        writeBytes(temp.path() + u'/' + QString::fromUtf8(c.file), "{\"not\": ");
+        c.open(temp.path());
+        EXPECT_TRUE(entries(temp.path()).contains(QString::fromUtf8(c.aside)))
+            << entries(temp.path()).join(u' ').toStdString();
+    }
+}
+
 TEST(UserDefaults, TheProblemOfADamagedFileIsTakenOnce) {
     QTemporaryDir temp;
     const QString path = temp.path() + QStringLiteral("/defaults.json");
     writeBytes(path, "{\"a\": ");
-    UserDefaults defaults(path);
+    UserDefaults defaults(path, TimeSource::live());
     const auto problem = defaults.takeProblem();
     ASSERT_TRUE(problem.has_value());
     EXPECT_TRUE(problem->text.contains(QStringLiteral("defaults.corrupt-"))) << problem->text.toStdString();

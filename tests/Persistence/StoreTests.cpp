@@ -2,6 +2,7 @@
 #include "Persistence/SetupStore.h"
 
 #include "TestFiles.h"
+#include "TextKit/TimeSource.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -35,7 +36,7 @@ std::vector<SavedConnection> sampleConnections() {
 
 TEST(ConnectionStore, MissingFileIsEmptyAndSavingEmptyWritesArray) {
     QTemporaryDir temp;
-    const ConnectionStore store(temp.path() + QStringLiteral("/not/yet"));
+    const ConnectionStore store(temp.path() + QStringLiteral("/not/yet"), TimeSource::live());
     EXPECT_EQ(store.load(), std::vector<SavedConnection>());
     EXPECT_FALSE(QFileInfo::exists(temp.path() + QStringLiteral("/not"))); // nothing created
     ASSERT_TRUE(store.save({}).has_value());
@@ -44,7 +45,7 @@ TEST(ConnectionStore, MissingFileIsEmptyAndSavingEmptyWritesArray) {
 
 TEST(ConnectionStore, SaveThenLoadKeepsOrderAndHouseFormat) {
     QTemporaryDir temp;
-    const ConnectionStore store(temp.path());
+    const ConnectionStore store(temp.path(), TimeSource::live());
     const auto list = sampleConnections();
     ASSERT_TRUE(store.save(list).has_value());
     EXPECT_EQ(store.load(), list);
@@ -59,9 +60,10 @@ TEST(ConnectionStore, SaveThenLoadKeepsOrderAndHouseFormat) {
 
 TEST(SetupStore, SaveThenLoad) {
     QTemporaryDir temp;
-    const SetupStore store(temp.path());
+    const SetupStore store(temp.path(), TimeSource::live());
     TraceSetup setup;
-    setup.filters = {ColumnFilter{FilterColumn::databaseName, {TextCondition{TextOp::like, QStringLiteral("db%")}}, false}};
+    setup.filters = {ColumnFilter{
+        FilterColumn::databaseName, {TextCondition{TextOp::like, QStringLiteral("db%")}}, false}};
     const std::vector<NamedSetup> list{NamedSetup(QUuid::createUuid(), QStringLiteral("b"), setup),
                                        NamedSetup(QUuid::createUuid(), QStringLiteral("a"), TraceSetup{})};
     ASSERT_TRUE(store.save(list).has_value());
@@ -91,7 +93,7 @@ TEST(ConnectionStore, UnreadableFilesAreSetAsideNotOverwritten) {
     };
     for (const QByteArray& content : cases) {
         QTemporaryDir temp;
-        const ConnectionStore store(temp.path());
+        const ConnectionStore store(temp.path(), TimeSource::live());
         const QString path = temp.path() + QStringLiteral("/connections.json");
         writeBytes(path, content);
 
@@ -116,7 +118,7 @@ TEST(ConnectionStore, UnreadableFilesAreSetAsideNotOverwritten) {
 
 TEST(ConnectionStore, SaveSetsAsideAFileSpoiledSinceLoading) {
     QTemporaryDir temp;
-    const ConnectionStore store(temp.path());
+    const ConnectionStore store(temp.path(), TimeSource::live());
     const QString path = temp.path() + QStringLiteral("/connections.json");
     writeBytes(path, "[{\"truncated\":");
     const auto list = sampleConnections();
@@ -129,7 +131,7 @@ TEST(ConnectionStore, SaveSetsAsideAFileSpoiledSinceLoading) {
 
 TEST(ConnectionStore, UnreadableFileThatCannotBeMovedIsNeverReplaced) {
     QTemporaryDir temp;
-    const ConnectionStore store(temp.path());
+    const ConnectionStore store(temp.path(), TimeSource::live());
     // A folder in the file's place can be neither read as a list nor replaced by a rename.
     const QString path = temp.path() + QStringLiteral("/connections.json");
     ASSERT_TRUE(QDir().mkpath(path + QStringLiteral("/inside")));
@@ -143,7 +145,7 @@ TEST(ConnectionStore, UnreadableFileThatCannotBeMovedIsNeverReplaced) {
 
 TEST(ConnectionStore, FailedSaveLeavesPreviousFile) {
     QTemporaryDir temp;
-    const ConnectionStore store(temp.path());
+    const ConnectionStore store(temp.path(), TimeSource::live());
     const auto list = sampleConnections();
     ASSERT_TRUE(store.save({list[1]}).has_value());
     const QByteArray before = readBytes(temp.path() + QStringLiteral("/connections.json"));
@@ -169,7 +171,7 @@ TEST(ConnectionStore, FailedSaveLeavesPreviousFile) {
 TEST(ConnectionStore, SaveIntoImpossibleFolderFails) {
     QTemporaryDir temp;
     writeBytes(temp.path() + QStringLiteral("/blocker"), "x");
-    const ConnectionStore store(temp.path() + QStringLiteral("/blocker/sub"));
+    const ConnectionStore store(temp.path() + QStringLiteral("/blocker/sub"), TimeSource::live());
     const auto saved = store.save(sampleConnections());
     ASSERT_FALSE(saved.has_value());
     EXPECT_EQ(saved.error().kind, StoreError::Kind::createFolder);
@@ -181,7 +183,7 @@ TEST(ConnectionStore, UnwritableFolderLeavesPreviousFile) {
         GTEST_SKIP()
             << "folder permissions don't bind the superuser; the full-disk test covers the failed write";
     QTemporaryDir temp;
-    const ConnectionStore store(temp.path());
+    const ConnectionStore store(temp.path(), TimeSource::live());
     ASSERT_TRUE(store.save({}).has_value());
     QFile::setPermissions(temp.path(), QFile::ReadOwner | QFile::ExeOwner);
     const auto saved = store.save(sampleConnections());
@@ -225,7 +227,7 @@ TEST(ConnectionStore, UnreadableEntriesAreSetAsideWithTheFileAndTheOthersKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir temp;
-        const ConnectionStore store(temp.path());
+        const ConnectionStore store(temp.path(), TimeSource::live());
         const QString path = temp.path() + QStringLiteral("/connections.json");
         const auto good = sampleConnections();
         const QByteArray original = fileWithBadEntries(good, c.bad);
@@ -262,7 +264,7 @@ TEST(ConnectionStore, UnreadableEntriesAreSetAsideWithTheFileAndTheOthersKept) {
 // file goes back where it was.
 TEST(ConnectionStore, UnreadableEntriesThatCannotBeSetAsideAreNeverSavedOver) {
     QTemporaryDir temp;
-    const ConnectionStore store(temp.path());
+    const ConnectionStore store(temp.path(), TimeSource::live());
     const QString path = temp.path() + QStringLiteral("/connections.json");
     const auto good = sampleConnections();
     const QByteArray original = fileWithBadEntries(good, {unknownTag});

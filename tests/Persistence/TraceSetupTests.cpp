@@ -1,6 +1,7 @@
 #include "Persistence/ConnectionStore.h"
 #include "Persistence/SetupStore.h"
 #include "Persistence/TraceSetup.h"
+#include "TextKit/TimeSource.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -156,7 +157,7 @@ TEST(TraceSetup, FilterForTakesTheFirstOnTheColumn) {
 // the named setups still read, with their event names as kinds.
 TEST(TraceSetup, StoredFilesOfTheEarlierFormStillRead) {
     const QString dir = QStringLiteral(ORVEK_FIXTURES_DIR "/profiler");
-    const auto connections = ConnectionStore(dir).load();
+    const auto connections = ConnectionStore(dir, TimeSource::live()).load();
     ASSERT_TRUE(connections.has_value());
     ASSERT_EQ(connections->size(), 3u);
     ASSERT_TRUE((*connections)[0].lastSetup.has_value());
@@ -166,7 +167,7 @@ TEST(TraceSetup, StoredFilesOfTheEarlierFormStillRead) {
     EXPECT_EQ((*connections)[1].lastSetup, TraceSetup{});
     EXPECT_FALSE((*connections)[2].lastSetup.has_value());
 
-    const auto setups = SetupStore(dir).load();
+    const auto setups = SetupStore(dir, TimeSource::live()).load();
     ASSERT_TRUE(setups.has_value());
     ASSERT_EQ(setups->size(), 2u);
     EXPECT_EQ((*setups)[0].name, QStringLiteral("Standard"));

@@ -2,6 +2,7 @@
 #include "Persistence/UserDefaults.h"
 
 #include "TestFiles.h"
+#include "TextKit/TimeSource.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -20,7 +21,7 @@ TEST(UserDefaults, KeepsValueTypesApartAcrossFiles) {
     QTemporaryDir temp;
     const QString path = temp.path() + QStringLiteral("/defaults.json");
     {
-        UserDefaults defaults(path);
+        UserDefaults defaults(path, TimeSource::live());
         defaults.setBoolean(QStringLiteral("flag"), true);
         defaults.setInteger(QStringLiteral("count"), 2);
         defaults.setNumber(QStringLiteral("ratio"), 2.0);
@@ -34,7 +35,7 @@ TEST(UserDefaults, KeepsValueTypesApartAcrossFiles) {
     EXPECT_TRUE(bytes.contains("\"ratio\" : {\n    \"$double\" : 2\n  }")) << bytes.toStdString();
     EXPECT_TRUE(bytes.contains("\"count\" : 2,")) << bytes.toStdString();
 
-    UserDefaults reread(path);
+    UserDefaults reread(path, TimeSource::live());
     EXPECT_EQ(reread.boolean(QStringLiteral("flag")), true);
     EXPECT_EQ(reread.integer(QStringLiteral("count")), 2);
     EXPECT_EQ(reread.number(QStringLiteral("count")), std::nullopt);
@@ -54,7 +55,7 @@ TEST(InstallID, StoredValidValueIsKeptAndNothingWritten) {
     const QByteArray content = "{\n  \"installID\" : \"00c0ffee\",\n  \"other\" : 1\n}";
     writeBytes(path, content);
     {
-        UserDefaults defaults(path);
+        UserDefaults defaults(path, TimeSource::live());
         EXPECT_EQ(InstallID::current(defaults), QStringLiteral("00c0ffee"));
         EXPECT_EQ(InstallID::current(defaults), QStringLiteral("00c0ffee"));
     }
@@ -75,13 +76,13 @@ TEST(InstallID, MalformedValueIsReplacedAndStored) {
         writeBytes(path, "{\"installID\":" + value + "}");
         QString made;
         {
-            UserDefaults defaults(path);
+            UserDefaults defaults(path, TimeSource::live());
             made = InstallID::current(defaults);
             EXPECT_TRUE(form.match(made).hasMatch()) << value.toStdString() << " gave " << made.toStdString();
             EXPECT_NE(QByteArray('"' + made.toUtf8() + '"'), value) << "the stored value was kept";
             EXPECT_EQ(InstallID::current(defaults), made);
         }
-        UserDefaults reread(path);
+        UserDefaults reread(path, TimeSource::live());
         EXPECT_EQ(reread.text(QStringLiteral("installID")), made) << value.toStdString();
     }
 }
@@ -104,10 +105,10 @@ TEST(InstallID, MissingValueIsMadeOnce) {
     const QString path = temp.path() + QStringLiteral("/defaults.json");
     QString first;
     {
-        UserDefaults defaults(path);
+        UserDefaults defaults(path, TimeSource::live());
         first = InstallID::current(defaults);
     }
-    UserDefaults again(path);
+    UserDefaults again(path, TimeSource::live());
     EXPECT_EQ(InstallID::current(again), first);
     EXPECT_EQ(QJsonDocument::fromJson(readBytes(path)).object().value(QStringLiteral("installID")).toString(),
               first);
@@ -128,7 +129,7 @@ TEST(UserDefaults, DamagedFileIsSetAsideAndReported) {
     writeBytes(path, damaged);
     QString made;
     {
-        UserDefaults defaults(path);
+        UserDefaults defaults(path, TimeSource::live());
         ASSERT_TRUE(defaults.problem().has_value());
         EXPECT_TRUE(defaults.problem()->text.contains(QStringLiteral("defaults.json")));
         made = InstallID::current(defaults);
@@ -137,7 +138,7 @@ TEST(UserDefaults, DamagedFileIsSetAsideAndReported) {
     ASSERT_EQ(files.size(), 2);
     EXPECT_TRUE(files[0].startsWith(QStringLiteral("defaults.corrupt-")));
     EXPECT_EQ(readBytes(temp.path() + QLatin1Char('/') + files[0]), damaged);
-    UserDefaults reread(path);
+    UserDefaults reread(path, TimeSource::live());
     EXPECT_FALSE(reread.problem().has_value());
     EXPECT_EQ(InstallID::current(reread), made); // kept from now on
 }
@@ -157,7 +158,7 @@ TEST(UserDefaults, ChangesReachTheFileAfterTheirTurnTheLastOneWinning) {
         return false;
     };
     {
-        UserDefaults defaults(path);
+        UserDefaults defaults(path, TimeSource::live());
         for (int i = 0; i <= 100; ++i)
             defaults.setInteger(QStringLiteral("count"), i);
         defaults.setText(QStringLiteral("folder"), QStringLiteral("scripts"));

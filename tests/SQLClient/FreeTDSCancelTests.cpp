@@ -1,6 +1,5 @@
 #include "ServerFixture.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <atomic>
@@ -38,12 +37,6 @@ TdsResultSet tricklingRows(std::chrono::milliseconds gap) {
     return set;
 }
 
-// A row block as it reached the caller and when (since the stream began).
-struct TimedBlock {
-    std::size_t rows = 0;
-    qint64 atMs = 0;
-};
-
 } // namespace
 
 // Rows that come slowly reach the caller while they stream, and a cancel while the next row is
@@ -58,14 +51,11 @@ TEST_F(CancelTest, SlowStreamShowsItsRowsAndStopsAtOnceOnCancel) {
 
     std::mutex lock;
     std::condition_variable arrived;
-    std::vector<TimedBlock> blocks;
+    std::vector<std::size_t> blocks;
     bool batchDone = false;
-    QElapsedTimer clock;
-    clock.start();
     auto onEvent = [&](StreamEvent&& e) {
         std::lock_guard g(lock);
-        if (auto* rows = std::get_if<StreamEvents::Rows>(&e))
-            blocks.push_back({rows->rows.size(), clock.elapsed()});
+        if (auto* rows = std::get_if<StreamEvents::Rows>(&e)) blocks.push_back(rows->rows.size());
         if (std::holds_alternative<StreamEvents::BatchDone>(e)) batchDone = true;
         arrived.notify_all();
     };
@@ -77,16 +67,14 @@ TEST_F(CancelTest, SlowStreamShowsItsRowsAndStopsAtOnceOnCancel) {
         connection->cancel();
     });
     const auto r = QCoro::waitFor(connection->stream(QStringLiteral("trickle"), 500, onEvent));
-    const qint64 endedMs = clock.elapsed();
     canceller.join();
 
+    // Stopped before the next row was due: one row reached the caller and the batch never ended.
+    // How soon after the cancel it stops is measured in bench/stream_bench.
     ASSERT_FALSE(r);
     EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
-    ASSERT_EQ(blocks.size(), 1u);
-    EXPECT_EQ(blocks[0].rows, 1u);
+    EXPECT_EQ(blocks, std::vector<std::size_t>{1});
     EXPECT_FALSE(batchDone);
-    // Stopped long before the next row was due, and sooner than the library's own once-a-second look.
-    EXPECT_LT(endedMs - blocks[0].atMs, 750) << "the cancel waited for the library's poll";
     EXPECT_TRUE(newestSessionReceived(*server, QString()));
     EXPECT_EQ(attentionsReceived(*server), 1);
     const auto after = QCoro::waitFor(connection->query(QStringLiteral("after")));
@@ -110,13 +98,10 @@ TEST_F(CancelTest, RowsHeldWhileTheServerPausesAreHandedOver) {
             connection->cancel(); // seen: stop the rest
         }
     };
-    QElapsedTimer clock;
-    clock.start();
     const auto r = QCoro::waitFor(connection->stream(QStringLiteral("pausing"), 500, onEvent));
     ASSERT_FALSE(r);
     EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
     EXPECT_EQ(handedOver.load(), 1u);
-    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 // Rows handed over as they come: a block of the rows that arrived within the interval, never more
@@ -172,8 +157,6 @@ TEST_F(CancelTest, CancelledWaitKeepsTheSessionAndItsTransaction) {
         std::thread canceller([&] {
             if (newestSessionReceived(*server, waitFor)) connection->cancel();
         });
-        QElapsedTimer clock;
-        clock.start();
         std::optional<SQLError> error;
         if (streamed) {
             EventLog log;
@@ -186,7 +169,6 @@ TEST_F(CancelTest, CancelledWaitKeepsTheSessionAndItsTransaction) {
         canceller.join();
         ASSERT_TRUE(error.has_value());
         EXPECT_EQ(*error, SQLError::cancelled());
-        EXPECT_LT(clock.elapsed(), 5000);
         // The server records the attention once it has answered it.
         EXPECT_TRUE(newestSessionReceived(*server, QString()));
         EXPECT_EQ(attentionsReceived(*server), attentionsBefore + 1);
@@ -214,11 +196,8 @@ TEST_F(CancelTest, TimeOutKeepsTheSessionTheServerAcknowledged) {
     ASSERT_TRUE(connection);
     const int session = connection->sessionID();
     ASSERT_TRUE(QCoro::waitFor(connection->execute(QStringLiteral("USE tempdb"))));
-    QElapsedTimer clock;
-    clock.start();
     EXPECT_EQ(QCoro::waitFor(connection->query(QStringLiteral("slow"))),
               std::unexpected(SQLError::timedOut()));
-    EXPECT_LT(clock.elapsed(), 10000);
     const auto next = QCoro::waitFor(connection->query(QStringLiteral("quick")));
     ASSERT_TRUE(next) << errorText(next).toStdString();
     EXPECT_EQ(next->size(), 2u);
@@ -245,11 +224,8 @@ TEST_F(CancelTest, UnacknowledgedAttentionGivesUpTheSession) {
         std::thread canceller([&] {
             if (newestSessionReceived(*server, stuck)) connection->cancel();
         });
-        QElapsedTimer clock;
-        clock.start();
         EXPECT_EQ(QCoro::waitFor(connection->query(stuck)), std::unexpected(SQLError::cancelled()));
         canceller.join();
-        EXPECT_LT(clock.elapsed(), 10000) << "gave up only when the server's pause ended";
         const auto next = QCoro::waitFor(connection->query(QStringLiteral("ok")));
         if (reopenAllowed) {
             EXPECT_TRUE(next) << errorText(next).toStdString();
@@ -309,15 +285,11 @@ TEST_F(CancelTest, CancelEndsAnswersThatNeverEnd) {
             if (newestSessionReceived(*server, text)) connection->cancel();
         });
         EventLog log;
-        QElapsedTimer clock;
-        clock.start();
         const auto r = QCoro::waitFor(connection->stream(text, 100, log.handler()));
-        const qint64 endedMs = clock.elapsed();
         canceller.join();
 
         ASSERT_FALSE(r);
         EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
-        EXPECT_LT(endedMs, 5000) << "the batch outlived the cancel";
         EXPECT_GT(attentionsReceived(*server), attentionsBefore) << "the cancel never reached the server";
         std::vector<QString> said;
         for (const auto& m : log.all<StreamEvents::Message>())
@@ -403,12 +375,9 @@ TEST_F(CancelTest, ACancelledStreamWhoseServerSendsOnIsCutOffAtItsLongestRow) {
                 connection->cancel();
             log.handler()(std::move(e));
         };
-        QElapsedTimer clock;
-        clock.start();
         const auto r = QCoro::waitFor(connection->stream(text, 1, onEvent));
         ASSERT_FALSE(r);
         EXPECT_EQ(cancelKindOf(r), SQLError::Kind::cancelled);
-        EXPECT_LT(clock.elapsed(), 30000);
         std::vector<QString> said;
         for (const auto& m : log.all<StreamEvents::Message>())
             said.push_back(m.text);

@@ -61,8 +61,9 @@ QJsonObject CodeAnalysisSettings::toJson() const {
                        {u"externalLinters"_s, linters}};
 }
 
-CodeAnalysisSettingsStore::CodeAnalysisSettingsStore(const QString& directory)
-    : m_path(directory + u"/code-analysis.json"_s) {}
+CodeAnalysisSettingsStore::CodeAnalysisSettingsStore(const QString& directory, RequiredTimeSource time)
+    : m_path(directory + u"/code-analysis.json"_s)
+    , m_time(std::move(time)) {}
 
 CodeAnalysisSettings CodeAnalysisSettingsStore::load() const {
     QFile file(m_path);
@@ -75,7 +76,7 @@ CodeAnalysisSettings CodeAnalysisSettingsStore::load() const {
         if (auto settings = CodeAnalysisSettings::fromJson(document.object())) return *settings;
     }
     // Kept for the user rather than replaced by the defaults at the next save.
-    (void)JsonFileIO::setAside(m_path, u"it is not valid code analysis settings"_s);
+    (void)JsonFileIO::setAside(m_path, u"it is not valid code analysis settings"_s, *m_time.shared());
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "SQLKit/Analysis/AnalysisSeverity.h"
 #include "SQLKit/Analysis/CustomRuleSpec.h"
 #include "SQLKit/Analysis/LintFile.h"
+#include "TextKit/TimeSource.h"
 
 #include <QJsonObject>
 #include <QMap>
@@ -37,7 +38,8 @@ struct CodeAnalysisSettings {
 
 class CodeAnalysisSettingsStore {
 public:
-    explicit CodeAnalysisSettingsStore(const QString& directory);
+    // `time`: the clock a file set aside is named by.
+    CodeAnalysisSettingsStore(const QString& directory, RequiredTimeSource time);
     const QString& path() const { return m_path; }
 
     // Never fails: defaults when the file is missing or unreadable. A file that exists but does not
@@ -49,6 +51,7 @@ public:
 
 private:
     QString m_path;
+    RequiredTimeSource m_time;
 };
 
 } // namespace orvek

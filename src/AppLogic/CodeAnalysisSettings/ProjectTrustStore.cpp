@@ -18,14 +18,15 @@ QString canonical(const QString& folder) {
 
 } // namespace
 
-ProjectTrustStore::ProjectTrustStore(const QString& directory)
-    : m_path(directory + u"/project-trust.json"_s) {}
+ProjectTrustStore::ProjectTrustStore(const QString& directory, RequiredTimeSource time)
+    : m_path(directory + u"/project-trust.json"_s)
+    , m_time(std::move(time)) {}
 
 bool ProjectTrustStore::isTrusted(const QString& folder) const {
     const QString key = canonical(folder);
     if (key.isEmpty()) return false;
     std::lock_guard guard(m_lock);
-    const auto read = JsonFileIO::readArray(m_path);
+    const auto read = JsonFileIO::readArray(m_path, *m_time.shared());
     if (!read || !*read) return false;
     for (const QJsonValue& v : **read)
         if (v.toString() == key) return true;
@@ -36,7 +37,7 @@ std::expected<void, StoreError> ProjectTrustStore::trust(const QString& folder) 
     const QString key = canonical(folder);
     if (key.isEmpty()) return {};
     std::lock_guard guard(m_lock);
-    const auto read = JsonFileIO::readArray(m_path);
+    const auto read = JsonFileIO::readArray(m_path, *m_time.shared());
     if (!read) return std::unexpected(read.error());
     QJsonArray folders = read->value_or(QJsonArray());
     for (const QJsonValue& v : folders)

@@ -3,6 +3,7 @@
 // in "project-trust.json" in the support directory. Safe from any thread.
 
 #include "Persistence/StoreError.h"
+#include "TextKit/TimeSource.h"
 
 #include <QString>
 
@@ -13,13 +14,15 @@ namespace orvek {
 
 class ProjectTrustStore {
 public:
-    explicit ProjectTrustStore(const QString& directory);
+    // `time`: the clock a file set aside is named by.
+    ProjectTrustStore(const QString& directory, RequiredTimeSource time);
     bool isTrusted(const QString& folder) const;
     std::expected<void, StoreError> trust(const QString& folder);
     const QString& path() const { return m_path; }
 
 private:
     QString m_path;
+    RequiredTimeSource m_time;
     mutable std::mutex m_lock;
 };
 

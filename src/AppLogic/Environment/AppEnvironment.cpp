@@ -13,14 +13,13 @@ namespace orvek {
 namespace {
 
 AppEnvironment build() {
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     env.installID = InstallID::current(AppDefaults::shared()); // made and stored on the first launch
     env.passwords = PasswordStoreChoice::live();
     // Neither store touches the disk until it is loaded or saved.
-    env.connectionStore = std::make_shared<ConnectionStore>(AppPaths::supportDirectory());
-    env.setupStore = std::make_shared<SetupStore>(AppPaths::supportDirectory());
+    env.connectionStore = std::make_shared<ConnectionStore>(AppPaths::supportDirectory(), env.time);
+    env.setupStore = std::make_shared<SetupStore>(AppPaths::supportDirectory(), env.time);
     env.connect = FreeTDSConnection::connectFunction();
-    env.time = TimeSource::live();
     env.makeTrace = [](ConnectionConfig config, TraceSetup setup, QString installID) {
         return std::make_shared<TraceSession>(std::move(config), std::move(setup), installID,
                                               AppEnvironment::liveTuning(),

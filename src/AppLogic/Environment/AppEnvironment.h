@@ -21,17 +21,18 @@ using MakeTraceFunction =
     std::function<std::shared_ptr<TraceSessionProtocol>(ConnectionConfig, TraceSetup, QString installID)>;
 
 struct AppEnvironment {
-    ConnectFunction connect; // any thread
-    MakeTraceFunction makeTrace;
-    QString installID;
+    // The clocks and timers every model reads. Named wherever an environment is built, so none
+    // reads the live clocks unseen: the application gives the live ones, a test its own.
+    RequiredTimeSource time;
+    ConnectFunction connect = {}; // any thread
+    MakeTraceFunction makeTrace = {};
+    QString installID = {};
     // Copies share the stores.
-    std::shared_ptr<PasswordStore> passwords;
-    std::shared_ptr<ConnectionStore> connectionStore;
-    std::shared_ptr<SetupStore> setupStore;
-    // The clocks and timers every model reads; none: the live ones.
-    std::shared_ptr<TimeSource> time;
+    std::shared_ptr<PasswordStore> passwords = {};
+    std::shared_ptr<ConnectionStore> connectionStore = {};
+    std::shared_ptr<SetupStore> setupStore = {};
 
-    std::shared_ptr<TimeSource> timeSource() const { return time ? time : TimeSource::live(); }
+    const std::shared_ptr<TimeSource>& timeSource() const { return time.shared(); }
 
     // The process's environment, built once on first use; each read is a copy. Any thread.
     static AppEnvironment live();

@@ -296,7 +296,9 @@ struct LocalHistoryStore::Core {
         const QString path = docPath(key);
         std::optional<Document> loaded = load(path);
         if ((!loaded || loaded->unreadable > 0) && QFileInfo::exists(path) &&
-            JsonFileIO::setAside(path, QStringLiteral("its versions can't be read")).setAsideAs.isEmpty())
+            JsonFileIO::setAside(path, QStringLiteral("its versions can't be read"), [&path, &now] {
+                return JsonFileIO::moveAside(path, now);
+            }).setAsideAs.isEmpty())
             return std::nullopt;
         Document document = std::move(loaded).value_or(Document{key, {}, 0});
         document.key = key;

@@ -40,6 +40,8 @@ std::expected<ProcessResult, ToolError> runBlocking(const QString& executable, c
             ToolError(u"Couldn't run %1: %2"_s.arg(QFileInfo(executable).fileName(), process.errorString())));
     }
     bool timedOut = false;
+    // Algorithm deadlines of this blocking wait on a child process (its time-out, then the grace
+    // before it is killed), which runs in the child's real time: the process's clock.
     std::optional<QDeadlineTimer> killAt;
     const QDeadlineTimer deadline(options.timeout);
     const auto stop = [&] {

@@ -12,13 +12,12 @@
 
 namespace orvek {
 
-ValidationSession::ValidationSession(Open open, QObject* parent)
+ValidationSession::ValidationSession(Open open, RequiredTimeSource time, QObject* parent)
     : QObject(parent)
     , m_open(std::move(open))
-    , m_time(TimeSource::live()) {}
+    , m_time(std::move(time)) {}
 
-void ValidationSession::setTimeLimit(std::shared_ptr<TimeSource> time, std::chrono::milliseconds limit) {
-    m_time = time ? std::move(time) : TimeSource::live();
+void ValidationSession::setTimeLimit(std::chrono::milliseconds limit) {
     m_timeLimit = limit;
 }
 
@@ -86,7 +85,7 @@ QCoro::Task<ParseCheckResult> ValidationSession::perform(QString text, std::stop
     auto stop = std::make_shared<CheckStop>();
     const std::stop_callback forward(token, [stop] { stop->source.request_stop(); });
     const std::chrono::milliseconds limit = m_timeLimit;
-    armLimit(m_time, std::chrono::duration<double>(limit).count(), stop, this);
+    armLimit(m_time.shared(), std::chrono::duration<double>(limit).count(), stop, this);
     struct LimitScope {
         CheckStop& stop;
         ~LimitScope() {

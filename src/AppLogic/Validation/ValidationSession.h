@@ -5,6 +5,7 @@
 
 #include "AppLogic/Validation/ParseCheck.h"
 #include "SQLClient/SQLConnection.h"
+#include "TextKit/TimeSource.h"
 
 #include <QObject>
 
@@ -13,8 +14,6 @@
 #include <memory>
 
 namespace orvek {
-
-class TimeSource;
 
 class ValidationSession : public QObject, public ParseChecking {
     Q_OBJECT
@@ -26,9 +25,9 @@ public:
     // without end must not hold a session reading on their behalf.
     static constexpr std::chrono::milliseconds defaultTimeLimit{10000};
 
-    explicit ValidationSession(Open open, QObject* parent = nullptr);
-    // The clock the time limit is counted on (the live one unless set), and the limit.
-    void setTimeLimit(std::shared_ptr<TimeSource> time, std::chrono::milliseconds limit);
+    // `time`: the clock the time limit is counted on.
+    ValidationSession(Open open, RequiredTimeSource time, QObject* parent = nullptr);
+    void setTimeLimit(std::chrono::milliseconds limit);
     static QString overranText(std::chrono::milliseconds limit);
 
     QCoro::Task<ParseCheckResult> check(QString text, std::stop_token token) override;
@@ -44,7 +43,7 @@ private:
     QCoro::Task<ParseCheckResult> perform(QString text, std::stop_token token);
 
     Open m_open;
-    std::shared_ptr<TimeSource> m_time;
+    RequiredTimeSource m_time;
     std::chrono::milliseconds m_timeLimit = defaultTimeLimit;
     std::shared_ptr<StreamingSQLConnection> m_connection;
     quint64 m_nextTicket = 0; // the ticket the next check gets

@@ -39,9 +39,6 @@ constexpr qint64 localHistoryMaxAge = 2592000;    // 30 days
 constexpr qint64 localHistoryMaxBytes = 52428800; // 50 MiB
 } // namespace
 
-EditorWindowModel::EditorWindowModel(QObject* parent)
-    : EditorWindowModel(EditorWindowServices{}, parent) {}
-
 EditorWindowModel::EditorWindowModel(EditorWindowServices services, QObject* parent)
     : ToolTabs(parent)
     , m_history(std::move(services.history))
@@ -67,7 +64,7 @@ EditorWindowModel::~EditorWindowModel() {
 }
 
 UserDefaults& EditorWindowModel::defaults() const {
-    if (!m_defaults) m_defaults = std::make_shared<UserDefaults>(UserDefaults::standardPath());
+    if (!m_defaults) m_defaults = std::make_shared<UserDefaults>(UserDefaults::standardPath(), m_env->time);
     return *m_defaults;
 }
 

@@ -97,8 +97,6 @@ public:
     static constexpr std::size_t closedTabsKept = 20;
     static constexpr int validationTimeoutSeconds = 10;
 
-    // No environment, session, history or settings: for windows that only hold tabs.
-    explicit EditorWindowModel(QObject* parent = nullptr);
     explicit EditorWindowModel(EditorWindowServices services, QObject* parent = nullptr);
     ~EditorWindowModel() override;
 

@@ -170,7 +170,7 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
 }
 
 void SQLEditorControllerPrivate::construct() {
-    m_services = std::make_shared<const SQLEditorServices>();
+    m_services = std::make_shared<const WindowlessEditorServices>();
     m_problems = std::make_unique<EditorProblems>(*this, *m_view, m_positions);
     m_aids = std::make_unique<EditorAids>(*this, *m_view, m_positions, *m_problems);
     m_menus = std::make_unique<EditorMenus>(*this, *m_view, *m_problems);
@@ -286,7 +286,7 @@ qsizetype SQLEditorControllerPrivate::lineCount() const {
 }
 
 void SQLEditorControllerPrivate::setServices(std::shared_ptr<const SQLEditorServices> services) {
-    m_services = services ? std::move(services) : std::make_shared<const SQLEditorServices>();
+    m_services = services ? std::move(services) : std::make_shared<const WindowlessEditorServices>();
 }
 
 bool SQLEditorControllerPrivate::navigates() const {

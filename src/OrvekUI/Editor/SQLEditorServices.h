@@ -1,13 +1,12 @@
 #pragma once
 // What an editor asks of the window it is in: the user's keymap, what completion draws on, the
 // window's context-menu groups, the schema the assists read and the window's clock. An editor
-// without services of the window's has no keymap, the built-in snippets, no extra menu groups, no
-// schema and the process's clock: what each default here gives.
+// without services of the window's has no keymap, the built-in snippets, no extra menu groups and no
+// schema: what each default here gives. The clock has no default: every window names its own.
 
 #include "Keymaps/Keymap.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Snippets/Snippets.h"
-#include "TextKit/TimeSource.h"
 
 #include <QDateTime>
 
@@ -47,8 +46,15 @@ public:
         return {};
     }
     virtual std::optional<SchemaSnapshot> schemaContext() const { return std::nullopt; }
-    // The time snippets are stamped with.
-    virtual QDateTime now() const { return TimeSource::live()->now(); }
+    // The time snippets are stamped with: the window's clock.
+    virtual QDateTime now() const = 0;
+};
+
+// An editor outside any window: the defaults above, and no clock, so a snippet's date and time
+// fields stay empty there rather than read a clock no window gave.
+class WindowlessEditorServices final : public SQLEditorServices {
+public:
+    QDateTime now() const override { return {}; }
 };
 
 } // namespace orvek

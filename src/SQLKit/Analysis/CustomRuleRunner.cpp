@@ -22,8 +22,9 @@ bool positionSensitive(const QString& pattern) {
     return false;
 }
 
-// The processor time this thread has used. A rule's budget counts the work its pattern costs, not
-// the wall clock: on a machine busy with a build, a pattern that is cheap still runs to its end.
+// The processor time this thread has used. A rule's budget, an algorithm deadline, counts the work
+// its pattern costs, not the wall clock: on a machine busy with a build, a pattern that is cheap
+// still runs to its end.
 std::chrono::nanoseconds threadTime() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);

@@ -28,15 +28,15 @@ class ActivityMonitorView;
 
 struct ActivityMonitorHostContext {
     // The saved connection of an id, as the monitor actions find it.
-    std::function<std::optional<SavedConnection>(const QUuid&)> saved;
+    std::function<std::optional<SavedConnection>(const QUuid&)> saved = {};
     // Where the model's connection comes from (connect, password store, install id).
     AppEnvironment env;
     // The window's actions into the editor window.
-    MonitorWindowContext actions;
+    MonitorWindowContext actions = {};
     // Puts the application's menus into the window's bar; none: no menus.
-    std::function<void(QMenuBar*)> installMenus;
+    std::function<void(QMenuBar*)> installMenus = {};
     // The model's sleeper; none: the system's.
-    ActivityMonitorModel::Sleep sleep;
+    ActivityMonitorModel::Sleep sleep = {};
 };
 
 class ActivityMonitorHost : public QMainWindow {

@@ -48,7 +48,7 @@ struct MonitorServices {
     ObjectExplorerModel* explorer = nullptr;
     ToolTabs* editor = nullptr;
     AppEnvironment env;
-    std::function<QWidget*()> window;
+    std::function<QWidget*()> window = {};
 };
 
 // The server to work on, among the explorer's servers without an error: none there, the "No saved

@@ -4,9 +4,11 @@
 #include "AppLogic/CodeAnalysisSettings/LintConfigResolver.h"
 #include "AppLogic/CodeAnalysisSettings/ProjectTrustStore.h"
 #include "AppLogic/Dialect/TabDialect.h"
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/FolderAnalysis/FolderAnalysis.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FileTabs.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
@@ -134,8 +136,8 @@ CodeAnalysisHub::~CodeAnalysisHub() {
 }
 
 void CodeAnalysisHub::useDirectory(const QString& directory) {
-    m_store = std::make_unique<CodeAnalysisSettingsStore>(directory);
-    m_trust = std::make_shared<ProjectTrustStore>(directory);
+    m_store = std::make_unique<CodeAnalysisSettingsStore>(directory, m_hub.model().env().time);
+    m_trust = std::make_shared<ProjectTrustStore>(directory, m_hub.model().env().time);
     std::weak_ptr<CodeAnalysisTrustQuestions> questions = m_questions;
     m_resolver = std::make_shared<LintConfigResolver>(m_hub.desktop().homeFolder(), m_trust,
                                                       [questions](const QString& folder) {

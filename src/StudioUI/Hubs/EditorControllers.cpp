@@ -16,6 +16,7 @@
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Hubs/EditorValidation.h"
 #include "StudioUI/Hubs/ObjectNavigation.h"
+#include "TextKit/TimeSource.h"
 
 #include <QPointer>
 
@@ -31,7 +32,8 @@ public:
         : m_keys(&keys)
         , m_tab(&tab)
         , m_hub(&hub)
-        , m_editor(&editor) {}
+        , m_editor(&editor)
+        , m_time(hub.model().env().timeSource()) {}
 
     Keymap keymap() const override { return m_keys ? m_keys->keymap() : Keymap{}; }
     EditorCompletionContext completionContext() const override {
@@ -47,15 +49,14 @@ public:
         if (!m_tab || !m_hub || !m_editor) return {};
         return EditorContextMenus::editorGroups(*m_hub, *m_tab, *m_editor);
     }
-    QDateTime now() const override {
-        return m_hub ? m_hub->model().env().timeSource()->now() : SQLEditorServices::now();
-    }
+    QDateTime now() const override { return m_time->now(); }
 
 private:
     QPointer<KeymapStore> m_keys;
     QPointer<EditorTabModel> m_tab;
     QPointer<EditorHub> m_hub;
     QPointer<SQLEditorController> m_editor;
+    std::shared_ptr<TimeSource> m_time; // the window's clock, kept past the hub
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "StudioUI/Hubs/EditorHub.h"
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -38,7 +39,7 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     , m_navigation(&navigation)
     , m_sidebar(&sidebar)
     , m_defaults(defaults ? std::move(defaults)
-                          : std::make_shared<UserDefaults>(UserDefaults::standardPath()))
+                          : std::make_shared<UserDefaults>(UserDefaults::standardPath(), model.env().time))
     , m_keys(keys)
     , m_indexAdvice(std::move(services.indexAdvice))
     , m_assistant(std::move(services.assistant))

@@ -1,8 +1,10 @@
 #include "StudioUI/Hubs/EditorValidation.h"
 
 #include "AppLogic/Dialect/TabDialect.h"
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/TabConnections.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "StudioUI/Hubs/EditorHub.h"
@@ -34,8 +36,8 @@ std::shared_ptr<ParseChecking> EditorValidation::session(const QPointer<EditorTa
     std::optional<TabConnector> opener = model.validationOpener(*tab);
     if (!opener) return nullptr;
     auto lookup = m_sessions.session(*key, [&opener, this] {
-        auto made = std::make_shared<ValidationSession>(std::move(*opener));
-        made->setTimeLimit(time, checkTimeLimit);
+        auto made = std::make_shared<ValidationSession>(std::move(*opener), m_hub.model().env().time);
+        made->setTimeLimit(checkTimeLimit);
         return made;
     });
     for (auto& stale : lookup.stale)

@@ -19,7 +19,6 @@
 namespace orvek {
 
 class EditorHub;
-class TimeSource;
 class EditorTabModel;
 class SQLEditorController;
 
@@ -32,10 +31,8 @@ public:
 
     // The quiet time after the last keystroke before a check; validators made later take it.
     std::chrono::milliseconds debounce = defaultDebounce;
-    // How long a check may take, counted on `time` (the live clock when none); sessions made later
-    // take them.
+    // How long a check may take, counted on the window's clock; sessions made later take it.
     std::chrono::milliseconds checkTimeLimit = ValidationSession::defaultTimeLimit;
-    std::shared_ptr<TimeSource> time;
 
     // Gives the tab's own controller a validator and feeds it the tab's text.
     void attach(SQLEditorController& controller, EditorTabModel& tab);

@@ -101,12 +101,9 @@ ProfilerLauncher::Open toolTraceOpener(StudioWindows* windows) {
 }
 
 MonitorActions::MonitorServices toolMonitorServices(const ToolsCommandHooks& hooks) {
-    MonitorActions::MonitorServices services;
-    services.explorer = hooks.explorer;
-    services.editor = hooks.editor;
     QPointer<QWidget> over(toolPromptWindow(hooks));
-    services.window = [over] { return over.data(); };
-    return services;
+    auto window = [over] { return over.data(); };
+    return {.explorer = hooks.explorer, .editor = hooks.editor, .env = hooks.env, .window = window};
 }
 
 void chooseProfilerServer(const ToolsCommandHooks& hooks) {
@@ -277,12 +274,9 @@ QString elsewhereName(const Tool& tool) {
 
 void chooseServerToMonitor(StudioWindows& windows, ObjectExplorerModel* explorer, ToolTabs* editor,
                            const AppEnvironment& env, QWidget* window) {
-    MonitorActions::MonitorServices services;
-    services.explorer = explorer;
-    services.editor = editor;
-    services.env = env;
     QPointer<QWidget> over(window);
-    services.window = [over] { return over.data(); };
+    const MonitorActions::MonitorServices services{
+        .explorer = explorer, .editor = editor, .env = env, .window = [over] { return over.data(); }};
     if (const auto chosen =
             MonitorActions::chooseServer(services, QObject::tr("Activity Monitor"),
                                          QObject::tr("Monitor which server?"), QObject::tr("Open")))

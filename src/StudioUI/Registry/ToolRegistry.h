@@ -53,7 +53,7 @@ struct ToolsCommandHooks {
     StudioTools* tools = nullptr;
     MultiQueryLaunch* launch = nullptr;
     // The saved connections a server is chosen among when the explorer has none that answers.
-    AppEnvironment env = {};
+    AppEnvironment env;
     // The window whose menu holds the item: the items' prompts open over it; none: the window the
     // studio names for prompts.
     QWidget* window = nullptr;

@@ -350,7 +350,7 @@ QCoro::Task<> ExportDoneDialog::show(QString path, QPointer<QWidget> window, Use
                                      DesktopServices* desktop, std::optional<ResultExporter::Part> part) {
     std::unique_ptr<UserDefaults> standard;
     if (!defaults) {
-        standard = std::make_unique<UserDefaults>(UserDefaults::standardPath());
+        standard = std::make_unique<UserDefaults>(UserDefaults::standard());
         defaults = standard.get();
     }
     const QString key = QString::fromUtf16(suppressedKey);

@@ -5,6 +5,7 @@
 #include "../Connections/ConnectionFakes.h"
 #include "../TestDefaults.h"
 #include "ScriptedTransport.h"
+#include "TextKit/TimeSource.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -22,7 +23,7 @@ namespace {
 // The tests' user defaults and password store, shared with the model the way the application does.
 struct AISettingsFixture {
     TempDefaults temp;
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(temp.path());
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(temp.path(), TimeSource::live());
     std::shared_ptr<FakePasswordStore> passwords = std::make_shared<FakePasswordStore>();
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
 

@@ -7,6 +7,7 @@
 
 #include "../TestDefaults.h"
 #include "ScriptedTransport.h"
+#include "TextKit/TimeSource.h"
 #include "support/EventLoopWait.h"
 #include "support/GatedPasswordStore.h"
 
@@ -67,7 +68,7 @@ protected:
     }
 
     TempDefaults temp;
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(temp.path());
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(temp.path(), TimeSource::live());
     std::shared_ptr<test::GatedPasswordStore> gate = std::make_shared<test::GatedPasswordStore>();
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
 };

@@ -23,7 +23,7 @@ TEST_F(MonitorPasswordTest, AFailingStoreFailsEverySectionBeforeAnyLogin) {
     auto store = std::make_shared<FakePasswordStore>();
     store->passwords.insert(saved.id, server->options().password);
     store->failReads = true;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     env.connect = FreeTDSConnection::connectFunction();
     env.installID = u"INSTALL"_s;
     env.passwords = store;

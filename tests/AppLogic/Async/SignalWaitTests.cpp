@@ -1,5 +1,6 @@
 #include "AppLogic/Async/SignalWait.h"
 #include "AppLogic/Validation/ValidationSession.h"
+#include "TextKit/ManualTimeSource.h"
 
 #include "support/EventLoopWait.h"
 
@@ -75,10 +76,12 @@ TEST(SignalWait, ASenderDestroyedWhileWaitedOnResumesTheWaiter) {
 // the second wake-up must not reach its finished check.
 TEST(SignalWait, CancelledValidationChecksHandTheirTurnOnSafely) {
     Bell gate;
-    auto session = std::make_unique<ValidationSession>([&gate]() -> QCoro::Task<ConnectResult> {
-        co_await nextEmission(&gate, &Bell::rang);
-        co_return std::unexpected(SQLError::loginFailed(QStringLiteral("Login failed for user 'sa'.")));
-    });
+    auto session = std::make_unique<ValidationSession>(
+        [&gate]() -> QCoro::Task<ConnectResult> {
+            co_await nextEmission(&gate, &Bell::rang);
+            co_return std::unexpected(SQLError::loginFailed(QStringLiteral("Login failed for user 'sa'.")));
+        },
+        orvek::testing::ManualTimeSource::make());
     std::vector<ParseCheckResult> results;
     auto collect = [](ValidationSession* s, std::stop_token token,
                       std::vector<ParseCheckResult>* out) -> QCoro::Task<> {

@@ -1,6 +1,7 @@
 #include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "AppLogic/CodeAnalysisSettings/LintConfigResolver.h"
 #include "AppLogic/CodeAnalysisSettings/ProjectTrustStore.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,7 +45,7 @@ const CustomRuleSpec* rule(const AnalysisConfig& config, const QString& id) {
 
 TEST(CodeAnalysisSettingsStore, LoadsDefaultsSavesSortedAndSetsADamagedFileAside) {
     QTemporaryDir dir;
-    CodeAnalysisSettingsStore store(dir.path());
+    CodeAnalysisSettingsStore store(dir.path(), TimeSource::live());
     EXPECT_EQ(store.load(), CodeAnalysisSettings{});
     writeFile(store.path(), R"({"enabled": false})");
     const auto off = store.load();
@@ -91,7 +92,7 @@ TEST(LintConfigResolver, ProjectJavaScriptRunsOnlyInATrustedFolderAndScriptsStay
                                                    (dir.path() + u"/outside.js"_s).toUtf8() + R"("},
         {"id": "LINK", "message": "link", "script": "rules/link.js"},
         {"id": "RX", "message": "rx", "match": "SELECT \\*"}]})");
-    auto trust = std::make_shared<ProjectTrustStore>(support.path());
+    auto trust = std::make_shared<ProjectTrustStore>(support.path(), TimeSource::live());
     int asked = 0;
     bool answer = false;
     LintConfigResolver resolver(dir.path(), trust, [&](const QString& folder) {

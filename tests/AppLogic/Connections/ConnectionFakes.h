@@ -5,6 +5,7 @@
 #include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "ProfilerCore/TracePreflight.h"
+#include "TextKit/TimeSource.h"
 
 #include <QHash>
 #include <QSet>
@@ -154,12 +155,12 @@ struct FakeEnvironment {
     QString connectionsFile() const { return dir.path() + QStringLiteral("/connections.json"); }
 
     AppEnvironment env() {
-        AppEnvironment e;
+        AppEnvironment e{.time = TimeSource::live()};
         e.connect = server.connect();
         e.installID = QStringLiteral("0a1b2c3d");
         e.passwords = passwords;
-        e.connectionStore = std::make_shared<ConnectionStore>(dir.path());
-        e.setupStore = std::make_shared<SetupStore>(dir.path());
+        e.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
+        e.setupStore = std::make_shared<SetupStore>(dir.path(), TimeSource::live());
         return e;
     }
 };

@@ -4,6 +4,7 @@
 #include "ProfilerCore/LeftoverSessions.h"
 #include "ProfilerCore/SessionSQL.h"
 #include "ProfilerCore/TracePreflight.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,14 +42,16 @@ class ConnectionsModelTest : public ::testing::Test {
 protected:
     // Stores the connections (with their passwords) as an earlier run would have.
     void store(const std::vector<SavedConnection>& list) {
-        ASSERT_TRUE(ConnectionStore(fake.dir.path()).save(list));
+        ASSERT_TRUE(ConnectionStore(fake.dir.path(), TimeSource::live()).save(list));
         for (const auto& c : list)
             fake.passwords->passwords.insert(c.id, QStringLiteral("secret-") + c.name);
     }
     std::unique_ptr<ConnectionsViewModel> model() {
         return std::make_unique<ConnectionsViewModel>(fake.env(), traces);
     }
-    std::vector<SavedConnection> onDisk() { return *ConnectionStore(fake.dir.path()).load(); }
+    std::vector<SavedConnection> onDisk() {
+        return *ConnectionStore(fake.dir.path(), TimeSource::live()).load();
+    }
 
     FakeEnvironment fake;
     FakeRunningTraces traces;
@@ -162,7 +165,7 @@ TEST_F(ConnectionsModelTest, AnExistingPasswordIsWrittenOnlyWhenANewOneWasTyped)
 // typed for it (the field edited and left empty) is stored, while an untouched field stores none.
 TEST_F(ConnectionsModelTest, AnEmptyPasswordTypedForAConnectionWithNoneStoredIsStored) {
     const auto a = saved("a");
-    ASSERT_TRUE(ConnectionStore(fake.dir.path()).save({a}));
+    ASSERT_TRUE(ConnectionStore(fake.dir.path(), TimeSource::live()).save({a}));
     {
         const auto m = model();
         ASSERT_TRUE(saveWaited(*m));
@@ -242,7 +245,8 @@ TEST_F(ConnectionsModelTest, FailedWritesLeaveTheListAlone) {
 
     // A folder that can't be made: the connection store's own failure.
     AppEnvironment env = fake.env();
-    env.connectionStore = std::make_shared<ConnectionStore>(fake.connectionsFile() + QStringLiteral("/sub"));
+    env.connectionStore = std::make_shared<ConnectionStore>(fake.connectionsFile() + QStringLiteral("/sub"),
+                                                            TimeSource::live());
     ConnectionsViewModel broken(env, traces);
     EXPECT_FALSE(saveWaited(broken));
     EXPECT_TRUE(broken.connections().empty());
@@ -298,7 +302,7 @@ TEST_F(ConnectionsModelTest, ReloadTakesTheSavedTraceSetupAndKeepsOtherEdits) {
     auto changed = a;
     changed.lastSetup = TraceSetup{};
     changed.name = QStringLiteral("elsewhere");
-    ASSERT_TRUE(ConnectionStore(fake.dir.path()).save({changed}));
+    ASSERT_TRUE(ConnectionStore(fake.dir.path(), TimeSource::live()).save({changed}));
     m->reload();
     EXPECT_EQ(m->connections(), std::vector<SavedConnection>{changed});
     EXPECT_EQ(m->draft().host, QStringLiteral("edited"));

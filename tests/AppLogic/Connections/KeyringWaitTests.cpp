@@ -5,6 +5,7 @@
 #include "AppLogic/Environment/PasswordCalls.h"
 #include "AppLogic/Environment/SavedPassword.h"
 #include "ConnectionFakes.h"
+#include "TextKit/TimeSource.h"
 #include "support/EventLoopWait.h"
 #include "support/GatedPasswordStore.h"
 
@@ -60,7 +61,7 @@ protected:
         QCoreApplication::processEvents();
     }
     std::vector<SavedConnection> onDisk() {
-        auto loaded = ConnectionStore(fake.dir.path()).load();
+        auto loaded = ConnectionStore(fake.dir.path(), TimeSource::live()).load();
         return loaded ? *loaded : std::vector<SavedConnection>{};
     }
     static SavedConnection existing() {
@@ -92,7 +93,7 @@ TEST_F(KeyringWaitTest, ACancelledSaveLeavesNothingSavedWhenTheKeyringAnswersLat
     for (const Case& c : cases) {
         gate->close();
         const SavedConnection old = existing();
-        ASSERT_TRUE(ConnectionStore(fake.dir.path()).save({old}));
+        ASSERT_TRUE(ConnectionStore(fake.dir.path(), TimeSource::live()).save({old}));
         gate->put(old.id, QStringLiteral("old secret"));
         ConnectionsViewModel model(env(), traces);
         if (c.isNew) model.newConnection();
@@ -194,7 +195,7 @@ TEST_F(KeyringWaitTest, TheKeyringsAnswerEndsTheSave) {
 // Test reads the stored password behind the same wait; cancelled, it never reaches the server.
 TEST_F(KeyringWaitTest, ACancelledTestNeverLogsIn) {
     const SavedConnection old = existing();
-    ASSERT_TRUE(ConnectionStore(fake.dir.path()).save({old}));
+    ASSERT_TRUE(ConnectionStore(fake.dir.path(), TimeSource::live()).save({old}));
     gate->put(old.id, QStringLiteral("secret"));
     ConnectionsViewModel model(env(), traces);
     ASSERT_TRUE(model.hasSavedPassword());

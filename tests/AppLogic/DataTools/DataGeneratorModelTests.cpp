@@ -7,6 +7,7 @@
 #include "AppLogic/DataTools/DataGeneratorModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "SQLKit/Tools/ToolSQL.h"
 #include "TextKit/ManualTimeSource.h"
 #include "support/TdsCatalog.h"
@@ -202,7 +203,7 @@ TEST_F(DataGeneratorModelTest, SettingsStayInBoundsAndThePreviewFollowsThem) {
     EXPECT_EQ(DataGeneratorModel::systemImage(), u"wand.and.stars"_s);
 
     // Opening the tool twice for one table selects the tab it already has.
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     EditorTabModel* tab = window.openTool(DataGeneratorModel::tabContent(model(u"Lines"_s)));
     EXPECT_EQ(window.openTool(DataGeneratorModel::tabContent(model(u"Lines"_s))), tab);
     EXPECT_EQ(window.tabs().size(), 1u);

@@ -8,6 +8,8 @@
 #include "AppLogic/Workspace/ERDiagramTabs.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsCatalog.h"
 
 #include <QSignalSpy>
@@ -209,7 +211,7 @@ TEST_F(ERDiagramModelTest, AFailedReloadKeepsTheDiagramAndHoveringHighlightsItsC
 }
 
 TEST_F(ERDiagramModelTest, ClosedTabsLetTheirDiagramsGoAtTheNextOpen) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     ERDiagramTabs tabs;
     auto first = std::shared_ptr<ERDiagramModel>(diagram(ERScope::all()));
     std::weak_ptr<ERDiagramModel> firstAlive = first;

@@ -1,5 +1,6 @@
 #include "AppLogic/Environment/SavedPassword.h"
 #include "MaintenanceServer.h"
+#include "TextKit/TimeSource.h"
 
 using namespace orvek;
 using namespace orvek::testing;
@@ -106,7 +107,7 @@ TEST_F(BackupCatalogServerTest, RunStopsAtTheFirstFailingStatementAndHandsOnEver
 TEST_F(BackupCatalogServerTest, TheOpenerLogsIntoMasterWithThePasswordReadAtEachCall) {
     SavedConnection saved(QUuid::createUuid(), u"Test"_s, u"127.0.0.1"_s, server->port(),
                           server->options().user, u"Shop"_s, false, false);
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     env.connect = FreeTDSConnection::connectFunction();
     auto passwords = std::make_shared<SinglePasswordStore>();
     env.passwords = passwords;

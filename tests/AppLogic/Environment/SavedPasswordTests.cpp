@@ -11,6 +11,7 @@
 #include "AppLogic/Trace/ServerFileOpenModel.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/TimeSource.h"
 #include "XEventsStandIn.h"
 #include "support/TdsTestServer.h"
 
@@ -55,7 +56,7 @@ TEST(SavedPassword, AStoredPasswordIsSentAsItIsAndNothingStoredAsksForOne) {
          std::unexpected(QStringLiteral("read refused"))},
     };
     for (const Case& c : cases) {
-        AppEnvironment env;
+        AppEnvironment env{.time = TimeSource::live()};
         auto store = std::make_shared<FakePasswordStore>();
         if (c.stored) store->passwords.insert(id, *c.stored);
         store->failReads = c.failing;

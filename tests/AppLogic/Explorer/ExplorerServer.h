@@ -9,6 +9,7 @@
 #include "AppLogic/Explorer/ServerInfo.h"
 #include "Persistence/ConnectionStore.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/TimeSource.h"
 #include "support/EventLoopWait.h"
 #include "support/MemoryPasswordStore.h"
 #include "support/SentBatches.h"
@@ -69,7 +70,7 @@ protected:
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = QStringLiteral("TESTINSTALL");
         env.passwords = passwords;
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         store = std::make_shared<ConnectedServersStore>(dir.path());
         saved = savedConnection(*server, QStringLiteral("Local"));
         passwords->passwords.insert(saved.id, server->options().password);
@@ -108,7 +109,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TdsTestServer> server;
     std::shared_ptr<MemoryPasswordStore> passwords;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<ConnectedServersStore> store;
     SavedConnection saved;
 };

@@ -2,6 +2,7 @@
 #include "AppLogic/MultiServer/MultiServerConnect.h"
 
 #include "../Connections/ConnectionFakes.h"
+#include "TextKit/TimeSource.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ QCoro::Task<ConnectResult> refuse(ConnectionConfig config, std::vector<Connectio
 TEST(MultiServerConnect, UsesTheStoredPasswordAndTheGivenDatabase) {
     std::vector<ConnectionConfig> seen;
     auto passwords = std::make_shared<FakePasswordStore>();
-    AppEnvironment environment;
+    AppEnvironment environment{.time = TimeSource::live()};
     environment.passwords = passwords;
     environment.connect = [&seen](ConnectionConfig config) { return refuse(std::move(config), &seen); };
     const SavedConnection server(QUuid::createUuid(), QStringLiteral("Prod"), QStringLiteral("db1"), 1433,

@@ -2,6 +2,7 @@
 
 #include "Persistence/UserDefaults.h"
 #include "ProfilerCore/TraceEvent.h"
+#include "TextKit/TimeSource.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,7 +16,7 @@ namespace {
 
 struct Highlighting : ::testing::Test {
     QTemporaryDir dir;
-    UserDefaults defaults{dir.path() + u"/defaults.json"_s};
+    UserDefaults defaults{dir.path() + u"/defaults.json"_s, TimeSource::live()};
 };
 
 TEST_F(Highlighting, StoredRulesLoadAsTheyAreOrAsTheBuiltInOnes) {

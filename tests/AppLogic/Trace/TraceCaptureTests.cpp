@@ -5,6 +5,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/UserDefaults.h"
 #include "ProfilerCore/TimeLimit.h"
+#include "TextKit/TimeSource.h"
 #include "TraceFakes.h"
 #include "support/EventLoopWait.h"
 
@@ -57,7 +58,7 @@ bool registered(const std::optional<QString>& name) {
 struct TraceCapture : ::testing::Test {
     QTemporaryDir dir;
     ManualTime time;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<MemoryPasswordStore> passwords =
         std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection{
@@ -71,7 +72,7 @@ struct TraceCapture : ::testing::Test {
     void SetUp() override {
         env.installID = u"0a1b2c3d"_s;
         env.passwords = passwords;
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         ASSERT_TRUE(env.connectionStore->save({connection}));
         env.makeTrace = [this](ConnectionConfig config, TraceSetup setup, QString install) {
             auto session = std::make_shared<ScriptedSession>(u"orvek_"_s + install + u"_0000000"_s +

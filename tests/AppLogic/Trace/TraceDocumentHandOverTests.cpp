@@ -4,6 +4,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 
 #include "Persistence/Lzfse.h"
+#include "TextKit/TimeSource.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -169,14 +170,16 @@ TEST(TraceDocumentLoader, PreparesTheWindowsStoreAndSaysHowManyEventsAreShown) {
     EXPECT_EQ(prepared->store->capacity(), 1000);
     EXPECT_EQ(prepared->store->event(3)->databaseName->constData(),
               prepared->store->event(1)->databaseName->constData());
-    TraceViewModel model(AppEnvironment{}, prepared->document, std::move(*prepared->store), u"five"_s, path);
+    TraceViewModel model(AppEnvironment{.time = TimeSource::live()}, prepared->document,
+                         std::move(*prepared->store), u"five"_s, path);
     EXPECT_EQ(model.store().visibleCount(), 3);
     EXPECT_TRUE(model.statusItems().contains(u"This trace holds 5 events; the first 3 are shown."_s));
 
     auto whole =
         QCoro::waitFor(TraceDocumentLoader::loadForWindow(path, {TraceFile::defaultMaxPlainBytes, 5}, 1000));
     ASSERT_TRUE(whole);
-    TraceViewModel wholeModel(AppEnvironment{}, whole->document, std::move(*whole->store), u"five"_s, path);
+    TraceViewModel wholeModel(AppEnvironment{.time = TimeSource::live()}, whole->document,
+                              std::move(*whole->store), u"five"_s, path);
     EXPECT_EQ(wholeModel.store().count(), 5);
     for (const QString& item : wholeModel.statusItems())
         EXPECT_FALSE(item.contains(u"shown."_s)) << item.toStdString();

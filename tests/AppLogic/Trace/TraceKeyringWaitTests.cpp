@@ -4,6 +4,7 @@
 #include "AppLogic/Environment/PasswordCalls.h"
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "TextKit/TimeSource.h"
 #include "TraceFakes.h"
 #include "support/EventLoopWait.h"
 #include "support/GatedPasswordStore.h"
@@ -46,7 +47,7 @@ protected:
     }
 
     ManualTime time;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<test::GatedPasswordStore> gate = std::make_shared<test::GatedPasswordStore>();
     SavedConnection connection{
         QUuid::createUuid(), u"Orders"_s, u"127.0.0.1"_s, 1433,         u"sa"_s,

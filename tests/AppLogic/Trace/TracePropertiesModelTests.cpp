@@ -1,4 +1,5 @@
 #include "AppLogic/Trace/TracePropertiesModel.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,9 @@ QByteArray traceFileBytes(const QString& path) {
 
 struct Properties : ::testing::Test {
     QTemporaryDir dir;
-    std::shared_ptr<ConnectionStore> connections = std::make_shared<ConnectionStore>(dir.path());
-    std::shared_ptr<SetupStore> setups = std::make_shared<SetupStore>(dir.path());
+    std::shared_ptr<ConnectionStore> connections =
+        std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
+    std::shared_ptr<SetupStore> setups = std::make_shared<SetupStore>(dir.path(), TimeSource::live());
     SavedConnection connection{
         QUuid::createUuid(), u"Orders"_s, u"127.0.0.1"_s, 1433,         u"sa"_s,
         std::nullopt,        false,       false,          std::nullopt, ConnectionColorTag::none};

@@ -7,6 +7,7 @@
 #include "AppLogic/Trace/TraceRegistry.h"
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "TextKit/TimeSource.h"
 #include "TraceFakes.h"
 #include "XEventsStandIn.h"
 #include "support/EventLoopWait.h"
@@ -37,7 +38,7 @@ struct TraceServerRoads : ::testing::Test {
     test::TdsTestServer server;
     XEventsStandIn xe;
     QTemporaryDir dir;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<MemoryPasswordStore> passwords =
         std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection;
@@ -51,7 +52,7 @@ struct TraceServerRoads : ::testing::Test {
         passwords->passwords.insert(connection.id, server.options().password);
         env.installID = u"0a1b2c3d"_s;
         env.passwords = passwords;
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         ASSERT_TRUE(env.connectionStore->save({connection}));
         env.connect = FreeTDSConnection::connectFunction();
         env.makeTrace = [](ConnectionConfig config, TraceSetup setup, QString install) {

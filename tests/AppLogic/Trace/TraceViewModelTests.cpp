@@ -1,4 +1,5 @@
 #include "AppLogic/Trace/TraceViewModel.h"
+#include "TextKit/TimeSource.h"
 #include "TraceFakes.h"
 
 #include <QCoro/QCoroTask>
@@ -33,14 +34,14 @@ RowCondition readsAtLeast(const QString& value) {
 struct TraceView : ::testing::Test {
     QTemporaryDir dir;
     ManualTime time;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     SavedConnection connection{
         QUuid::createUuid(), u"Orders"_s, u"127.0.0.1"_s, 1433,         u"sa"_s,
         std::nullopt,        false,       false,          std::nullopt, ConnectionColorTag::none};
     std::unique_ptr<TraceViewModel> model;
 
     void SetUp() override {
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         ASSERT_TRUE(env.connectionStore->save({connection}));
         model = make(100);
         model->appendEvents({

@@ -15,11 +15,13 @@ class ValidationSessionTest : public ValidationServerTest {
 protected:
     // Opens with the current password and timeout, and keeps every connection it hands out.
     std::unique_ptr<ValidationSession> makeSession() {
-        return std::make_unique<ValidationSession>([this]() -> QCoro::Task<ConnectResult> {
-            ConnectionConfig c = config(timeout);
-            c.password = password;
-            return openAndKeep(c);
-        });
+        return std::make_unique<ValidationSession>(
+            [this]() -> QCoro::Task<ConnectResult> {
+                ConnectionConfig c = config(timeout);
+                c.password = password;
+                return openAndKeep(c);
+            },
+            time);
     }
 
     QCoro::Task<ConnectResult> openAndKeep(ConnectionConfig c) {
@@ -32,6 +34,9 @@ protected:
     QString password = QStringLiteral("orvek-test-password");
     std::optional<int> timeout;
     std::vector<std::shared_ptr<StreamingSQLConnection>> opening;
+    // The clock the sessions' time limits are counted on.
+    std::shared_ptr<ManualTimeSource> time =
+        std::make_shared<ManualTimeSource>(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
 };
 
 QCoro::Task<> collect(ValidationSession* session, QString text, std::stop_token token,
@@ -72,9 +77,8 @@ TEST_F(ValidationSessionTest, ChecksRunOneAfterAnotherOnOneConnection) {
 // session is given, ends it too, saying so, with its connection dropped.
 TEST_F(ValidationSessionTest, AStopOrTheTimeLimitEndsTheStatementTheServerIsAnswering) {
     addRule(QStringLiteral("^endless$"), {TdsEndless{TdsEndless::Kind::emptyPackets, true}});
-    auto time = std::make_shared<ManualTimeSource>(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
     auto session = makeSession();
-    session->setTimeLimit(time, 2s);
+    session->setTimeLimit(2s);
     const auto attentions = [&] {
         int n = 0;
         for (const auto& s : server->sessions())

@@ -2,6 +2,7 @@
 // tab list.
 
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "TextKit/TimeSource.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QSignalSpy>
@@ -25,7 +26,7 @@ QSet<QUuid> ids(std::initializer_list<const EditorTabModel*> tabs) {
 }
 
 TEST(EditorGroups, SplitShowsAQueryTabInBothPanes) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* a = window.newTab({}, {}, {});
     auto* q = window.newTab({}, {}, {});
     auto* b = window.newTab({}, {}, {});
@@ -72,7 +73,7 @@ TEST(EditorGroups, ClosingTheShownTabShowsItsNeighbour) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorWindowModel window;
+        EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
         std::vector<EditorTabModel*> tabs;
         for (int i = 0; i < 4; ++i)
             tabs.push_back(window.newTab({}, {}, {}));
@@ -90,7 +91,7 @@ TEST(EditorGroups, ClosingTheShownTabShowsItsNeighbour) {
 }
 
 TEST(EditorGroups, OneChangeRemovingTwoTabsShowsTheNeighbourByTheOldOrder) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* a = window.newTab({}, {}, {});
     auto* d = window.newTab({}, {}, {});
     // B and C stand between A and D in the old list; the pane still holds them and shows C.
@@ -102,7 +103,7 @@ TEST(EditorGroups, OneChangeRemovingTwoTabsShowsTheNeighbourByTheOldOrder) {
 }
 
 TEST(EditorGroups, ReorderingChangesNoPaneAndNewTabsJoinTheFocusedPane) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* a = window.newTab({}, {}, {});
     auto* b = window.newTab({}, {}, {});
     window.moveToOtherGroup(*b, 0);
@@ -119,7 +120,7 @@ TEST(EditorGroups, ReorderingChangesNoPaneAndNewTabsJoinTheFocusedPane) {
 TEST(EditorGroups, AnEmptiedPaneCollapsesAndTheOtherIsFocused) {
     for (int closedGroup : {1, 0}) {
         SCOPED_TRACE(closedGroup);
-        EditorWindowModel window;
+        EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
         auto* a = window.newTab({}, {}, {});
         auto* b = window.newTab({}, {}, {});
         window.moveToOtherGroup(*b, 0);
@@ -133,7 +134,7 @@ TEST(EditorGroups, AnEmptiedPaneCollapsesAndTheOtherIsFocused) {
 }
 
 TEST(EditorGroups, DetachMoveAndCanMove) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* a = window.newTab({}, {}, {});
     EXPECT_FALSE(window.canMoveToOtherGroup(*a, 0)); // the only tab of a single pane
     auto* plan = planTab(window);
@@ -166,7 +167,7 @@ TEST(EditorGroups, DetachMoveAndCanMove) {
 }
 
 TEST(EditorGroups, UnsplitMergesAndKeepsTheFocusedSelection) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* a = window.newTab({}, {}, {});
     auto* q = window.newTab({}, {}, {});
     auto* b = window.newTab({}, {}, {});

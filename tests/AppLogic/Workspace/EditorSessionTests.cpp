@@ -4,6 +4,7 @@
 #include "AppLogic/Validation/ValidationSessionKey.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
+#include "TextKit/TimeSource.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QDir>
@@ -551,7 +552,7 @@ TEST(EditorLayout, SavedWithTheSessionAndLaidOverTheRestoredTabs) {
 }
 
 TEST(EditorLayout, StateNamesQueryTabsOnly) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* q1 = window.newTab({}, {}, {});
     auto* q2 = window.newTab({}, {}, {});
     auto* b = window.adopt(
@@ -566,7 +567,7 @@ TEST(EditorLayout, StateNamesQueryTabsOnly) {
 }
 
 TEST(EditorLayout, ApplyingKeepsTheInvariants) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* a = window.newTab({}, {}, {});
     auto* b = window.newTab({}, {}, {});
     auto* plan = window.adopt(std::make_unique<EditorTabModel>(EditorTabKind::plan));

@@ -281,7 +281,8 @@ TEST_F(TabConnectionsOnServer, TheValidationOpenerOpensItsOwnSession) {
     ASSERT_TRUE(opened.has_value()) << opened.error().message.toStdString();
     QCoro::waitFor((*opened)->close());
     EXPECT_EQ(server->sessions().size(), 1u);
-    ValidationSession session(*open); // the live validation opens its checking session with it
+    // The live validation opens its checking session with it.
+    ValidationSession session(*open, ManualTimeSource::make());
     EXPECT_FALSE(session.isOpen());
 }
 

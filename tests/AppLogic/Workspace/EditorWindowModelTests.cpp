@@ -225,7 +225,7 @@ TEST_F(PendingEditsGuardTest, CloseTabSettlesEditsThenText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EditorWindowModel window;
+        EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
         auto* other = window.adopt(std::make_unique<EditorTabModel>());
         auto* tab = window.adopt(std::make_unique<EditorTabModel>());
         const QUuid id = tab->id();
@@ -250,7 +250,7 @@ TEST_F(PendingEditsGuardTest, CloseTabSettlesEditsThenText) {
 }
 
 TEST(EditorWindowModelTest, CloseTabsStopsAtTheFirstTabThatStays) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* a = window.adopt(std::make_unique<EditorTabModel>());
     auto* b = window.adopt(std::make_unique<EditorTabModel>());
     auto* c = window.adopt(std::make_unique<EditorTabModel>());
@@ -267,7 +267,7 @@ TEST(EditorWindowModelTest, CloseTabsStopsAtTheFirstTabThatStays) {
 }
 
 TEST(EditorWindowModelTest, KeepsTheNewestTwentyClosedQueryTabs) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     QSignalSpy selection(&window, &EditorWindowModel::selectedTabIDChanged);
     for (int i = 0; i < 25; ++i) {
         auto tab = std::make_unique<EditorTabModel>();
@@ -299,7 +299,7 @@ protected:
 };
 
 TEST_F(EditorWindowTransactions, ClosingSettlesTheOpenTransactionFirst) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* plain = window.adopt(std::make_unique<EditorTabModel>());
     auto* open = tabWithTransaction(window);
     const QUuid openID = open->id();
@@ -348,7 +348,7 @@ TEST(EditorWindowPlans, OpeningAPlanFileSelectsOneTabPerFile) {
     const QString link = dir.filePath(QStringLiteral("link.sqlplan"));
     ASSERT_TRUE(QFile::link(path, link));
 
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* query = window.adopt(std::make_unique<EditorTabModel>());
     QSignalSpy selection(&window, &EditorWindowModel::selectedTabIDChanged);
     auto opened = window.openPlan(path);

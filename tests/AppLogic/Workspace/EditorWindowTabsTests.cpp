@@ -15,6 +15,7 @@
 #include "AppLogic/Workspace/WindowStores.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "SQLKit/DataEdit/BrowseQuery.h"
+#include "TextKit/TimeSource.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QDir>
@@ -39,7 +40,7 @@ QStringList titles(const EditorWindowModel& window) {
 }
 
 TEST(EditorWindowTabs, AFreshWindowHasOneEmptyFocusedPane) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     ASSERT_EQ(window.groups().size(), 1u);
     EXPECT_EQ(window.groups()[0], EditorGroup{});
     EXPECT_EQ(window.focusedGroup(), 0);
@@ -188,7 +189,7 @@ TEST(EditorWindowTabs, HistoryEntriesOpenOnTheirConnectionOrTheCurrentTabs) {
 }
 
 TEST(EditorWindowTabs, TraceSQLIsMadeReadable) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* tab = window.openFromTrace(
         QStringLiteral("EXEC sp_executesql N'SELECT * FROM t WHERE id = @id', N'@id int', @id = 42"), {}, {});
     EXPECT_TRUE(tab->text().contains(QStringLiteral("DECLARE @id int = 42"))) << tab->text().toStdString();
@@ -196,7 +197,7 @@ TEST(EditorWindowTabs, TraceSQLIsMadeReadable) {
 }
 
 TEST(EditorWindowTabs, EveryChangeOfTheTabListNotifies) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* a = window.newTab({}, {}, {});
     auto* b = window.newTab({}, {}, {});
     QSignalSpy tabs(&window, &EditorWindowModel::tabsChanged);
@@ -350,7 +351,7 @@ TEST(EditorWindowTabs, EachFaceActsOnTheWindowAndNotifies) {
 }
 
 TEST(EditorWindowTabs, SelectionAcrossPanes) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* a = window.newTab({}, {}, {});
     auto* q = window.newTab({}, {}, {});
     auto* b = window.newTab({}, {}, {});
@@ -394,7 +395,7 @@ TEST(EditorWindowTabs, LocalHistoryLivesBesideTheSession) {
 }
 
 TEST(EditorWindowTabs, ClosingABrowserTabClosesItsBrowser) {
-    EditorWindowModel window;
+    EditorWindowModel window(EditorWindowServices{.env = {.time = TimeSource::live()}});
     auto* tab = window.adopt(
         std::make_unique<EditorTabModel>(EditorTabKind::browser(QStringLiteral("dbo"), QStringLiteral("T"))));
     TableDetail detail;

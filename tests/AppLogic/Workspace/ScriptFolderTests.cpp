@@ -203,7 +203,7 @@ TEST(SnippetStore, UserSnippetsReplaceBuiltInsAndFollowThem) {
 
 TEST(FormatterSettings, DefaultsUntilSavedThenTheSavedOptions) {
     QTemporaryDir dir;
-    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.json"));
+    UserDefaults defaults(dir.path() + QStringLiteral("/defaults.json"), TimeSource::live());
     const FormatOptions standard = FormatterSettings::load(defaults);
     EXPECT_EQ(standard.indentWidth, 4);
     EXPECT_EQ(standard.maxLineWidth, 100);

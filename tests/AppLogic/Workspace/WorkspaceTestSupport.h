@@ -60,10 +60,11 @@ struct ScriptedPasswords : PasswordStore {
 // A support folder with its connections file, defaults and password store.
 struct Workspace {
     QTemporaryDir dir;
-    std::shared_ptr<ConnectionStore> store = std::make_shared<ConnectionStore>(dir.path());
+    std::shared_ptr<ConnectionStore> store =
+        std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
     std::shared_ptr<ScriptedPasswords> passwords = std::make_shared<ScriptedPasswords>();
     std::shared_ptr<UserDefaults> defaults =
-        std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"));
+        std::make_shared<UserDefaults>(dir.path() + QStringLiteral("/defaults.json"), TimeSource::live());
     std::vector<SavedConnection> saved;
     QDateTime clock = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
 
@@ -83,7 +84,7 @@ struct Workspace {
     void resave() { EXPECT_TRUE(store->save(saved).has_value()); }
 
     EditorWindowServices services(ConnectFunction connect = {}) {
-        EditorWindowServices s;
+        EditorWindowServices s{.env = {.time = std::make_shared<WallClockSource>([this] { return clock; })}};
         s.env.connect = std::move(connect);
         s.env.installID = QStringLiteral("INSTALL");
         s.env.passwords = passwords;
@@ -91,7 +92,6 @@ struct Workspace {
         s.sessionStore = std::make_shared<EditorSessionStore>(dir.path());
         s.history = std::make_shared<HistoryStore>(dir.path());
         s.defaults = defaults;
-        s.env.time = std::make_shared<WallClockSource>([this] { return clock; });
         return s;
     }
     std::unique_ptr<EditorWindowModel> window(ConnectFunction connect = {}) {

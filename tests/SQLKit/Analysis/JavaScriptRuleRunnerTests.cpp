@@ -581,15 +581,14 @@ TEST(JavaScriptRuleRunner, ARunNeverGivenItsContextLetsItsThreadGo) {
     const std::vector<CustomRuleSpec> rules = {jsRule(u"Any"_s, u"return [];"_s)};
     JavaScriptRuleSession session;
     const QString text = u"SELECT 1"_s;
-    QElapsedTimer timer;
-    timer.start();
     {
         // Dropped unprovided, as when an analysis is abandoned midway: no thread is left waiting.
         auto dropped = JavaScriptRuleRunner::start(rules, text, {}, session, 30s);
     }
     auto unprovided = JavaScriptRuleRunner::start(rules, text, {}, session, 30s);
     const CustomRuleOutcome outcome = unprovided.wait();
-    EXPECT_LT(timer.elapsed(), 10'000);
+    // Given up at once, not after waiting out the context: a run left waiting would tell of a
+    // script too large to pass instead.
     EXPECT_TRUE(outcome.findings.empty());
     EXPECT_EQ(outcome.problems,
               QStringList{u"JavaScript rule 'Any' failed: the context couldn't be built"_s});

@@ -186,7 +186,7 @@ TEST_F(MonitorScenesTest, CtrlAltAAsksWhichServerAndOpensTheChosenOnesWindowOnce
     RecordingCommands commands;
     StudioCommandHooks hooks{.actions = commands, .keys = &keys};
     commands.onActivityMonitor = [&] {
-        MonitorActions::MonitorServices services;
+        MonitorActions::MonitorServices services{.env = {.time = TimeSource::live()}};
         services.explorer = &explorer;
         services.editor = model.get();
         services.env = env;
@@ -261,7 +261,7 @@ TEST_F(MonitorScenesTest, WithNoServerUpInTheExplorerEverySavedConnectionIsOffer
             ASSERT_TRUE(explorer.servers().front().error.has_value());
         }
 
-        MonitorActions::MonitorServices services;
+        MonitorActions::MonitorServices services{.env = {.time = TimeSource::live()}};
         services.explorer = &explorer;
         services.editor = model.get();
         services.env = env;

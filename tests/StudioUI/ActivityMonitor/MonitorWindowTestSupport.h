@@ -14,6 +14,7 @@
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
 #include "StudioUI/ActivityMonitor/MonitorSectionFrame.h"
 #include "StudioUI/ActivityMonitor/MonitorViewState.h"
+#include "TextKit/TimeSource.h"
 
 #include <qcoro/qcorotimer.h>
 
@@ -74,9 +75,8 @@ protected:
     }
 
     ActivityMonitorHostContext context() {
-        ActivityMonitorHostContext c;
-        MonitorActions::MonitorServices services;
-        services.env = env;
+        ActivityMonitorHostContext c{.env = {.time = TimeSource::live()}};
+        MonitorActions::MonitorServices services{.env = env};
         c.saved = [services](const QUuid& id) { return MonitorActions::saved(services, id); };
         c.env = env;
         c.actions.hub = hub.get();
@@ -121,7 +121,7 @@ protected:
     }
 
     MonitorServerAnswers answers;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     // The prefixes an analysis suggests with, in the test's defaults.
     IndexNamingSettings naming{defaults.get()};
     QPointer<ActivityMonitorHost> host;

@@ -12,6 +12,7 @@
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
 #include "StudioUI/ActivityMonitor/ServerReportView.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "TextKit/TimeSource.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -46,7 +47,7 @@ class ServerReportViewTest : public EditorWindowTest {
 protected:
     void SetUp() override {
         EditorWindowTest::SetUp();
-        AppEnvironment env;
+        AppEnvironment env{.time = TimeSource::live()};
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = u"INSTALL"_s;
         env.passwords = passwords;

@@ -9,6 +9,7 @@
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/FolderAnalysisProgress.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDir>
 #include <QLabel>
@@ -86,7 +87,7 @@ TEST_F(OnDemandAnalysisTest, TypingInTheWindowsEditorShowsFindingsAndTheMenuSwit
     enabled->trigger();
     EXPECT_FALSE(enabled->isChecked());
     EXPECT_FALSE(hasRule(u"SR0001"_s));
-    EXPECT_FALSE(CodeAnalysisSettingsStore(support).load().enabled);
+    EXPECT_FALSE(CodeAnalysisSettingsStore(support, TimeSource::live()).load().enabled);
     enabled->trigger();
     EXPECT_TRUE(waitUntil([&] { return hasRule(u"SR0001"_s); }));
 }

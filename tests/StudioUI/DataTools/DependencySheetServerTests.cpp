@@ -12,6 +12,7 @@
 #include "StudioUI/DataTools/DependencyActions.h"
 #include "StudioUI/DataTools/DependencyGraphCanvas.h"
 #include "StudioUI/DataTools/DependencyRow.h"
+#include "TextKit/TimeSource.h"
 #include "support/TdsCatalog.h"
 
 #include <QSpinBox>
@@ -83,9 +84,8 @@ protected:
         server->addRule(TdsCatalog::sample().rule());
         ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
 
-        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
-        EditorWindowServices s;
-        s.env = env;
+        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
+        EditorWindowServices s{.env = env};
         s.defaults = defaults;
         s.actualPlan = &actualPlan;
         s.statistics = &statistics;

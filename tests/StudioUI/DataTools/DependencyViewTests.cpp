@@ -8,6 +8,7 @@
 #include "StudioUI/DataTools/DependencyGraphCanvas.h"
 #include "StudioUI/DataTools/DependencyRow.h"
 #include "StudioUI/DataTools/DependencyView.h"
+#include "TextKit/TimeSource.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -84,7 +85,7 @@ void addShop(MemoryReader& reader) {
 class DependencyViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        defaults = std::make_unique<UserDefaults>(dir.path() + u"/defaults.json"_s);
+        defaults = std::make_unique<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
         window.resize(1000, 700);
         window.show();
         QApplication::clipboard()->setText(u"before"_s);

@@ -66,8 +66,7 @@ TEST_F(MaintenanceHostTest, AFailingPasswordStoreShowsItsErrorAndNeverLogsIn) {
     serveDefaults();
     auto failing = std::make_shared<MemoryPasswordStore>();
     failing->failing = true;
-    EditorWindowServices s;
-    s.env = env;
+    EditorWindowServices s{.env = env};
     s.env.passwords = failing;
     s.defaults = defaults;
     s.actualPlan = &actualPlan;

@@ -6,6 +6,7 @@
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +35,9 @@ protected:
         file.write(text);
         return path;
     }
-    CodeAnalysisSettingsStore store() const { return CodeAnalysisSettingsStore(settingsDir); }
+    CodeAnalysisSettingsStore store() const {
+        return CodeAnalysisSettingsStore(settingsDir, TimeSource::live());
+    }
 
     static QStringList rules(const SQLEditorController& c) {
         QStringList out;
@@ -216,7 +219,7 @@ TEST_F(CodeAnalysisHubTest, AStoredOffInTheDefaultsMovesToTheSettingsFileOnceAnd
             defaults->remove(u"codeAnalysisEnabled"_s);
         analysis().useDirectory(folder);
         EXPECT_EQ(analysis().enabled(), c.enabledAfter);
-        EXPECT_EQ(CodeAnalysisSettingsStore(folder).load().enabled, c.enabledAfter);
+        EXPECT_EQ(CodeAnalysisSettingsStore(folder, TimeSource::live()).load().enabled, c.enabledAfter);
         EXPECT_FALSE(defaults->contains(u"codeAnalysisEnabled"_s));
         // Switching it back on is not undone by a later start.
         analysis().setEnabled(true);
@@ -282,7 +285,8 @@ TEST_F(CodeAnalysisHubTest, JavaScriptRulesOfAnUntrustedProjectRunOnlyAfterTheUs
     EXPECT_EQ(question.buttons, (QStringList{u"Trust Folder"_s, u"Don't Run"_s}));
     EXPECT_TRUE(
         question.informativeText.contains(QDir::toNativeSeparators(QFileInfo(project).canonicalFilePath())));
-    EXPECT_TRUE(ProjectTrustStore(settingsDir).isTrusted(QFileInfo(project).canonicalFilePath()));
+    EXPECT_TRUE(
+        ProjectTrustStore(settingsDir, TimeSource::live()).isTrusted(QFileInfo(project).canonicalFilePath()));
     EXPECT_TRUE(waitForRule(c, u"NoTop"_s));
     c.replace({0, 0}, u"-- again\n"_s);
     settle();

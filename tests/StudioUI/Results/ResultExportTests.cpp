@@ -9,6 +9,7 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLClient/FreeTDSDecoding.h"
+#include "TextKit/TimeSource.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -37,7 +38,8 @@ protected:
         Modal::clearAnswers();
         ASSERT_TRUE(folder.isValid());
         // Away from the exports' folder, which the tests list: the settings now keep the last one.
-        defaults = std::make_unique<UserDefaults>(settingsFolder.filePath(u"defaults.json"_s));
+        defaults =
+            std::make_unique<UserDefaults>(settingsFolder.filePath(u"defaults.json"_s), TimeSource::live());
         makePane();
         runPeople();
         pane->exportContext.defaults = defaults.get();

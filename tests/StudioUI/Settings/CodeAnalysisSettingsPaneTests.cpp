@@ -12,6 +12,7 @@
 #include "StudioUI/Settings/CustomRuleTrial.h"
 #include "StudioUI/Settings/JavaScriptRuleEditor.h"
 #include "StudioUI/Settings/SettingsWindow.h"
+#include "TextKit/TimeSource.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,7 +205,7 @@ TEST_F(AnalysisPaneTests, AFailedSaveAlertsReloadsAndShowsTheStoredValues) {
     QFile blocker(path(u"blocked"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    analysisStore = std::make_shared<CodeAnalysisSettingsStore>(path(u"blocked"_s));
+    analysisStore = std::make_shared<CodeAnalysisSettingsStore>(path(u"blocked"_s), TimeSource::live());
     const AnalysisRule* rule = CodeAnalyzer::builtInRules().front();
     CodeAnalysisSettingsPane pane(access());
     AnalysisRuleRow* row = pane.ruleRow(rule->id());

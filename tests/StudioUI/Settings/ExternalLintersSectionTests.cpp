@@ -6,6 +6,7 @@
 #include "../Support/RecordingDesktop.h"
 
 #include "StudioUI/Settings/ExternalLintersSection.h"
+#include "TextKit/TimeSource.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -128,7 +129,7 @@ TEST_F(LintersSectionTests, AFailedSaveAlertsAndTheSwitchReturns) {
     QFile blocker(path(u"blocked"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    analysisStore = std::make_shared<CodeAnalysisSettingsStore>(path(u"blocked"_s));
+    analysisStore = std::make_shared<CodeAnalysisSettingsStore>(path(u"blocked"_s), TimeSource::live());
     ExternalLintersSection section(access());
     search(section, bin.path());
     QCheckBox* toggle = section.toggle(ExternalLinterKind::tsqllint);

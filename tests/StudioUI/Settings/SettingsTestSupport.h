@@ -30,12 +30,12 @@ protected:
         Modal::clearShown();
         Modal::clearAnswers();
         Modal::setChosenPaths({});
-        defaults = std::make_unique<UserDefaults>(dir.filePath(u"defaults.json"_s));
+        defaults = std::make_unique<UserDefaults>(dir.filePath(u"defaults.json"_s), TimeSource::live());
         aliases = std::make_unique<AliasSettings>(defaults.get(), false);
         indexNaming = std::make_unique<IndexNamingSettings>(defaults.get());
         keymaps = std::make_unique<KeymapStore>(defaults.get());
         profiles = std::make_unique<FormatProfileStore>(*defaults);
-        analysisStore = std::make_shared<CodeAnalysisSettingsStore>(dir.path());
+        analysisStore = std::make_shared<CodeAnalysisSettingsStore>(dir.path(), TimeSource::live());
     }
 
     SettingsServices services() const {

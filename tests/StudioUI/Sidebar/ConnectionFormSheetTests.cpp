@@ -6,6 +6,7 @@
 #include "Persistence/ConnectionStore.h"
 #include "StudioUI/Sidebar/ConnectionFormSheet.h"
 #include "StudioUI/Trace/ProfilerLauncher.h"
+#include "TextKit/TimeSource.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,7 +77,7 @@ TEST_F(ConnectionFormSheetTest, aNewConnectionIsSavedThroughTheRealStoresAndConn
     EXPECT_FALSE(view->connectionSheet().has_value());
 
     // Saved through the stores: the file and the development password file.
-    const auto stored = ConnectionStore(dir.path()).load();
+    const auto stored = ConnectionStore(dir.path(), TimeSource::live()).load();
     ASSERT_TRUE(stored.has_value());
     ASSERT_EQ(stored->size(), 1u);
     const SavedConnection& made = stored->front();
@@ -128,7 +129,7 @@ TEST_F(ConnectionFormSheetTest, anEditShowsSavedValuesAndRefusesAChangedServerWi
     // Cancel keeps the saved connection; opening again shows the saved values.
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     settle(1);
-    EXPECT_EQ(ConnectionStore(dir.path()).load().value().front(), saved);
+    EXPECT_EQ(ConnectionStore(dir.path(), TimeSource::live()).load().value().front(), saved);
     view->setConnectionSheet(ConnectionFormMode::edit(saved.id));
     EXPECT_EQ(presentedSheet()->usernameField()->text(), saved.username);
 }
@@ -188,7 +189,7 @@ TEST_F(ConnectionFormSheetTest, theProfilerLauncherAlertsWithTheModelsReason) {
 
     AppEnvironment empty = env;
     QDir(dir.path()).mkpath(u"empty"_s);
-    empty.connectionStore = std::make_shared<ConnectionStore>(dir.path() + u"/empty"_s);
+    empty.connectionStore = std::make_shared<ConnectionStore>(dir.path() + u"/empty"_s, TimeSource::live());
     ConnectionsViewModel none(empty, TraceRegistry::shared());
     Modal::clearShown();
     ProfilerLauncher::chooseAndStart(none, [&](const TraceWindowRequest& r) { opened.push_back(r); });
@@ -329,7 +330,7 @@ TEST_F(ConnectionFormSheetTest, aFailedConnectKeepsTheFormOpenWithEverythingType
     retype(sheet->passwordField(), server->options().password);
     QTest::mouseClick(sheet->primaryButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return view->presented() == nullptr; }));
-    const auto stored = ConnectionStore(dir.path()).load();
+    const auto stored = ConnectionStore(dir.path(), TimeSource::live()).load();
     ASSERT_TRUE(stored.has_value());
     ASSERT_EQ(stored->size(), 1u); // the second Connect saved the same connection again
     EXPECT_EQ(explorer->connectionState(stored->front().id), ConnectionState::connected());

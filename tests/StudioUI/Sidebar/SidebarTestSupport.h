@@ -78,10 +78,9 @@ protected:
         env.passwords = filePasswords;
         saved.colorTag = ConnectionColorTag::development;
         ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
-        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
         panes = std::make_unique<PaneLayout>(defaults.get(), orvek::testing::ManualTimeSource::make());
-        EditorWindowServices s;
-        s.env = env;
+        EditorWindowServices s{.env = env};
         s.defaults = defaults;
         s.actualPlan = &actualPlan;
         s.statistics = &statistics;

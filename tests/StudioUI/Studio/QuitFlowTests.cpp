@@ -9,6 +9,7 @@
 #include "StudioUI/Studio/QuitFlow.h"
 
 #include "AppLogic/Workspace/EditorSessionStore.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -190,7 +191,7 @@ TEST_F(QuitFlowTests, DontSaveKeepsRunningWhenTheSessionCannotBeSaved) {
     QFile blocker(support);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EditorWindowServices s;
+    EditorWindowServices s{.env = {.time = TimeSource::live()}};
     s.env.installID = u"INSTALL"_s;
     s.env.connectionStore = store;
     s.defaults = defaults;

@@ -93,12 +93,11 @@ protected:
 
     // The window's services over the test's stores and the real connection layer.
     EditorWindowServices services() {
-        EditorWindowServices s;
+        EditorWindowServices s{.env = {.time = time}};
         s.env.connect = FreeTDSConnection::connectFunction();
         s.env.installID = u"INSTALL"_s;
         s.env.passwords = passwords;
         s.env.connectionStore = store;
-        s.env.time = time;
         s.defaults = defaults;
         s.actualPlan = &actualPlan;
         s.statistics = &statistics;
@@ -170,12 +169,14 @@ protected:
     }
 
     std::unique_ptr<TdsTestServer> server;
-    // The window's clocks and timers, set before SetUp; none: the live ones.
-    std::shared_ptr<TimeSource> time;
+    // The window's clocks and timers: the live ones unless a test sets its own before SetUp.
+    std::shared_ptr<TimeSource> time = TimeSource::live();
     QTemporaryDir dir;
-    std::shared_ptr<ConnectionStore> store = std::make_shared<ConnectionStore>(dir.path());
+    std::shared_ptr<ConnectionStore> store =
+        std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
     std::shared_ptr<StoredPassword> passwords = std::make_shared<StoredPassword>();
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    std::shared_ptr<UserDefaults> defaults =
+        std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
     std::vector<SavedConnection> saved;
     PersistedToggle actualPlan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle statistics{u"editorStatisticsIOTime"_s, nullptr, false};

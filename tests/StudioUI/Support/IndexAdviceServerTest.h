@@ -8,6 +8,7 @@
 #include "AppLogic/Explorer/ObjectExplorerModel.h"
 #include "AppLogic/Settings/IndexNamingSettings.h"
 #include "StudioUI/Hubs/IndexAdviceHub.h"
+#include "TextKit/TimeSource.h"
 
 #include <QUuid>
 
@@ -58,7 +59,7 @@ class IndexAdviceServerTest : public EditorServerTest {
 protected:
     void SetUp() override {
         EditorServerTest::SetUp();
-        AppEnvironment env;
+        AppEnvironment env{.time = TimeSource::live()};
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = u"INSTALL"_s;
         keyring = std::make_shared<ExplorerKeyring>(server->options().password);

@@ -50,13 +50,12 @@ namespace {
 class LocalHistoryPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+        defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
         time = std::make_shared<ManualTimeSource>(start);
-        EditorWindowServices s;
+        EditorWindowServices s{.env = {.time = time}};
         s.defaults = defaults;
         s.actualPlan = &actualPlan;
         s.statistics = &statistics;
-        s.env.time = time;
         s.localHistory =
             std::make_shared<LocalHistoryStore>(dir.path() + u"/history-local"_s, 2592000, 52428800, time);
         model = std::make_unique<EditorWindowModel>(std::move(s));

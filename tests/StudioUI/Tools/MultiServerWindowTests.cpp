@@ -24,6 +24,7 @@
 #include "StudioUI/Shell/StoredConnections.h"
 #include "StudioUI/Tools/MultiQueryLaunch.h"
 #include "StudioUI/Tools/MultiServerWindow.h"
+#include "TextKit/TimeSource.h"
 #include "ToolsUI/MultiServer/DatabasePickerView.h"
 #include "support/EventLoopWait.h"
 
@@ -59,7 +60,7 @@ protected:
         env.connect = FreeTDSConnection::connectFunction();
         env.installID = u"TESTINSTALL"_s;
         env.passwords = passwords;
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         const std::pair<QString, ConnectionColorTag> kinds[] = {{u"Dev"_s, ConnectionColorTag::development},
                                                                 {u"Prod"_s, ConnectionColorTag::production},
                                                                 {u"Locked"_s, ConnectionColorTag::none}};
@@ -115,9 +116,9 @@ protected:
 
     QTemporaryDir dir;
     // The guard levels of the window's runs: the standard ones.
-    UserDefaults defaults{dir.path() + u"/defaults.json"_s};
+    UserDefaults defaults{dir.path() + u"/defaults.json"_s, TimeSource::live()};
     std::shared_ptr<MemoryPasswordStore> passwords;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::vector<std::unique_ptr<TdsTestServer>> servers;
     std::vector<SavedConnection> connections;
     MultiQueryLaunch launch;
@@ -341,11 +342,10 @@ TEST_F(MultiServerWindowTest, AnOutcomeLineShowsTheRowsADeleteChanged) {
 }
 
 TEST_F(MultiServerWindowTest, OpensOnTheCurrentTabsSelectionServerAndDatabase) {
-    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+    auto defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
     PersistedToggle plan{u"editorIncludeActualPlan"_s, nullptr, false};
     PersistedToggle stats{u"editorStatisticsIOTime"_s, nullptr, false};
-    EditorWindowServices s;
-    s.env = env;
+    EditorWindowServices s{.env = env};
     s.defaults = defaults;
     s.actualPlan = &plan;
     s.statistics = &stats;

@@ -13,6 +13,7 @@
 #include "StudioUI/Trace/FileSizeText.h"
 #include "StudioUI/Trace/ServerFileOpenContent.h"
 #include "StudioUI/Trace/ServerFileOpenView.h"
+#include "TextKit/TimeSource.h"
 #include "TracePanelFixture.h"
 #include "XEventsStandIn.h"
 #include "support/EventLoopWait.h"
@@ -161,7 +162,7 @@ protected:
     TracePanelLocale locale;
     test::TdsTestServer server;
     XEventsStandIn xe;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<MemoryPasswordStore> passwords =
         std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection;

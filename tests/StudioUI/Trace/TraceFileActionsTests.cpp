@@ -9,6 +9,7 @@
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Trace/TraceFileActions.h"
+#include "TextKit/TimeSource.h"
 #include "TracePanelFixture.h"
 #include "support/EventLoopWait.h"
 
@@ -174,7 +175,7 @@ TEST_F(TraceFileActionsTest, ExportWritesTheShownRowsAndSaysItIsDone) {
         {ExportFormat::csv, "CSV", u"Shop trace.csv"_s, u"CSV files (*.csv)"_s},
         {ExportFormat::json, "JSON", u"Shop trace.json"_s, u"JSON files (*.json)"_s},
     };
-    UserDefaults defaults(path(u"defaults.json"_s));
+    UserDefaults defaults(path(u"defaults.json"_s), TimeSource::live());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto model = documentModel();

@@ -10,6 +10,7 @@
 #include "AppLogic/Trace/TraceViewModel.h"
 #include "Persistence/ConnectionStore.h"
 #include "ProfilerCore/TraceFile.h"
+#include "TextKit/TimeSource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -149,7 +150,7 @@ class TracePanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         ASSERT_TRUE(env.connectionStore->save({connection}));
     }
     void TearDown() override {
@@ -207,7 +208,7 @@ protected:
     TracePanelLocale locale;
     QTemporaryDir dir;
     ManualTime time;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     SavedConnection connection = shopConnection();
     std::unique_ptr<QWidget> host;
 };

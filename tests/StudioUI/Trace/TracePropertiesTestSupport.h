@@ -4,6 +4,7 @@
 
 #include "AppLogic/Trace/TracePropertiesModel.h"
 #include "QStringPrinting.h"
+#include "TextKit/TimeSource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,8 +23,9 @@ using namespace Qt::Literals::StringLiterals;
 class TracePropertiesFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    std::shared_ptr<ConnectionStore> connectionStore = std::make_shared<ConnectionStore>(dir.path());
-    std::shared_ptr<SetupStore> setupStore = std::make_shared<SetupStore>(dir.path());
+    std::shared_ptr<ConnectionStore> connectionStore =
+        std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
+    std::shared_ptr<SetupStore> setupStore = std::make_shared<SetupStore>(dir.path(), TimeSource::live());
     SavedConnection connection{
         QUuid::createUuid(), u"Orders"_s, u"127.0.0.1"_s, 1433,         u"sa"_s,
         std::nullopt,        false,       false,          std::nullopt, ConnectionColorTag::none};

@@ -24,6 +24,7 @@
 #include "StudioUI/Trace/TraceWindow.h"
 #include "StudioUI/Trace/TraceWindowHost.h"
 #include "StudioUI/Trace/TraceWindowToolbar.h"
+#include "TextKit/TimeSource.h"
 #include "support/EventLoopWait.h"
 
 #include <QAction>
@@ -44,8 +45,8 @@ protected:
         Modal::clearAnswers();
         env.installID = u"0a1b2c3d"_s;
         env.passwords = passwords;
-        env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
-        env.setupStore = std::make_shared<SetupStore>(dir.path());
+        env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
+        env.setupStore = std::make_shared<SetupStore>(dir.path(), TimeSource::live());
         env.makeTrace = [this](ConnectionConfig config, TraceSetup setup, QString) {
             auto session = std::make_shared<ScriptedSession>(u"orvek_0a1b2c3d_0000000"_s +
                                                              QString::number(sessions.size()));
@@ -178,7 +179,7 @@ protected:
     TracePanelLocale locale;
     QTemporaryDir dir;
     ManualTime time;
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     std::shared_ptr<MemoryPasswordStore> passwords =
         std::make_shared<MemoryPasswordStore>(QStringLiteral("Locked."));
     SavedConnection connection = shopConnection();

@@ -25,6 +25,7 @@
 #include "StudioUI/Tabs/TabStrip.h"
 #include "StudioUI/Tools/StudioTools.h"
 #include "StudioUI/Window/EditorToolbar.h"
+#include "TextKit/TimeSource.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -94,7 +95,7 @@ TEST_F(EditorWindowMainRoad, AddTheServerThroughTheFormThenQueryIt) {
     passwords->stored.reset();
 
     // The sidebar as the application makes it, over the same stores as the window's model.
-    AppEnvironment env;
+    AppEnvironment env{.time = TimeSource::live()};
     env.connect = FreeTDSConnection::connectFunction();
     env.installID = u"INSTALL"_s;
     env.passwords = passwords;

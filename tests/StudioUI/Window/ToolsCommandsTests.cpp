@@ -35,7 +35,8 @@ protected:
                 .editor = editor.get(),
                 .explorer = explorer.get(),
                 .tools = &tools,
-                .launch = &launch};
+                .launch = &launch,
+                .env = env};
     }
     QAction* item(QMenu* menu, const QString& title) {
         QAction* a = menuAction(menu, title);
@@ -163,6 +164,15 @@ TEST_F(ToolsMenuTest, TheServerChooserAsksOnlyWhenThereIsAChoice) {
     ASSERT_NE(lastAlert(), nullptr);
     EXPECT_EQ(lastAlert()->text, u"No saved connections"_s);
     EXPECT_TRUE(analyses.analyzed.empty());
+
+    // Saved but none connected: the saved connections are the choice; one, taken without asking.
+    ASSERT_TRUE(env.connectionStore->save({saved}).has_value());
+    connections->reload();
+    Modal::clearShown();
+    item(menu, u"Analyze Server\u2026"_s)->trigger();
+    EXPECT_TRUE(Modal::shown().empty());
+    EXPECT_EQ(analyses.analyzed, std::vector<QUuid>{saved.id});
+    analyses.analyzed.clear();
 
     // One connected server: that one without asking.
     connectLocal();

@@ -7,6 +7,7 @@
 #include "AppLogic/Connections/ConnectionFakes.h"
 #include "AppLogic/Environment/PasswordCalls.h"
 #include "AppLogic/TestDefaults.h"
+#include "TextKit/TimeSource.h"
 #include "support/EventLoopWait.h"
 
 #include <memory>
@@ -26,7 +27,7 @@ struct AssistantSettingsRig {
     AssistantSettingsRig() { (void)keyringSettled(*settings); }
 
     TempDefaults temp;
-    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(temp.path());
+    std::shared_ptr<UserDefaults> defaults = std::make_shared<UserDefaults>(temp.path(), TimeSource::live());
     std::shared_ptr<FakePasswordStore> passwords = std::make_shared<FakePasswordStore>();
     std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>();
     std::unique_ptr<AIAssistantSettings> settings =

@@ -98,12 +98,12 @@ TEST(ToolTabViewChoice, AChatNeedsAHostThatCanShowChats) {
 class EditorToolHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        EditorWindowServices s;
+        EditorWindowServices s{.env = {.time = TimeSource::live()}};
         s.env.installID = u"INSTALL"_s;
-        s.env.connectionStore = std::make_shared<ConnectionStore>(dir.path());
+        s.env.connectionStore = std::make_shared<ConnectionStore>(dir.path(), TimeSource::live());
         s.sessionStore = std::make_shared<EditorSessionStore>(dir.path());
         s.history = std::make_shared<HistoryStore>(dir.path());
-        s.defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s);
+        s.defaults = std::make_shared<UserDefaults>(dir.path() + u"/defaults.json"_s, TimeSource::live());
         window = std::make_unique<EditorWindowModel>(std::move(s));
         host = std::make_unique<EditorToolHost>(*window, editors, orvek::testing::ManualTimeSource::make());
     }
