@@ -50,6 +50,9 @@ constexpr Case cases[] = {
     {"paste-wrap", composedPasteWrapping},
     {"comment-all", composedCommentAll},
     {"replace-all", composedReplaceAll},
+    {"undo-comment-all", composedUndoCommentAll},
+    {"undo-replace-all", composedUndoReplaceAll},
+    {"redo-paste", composedRedoPaste},
     {"open-large", composedOpenLargeScript},
     {"open-chooser", composedOpenThroughChooser},
 };

@@ -33,6 +33,9 @@ double composedPasteLarge(TurnWatch& watch);
 double composedPasteWrapping(TurnWatch& watch);
 double composedCommentAll(TurnWatch& watch);
 double composedReplaceAll(TurnWatch& watch);
+double composedUndoCommentAll(TurnWatch& watch);
+double composedUndoReplaceAll(TurnWatch& watch);
+double composedRedoPaste(TurnWatch& watch);
 double composedOpenLargeScript(TurnWatch& watch);
 double composedOpenThroughChooser(TurnWatch& watch);
 

@@ -301,7 +301,13 @@ public:
     // wrapped as it goes in, read-only meanwhile and with nothing recorded for undo: the text, the
     // undo history, the selection and the view are what the step leaves.
     void undoStep(bool redo);
-    bool isRestoring() const { return m_restoring.has_value(); }
+    // An edit that goes in by slices and puts in or takes out undoInSlicesFrom units or more is kept
+    // in Scintilla's history as one small step a slice, between two marks of its own (container
+    // actions): its undo or redo is then one slice a turn, read-only meanwhile, the user's one step
+    // from mark to mark, and isRestoring meanwhile. Undone in one call, a 30 MB toggle held the
+    // window for most of a second. Tests make it small.
+    qsizetype undoInSlicesFrom = qsizetype(2) << 20;
+    bool isRestoring() const { return m_restoring.has_value() || m_stepping.has_value(); }
     // Puts the rest of a text a step put back in at once.
     void finishRestoring();
     // The texts of a drop, read off the main thread; tests wait on it.
@@ -577,6 +583,7 @@ private:
         qsizetype removeFrom = 0;
         qsizetype removeTo = 0;
         qsizetype stop() const { return end < 0 ? text.size() : end; }
+        bool split = false; // recorded as a step of many (Stepping), not one group
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;
@@ -607,6 +614,23 @@ private:
     };
     std::optional<Restoring> m_restoring;
     QTimer m_restoreTimer;
+    struct Stepping {
+        bool redo = false;
+    };
+    std::optional<Stepping> m_stepping;
+    QTimer m_stepTimer;
+    // The mark a call of undo or redo met, while one is listened for.
+    bool m_markAwaited = false;
+    std::optional<qint64> m_markMet;
+    void openStep(bool split);
+    void closeStep(bool split);
+    // Runs one undo or redo call of Scintilla's; true when it met a mark that opens a step of many.
+    bool stepCall(bool redo);
+    void startStepping(bool redo);
+    // `settle` as for steppingFinished.
+    void stepNextSlice(bool settle = true);
+    // `settle`: the text-change step runs (not when the pane ends).
+    void steppingFinished(bool settle = true);
     bool undoKey(const QKeyEvent& event, bool& redo) const;
     void restoreNextSlice();
     // `settle`: the text-change step runs (not when the pane ends).
