@@ -248,6 +248,8 @@ void SQLEditorControllerPrivate::construct() {
     connect(&m_restoreTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::restoreNextSlice);
     m_stepTimer.setSingleShot(true);
     connect(&m_stepTimer, &QTimer::timeout, this, [this] { stepNextSlice(); });
+    m_gapTimer.setSingleShot(true);
+    connect(&m_gapTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::moveGapTowardCaret);
     m_statementTimer.setSingleShot(true);
     connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::updateCurrentStatement);
     m_completionTimer.setSingleShot(true);
@@ -1331,6 +1333,7 @@ void SQLEditorControllerPrivate::loadingFinished() {
         peer->m_view->viewport()->update();
     }
     if (selection) setSelection(*selection);
+    m_gapTimer.start(0);
     Q_EMIT loadingDidFinish();
 }
 
@@ -1709,10 +1712,24 @@ void SQLEditorControllerPrivate::selectionDidChange() {
     // line again while idle, so a caret move that set it anew cost seconds over long lines.
     const int band = now.isEmpty() ? 1 : 0;
     if (sci(m_view, Sci::SCI_GETCARETLINEVISIBLE) != band) sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, band);
+    if (!m_gapTimer.isActive()) m_gapTimer.start(0);
     // Covered, Scintilla's marks show nowhere; they are made when it shows again.
     if (m_longLines) return;
     scheduleStatementHighlight();
     markBrackets();
+}
+
+void SQLEditorControllerPrivate::moveGapTowardCaret() {
+    // Text going in moves the gap itself.
+    if (m_loading || m_pasting || m_restoring || m_stepping) return;
+    const qint64 gap = sci(m_view, Sci::SCI_GETGAPPOSITION);
+    const qint64 caret = sci(m_view, Sci::SCI_GETCURRENTPOS);
+    // Within a megabyte a key moves it at no cost worth a turn. A gap before the caret stays: Scintilla
+    // moves it back only (asked for a stretch across it, it moves the gap to the stretch's start).
+    if (caret >= gap || gap - caret <= qint64(1) << 20) return;
+    const qint64 to = qMax(caret, gap - gapStep);
+    (void)sci(m_view, Sci::SCI_GETRANGEPOINTER, to, gap - to + 1);
+    if (to > caret) m_gapTimer.start(0);
 }
 
 void SQLEditorControllerPrivate::windowDeactivated() {

@@ -486,9 +486,9 @@ private:
     // the units `from` to `to` of `whole`.
     void replaceInSlices(TextRange range, const QString& whole, qsizetype from, qsizetype to,
                          TextRange select, std::optional<TextRange> removedFirst, bool paced, bool asIs);
-    // Works an edit of the text out with `make` (on a worker for a text of editAsideFrom units or
-    // more) and makes it with replaceRange, unless the text changed meanwhile.
-    void editAside(std::function<TextEdit(const QString&)> make);
+    // Works an edit of the text out with `make` (on a worker when the units it reads, `reach`, are
+    // editAsideFrom or more) and makes it with replaceRange, unless the text changed meanwhile.
+    void editAside(std::function<TextEdit(const QString&)> make, qsizetype reach);
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();
     bool editBytes(TextRange range, const QString& with);
@@ -631,6 +631,12 @@ private:
     void stepNextSlice(bool settle = true);
     // `settle`: the text-change step runs (not when the pane ends).
     void steppingFinished(bool settle = true);
+    // Scintilla keeps its text with one gap, where the last edit was (the end, once a text is set):
+    // a key typed far from it moves all the text between, 300 MB for the first key at the top of a
+    // file just opened. The gap is moved back to a caret far before it a stretch a turn instead.
+    QTimer m_gapTimer;
+    void moveGapTowardCaret();
+    static constexpr qint64 gapStep = qint64(16) << 20;
     bool undoKey(const QKeyEvent& event, bool& redo) const;
     void restoreNextSlice();
     // `settle`: the text-change step runs (not when the pane ends).
