@@ -31,11 +31,13 @@ double composedSortLargeResult(TurnWatch& watch);
 double composedTypeAfterOpen(TurnWatch& watch);
 double composedPasteLarge(TurnWatch& watch);
 double composedPasteWrapping(TurnWatch& watch);
+double composedPasteForeign(TurnWatch& watch);
 double composedCommentAll(TurnWatch& watch);
 double composedReplaceAll(TurnWatch& watch);
 double composedUndoCommentAll(TurnWatch& watch);
 double composedUndoReplaceAll(TurnWatch& watch);
 double composedRedoPaste(TurnWatch& watch);
+double composedEditLongLine(TurnWatch& watch);
 double composedOpenLargeScript(TurnWatch& watch);
 double composedOpenThroughChooser(TurnWatch& watch);
 
