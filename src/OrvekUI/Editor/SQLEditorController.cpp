@@ -1333,6 +1333,9 @@ void SQLEditorControllerPrivate::loadingFinished() {
         peer->m_view->viewport()->update();
     }
     if (selection) setSelection(*selection);
+    // Where the caret stands once the text is in, at its top unless a selection was asked for: only
+    // after a load, since the gap cannot be moved ahead but by an edit, and moved back for a caret
+    // that only passes by, the next key where the gap was would move all of it again.
     m_gapTimer.start(0);
     Q_EMIT loadingDidFinish();
 }
@@ -1712,7 +1715,6 @@ void SQLEditorControllerPrivate::selectionDidChange() {
     // line again while idle, so a caret move that set it anew cost seconds over long lines.
     const int band = now.isEmpty() ? 1 : 0;
     if (sci(m_view, Sci::SCI_GETCARETLINEVISIBLE) != band) sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, band);
-    if (!m_gapTimer.isActive()) m_gapTimer.start(0);
     // Covered, Scintilla's marks show nowhere; they are made when it shows again.
     if (m_longLines) return;
     scheduleStatementHighlight();

@@ -633,7 +633,8 @@ private:
     void steppingFinished(bool settle = true);
     // Scintilla keeps its text with one gap, where the last edit was (the end, once a text is set):
     // a key typed far from it moves all the text between, 300 MB for the first key at the top of a
-    // file just opened. The gap is moved back to a caret far before it a stretch a turn instead.
+    // file just opened. Once a text is loaded, the gap is moved back to a caret far before it a
+    // stretch a turn instead.
     QTimer m_gapTimer;
     void moveGapTowardCaret();
     static constexpr qint64 gapStep = qint64(16) << 20;
