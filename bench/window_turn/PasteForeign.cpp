@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvek::bench {
@@ -72,7 +73,11 @@ double composedPasteForeign(TurnWatch& watch) {
     took.start();
     watch.start();
     QTest::keyClick(editor.view(), Qt::Key_V, Qt::ControlModifier);
+    // The chord's turn takes the text from the other process (Qt's selection transfer, on this
+    // thread); the slices go in on the turns after it.
     const double chordMs = msSince(took);
+    const double chordTurn = watch.stop();
+    watch.start();
     const bool done =
         turnUntil([&] { return editor.text().size() == whole && !editor.isTakingTextIn(); }, 120);
     const double pasteMs = msSince(took);
@@ -80,13 +85,14 @@ double composedPasteForeign(TurnWatch& watch) {
     more.start();
     while (more.elapsed() < 2000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    const double longest = watch.stop();
+    const double slices = watch.stop();
+    const double longest = std::max(chordTurn, slices);
     owner.kill();
     owner.waitForFinished();
     std::printf(
         "30 MB pasted through Ctrl+V from another process's clipboard: %s in %.0f ms, the chord's own "
-        "turn %.1f ms; longest turn ms: %.1f\n",
-        done ? "whole" : "NOT whole", pasteMs, chordMs, longest);
+        "turn %.1f ms, the longest after it %.1f ms; longest turn ms: %.1f\n",
+        done ? "whole" : "NOT whole", pasteMs, chordMs, slices, longest);
     return done ? longest : -1;
 }
 
