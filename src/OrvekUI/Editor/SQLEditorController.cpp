@@ -1333,9 +1333,7 @@ void SQLEditorControllerPrivate::loadingFinished() {
         peer->m_view->viewport()->update();
     }
     if (selection) setSelection(*selection);
-    // Where the caret stands once the text is in, at its top unless a selection was asked for: only
-    // after a load, since the gap cannot be moved ahead but by an edit, and moved back for a caret
-    // that only passes by, the next key where the gap was would move all of it again.
+    // To where the caret stands once the text is in: its top, unless a selection was asked for.
     m_gapTimer.start(0);
     Q_EMIT loadingDidFinish();
 }
@@ -1715,6 +1713,7 @@ void SQLEditorControllerPrivate::selectionDidChange() {
     // line again while idle, so a caret move that set it anew cost seconds over long lines.
     const int band = now.isEmpty() ? 1 : 0;
     if (sci(m_view, Sci::SCI_GETCARETLINEVISIBLE) != band) sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, band);
+    if (!m_gapTimer.isActive()) m_gapTimer.start(0);
     // Covered, Scintilla's marks show nowhere; they are made when it shows again.
     if (m_longLines) return;
     scheduleStatementHighlight();
@@ -1724,14 +1723,51 @@ void SQLEditorControllerPrivate::selectionDidChange() {
 void SQLEditorControllerPrivate::moveGapTowardCaret() {
     // Text going in moves the gap itself.
     if (m_loading || m_pasting || m_restoring || m_stepping) return;
+    // The gap is the text's, one for every pane over it: it follows the pane the user types in, or
+    // with none focused the first. Two following their own carets would move it back and forth.
+    const QList<SQLEditorControllerPrivate*> joined = panes();
+    const auto focused = std::find_if(joined.begin(), joined.end(), [](SQLEditorControllerPrivate* pane) {
+        return pane->m_view->hasFocus();
+    });
+    if ((focused != joined.end() ? *focused : joined.front()) != this) return;
     const qint64 gap = sci(m_view, Sci::SCI_GETGAPPOSITION);
     const qint64 caret = sci(m_view, Sci::SCI_GETCURRENTPOS);
-    // Within a megabyte a key moves it at no cost worth a turn. A gap before the caret stays: Scintilla
-    // moves it back only (asked for a stretch across it, it moves the gap to the stretch's start).
-    if (caret >= gap || gap - caret <= qint64(1) << 20) return;
-    const qint64 to = qMax(caret, gap - gapStep);
-    (void)sci(m_view, Sci::SCI_GETRANGEPOINTER, to, gap - to + 1);
-    if (to > caret) m_gapTimer.start(0);
+    // Within a megabyte a key moves it at no cost worth a turn.
+    if (qAbs(caret - gap) <= qint64(1) << 20) return;
+    if (caret < gap) {
+        // Asked for a stretch across the gap, Scintilla moves the gap to the stretch's start.
+        const qint64 to = qMax(caret, gap - gapStep);
+        (void)sci(m_view, Sci::SCI_GETRANGEPOINTER, to, gap - to + 1);
+    } else {
+        moveGapAheadTo(qMin(caret, gap + gapStep));
+    }
+    m_gapTimer.start(0);
+}
+
+void SQLEditorControllerPrivate::moveGapAheadTo(qint64 to) {
+    // Only an edit moves the gap ahead: a byte put in there and taken out again, unrecorded and
+    // untold (every pane's notices off), leaves the text, its history, its marks and every pane's
+    // selection as they were.
+    const QList<SQLEditorControllerPrivate*> joined = panes();
+    std::vector<qint64> masks;
+    for (SQLEditorControllerPrivate* pane : joined) {
+        masks.push_back(sci(pane->m_view, Sci::SCI_GETMODEVENTMASK));
+        sci(pane->m_view, Sci::SCI_SETMODEVENTMASK, 0);
+    }
+    const qint64 collecting = sci(m_view, Sci::SCI_GETUNDOCOLLECTION);
+    const qint64 readOnly = sci(m_view, Sci::SCI_GETREADONLY);
+    const qint64 targetStart = sci(m_view, Sci::SCI_GETTARGETSTART);
+    const qint64 targetEnd = sci(m_view, Sci::SCI_GETTARGETEND);
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
+    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    sci(m_view, Sci::SCI_SETTARGETRANGE, to, to);
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(1), " ");
+    sci(m_view, Sci::SCI_DELETERANGE, to, 1);
+    sci(m_view, Sci::SCI_SETTARGETRANGE, targetStart, targetEnd);
+    sci(m_view, Sci::SCI_SETREADONLY, readOnly);
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, collecting);
+    for (qsizetype i = 0; i < joined.size(); ++i)
+        sci(joined[i]->m_view, Sci::SCI_SETMODEVENTMASK, masks[size_t(i)]);
 }
 
 void SQLEditorControllerPrivate::windowDeactivated() {

@@ -633,10 +633,11 @@ private:
     void steppingFinished(bool settle = true);
     // Scintilla keeps its text with one gap, where the last edit was (the end, once a text is set):
     // a key typed far from it moves all the text between, 300 MB for the first key at the top of a
-    // file just opened. Once a text is loaded, the gap is moved back to a caret far before it a
-    // stretch a turn instead.
+    // file just opened. The gap follows a caret far from it a stretch a turn instead, once a text is
+    // loaded and as the caret moves.
     QTimer m_gapTimer;
     void moveGapTowardCaret();
+    void moveGapAheadTo(qint64 to);
     static constexpr qint64 gapStep = qint64(16) << 20;
     bool undoKey(const QKeyEvent& event, bool& redo) const;
     void restoreNextSlice();
