@@ -3,7 +3,9 @@
 // the views driven directly beside them. Goal: no turn over 50 ms; where memory matters, the peak
 // within twice the input's size.
 // Each case runs in a fresh process (its memory figure counts only itself); ORVEK_BENCH_ONLY=<case>
-// runs one case in this process, for a profiler. Last line: "window longest turn ms: X".
+// runs one case in this process, for a profiler. A case whose clipboard another process owns runs
+// on a display: on Xvfb, which the runner starts for it when no DISPLAY is set. Last line: "window
+// longest turn ms: X".
 #include "SQLClient/FreeTDSEnvironment.h"
 #include "throwaway_home.h"
 #include "window_turn/Cases.h"
@@ -24,6 +26,9 @@ namespace {
 struct Case {
     const char* name;
     double (*run)(TurnWatch&);
+    // Runs on a display (its clipboard owned by another process): the runner starts Xvfb for it
+    // when none is set.
+    bool display = false;
 };
 
 constexpr Case cases[] = {
@@ -48,11 +53,45 @@ constexpr Case cases[] = {
     {"type-after-open", composedTypeAfterOpen},
     {"paste", composedPasteLarge},
     {"paste-wrap", composedPasteWrapping},
+    {"paste-foreign", composedPasteForeign, true},
     {"comment-all", composedCommentAll},
     {"replace-all", composedReplaceAll},
+    {"undo-comment-all", composedUndoCommentAll},
+    {"undo-replace-all", composedUndoReplaceAll},
+    {"redo-paste", composedRedoPaste},
+    {"edit-long-line", composedEditLongLine},
     {"open-large", composedOpenLargeScript},
     {"open-chooser", composedOpenThroughChooser},
     {"open-cancel", composedOpenLargeWithProgress},
+};
+
+// A virtual display of its own for a case that needs one, ended with it.
+class VirtualDisplay {
+public:
+    // The display's name (":N"); empty when Xvfb could not start.
+    QString start() {
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Xvfb picks a free display and writes its number to stdout once it takes clients.
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1600x1200x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+        if (!m_server.waitForStarted(5000)) return {};
+        QByteArray number;
+        while (!number.contains('\n') && m_server.waitForReadyRead(10000))
+            number += m_server.readAllStandardOutput();
+        number = number.trimmed();
+        return number.isEmpty() ? QString() : u':' + QString::fromLatin1(number);
+    }
+    ~VirtualDisplay() {
+        if (m_server.state() == QProcess::NotRunning) return;
+        m_server.terminate();
+        if (!m_server.waitForFinished(5000)) m_server.kill();
+        m_server.waitForFinished();
+    }
+
+private:
+    QProcess m_server;
 };
 
 // Every case in a child process of its own; its output passes through.
@@ -64,6 +103,14 @@ int runEach(const char* self) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ORVEK_BENCH_ONLY"), QString::fromLatin1(c.name));
+        VirtualDisplay display;
+        if (c.display) {
+            if (!env.contains(QStringLiteral("DISPLAY"))) {
+                const QString name = display.start();
+                if (!name.isEmpty()) env.insert(QStringLiteral("DISPLAY"), name);
+            }
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        }
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QString::fromLocal8Bit(self), {});

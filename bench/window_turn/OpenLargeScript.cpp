@@ -1,11 +1,12 @@
 // A 300 MB script opened in the composed window, as File > Open does once the dialog answers: the
 // window turns on until the editor holds all of it and for two seconds more. Goal: every turn under
 // 50 ms, and the memory the opening takes on its way (over what it keeps) within twice the file. Then
-// the last character is typed over a few times, the file saved, a key typed after the save, and the
-// last line commented and uncommented, everything selected up to the top and copied, saved again with
-// a key typed at once, and keys typed at the top and taken back; then the local history's peak while
-// it records the saved versions, and what the window keeps once it is through.
-// ORVEK_BENCH_OPEN_MB sets another size.
+// the first keys are typed where the caret stands, at the top, and taken back; the last character is
+// typed over a few times, the file saved, a key typed after the save, and the last line commented
+// and uncommented, everything selected up to the top and copied, saved again with a key typed at
+// once, and keys typed at the top and taken back; then the local history's peak while it records
+// the saved versions, and what the window keeps once it is through. ORVEK_BENCH_OPEN_MB sets another
+// size.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -113,6 +114,16 @@ double composedOpenLargeScript(TurnWatch& watch) {
     // (the tab's unsaved mark and the session ask whether the text is as saved).
     SQLTextView* text = qobject_cast<SQLTextView*>(view->controller().view());
     text->setFocus();
+    // The first keys typed where the caret stands once the script is open, at its top, and taken
+    // back with Backspace.
+    Turns first;
+    for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_Backspace, Qt::Key_Backspace}) {
+        watch.start();
+        QTest::keyClick(text, key);
+        settle(20);
+        first.add(watch.stop());
+    }
+    std::printf("the first keys typed at the top and taken back: turns %s ms\n", qPrintable(first.each));
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
     settle(200);
     Turns typedOver;
@@ -146,6 +157,7 @@ double composedOpenLargeScript(TurnWatch& watch) {
         commenting.add(watch.stop());
     }
     const bool commentedBack = view->controller().text().endsWith(last);
+
     std::printf("the last line commented and back with Ctrl+/: turns %s ms, as before: %s\n",
                 qPrintable(commenting.each), commentedBack ? "yes" : "NO");
     // Everything up to the top selected with Ctrl+Shift+Home, then copied with Ctrl+C.

@@ -1,7 +1,8 @@
 // Whole-text edits of a 30 MB script in the composed window, each through its keys: the whole script
-// selected with Ctrl+A and commented with Ctrl+/, then the step undone with Ctrl+Z and redone with
-// Ctrl+Y; and a term replaced at every one of its hundreds of thousands of places with the find
-// bar's Replace All, then undone and redone. Goal: every turn under 50 ms while each edit goes in.
+// selected with Ctrl+A and commented with Ctrl+/; a term replaced at every one of its hundreds of
+// thousands of places with the find bar's Replace All; and (the undo- cases) each of them undone with
+// Ctrl+Z and redone with Ctrl+Y. Then 30 MB pasted with Ctrl+V, undone and redone (redo-paste).
+// Goal: every turn under 50 ms while each edit, undo and redo goes in.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -12,6 +13,8 @@
 #include "StudioUI/Tabs/EditorTabView.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -52,7 +55,11 @@ bool openScript(Editing& e, const QString& script) {
     window.activateWindow();
     (void)QTest::qWaitForWindowActive(&window);
     e.editor->view()->setFocus();
-    if (!turnUntil([&] { return !e.editor->isLoading() && !qobject_cast<SQLTextView*>(e.editor->view())->isReadOnly(); }, 120))
+    if (!turnUntil(
+            [&] {
+                return !e.editor->isLoading() && !qobject_cast<SQLTextView*>(e.editor->view())->isReadOnly();
+            },
+            120))
         return false;
     settle(20);
     return true;
@@ -68,7 +75,8 @@ double step(Editing& e, TurnWatch& watch, const char* what, const std::function<
     took.start();
     watch.start();
     press();
-    const bool whole = turnUntil([&] { return !qobject_cast<SQLTextView*>(e.editor->view())->isReadOnly() && done(); }, 120);
+    const bool whole =
+        turnUntil([&] { return !qobject_cast<SQLTextView*>(e.editor->view())->isReadOnly() && done(); }, 120);
     const double ms = msSince(took);
     QElapsedTimer more;
     more.start();
@@ -85,9 +93,8 @@ void keys(SQLEditorController& editor, Qt::Key key, Qt::KeyboardModifiers modifi
     QTest::keyClick(editor.view(), key, modifiers);
 }
 
-} // namespace
-
-double composedCommentAll(TurnWatch& watch) {
+// The whole script commented; with `undoing`, the edit made untimed and its undo and redo timed.
+double commentAll(TurnWatch& watch, bool undoing) {
     Editing e;
     const QString script = scriptOf(30 * 1000 * 1000);
     if (!openScript(e, script)) return -1;
@@ -99,17 +106,20 @@ double composedCommentAll(TurnWatch& watch) {
         e, watch, "30 MB selected with Ctrl+A and commented with Ctrl+/",
         [&] { keys(editor, Qt::Key_Slash, Qt::ControlModifier); },
         [&] { return editor.text().size() == commented; });
+    if (!undoing) return comment;
+    if (comment < 0) return -1;
     const double undo = step(
         e, watch, "the comments undone with Ctrl+Z", [&] { keys(editor, Qt::Key_Z, Qt::ControlModifier); },
         [&] { return editor.text().size() == script.size(); });
     const double redo = step(
         e, watch, "and redone with Ctrl+Y", [&] { keys(editor, Qt::Key_Y, Qt::ControlModifier); },
         [&] { return editor.text().size() == commented; });
-    if (comment < 0 || undo < 0 || redo < 0) return -1;
-    return std::max({comment, undo, redo});
+    if (undo < 0 || redo < 0) return -1;
+    return std::max(undo, redo);
 }
 
-double composedReplaceAll(TurnWatch& watch) {
+// Every hit replaced; with `undoing`, the edit made untimed and its undo and redo timed.
+double replaceAll(TurnWatch& watch, bool undoing) {
     Editing e;
     const QString script = scriptOf(30 * 1000 * 1000);
     if (!openScript(e, script)) return -1;
@@ -132,6 +142,8 @@ double composedReplaceAll(TurnWatch& watch) {
     const double all = step(
         e, watch, "every hit replaced with Replace All", [&] { QTest::mouseClick(button, Qt::LeftButton); },
         [&] { return editor.text().size() == replaced; });
+    if (!undoing) return all;
+    if (all < 0) return -1;
     editor.view()->setFocus();
     const double undo = step(
         e, watch, "the replacements undone with Ctrl+Z",
@@ -140,8 +152,49 @@ double composedReplaceAll(TurnWatch& watch) {
     const double redo = step(
         e, watch, "and redone with Ctrl+Y", [&] { keys(editor, Qt::Key_Y, Qt::ControlModifier); },
         [&] { return editor.text().size() == replaced; });
-    if (all < 0 || undo < 0 || redo < 0) return -1;
-    return std::max({all, undo, redo});
+    if (undo < 0 || redo < 0) return -1;
+    return std::max(undo, redo);
+}
+
+} // namespace
+
+double composedCommentAll(TurnWatch& watch) {
+    return commentAll(watch, false);
+}
+
+double composedUndoCommentAll(TurnWatch& watch) {
+    return commentAll(watch, true);
+}
+
+double composedReplaceAll(TurnWatch& watch) {
+    return replaceAll(watch, false);
+}
+
+double composedUndoReplaceAll(TurnWatch& watch) {
+    return replaceAll(watch, true);
+}
+
+double composedRedoPaste(TurnWatch& watch) {
+    Editing e;
+    if (!openScript(e, QStringLiteral("-- pasted\n"))) return -1;
+    SQLEditorController& editor = *e.editor;
+    keys(editor, Qt::Key_End, Qt::ControlModifier);
+    const QString pasted = scriptOf(30 * 1000 * 1000);
+    QGuiApplication::clipboard()->setText(pasted);
+    const qsizetype before = editor.text().size();
+    const qsizetype whole = before + pasted.size();
+    settle(5);
+    const double paste = step(
+        e, watch, "30 MB pasted with Ctrl+V", [&] { keys(editor, Qt::Key_V, Qt::ControlModifier); },
+        [&] { return editor.text().size() == whole; });
+    const double undo = step(
+        e, watch, "the paste undone with Ctrl+Z", [&] { keys(editor, Qt::Key_Z, Qt::ControlModifier); },
+        [&] { return editor.text().size() == before; });
+    const double redo = step(
+        e, watch, "and redone with Ctrl+Y", [&] { keys(editor, Qt::Key_Y, Qt::ControlModifier); },
+        [&] { return editor.text().size() == whole; });
+    if (paste < 0 || undo < 0 || redo < 0) return -1;
+    return std::max(undo, redo);
 }
 
 } // namespace orvek::bench

@@ -147,5 +147,26 @@ TEST(StudioWholeTextEdit, ReplaceAllOfManyHitsGoesInBySlicesAsOneUndoStep) {
     w.checkSliced(script, made, {caret, caret});
 }
 
+TEST(StudioWholeTextEdit, ToggleCommentOfAFewLinesOfALargeScriptGoesInAtOnce) {
+    // However large the script, the toggle reads only the chosen lines: the caret's line, or a short
+    // selection, is toggled with the key, and the view takes the next key at once.
+    const QString script = mixedScript();
+    const qsizetype row = script.indexOf(u"insert into dbo.Sales values (250,"_s);
+    const TextRange selections[] = {{row + 5, row + 5}, {row, row + 60}};
+    for (const TextRange& selected : selections) {
+        SCOPED_TRACE(selected.length());
+        WholeTextWindow w;
+        w.open(script);
+        w.editor->setSelection(selected);
+        w.press(QKeyCombination(Qt::ControlModifier, Qt::Key_Slash));
+        EXPECT_FALSE(w.going());
+        EXPECT_FALSE(w.editor->textView()->isReadOnly());
+        const TextEdit edit = CommentToggler::toggle(script, selected);
+        EXPECT_EQ(w.editor->text(),
+                  script.first(edit.range.start) + edit.text + script.sliced(edit.range.end));
+        EXPECT_TRUE(w.editor->text().contains(u"-- insert into dbo.Sales values (250,"_s));
+    }
+}
+
 } // namespace
 } // namespace orvek::apptest

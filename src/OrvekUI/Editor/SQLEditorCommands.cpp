@@ -110,20 +110,24 @@ void SQLEditorControllerPrivate::applyChange(const TextEdit& edit) {
 }
 
 void SQLEditorControllerPrivate::toggleComment() {
-    editAside(
-        [selected = selection()](const QString& text) { return CommentToggler::toggle(text, selected); });
+    // The toggle reads only the selected lines: one line of a large script is toggled at once.
+    const TextRange selected = selection();
+    editAside([selected](const QString& text) { return CommentToggler::toggle(text, selected); },
+              selected.length());
 }
 
 void SQLEditorControllerPrivate::replaceHits(const std::vector<TextRange>& hits, const QString& with,
                                              TextRange select) {
     if (hits.empty()) return;
-    editAside([hits, with, select](const QString& text) {
-        return TextEdit{{0, text.size()}, withHitsReplaced(text, hits, with), select};
-    });
+    editAside(
+        [hits, with, select](const QString& text) {
+            return TextEdit{{0, text.size()}, withHitsReplaced(text, hits, with), select};
+        },
+        text().size());
 }
 
-void SQLEditorControllerPrivate::editAside(std::function<TextEdit(const QString&)> make) {
-    if (text().size() < editAsideFrom) {
+void SQLEditorControllerPrivate::editAside(std::function<TextEdit(const QString&)> make, qsizetype reach) {
+    if (reach < editAsideFrom) {
         const TextEdit edit = make(text());
         replaceRange(edit.range, edit.text, edit.selection);
         return;

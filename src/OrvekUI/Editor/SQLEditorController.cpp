@@ -68,6 +68,28 @@ private:
     SQLEditorControllerPrivate* m_editor;
 };
 
+// The marks around an edit kept in Scintilla's history as a step of many (Stepping).
+constexpr qint64 stepOpened = 0x5301;
+constexpr qint64 stepClosed = 0x5302;
+
+// One slice of such an edit: a group of its own in the history, which the next slice's insertion
+// would otherwise join.
+class SliceStep {
+public:
+    SliceStep(QsciScintillaBase* view, bool on)
+        : m_view(on ? view : nullptr) {
+        if (m_view) sci(m_view, Sci::SCI_BEGINUNDOACTION);
+    }
+    ~SliceStep() {
+        if (m_view) sci(m_view, Sci::SCI_ENDUNDOACTION);
+    }
+    SliceStep(const SliceStep&) = delete;
+    SliceStep& operator=(const SliceStep&) = delete;
+
+private:
+    QsciScintillaBase* m_view;
+};
+
 StatementFound findStatement(const StatementSearch& search) {
     if (!search.selection.isEmpty()) return {};
     const auto tokens = Lexer::tokenize(search.text, search.start).tokens;
@@ -130,6 +152,13 @@ SQLEditorControllerPrivate::SQLEditorControllerPrivate(SQLEditorControllerPrivat
 }
 
 SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
+    if (m_stepping) {
+        // Cut short by the pane's end, the rest of the step is taken at once: the text is then the
+        // one the undo history holds.
+        m_stepTimer.stop();
+        while (m_stepping)
+            stepNextSlice(false);
+    }
     if (m_restoring) {
         // Cut short by the pane's end, the rest goes in at once: the text is then the one the undo
         // history holds. The other panes take the change with their next one.
@@ -148,6 +177,7 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
         m_pasteTimer.stop();
         const Pasting& p = *m_pasting;
         sci(m_view, Sci::SCI_SETREADONLY, 0);
+        const SliceStep slice(m_view, p.split);
         if (p.removeTo > p.removeFrom) {
             const qint64 from = m_positions.position(p.removeFrom);
             sci(m_view, Sci::SCI_DELETERANGE, from, m_positions.position(p.removeTo) - from);
@@ -159,8 +189,7 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
     if (m_pasting) {
         // A paste cut short by the pane's end leaves what went in, as its own undo step; the other
         // panes take the change with their next one.
-        m_pasting.reset();
-        sci(m_view, Sci::SCI_ENDUNDOACTION);
+        closeStep(std::exchange(m_pasting, std::nullopt)->split);
         m_view->setLoading(false);
         m_document->discardChange();
         m_document->endInput();
@@ -218,16 +247,26 @@ void SQLEditorControllerPrivate::construct() {
     new UndoStepTaker(this, m_view);
     m_restoreTimer.setSingleShot(true);
     connect(&m_restoreTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::restoreNextSlice);
+    m_stepTimer.setSingleShot(true);
+    connect(&m_stepTimer, &QTimer::timeout, this, [this] { stepNextSlice(); });
+    m_gapTimer.setSingleShot(true);
+    connect(&m_gapTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::moveGapTowardCaret);
     m_statementTimer.setSingleShot(true);
     connect(&m_statementTimer, &QTimer::timeout, this, &SQLEditorControllerPrivate::updateCurrentStatement);
 
     // Edits are taken from Scintilla's notices given just before each change, which carry all an
     // edit needs; the notices after the change are turned off, since for each one QScintilla's own
     // accessibility support counts the characters from the start of the text, so that typing near
-    // the end of a large script cost a pass over all of it.
-    sci(m_view, Sci::SCI_SETMODEVENTMASK, Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE);
+    // the end of a large script cost a pass over all of it. The marks of a step of many are told
+    // as an undo or redo meets them.
+    sci(m_view, Sci::SCI_SETMODEVENTMASK,
+        Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_CONTAINER);
     connect(m_view, &Sci::SCN_MODIFIED, this,
-            [this](int position, int type, const char* text, int length, int, int, int, int, int, int) {
+            [this](int position, int type, const char* text, int length, int, int, int, int, int token, int) {
+                if (type & Sci::SC_MOD_CONTAINER) {
+                    if (m_markAwaited) m_markMet = token;
+                    return;
+                }
                 scintillaModified(position, type, text, length);
             });
     connect(m_view, &Sci::SCN_STYLENEEDED, this,
@@ -628,10 +667,14 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
     // One input bracket and one undo step from the first slice to the last: the text-change step
     // runs once, on the whole paste.
     m_document->beginInput(this);
-    sci(m_view, Sci::SCI_BEGINUNDOACTION);
     const qint64 from = sci(m_view, Sci::SCI_GETSELECTIONSTART);
     const qint64 to = sci(m_view, Sci::SCI_GETSELECTIONEND);
-    if (to > from) sci(m_view, Sci::SCI_DELETERANGE, from, to - from);
+    const bool split = !paced && pasted.size() + (to - from) >= undoInSlicesFrom;
+    openStep(split);
+    if (to > from) {
+        const SliceStep slice(m_view, split);
+        sci(m_view, Sci::SCI_DELETERANGE, from, to - from);
+    }
     // Unwrapped while it goes in, as a large insertion is (holdWrapForInsert); wrapped again with
     // the text-change step at its end. Paced, each stretch is wrapped as it goes in.
     if (!paced && sci(m_view, Sci::SCI_GETWRAPMODE) != Sci::SC_WRAP_NONE) {
@@ -639,6 +682,7 @@ bool SQLEditorControllerPrivate::pasteText(const QString& pasted) {
         sci(m_view, Sci::SCI_SETWRAPMODE, Sci::SC_WRAP_NONE);
     }
     m_pasting = Pasting{pasted, 0, from, paced, m_positions.offset(from), -1, {}, std::nullopt};
+    m_pasting->split = split;
     if (paced) {
         m_gutterLinesComing = m_document->lexCache().lineCount() + EditorText::line(pasted.size(), pasted);
         updateGutterWidth();
@@ -664,7 +708,10 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
             --cut;
         const qint64 from = m_positions.position(cut);
         sci(m_view, Sci::SCI_SETREADONLY, 0);
-        sci(m_view, Sci::SCI_DELETERANGE, from, m_positions.position(p.removeTo) - from);
+        {
+            const SliceStep slice(m_view, p.split);
+            sci(m_view, Sci::SCI_DELETERANGE, from, m_positions.position(p.removeTo) - from);
+        }
         sci(m_view, Sci::SCI_SETREADONLY, 1);
         m_document->applyPendingInsert();
         p.removeTo = cut;
@@ -715,7 +762,10 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
         p.bytes = put.toUtf8(); // a lone surrogate goes in as Scintilla keeps it and is read back
         length = p.bytes.size();
     }
-    putStretch(p.position, QByteArrayView(p.bytes).first(length), p.paced);
+    {
+        const SliceStep step(m_view, p.split);
+        putStretch(p.position, QByteArrayView(p.bytes).first(length), p.paced);
+    }
     p.position += length;
     p.at += put.size();
     m_document->applyPendingInsert();
@@ -747,11 +797,12 @@ void SQLEditorControllerPrivate::finishPaste() {
 void SQLEditorControllerPrivate::pasteFinished() {
     const qint64 caret = m_pasting->position;
     const std::optional<TextRange> select = m_pasting->select;
+    const bool split = m_pasting->split;
     m_pasting.reset();
     m_pasteTimer.stop();
     m_gutterLinesComing = 0;
     m_view->setLoading(false);
-    sci(m_view, Sci::SCI_ENDUNDOACTION);
+    closeStep(split);
     // After the text, as one insertion leaves the caret, and in view.
     if (select)
         setSelection(*select);
@@ -791,12 +842,14 @@ void SQLEditorControllerPrivate::replaceInSlices(TextRange range, const QString&
                                                  bool asIs) {
     // One input bracket and one undo step, as a paste by slices.
     m_document->beginInput(this);
-    sci(m_view, Sci::SCI_BEGINUNDOACTION);
+    const bool split = !paced && (to - from) + range.length() >= undoInSlicesFrom;
+    openStep(split);
     if (removedFirst) {
         const qsizetype length = text().size();
         const qsizetype start = qBound<qsizetype>(0, removedFirst->start, length);
         const qint64 at = m_positions.position(start);
         const qint64 past = m_positions.position(qBound<qsizetype>(start, removedFirst->end, length));
+        const SliceStep slice(m_view, split);
         if (past > at) sci(m_view, Sci::SCI_DELETERANGE, at, past - at);
     }
     const qsizetype length = text().size();
@@ -819,9 +872,12 @@ void SQLEditorControllerPrivate::replaceInSlices(TextRange range, const QString&
     const qint64 at = m_positions.position(range.start);
     // A large stretch is taken out by slices too, as its own turns.
     const bool inSlices = range.length() > pasteSlice;
-    if (!inSlices && range.end > range.start)
+    if (!inSlices && range.end > range.start) {
+        const SliceStep slice(m_view, split);
         sci(m_view, Sci::SCI_DELETERANGE, at, m_positions.position(range.end) - at);
+    }
     m_pasting = Pasting{whole, from, at, paced, range.start, -1, {}, select, asIs, to};
+    m_pasting->split = split;
     if (inSlices) {
         m_pasting->removeFrom = range.start;
         m_pasting->removeTo = range.end;
@@ -901,24 +957,30 @@ bool SQLEditorControllerPrivate::undoKey(const QKeyEvent& event, bool& redo) con
 void SQLEditorControllerPrivate::undoStep(bool redo) {
     // A paste or a text put back still going in is whole first, as for any other edit.
     finishPaste();
-    const int message = redo ? Sci::SCI_REDO : Sci::SCI_UNDO;
     if (m_loading || m_longLines || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE ||
         !sci(m_view, redo ? Sci::SCI_CANREDO : Sci::SCI_CANUNDO)) {
-        sci(m_view, message);
+        // A mark met: the step of many goes a slice a turn from here.
+        if (stepCall(redo)) startStepping(redo);
         return;
     }
     // One input bracket from the step to the last stretch put back: the text-change step runs once.
     m_document->beginInput(this);
     const QList<SQLEditorControllerPrivate*> joined = panes();
+    bool marked = false;
     {
         const AnnotationsHidden hidden(joined);
         // The view stays wrapped: turned off and on, every line would be wrapped again while idle.
         setInsertPaced(true);
         m_stepInserts.emplace();
-        sci(m_view, message);
+        marked = stepCall(redo);
         setInsertPaced(false);
     }
     const StepInserts put = *std::exchange(m_stepInserts, std::nullopt);
+    if (marked) {
+        m_document->endInput();
+        startStepping(redo);
+        return;
+    }
     QByteArray bytes;
     if (put.end - put.start > wrapSlice) {
         bytes.resize(put.end - put.start + 1);
@@ -970,6 +1032,76 @@ void SQLEditorControllerPrivate::finishRestoring() {
         m_restoreTimer.stop();
         restoreNextSlice();
     }
+    while (m_stepping) {
+        m_stepTimer.stop();
+        stepNextSlice();
+    }
+}
+
+void SQLEditorControllerPrivate::openStep(bool split) {
+    // Marks that never coalesce: each one a step of its own.
+    if (split)
+        sci(m_view, Sci::SCI_ADDUNDOACTION, stepOpened, 0);
+    else
+        sci(m_view, Sci::SCI_BEGINUNDOACTION);
+}
+
+void SQLEditorControllerPrivate::closeStep(bool split) {
+    if (split)
+        sci(m_view, Sci::SCI_ADDUNDOACTION, stepClosed, 0);
+    else
+        sci(m_view, Sci::SCI_ENDUNDOACTION);
+}
+
+bool SQLEditorControllerPrivate::stepCall(bool redo) {
+    m_markAwaited = true;
+    m_markMet.reset();
+    sci(m_view, redo ? Sci::SCI_REDO : Sci::SCI_UNDO);
+    m_markAwaited = false;
+    // Undone, a step of many is met at its end; redone, at its start.
+    return m_markMet == (redo ? stepOpened : stepClosed);
+}
+
+void SQLEditorControllerPrivate::startStepping(bool redo) {
+    // One input bracket from the first slice to the last: the text-change step runs once.
+    m_document->beginInput(this);
+    m_stepping = Stepping{redo};
+    for (SQLEditorControllerPrivate* pane : panes())
+        pane->m_view->setLoading(true);
+    // The first slice on the next turn: the mark is this turn's share.
+    m_stepTimer.start(0);
+}
+
+void SQLEditorControllerPrivate::stepNextSlice(bool settle) {
+    if (!m_stepping) return;
+    const bool redo = m_stepping->redo;
+    // Scintilla takes no undo or redo while read-only: only the slice itself goes.
+    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    const bool can = sci(m_view, redo ? Sci::SCI_CANREDO : Sci::SCI_CANUNDO);
+    if (can) {
+        m_markAwaited = true;
+        m_markMet.reset();
+        sci(m_view, redo ? Sci::SCI_REDO : Sci::SCI_UNDO);
+        m_markAwaited = false;
+    }
+    sci(m_view, Sci::SCI_SETREADONLY, 1);
+    m_document->applyPendingInsert();
+    // Through to the step's other mark (or the history's end, which a step of many never meets).
+    if (!can || m_markMet == (redo ? stepClosed : stepOpened))
+        steppingFinished(settle);
+    else
+        m_stepTimer.start(0);
+}
+
+void SQLEditorControllerPrivate::steppingFinished(bool settle) {
+    m_stepping.reset();
+    m_stepTimer.stop();
+    for (SQLEditorControllerPrivate* pane : panes())
+        if (!pane->isLoading() && !pane->isPasting() && !pane->isRestoring() && !pane->isEditingAside())
+            pane->m_view->setLoading(false);
+    // The caret stands where the step's last slice left it, as after Scintilla's undo of one group.
+    if (!settle) m_document->discardChange();
+    m_document->endInput();
 }
 
 void SQLEditorControllerPrivate::restoringFinished(bool settle) {
@@ -1122,6 +1254,8 @@ void SQLEditorControllerPrivate::loadingFinished() {
         peer->m_view->viewport()->update();
     }
     if (selection) setSelection(*selection);
+    // To where the caret stands once the text is in: its top, unless a selection was asked for.
+    m_gapTimer.start(0);
     Q_EMIT loadingDidFinish();
 }
 
@@ -1483,10 +1617,61 @@ void SQLEditorControllerPrivate::selectionDidChange() {
     // line again while idle, so a caret move that set it anew cost seconds over long lines.
     const int band = now.isEmpty() ? 1 : 0;
     if (sci(m_view, Sci::SCI_GETCARETLINEVISIBLE) != band) sci(m_view, Sci::SCI_SETCARETLINEVISIBLE, band);
+    if (!m_gapTimer.isActive()) m_gapTimer.start(0);
     // Covered, Scintilla's marks show nowhere; they are made when it shows again.
     if (m_longLines) return;
     scheduleStatementHighlight();
     markBrackets();
+}
+
+void SQLEditorControllerPrivate::moveGapTowardCaret() {
+    // Text going in moves the gap itself.
+    if (m_loading || m_pasting || m_restoring || m_stepping) return;
+    // The gap is the text's, one for every pane over it: it follows the pane the user types in, or
+    // with none focused the first. Two following their own carets would move it back and forth.
+    const QList<SQLEditorControllerPrivate*> joined = panes();
+    const auto focused = std::find_if(joined.begin(), joined.end(), [](SQLEditorControllerPrivate* pane) {
+        return pane->m_view->hasFocus();
+    });
+    if ((focused != joined.end() ? *focused : joined.front()) != this) return;
+    const qint64 gap = sci(m_view, Sci::SCI_GETGAPPOSITION);
+    const qint64 caret = sci(m_view, Sci::SCI_GETCURRENTPOS);
+    // Within a megabyte a key moves it at no cost worth a turn.
+    if (qAbs(caret - gap) <= qint64(1) << 20) return;
+    if (caret < gap) {
+        // Asked for a stretch across the gap, Scintilla moves the gap to the stretch's start.
+        const qint64 to = qMax(caret, gap - gapStep);
+        (void)sci(m_view, Sci::SCI_GETRANGEPOINTER, to, gap - to + 1);
+    } else {
+        moveGapAheadTo(qMin(caret, gap + gapStep));
+    }
+    m_gapTimer.start(0);
+}
+
+void SQLEditorControllerPrivate::moveGapAheadTo(qint64 to) {
+    // Only an edit moves the gap ahead: a byte put in there and taken out again, unrecorded and
+    // untold (every pane's notices off), leaves the text, its history, its marks and every pane's
+    // selection as they were.
+    const QList<SQLEditorControllerPrivate*> joined = panes();
+    std::vector<qint64> masks;
+    for (SQLEditorControllerPrivate* pane : joined) {
+        masks.push_back(sci(pane->m_view, Sci::SCI_GETMODEVENTMASK));
+        sci(pane->m_view, Sci::SCI_SETMODEVENTMASK, 0);
+    }
+    const qint64 collecting = sci(m_view, Sci::SCI_GETUNDOCOLLECTION);
+    const qint64 readOnly = sci(m_view, Sci::SCI_GETREADONLY);
+    const qint64 targetStart = sci(m_view, Sci::SCI_GETTARGETSTART);
+    const qint64 targetEnd = sci(m_view, Sci::SCI_GETTARGETEND);
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, 0);
+    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    sci(m_view, Sci::SCI_SETTARGETRANGE, to, to);
+    m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(1), " ");
+    sci(m_view, Sci::SCI_DELETERANGE, to, 1);
+    sci(m_view, Sci::SCI_SETTARGETRANGE, targetStart, targetEnd);
+    sci(m_view, Sci::SCI_SETREADONLY, readOnly);
+    sci(m_view, Sci::SCI_SETUNDOCOLLECTION, collecting);
+    for (qsizetype i = 0; i < joined.size(); ++i)
+        sci(joined[i]->m_view, Sci::SCI_SETMODEVENTMASK, masks[size_t(i)]);
 }
 
 void SQLEditorControllerPrivate::windowDeactivated() {

@@ -295,7 +295,13 @@ public:
     // wrapped as it goes in, read-only meanwhile and with nothing recorded for undo: the text, the
     // undo history, the selection and the view are what the step leaves.
     void undoStep(bool redo);
-    bool isRestoring() const { return m_restoring.has_value(); }
+    // An edit that goes in by slices and puts in or takes out undoInSlicesFrom units or more is kept
+    // in Scintilla's history as one small step a slice, between two marks of its own (container
+    // actions): its undo or redo is then one slice a turn, read-only meanwhile, the user's one step
+    // from mark to mark, and isRestoring meanwhile. Undone in one call, a 30 MB toggle held the
+    // window for most of a second. Tests make it small.
+    qsizetype undoInSlicesFrom = qsizetype(2) << 20;
+    bool isRestoring() const { return m_restoring.has_value() || m_stepping.has_value(); }
     // Puts the rest of a text a step put back in at once.
     void finishRestoring();
     // The texts of a drop, read off the main thread; tests wait on it.
@@ -412,9 +418,9 @@ private:
     // the units `from` to `to` of `whole`.
     void replaceInSlices(TextRange range, const QString& whole, qsizetype from, qsizetype to,
                          TextRange select, std::optional<TextRange> removedFirst, bool paced, bool asIs);
-    // Works an edit of the text out with `make` (on a worker for a text of editAsideFrom units or
-    // more) and makes it with replaceRange, unless the text changed meanwhile.
-    void editAside(std::function<TextEdit(const QString&)> make);
+    // Works an edit of the text out with `make` (on a worker when the units it reads, `reach`, are
+    // editAsideFrom or more) and makes it with replaceRange, unless the text changed meanwhile.
+    void editAside(std::function<TextEdit(const QString&)> make, qsizetype reach);
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();
     bool editBytes(TextRange range, const QString& with) override;
@@ -504,6 +510,7 @@ private:
         qsizetype removeFrom = 0;
         qsizetype removeTo = 0;
         qsizetype stop() const { return end < 0 ? text.size() : end; }
+        bool split = false; // recorded as a step of many (Stepping), not one group
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;
@@ -534,6 +541,31 @@ private:
     };
     std::optional<Restoring> m_restoring;
     QTimer m_restoreTimer;
+    struct Stepping {
+        bool redo = false;
+    };
+    std::optional<Stepping> m_stepping;
+    QTimer m_stepTimer;
+    // The mark a call of undo or redo met, while one is listened for.
+    bool m_markAwaited = false;
+    std::optional<qint64> m_markMet;
+    void openStep(bool split);
+    void closeStep(bool split);
+    // Runs one undo or redo call of Scintilla's; true when it met a mark that opens a step of many.
+    bool stepCall(bool redo);
+    void startStepping(bool redo);
+    // `settle` as for steppingFinished.
+    void stepNextSlice(bool settle = true);
+    // `settle`: the text-change step runs (not when the pane ends).
+    void steppingFinished(bool settle = true);
+    // Scintilla keeps its text with one gap, where the last edit was (the end, once a text is set):
+    // a key typed far from it moves all the text between, 300 MB for the first key at the top of a
+    // file just opened. The gap follows a caret far from it a stretch a turn instead, once a text is
+    // loaded and as the caret moves.
+    QTimer m_gapTimer;
+    void moveGapTowardCaret();
+    void moveGapAheadTo(qint64 to);
+    static constexpr qint64 gapStep = qint64(16) << 20;
     bool undoKey(const QKeyEvent& event, bool& redo) const;
     void restoreNextSlice();
     // `settle`: the text-change step runs (not when the pane ends).

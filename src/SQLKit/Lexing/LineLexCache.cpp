@@ -19,6 +19,20 @@ void appendLineStarts(QStringView text, qsizetype from, qsizetype to, std::vecto
     }
 }
 
+// Replaces the entries `from` to `to` of `v` with `with`: the ones both have are written over in
+// place, and only the difference is taken out or made room for. A key typed on a line of a text of
+// millions of lines replaces one entry with one, and erasing it and inserting it again moved every
+// entry after it twice (a memmove of tens of megabytes a key at the top of a 300 MB script).
+template <typename T>
+void replaceEntries(std::vector<T>& v, size_t from, size_t to, const std::vector<T>& with) {
+    const size_t common = std::min(to - from, with.size());
+    std::copy_n(with.begin(), common, v.begin() + qsizetype(from));
+    if (to - from > common)
+        v.erase(v.begin() + qsizetype(from + common), v.begin() + qsizetype(to));
+    else if (with.size() > common)
+        v.insert(v.begin() + qsizetype(from + common), with.begin() + qsizetype(common), with.end());
+}
+
 } // namespace
 
 LineLexCache::LineLexCache(QStringView text) {
@@ -122,12 +136,8 @@ TextRange LineLexCache::update(QStringView text, TextRange edited, qsizetype del
         ++w;
     }
 
-    m_endStates.erase(m_endStates.begin() + firstLine, m_endStates.begin() + w + 1);
-    m_endStates.insert(m_endStates.begin() + firstLine, newStates.begin(), newStates.end());
-    const auto startsFrom = m_lineStarts.begin() + firstLine;
-    const qsizetype afterOld = lastOldLine + 1;
-    m_lineStarts.erase(startsFrom, m_lineStarts.begin() + afterOld);
-    m_lineStarts.insert(m_lineStarts.begin() + firstLine, newStarts.begin(), newStarts.end());
+    replaceEntries(m_endStates, size_t(firstLine), size_t(w + 1), newStates);
+    replaceEntries(m_lineStarts, size_t(firstLine), size_t(lastOldLine + 1), newStarts);
     if (delta != 0)
         for (size_t i = size_t(firstLine) + newStarts.size(); i < m_lineStarts.size(); ++i)
             m_lineStarts[i] += delta;

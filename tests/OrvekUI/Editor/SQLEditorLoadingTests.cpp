@@ -3,6 +3,7 @@
 #include "OrvekUI/Editor/DocumentLoad.h"
 #include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLTheme.h"
+#include "OrvekUI/Editor/ScintillaCall.h"
 #include "OrvekUI/Editor/Utf16Positions.h"
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Text/TextInPlace.h"
@@ -618,6 +619,48 @@ TEST_F(EditorTest, ATextPastTheColouringBoundShowsPlainAndSaysSo) {
         EXPECT_EQ(pane->colorAt(0), pink);
     }
     EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+TEST_F(EditorTest, TheTextsGapFollowsAFarCaretAndLeavesTheTextHistoryAndSelectionsAlone) {
+    // Scintilla moves all the text between its gap and a key typed far from it: the gap follows the
+    // caret on the turns after a load and after a caret moves, back and ahead (the first pane's, the
+    // second's left where it is), and nothing else changes: the text, the second pane's selection,
+    // the undo history.
+    const QString text = insertLines(60'000, u"\n"_s); // about 4 MB
+    auto second = make(editor.get());
+    editor->setText(text);
+    ASSERT_TRUE(loadWhole(*editor));
+    const auto gapNearCaret = [&] {
+        for (int turn = 0; turn < 1000; ++turn)
+            QCoreApplication::processEvents();
+        return qAbs(sci(editor->textView(), QsciScintillaBase::SCI_GETGAPPOSITION) -
+                    sci(editor->textView(), QsciScintillaBase::SCI_GETCURRENTPOS)) <= (qint64(1) << 20);
+    };
+    // Once loaded, to the caret at the top.
+    EXPECT_TRUE(gapNearCaret());
+    QTest::keyClick(editor->textView(), Qt::Key_X);
+    const QString typed = u"x"_s + text;
+    // The first pane is the one typed in.
+    editor->textView()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor->textView()));
+    editor->textView()->setFocus();
+    second->setSelection({10, 20});
+    // Ahead to the end, and back to the middle, with a selection made.
+    for (const TextRange& selected :
+         {TextRange{typed.size() - 5, typed.size()}, TextRange{100, typed.size() / 2}}) {
+        editor->setSelection(selected);
+        EXPECT_TRUE(gapNearCaret()) << selected.start;
+        EXPECT_EQ(editor->selection(), selected);
+        EXPECT_EQ(second->selection(), (TextRange{10, 20}));
+        EXPECT_EQ(editor->text(), typed);
+        EXPECT_EQ(second->text(), typed);
+    }
+    // One undo takes the key away, and nothing more.
+    QTest::keyClick(editor->textView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), text);
+    EXPECT_FALSE(sci(editor->textView(), QsciScintillaBase::SCI_CANUNDO));
+    QTest::keyClick(editor->textView(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), typed);
 }
 
 } // namespace orvek

@@ -211,5 +211,60 @@ TEST_F(EditorTest, AWholeTextEditCutShortByItsPanesEndIsMadeWhole) {
     EXPECT_EQ(editor->text(), edit.applied(script));
 }
 
+TEST_F(EditorTest, AnUndoOfALargePasteGoesASliceATurnInEveryPaneAndEndsWholeWhenThePaneCloses) {
+    // Two panes over one text; a paste recorded as a step of many slices is undone and redone a
+    // slice a turn from the first, both panes read-only meanwhile and both showing the text the
+    // step leaves. Closed halfway through an undo, the pane takes the rest of the step at once: the
+    // other pane is left with the text as it was before the paste, and one redo puts it back.
+    const QString original = u"select 1;\nselect 2;\n"_s;
+    QString pasted;
+    for (int i = 0; i < 200; ++i)
+        pasted += u"insert into t values (%1);\n"_s.arg(i);
+    for (const bool closeHalfway : {false, true}) {
+        SCOPED_TRACE(closeHalfway ? "closed halfway" : "to the end");
+        auto first = make();
+        auto second = make(first.get());
+        first->pasteSlice = 300;
+        first->undoInSlicesFrom = 1000;
+        first->setText(original);
+        first->setSelection({original.size(), original.size()});
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(first->textView(), Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(spinUntilPasted(*first));
+        const QString made = original + pasted;
+        ASSERT_EQ(first->text(), made);
+
+        QTest::keyClick(first->textView(), Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(first->isRestoring());
+        EXPECT_TRUE(second->textView()->isReadOnly());
+        QCoreApplication::processEvents();
+        if (closeHalfway) {
+            ASSERT_TRUE(first->isRestoring());
+            first.reset();
+            EXPECT_FALSE(second->textView()->isReadOnly());
+            EXPECT_EQ(second->text(), original);
+            QTest::keyClick(second->textView(), Qt::Key_Y, Qt::ControlModifier);
+            for (int i = 0; i < 10000 && second->isRestoring(); ++i)
+                QCoreApplication::processEvents();
+            EXPECT_EQ(second->text(), made);
+            continue;
+        }
+        for (int i = 0; i < 10000 && first->isRestoring(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(first->text(), original);
+        EXPECT_EQ(second->text(), original);
+        EXPECT_FALSE(second->textView()->isReadOnly());
+        QTest::keyClick(first->textView(), Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(first->isRestoring());
+        for (int i = 0; i < 10000 && first->isRestoring(); ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(first->text(), made);
+        EXPECT_EQ(second->text(), made);
+        // The caret after the text put back, as after Scintilla's redo of the paste in one go.
+        EXPECT_EQ(first->selection(), (TextRange{made.size(), made.size()}));
+    }
+}
+
 } // namespace
 } // namespace orvek

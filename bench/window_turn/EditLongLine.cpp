@@ -1,0 +1,63 @@
+// A script written on one line of nearly nine million characters (an INSERT of many rows, as an
+// export tool writes it) in a tab of the composed window: shown read-only with its note, then
+// "Edit Anyway" clicked, and the window turned while the editor shows the line and for two seconds
+// more; then a key typed at the caret. Goal: every turn under 50 ms.
+#include "Cases.h"
+#include "ComposedWindow.h"
+#include "TurnWatch.h"
+
+#include "OrvekUI/Editor/SQLEditorController.h"
+#include "StudioUI/Tabs/EditorTabView.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace orvek::bench {
+
+double composedEditLongLine(TurnWatch& watch) {
+    ComposedWindow app;
+    EditorWindow& window = app.start();
+    QString line =
+        QStringLiteral("INSERT INTO Sales.Customers (CustomerID, CustomerName, CreditLimit) VALUES ");
+    line.reserve(8'900'000);
+    for (qint64 i = 1; line.size() < 8'800'000; ++i)
+        line += QStringLiteral("(%1, N'Tailspin Toys (Head Office) %1', 2000.00), ").arg(i);
+    line += QStringLiteral("(0, N'last', 0);\n");
+    EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, line);
+    EditorTabView* view = app.shownTab(tab);
+    if (!view) return -1;
+    SQLEditorController& editor = view->controller();
+    window.activateWindow();
+    (void)QTest::qWaitForWindowActive(&window);
+    // The note's button, as the user finds it over the text.
+    const auto editAnyway = [&]() -> QPushButton* {
+        for (QPushButton* b : view->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Edit Anyway") && b->isVisible()) return b;
+        return nullptr;
+    };
+    if (!turnUntil([&] { return !editor.isLoading() && editAnyway(); }, 120)) return -1;
+    settle(20);
+    QPushButton* button = editAnyway();
+
+    QElapsedTimer took;
+    took.start();
+    watch.start();
+    QTest::mouseClick(button, Qt::LeftButton);
+    const bool shown = turnUntil([&] { return !editAnyway() && !editor.isTakingTextIn(); }, 120);
+    const double ms = msSince(took);
+    QElapsedTimer more;
+    more.start();
+    while (more.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    const double editing = watch.stop();
+    std::printf("a line of %lld characters shown for editing with Edit Anyway: %s in %.0f ms; longest turn "
+                "ms: %.1f\n",
+                qlonglong(line.size()), shown ? "done" : "NOT done", ms, editing);
+    return shown ? editing : -1;
+}
+
+} // namespace orvek::bench
