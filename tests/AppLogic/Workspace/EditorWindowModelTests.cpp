@@ -8,6 +8,7 @@
 #include "AppLogic/Results/GridEditModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "AppLogic/Workspace/EditorWindowServices.h"
 #include "TextKit/ManualTimeSource.h"
 
 #include <QDir>
