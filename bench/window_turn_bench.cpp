@@ -52,6 +52,7 @@ constexpr Case cases[] = {
     {"replace-all", composedReplaceAll},
     {"open-large", composedOpenLargeScript},
     {"open-chooser", composedOpenThroughChooser},
+    {"memory", composedScriptMemory},
 };
 
 // Every case in a child process of its own; its output passes through.

@@ -35,5 +35,6 @@ double composedCommentAll(TurnWatch& watch);
 double composedReplaceAll(TurnWatch& watch);
 double composedOpenLargeScript(TurnWatch& watch);
 double composedOpenThroughChooser(TurnWatch& watch);
+double composedScriptMemory(TurnWatch& watch);
 
 } // namespace orvek::bench

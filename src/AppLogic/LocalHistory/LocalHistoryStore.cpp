@@ -533,6 +533,42 @@ void LocalHistoryStore::recordInBackground(const PackedText& queued, const QStri
         });
 }
 
+void LocalHistoryStore::recordFileInBackground(
+    std::shared_ptr<QFile> file, std::function<std::optional<QString>(const QByteArray&)> decode,
+    const QString& key, LocalHistoryReason reason) {
+    if (!file) return;
+    LocalHistoryQueue::shared().async(
+        [core = m_core, file = std::move(file), decode = std::move(decode), key, reason, date = now()] {
+            if (decode) {
+                const auto text = decode(file->readAll());
+                file->close();
+                if (text && !QStringView(*text).trimmed().isEmpty())
+                    (void)core->record(*text, key, reason, date);
+                return;
+            }
+            // Twice through the file a block at a time: once for its hash (and whether it is blank),
+            // then for the record itself, which the hash names.
+            constexpr qint64 block = qint64(1) << 20;
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            bool blank = true;
+            for (QByteArray bytes; !(bytes = file->read(block)).isEmpty();) {
+                digest.addData(bytes);
+                if (blank) blank = QString::fromUtf8(bytes).trimmed().isEmpty();
+            }
+            const QString hash = QString::fromLatin1(digest.result().toHex());
+            if (blank || file->error() != QFileDevice::NoError || core->latestHashOf(key) == hash ||
+                !file->seek(0))
+                return;
+            (void)core->recordPieces(
+                [&file](const Core::Utf8Sink& take) {
+                    for (QByteArray bytes; !(bytes = file->read(block)).isEmpty();)
+                        take(bytes);
+                },
+                key, reason, date, hash);
+            file->close();
+        });
+}
+
 void LocalHistoryStore::takePacked(const PackedText& from, const PackedText& packed) {
     std::vector<std::shared_ptr<Core::Waiting>> live;
     {

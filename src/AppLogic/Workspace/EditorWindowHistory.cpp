@@ -1,5 +1,6 @@
 // The editor window's side of the local history: which tab texts become versions and when, the
 // keys they go under, and reverting to or opening a stored version.
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -69,6 +70,24 @@ void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, const PackedText
     }
     if (!tab.kind().isQuery()) return;
     keepVersion(tab, text, std::nullopt, reason);
+}
+
+void EditorWindowModel::recordLocalHistoryFromFile(EditorTabModel& tab, std::shared_ptr<QFile> file,
+                                                   TextFileEncoding encoding, LocalHistoryReason reason) {
+    if (!tab.kind().isQuery() || !file) return;
+    if (m_localHistory) {
+        // UTF-8 without a mark is the history's own form, byte for byte; any other is decoded there.
+        std::function<std::optional<QString>(const QByteArray&)> decode;
+        if (encoding != TextFileEncoding::utf8)
+            decode = [](const QByteArray& bytes) -> std::optional<QString> {
+                auto decoded = TextFileCodec::decode(bytes);
+                if (!decoded) return std::nullopt;
+                return std::move(decoded->text);
+            };
+        m_localHistory->recordFileInBackground(std::move(file), std::move(decode), historyKey(tab), reason);
+    }
+    // The version's mark comes with the version the save records next.
+    Q_EMIT localHistoryRecorded(tab.id(), PackedText(), reason);
 }
 
 void EditorWindowModel::keepVersion(EditorTabModel& tab, const PackedText& text, std::optional<QString> hash,
