@@ -110,24 +110,26 @@ PackedText ownPacked(QString text) {
 
 // A write's outcome with the text written, the worker's own copy, its mark, and whether it differs
 // from the text saved before: told on the worker, where a pass over a large text holds nobody up.
-// And the file as it was before the write, still open, when the local history may want it.
+// And the file as it was before the write and as written, still open, when the local history may
+// want them.
 struct WrittenText {
     WriteOutcome outcome;
     PackedText text;
     SavedMark mark;
     bool changed = true;
     std::shared_ptr<QFile> before;
+    std::shared_ptr<QFile> after;
 };
 
 WrittenText written(WriteOutcome outcome, PackedText text, SavedMark mark,
                     const std::optional<SavedMark>& saved = {}) {
     const bool changed = !saved || !saved->sameText(mark);
-    return {std::move(outcome), std::move(text), mark, changed, nullptr};
+    return {std::move(outcome), std::move(text), mark, changed, nullptr, nullptr};
 }
 
-// The file's text as the tab last read or wrote it, kept open across the write that replaces it
-// (a new file takes its name; the old one stays readable through this): the version before a save
-// goes to the local history from the file, so the tab needs no copy of it meanwhile.
+// The file's text as it is now, kept open for the local history: across the write that replaces it
+// (a new file takes its name; the old one stays readable through this), or as the write left it
+// (whatever replaces the file later, this reads what the save wrote). The tab needs no copy of either.
 std::shared_ptr<QFile> openedBefore(const QString& path) {
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) return nullptr;
@@ -139,10 +141,18 @@ std::shared_ptr<QFile> openedBefore(const QString& path) {
 QCoro::Task<WrittenText> writeSnapshot(FileSaveSnapshot snapshot, bool keepBefore = false) {
     if (!snapshot.path)
         co_return WrittenText{std::unexpected(FileTabError::of(EditorFileError::needsSaveAs())),
-                              PackedText(snapshot.text), SavedMark{}, true, nullptr};
+                              PackedText(snapshot.text),
+                              SavedMark{},
+                              true,
+                              nullptr,
+                              nullptr};
     if (snapshot.diskChanged)
         co_return WrittenText{std::unexpected(FileTabError::of(EditorFileError::changedOnDisk())),
-                              PackedText(snapshot.text), SavedMark{}, true, nullptr};
+                              PackedText(snapshot.text),
+                              SavedMark{},
+                              true,
+                              nullptr,
+                              nullptr};
     auto writing = offMainThread([snapshot = std::move(snapshot), keepBefore]() mutable {
         const SavedMark mark = SavedMark::of(snapshot.text);
         PackedText text = ownPacked(std::move(snapshot.text));
@@ -151,7 +161,14 @@ QCoro::Task<WrittenText> writeSnapshot(FileSaveSnapshot snapshot, bool keepBefor
         WriteOutcome outcome =
             writeChecked(*snapshot.path, text, snapshot.encoding, snapshot.expected, snapshot.saved);
         WrittenText done = written(std::move(outcome), std::move(text), mark, snapshot.saved);
-        if (done.outcome) done.before = std::move(before);
+        if (done.outcome) {
+            done.before = std::move(before);
+            // A long text written as UTF-8 goes to the history from the file it was written to, the
+            // file just made and no other: the copy made for the write goes with the write.
+            if (keepBefore && done.text.size() >= EditorTabModel::longTextFrom &&
+                snapshot.encoding == TextFileEncoding::utf8)
+                done.after = openedBefore(*snapshot.path);
+        }
         return done;
     });
     co_return co_await writing;
@@ -298,7 +315,11 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
             if (done.before && done.changed)
                 self->recordLocalHistoryFromFile(*guarded, std::move(done.before), encoding,
                                                  LocalHistoryReason::auto_);
-            self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
+            if (done.after)
+                self->recordLocalHistoryFromFile(*guarded, std::move(done.after), encoding,
+                                                 LocalHistoryReason::saved);
+            else
+                self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
         }
     }
     co_return FileTabResult{};

@@ -85,9 +85,25 @@ void EditorWindowModel::recordLocalHistoryFromFile(EditorTabModel& tab, std::sha
                 return std::move(decoded->text);
             };
         m_localHistory->recordFileInBackground(std::move(file), std::move(decode), historyKey(tab), reason);
+        // The tab's mark is the hash the history named the version by, once it is recorded.
+        const quint64 turn = ++m_markTurns[tab.id()];
+        m_marksHashing.insert(tab.id());
+        markFromHistory(tab.id(), historyKey(tab), turn);
     }
-    // The version's mark comes with the version the save records next.
     Q_EMIT localHistoryRecorded(tab.id(), PackedText(), reason);
+}
+
+QCoro::Task<> EditorWindowModel::markFromHistory(QUuid tabID, QString key, quint64 turn) {
+    QPointer<EditorWindowModel> self(this);
+    auto reading = m_localHistory->readLatestHash(key);
+    const std::optional<QString> hash = co_await reading;
+    if (!self || self->m_markTurns.value(tabID) != turn) co_return;
+    self->m_marksHashing.remove(tabID);
+    if (!hash || !self->tab(tabID)) {
+        if (!self->tab(tabID)) self->m_markTurns.remove(tabID);
+        co_return;
+    }
+    self->historyMarks[tabID] = HistoryMark{*hash, std::nullopt};
 }
 
 void EditorWindowModel::keepVersion(EditorTabModel& tab, const PackedText& text, std::optional<QString> hash,

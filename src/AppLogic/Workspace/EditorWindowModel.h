@@ -222,8 +222,8 @@ public:
     void recordLocalHistory(EditorTabModel& tab, const PackedText& text, LocalHistoryReason reason);
     // The text a file held in `encoding`, read through `file` (still open from before a save
     // replaced it) on the history's worker: the tab keeps no copy of it meanwhile.
-    void recordLocalHistoryFromFile(EditorTabModel& tab, std::shared_ptr<QFile> file, TextFileEncoding encoding,
-                                    LocalHistoryReason reason);
+    void recordLocalHistoryFromFile(EditorTabModel& tab, std::shared_ptr<QFile> file,
+                                    TextFileEncoding encoding, LocalHistoryReason reason);
     // "file:" and the real path for a file tab, else "tab:" and the identifier.
     static QString historyKey(const EditorTabModel& tab);
     // The file key (for a file tab) first, then always the tab key.
@@ -384,6 +384,9 @@ private:
     void keepVersion(EditorTabModel& tab, const PackedText& text, std::optional<QString> hash,
                      LocalHistoryReason reason);
     QCoro::Task<> markOffMainThread(QUuid tabID, PackedText text, quint64 turn);
+    // The same with the hash of the latest version the history holds under `key`, once the records
+    // queued before are done.
+    QCoro::Task<> markFromHistory(QUuid tabID, QString key, quint64 turn);
 
     // The last digest of each query tab's text, with the tab and its edit count when it was taken.
     struct TextDigest {
