@@ -52,21 +52,13 @@ bool writeInsertScript(const QString& path, qint64 bytes) {
     return true;
 }
 
-double residentMB() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toDouble() / 1024;
-    return 0;
-}
-
 // What is kept once the window let go of what it no longer needs (workers give it back a moment
 // later): read until it stops falling.
 double keptMB(double base) {
-    double kept = residentMB() - base;
+    double kept = PeakMemory::residentMB() - base;
     for (int look = 0; look < 10; ++look) {
         settle(300);
-        const double now = residentMB() - base;
+        const double now = PeakMemory::residentMB() - base;
         if (now > kept - 5) return std::min(kept, now);
         kept = now;
     }

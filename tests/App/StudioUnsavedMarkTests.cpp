@@ -30,14 +30,14 @@
 namespace orvek::apptest {
 namespace {
 
-void write(const QString& path, const QString& text) {
+void writeScriptFile(const QString& path, const QString& text) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text.toUtf8());
 }
 
 // Lines of a script as Windows tools write them, to about `units` characters.
-QString scriptOf(qsizetype units) {
+QString windowsInsertLines(qsizetype units) {
     QString text;
     for (int line = 1; text.size() < units; ++line)
         text += u"INSERT INTO Sales.OrderLines (OrderID, Quantity) VALUES ("_s + QString::number(line) +
@@ -45,29 +45,29 @@ QString scriptOf(qsizetype units) {
     return text;
 }
 
-EditorTabView* shownView(StudioHarness& app) {
+EditorTabView* shownFileView(StudioHarness& app) {
     EditorWindow* w = app.window();
     return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
 }
 
 // The file opened as File > Open does, its tab shown with the whole text taken in, its editor focused.
-SQLTextView* openShown(StudioHarness& app, const QString& path, EditorTabModel*& tab) {
+SQLTextView* openFileShown(StudioHarness& app, const QString& path, EditorTabModel*& tab) {
     auto opened = QCoro::waitFor(app.model().openFile(path));
     if (!opened) return nullptr;
     tab = opened->tab;
     if (!test::waitUntil([&] {
-            EditorTabView* view = shownView(app);
+            EditorTabView* view = shownFileView(app);
             return view && view->tab() == tab && !view->controller().isLoading();
         }))
         return nullptr;
-    SQLTextView* editor = textViewOf(shownView(app)->controller());
+    SQLTextView* editor = textViewOf(shownFileView(app)->controller());
     editor->setFocus(Qt::MouseFocusReason);
     QCoreApplication::processEvents();
     return editor;
 }
 
 // Whether the tab's chip shows the unsaved mark, once the strip has caught up.
-bool markShown(StudioHarness& app, const EditorTabModel& tab) {
+bool unsavedMarkShown(StudioHarness& app, const EditorTabModel& tab) {
     QTest::qWait(0);
     QCoreApplication::processEvents();
     return app.window()->groupsArea()->groupView(0)->strip()->mark(tab.id(), u"dirty"_s) != nullptr;
@@ -76,7 +76,7 @@ bool markShown(StudioHarness& app, const EditorTabModel& tab) {
 // Edits at both ends of the text: what the edits since the save tell of them no longer says the two
 // texts are the same once they are undone, so only the editor's save point (or a look at the whole
 // text) can.
-void editBothEnds(StudioHarness& app, SQLTextView* editor) {
+void editAtBothEnds(StudioHarness& app, SQLTextView* editor) {
     app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_Home));
     QTest::keyClicks(editor, u"--"_s);
     app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_End));
@@ -85,7 +85,8 @@ void editBothEnds(StudioHarness& app, SQLTextView* editor) {
 }
 
 // Ctrl+Z until the text is `text` again (typing at each end is a step or two of the undo history).
-bool undoBackTo(StudioHarness& app, SQLTextView* editor, const EditorTabModel& tab, const QString& text) {
+bool undoUntilTextIs(StudioHarness& app, SQLTextView* editor, const EditorTabModel& tab,
+                     const QString& text) {
     for (int press = 0; press < 8 && tab.text() != text; ++press)
         app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_Z));
     return tab.text() == text;
@@ -104,21 +105,21 @@ TEST(StudioUnsavedMark, UndoingBackToTheSavedTextTakesTheMarkAwayAndRedoBringsIt
         StudioHarness app;
         app.start();
         const QString path = app.folder() + u"/lines.sql"_s;
-        const QString original = scriptOf(c.units);
-        write(path, original);
+        const QString original = windowsInsertLines(c.units);
+        writeScriptFile(path, original);
         EditorTabModel* tab = nullptr;
-        SQLTextView* editor = openShown(app, path, tab);
+        SQLTextView* editor = openFileShown(app, path, tab);
         ASSERT_NE(editor, nullptr);
-        ASSERT_FALSE(markShown(app, *tab));
+        ASSERT_FALSE(unsavedMarkShown(app, *tab));
 
         // Edited, then undone back to the text as read: the mark goes; a redo brings it back.
-        editBothEnds(app, editor);
-        ASSERT_TRUE(test::waitUntil([&] { return markShown(app, *tab); }));
-        ASSERT_TRUE(undoBackTo(app, editor, *tab, original));
-        EXPECT_FALSE(markShown(app, *tab));
+        editAtBothEnds(app, editor);
+        ASSERT_TRUE(test::waitUntil([&] { return unsavedMarkShown(app, *tab); }));
+        ASSERT_TRUE(undoUntilTextIs(app, editor, *tab, original));
+        EXPECT_FALSE(unsavedMarkShown(app, *tab));
         EXPECT_FALSE(tab->isDirty());
         app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_Y));
-        EXPECT_TRUE(markShown(app, *tab));
+        EXPECT_TRUE(unsavedMarkShown(app, *tab));
 
         // Saved with Ctrl+S: the saved text is the one written. Edited again and undone back to it,
         // the mark goes; one undo further, to the text as read, it is back: the file holds the other.
@@ -126,13 +127,13 @@ TEST(StudioUnsavedMark, UndoingBackToTheSavedTextTakesTheMarkAwayAndRedoBringsIt
         ASSERT_TRUE(test::waitUntil([&] { return !tab->isDirty() && !tab->saveTask; }));
         const QString written = tab->text();
         EXPECT_NE(written, original);
-        EXPECT_FALSE(markShown(app, *tab));
-        editBothEnds(app, editor);
-        ASSERT_TRUE(test::waitUntil([&] { return markShown(app, *tab); }));
-        ASSERT_TRUE(undoBackTo(app, editor, *tab, written));
-        EXPECT_FALSE(markShown(app, *tab));
-        ASSERT_TRUE(undoBackTo(app, editor, *tab, original));
-        EXPECT_TRUE(markShown(app, *tab));
+        EXPECT_FALSE(unsavedMarkShown(app, *tab));
+        editAtBothEnds(app, editor);
+        ASSERT_TRUE(test::waitUntil([&] { return unsavedMarkShown(app, *tab); }));
+        ASSERT_TRUE(undoUntilTextIs(app, editor, *tab, written));
+        EXPECT_FALSE(unsavedMarkShown(app, *tab));
+        ASSERT_TRUE(undoUntilTextIs(app, editor, *tab, original));
+        EXPECT_TRUE(unsavedMarkShown(app, *tab));
         EXPECT_TRUE(tab->isDirty());
         app.stop();
     }
@@ -145,8 +146,8 @@ TEST(StudioUnsavedMark, DontSaveAtQuitReadsTheFileAgainAndKeepsTheEditsWhereTheF
         bool putBack;
     } cases[] = {
         {"the file as saved", [](const QString&) {}, true},
-        {"the file changed by another program", [](const QString& path) { write(path, u"SELECT 2;\r\n"_s); },
-         false},
+        {"the file changed by another program",
+         [](const QString& path) { writeScriptFile(path, u"SELECT 2;\r\n"_s); }, false},
         {"the file gone", [](const QString& path) { QFile::remove(path); }, false},
     };
     for (const Case& c : cases) {
@@ -155,9 +156,9 @@ TEST(StudioUnsavedMark, DontSaveAtQuitReadsTheFileAgainAndKeepsTheEditsWhereTheF
         app.start();
         const QString path = app.folder() + u"/orders.sql"_s;
         const QString original = u"SELECT 1;\r\n"_s;
-        write(path, original);
+        writeScriptFile(path, original);
         EditorTabModel* tab = nullptr;
-        SQLTextView* editor = openShown(app, path, tab);
+        SQLTextView* editor = openFileShown(app, path, tab);
         ASSERT_NE(editor, nullptr);
         app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_End));
         QTest::keyClicks(editor, u"-- mine"_s);
