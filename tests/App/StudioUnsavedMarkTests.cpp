@@ -3,8 +3,11 @@
 // short script and for one too long to be looked at whole on every key, and comes back with a redo;
 // Don't Save at quit puts back the file's text read from the file again, and where the file is gone
 // or another program changed it, says so and keeps the edits rather than putting back a text the
-// file no longer holds.
+// file no longer holds. A long script's versions, which the local history reads from the files a
+// save replaced and wrote rather than from copies the tab kept, are the script as opened and as
+// saved, and Revert to This brings the first back.
 
+#include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
@@ -15,9 +18,12 @@
 #include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "StudioUI/Tabs/LocalHistoryPanel.h"
 #include "StudioUI/Tabs/TabStrip.h"
 
 #include <QFile>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -184,6 +190,47 @@ TEST(StudioUnsavedMark, DontSaveAtQuitReadsTheFileAgainAndKeepsTheEditsWhereTheF
         EXPECT_EQ(restored->text(), c.putBack ? original : edited);
         app.stop();
     }
+}
+
+TEST(StudioUnsavedMark, ALongScriptsVersionsAreTheFileAsOpenedAndAsSavedAndTheFirstComesBack) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    const QString path = app.folder() + u"/long.sql"_s;
+    // Past what is looked at whole, with characters of more than one UTF-8 byte on the way.
+    const QString original = u"-- r\u00e9sum\u00e9 des commandes \u20ac\r\n"_s +
+                             windowsInsertLines(EditorTabModel::longTextFrom + 50'000);
+    writeScriptFile(path, original);
+    EditorTabModel* tab = nullptr;
+    SQLTextView* editor = openFileShown(app, path, tab);
+    ASSERT_NE(editor, nullptr);
+    app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_Home));
+    QTest::keyClicks(editor, u"--"_s);
+    const QString edited = u"--"_s + original;
+    ASSERT_EQ(tab->text(), edited);
+    app.press(editor, QKeyCombination(Qt::ControlModifier, Qt::Key_S));
+    ASSERT_TRUE(test::waitUntil([&] { return !tab->isDirty() && !tab->saveTask; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !app.model().marksPending(); }));
+    // The tab's history mark names the version saved.
+    EXPECT_EQ(app.model().historyMarks.value(tab->id()).hash, LocalHistoryStore::textSha256(edited));
+
+    window.localHistory();
+    LocalHistoryPanel* sheet = window.findChild<LocalHistoryPanel*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !sheet->isLoading() && !sheet->isComparing(); }));
+    EXPECT_EQ(sheet->list()->count(), 2);
+    const auto versions = QCoro::waitFor(app.model().localVersions(*tab));
+    ASSERT_EQ(versions.size(), 2u);
+    EXPECT_EQ(QCoro::waitFor(app.model().localHistory()->readText(versions[0])), edited);
+    EXPECT_EQ(QCoro::waitFor(app.model().localHistory()->readText(versions[1])), original);
+    EXPECT_EQ(versions[0].linesChanged, 1);
+
+    // Offered once the version's text is read.
+    sheet->select(versions[1].id);
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->revertButton()->isEnabled(); }));
+    QTest::mouseClick(sheet->revertButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return tab->text() == original; }));
+    EXPECT_TRUE(tab->isDirty()); // the file holds the version saved
+    app.stop();
 }
 
 } // namespace
