@@ -48,10 +48,10 @@ public:
     // The same for a text kept packed, made whole on the history's own worker (nothing when it is
     // blank).
     void recordInBackground(const PackedText& text, const QString& key, LocalHistoryReason reason);
-    // The same for the text a file holds, read through `file` (open, from its start) on the history's
-    // worker: its bytes are the text's UTF-8 as they stand, read a block at a time and never held
-    // whole, or, with `decode`, the bytes `decode` makes the text of (nothing when it fails).
-    void recordFileInBackground(std::shared_ptr<QFile> file,
+    // The same for the text a file holds, read through `file` (open, from where it stands) on the
+    // history's worker: `asUtf8`, its bytes as the text's UTF-8, read a block at a time and never
+    // held whole, when they are UTF-8; else the text `decode` makes of them (nothing when it fails).
+    void recordFileInBackground(std::shared_ptr<QFile> file, bool asUtf8,
                                 std::function<std::optional<QString>(const QByteArray&)> decode,
                                 const QString& key, LocalHistoryReason reason);
     // `packed` holds the units of `from`, packed (a tab's saved text, packed once written): the

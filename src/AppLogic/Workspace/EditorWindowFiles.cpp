@@ -166,7 +166,8 @@ QCoro::Task<WrittenText> writeSnapshot(FileSaveSnapshot snapshot, bool keepBefor
             // A long text written as UTF-8 goes to the history from the file it was written to, the
             // file just made and no other: the copy made for the write goes with the write.
             if (keepBefore && done.text.size() >= EditorTabModel::longTextFrom &&
-                snapshot.encoding == TextFileEncoding::utf8)
+                (snapshot.encoding == TextFileEncoding::utf8 ||
+                 snapshot.encoding == TextFileEncoding::utf8BOM))
                 done.after = openedBefore(*snapshot.path);
         }
         return done;

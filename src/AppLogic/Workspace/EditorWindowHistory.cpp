@@ -76,15 +76,19 @@ void EditorWindowModel::recordLocalHistoryFromFile(EditorTabModel& tab, std::sha
                                                    TextFileEncoding encoding, LocalHistoryReason reason) {
     if (!tab.kind().isQuery() || !file) return;
     if (m_localHistory) {
-        // UTF-8 without a mark is the history's own form, byte for byte; any other is decoded there.
-        std::function<std::optional<QString>(const QByteArray&)> decode;
-        if (encoding != TextFileEncoding::utf8)
-            decode = [](const QByteArray& bytes) -> std::optional<QString> {
-                auto decoded = TextFileCodec::decode(bytes);
-                if (!decoded) return std::nullopt;
-                return std::move(decoded->text);
-            };
-        m_localHistory->recordFileInBackground(std::move(file), std::move(decode), historyKey(tab), reason);
+        // UTF-8 is the history's own form, byte for byte past its mark; any other is decoded there.
+        bool asUtf8 = encoding == TextFileEncoding::utf8;
+        if (encoding == TextFileEncoding::utf8BOM && file->peek(3) == QByteArray("\xEF\xBB\xBF", 3)) {
+            file->skip(3);
+            asUtf8 = true;
+        }
+        auto decode = [](const QByteArray& bytes) -> std::optional<QString> {
+            auto decoded = TextFileCodec::decode(bytes);
+            if (!decoded) return std::nullopt;
+            return std::move(decoded->text);
+        };
+        m_localHistory->recordFileInBackground(std::move(file), asUtf8, std::move(decode), historyKey(tab),
+                                               reason);
         // The tab's mark is the hash the history named the version by, once it is recorded.
         const quint64 turn = ++m_markTurns[tab.id()];
         m_marksHashing.insert(tab.id());

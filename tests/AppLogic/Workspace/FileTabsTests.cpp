@@ -457,6 +457,15 @@ TEST_F(FileTabs, ALongTextIsWrittenInItsEncodingAsItWouldBeWhole) {
         EXPECT_EQ(fileContents(file), *TextFileCodec::encode(edited, c.encoding));
         EXPECT_EQ(tab->savedMark(), SavedMark::of(edited));
         EXPECT_FALSE(tab->isDirty());
+        // The local history read both versions from the files, each in its encoding: as the file
+        // was opened, and as saved.
+        const auto versions = QCoro::waitFor(window->localVersions(*tab));
+        ASSERT_EQ(versions.size(), 2u);
+        EXPECT_EQ(window->localHistory()->text(versions[1]), original);
+        EXPECT_EQ(window->localHistory()->text(versions[0]), edited);
+        // Named by the text's own hash, whatever the file's encoding or mark.
+        EXPECT_EQ(versions[1].hash, LocalHistoryStore::textSha256(original));
+        EXPECT_EQ(versions[0].hash, LocalHistoryStore::textSha256(edited));
     }
 
     const QString file = path(u"Windows-1252.sql"_s);
