@@ -63,6 +63,7 @@ constexpr Case cases[] = {
     {"open-large", composedOpenLargeScript},
     {"open-chooser", composedOpenThroughChooser},
     {"open-cancel", composedOpenLargeWithProgress},
+    {"memory", composedScriptMemory},
 };
 
 // A virtual display of its own for a case that needs one, ended with it.

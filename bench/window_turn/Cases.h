@@ -41,5 +41,6 @@ double composedEditLongLine(TurnWatch& watch);
 double composedOpenLargeScript(TurnWatch& watch);
 double composedOpenThroughChooser(TurnWatch& watch);
 double composedOpenLargeWithProgress(TurnWatch& watch);
+double composedScriptMemory(TurnWatch& watch);
 
 } // namespace orvek::bench

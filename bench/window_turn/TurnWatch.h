@@ -73,6 +73,7 @@ public:
         return statusMB("VmRSS:");
     }
     static double peakMB() { return statusMB("VmHWM:"); }
+    static double residentMB() { return statusMB("VmRSS:"); }
 
 private:
     static double statusMB(const char* key) {

@@ -40,6 +40,9 @@ QString scriptOf(qsizetype bytes) {
     return text;
 }
 
+// The script's size in MB, as the memory figures count it.
+constexpr double scriptMB = 30.0 * 1000 * 1000 / (1024 * 1024);
+
 struct Editing {
     ComposedWindow app;
     SQLEditorController* editor = nullptr;
@@ -83,8 +86,13 @@ double step(Editing& e, TurnWatch& watch, const char* what, const std::function<
     while (more.elapsed() < 1000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     const double longest = watch.stop();
-    std::printf("%s: %s in %.0f ms; longest turn ms: %.1f, peak MB above the moment before: %.0f\n", what,
-                whole ? "done" : "NOT done", ms, longest, PeakMemory::peakMB() - before);
+    // What the step keeps (the editor's undo of it mostly) and its peak over that, against the script.
+    const double kept = PeakMemory::residentMB() - before;
+    const double over = PeakMemory::peakMB() - before - kept;
+    std::printf("%s: %s in %.0f ms; longest turn ms: %.1f, peak MB above the moment before: %.0f (kept %.0f, "
+                "%.2f times the script; peak over it %.0f, %.2f times the script)\n",
+                what, whole ? "done" : "NOT done", ms, longest, PeakMemory::peakMB() - before, kept,
+                kept / scriptMB, over, over / scriptMB);
     std::fflush(stdout);
     return whole ? longest : -1;
 }

@@ -535,6 +535,49 @@ void LocalHistoryStore::recordInBackground(const PackedText& queued, const QStri
         });
 }
 
+void LocalHistoryStore::recordFileInBackground(
+    std::shared_ptr<QFile> file, bool asUtf8, std::function<std::optional<QString>(const QByteArray&)> decode,
+    const QString& key, LocalHistoryReason reason) {
+    if (!file) return;
+    LocalHistoryQueue::shared().async([core = m_core, file = std::move(file), asUtf8,
+                                       decode = std::move(decode), key, reason, date = now()] {
+        const qint64 start = file->pos();
+        if (asUtf8) {
+            // Twice through the file a block at a time, from where it stands: once for its hash (and
+            // whether it is blank, and UTF-8 at all), then for the record itself, which the hash names.
+            constexpr qint64 block = qint64(1) << 20;
+            QCryptographicHash digest(QCryptographicHash::Sha256);
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            QString checked;
+            bool blank = true;
+            for (QByteArray bytes; !(bytes = file->read(block)).isEmpty();) {
+                digest.addData(bytes);
+                if (checked.size() < decoder.requiredSpace(bytes.size()))
+                    checked.resize(decoder.requiredSpace(bytes.size()));
+                const QChar* end = decoder.appendToBuffer(checked.data(), bytes);
+                if (blank) blank = QStringView(checked.constData(), end).trimmed().isEmpty();
+            }
+            const QString hash = QString::fromLatin1(digest.result().toHex());
+            if (file->error() != QFileDevice::NoError) return;
+            if (!decoder.hasError()) {
+                if (blank || core->latestHashOf(key) == hash || !file->seek(start)) return;
+                (void)core->recordPieces(
+                    [&file](const Core::Utf8Sink& take) {
+                        for (QByteArray bytes; !(bytes = file->read(block)).isEmpty();)
+                            take(bytes);
+                    },
+                    key, reason, date, hash);
+                return;
+            }
+            // Not UTF-8 after all (the tab's encoding changed since the file was written): decoded.
+            if (!file->seek(start)) return;
+        }
+        if (!decode) return;
+        const auto text = decode(file->readAll());
+        if (text && !QStringView(*text).trimmed().isEmpty()) (void)core->record(*text, key, reason, date);
+    });
+}
+
 void LocalHistoryStore::takePacked(const PackedText& from, const PackedText& packed) {
     std::vector<std::shared_ptr<Core::Waiting>> live;
     {

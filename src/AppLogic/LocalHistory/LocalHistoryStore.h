@@ -16,12 +16,14 @@
 #include "TextKit/TimeSource.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,12 @@ public:
     // The same for a text kept packed, made whole on the history's own worker (nothing when it is
     // blank).
     void recordInBackground(const PackedText& text, const QString& key, LocalHistoryReason reason);
+    // The same for the text a file holds, read through `file` (open, from where it stands) on the
+    // history's worker: `asUtf8`, its bytes as the text's UTF-8, read a block at a time and never
+    // held whole, when they are UTF-8; else the text `decode` makes of them (nothing when it fails).
+    void recordFileInBackground(std::shared_ptr<QFile> file, bool asUtf8,
+                                std::function<std::optional<QString>(const QByteArray&)> decode,
+                                const QString& key, LocalHistoryReason reason);
     // `packed` holds the units of `from`, packed (a tab's saved text, packed once written): the
     // versions still waiting in the queue with a share of `from` take `packed` instead, so a long
     // text is not held twice while the history gets to it. Main thread or any.

@@ -1,6 +1,5 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
 
-#include "AppLogic/Async/OffMainThread.h"
 #include "AppLogic/Async/ReleaseOffMainThread.h"
 #include "AppLogic/DataTools/DataBrowserModel.h"
 #include "AppLogic/Dialect/TabDialect.h"
@@ -66,6 +65,8 @@ void EditorTabModel::setText(QString text) {
         const bool same = m_editorText() == text;
         m_editorText = nullptr;
         m_trail = {};
+        m_savePoint = {};
+        m_savePointState = SavePointState::unknown;
         m_savedSpan.reset();
         m_sinceSnapshot.reset();
         m_text = std::move(text);
@@ -80,7 +81,8 @@ void EditorTabModel::setText(QString text) {
     Q_EMIT textChanged();
 }
 
-void EditorTabModel::followEditorText(std::function<const QString&()> read, TextChangeTrail trail) {
+void EditorTabModel::followEditorText(std::function<const QString&()> read, TextChangeTrail trail,
+                                      EditorSavePoint savePoint) {
     if (!read) return;
     // What the saved text is to the tab's text carries over to the editor's when the editor's trail
     // starts at this very text, set into it whole.
@@ -98,10 +100,14 @@ void EditorTabModel::followEditorText(std::function<const QString&()> read, Text
                             : text() == now;
     m_editorText = std::move(read);
     m_trail = std::move(trail);
+    m_savePoint = std::move(savePoint);
+    m_savePointState = SavePointState::unknown;
     if (m_trail) m_trailStart = m_trail.restart();
     carry(moved);
+    // The editor takes the text as saved, as a file's just read: its save point marks it from now on.
+    if (m_saved && m_savedSpan && m_savedSpan->surelySame()) confirmSavePoint();
     // The editor's copy is the one; the text it was given may be the last share of a long file's.
-    if (m_text.size() >= packSavedFrom)
+    if (m_text.size() >= longTextFrom)
         releaseOffMainThread(std::exchange(m_text, QString()));
     else
         m_text = QString();
@@ -120,6 +126,8 @@ void EditorTabModel::releaseEditorText() {
     m_text = m_editorText();
     m_editorText = nullptr;
     m_trail = {};
+    m_savePoint = {};
+    m_savePointState = SavePointState::unknown;
     m_savedSpan.reset();
     m_sinceSnapshot.reset();
 }
@@ -154,80 +162,65 @@ void EditorTabModel::setLanguage(EditorLanguage language) {
     assign(m_language, language, &EditorTabModel::languageChanged);
 }
 void EditorTabModel::setSavedText(std::optional<QString> text, std::optional<bool> wellFormed) {
-    m_savedSpan.reset();
-    m_savedWellFormed = text ? wellFormed : std::nullopt;
-    const bool same =
-        text && m_savedText ? *m_savedText == *text : text.has_value() == m_savedText.has_value();
-    if (same) return;
-    replaceSavedText(text ? std::optional<PackedText>(PackedText(std::move(*text))) : std::nullopt);
+    if (!text) {
+        setSavedMark(std::nullopt);
+        return;
+    }
     // The tab's very text (a file just read) is the same without comparing: known now, no later look
-    // compares the whole of two texts, the packed one maybe by then, on the main thread.
-    if (m_savedText && !m_editorText && m_savedText->isShareOf(PackedText(m_text)))
-        m_savedSpan = TextChangeSpan::unchanged(m_text.size());
-    Q_EMIT savedTextChanged();
+    // compares the whole of it on the main thread.
+    const bool isTheText =
+        !m_editorText && text->size() == m_text.size() && text->constData() == m_text.constData();
+    setSavedMark(wellFormed ? SavedMark::of(*text, *wellFormed) : SavedMark::of(*text), isTheText);
 }
 
-void EditorTabModel::replaceSavedText(std::optional<PackedText> text) {
-    std::optional<PackedText> old = std::exchange(m_savedText, std::move(text));
-    if (old && old->size() >= packSavedFrom) releaseOffMainThread(std::move(old));
-    packSavedText();
-}
-
-void EditorTabModel::packSavedText() {
-    if (!m_savedText || m_savedText->isSqueezed() || m_savedText->size() < packSavedFrom) return;
-    if (m_savedText->isPacked())
-        squeezeOffMainThread(*m_savedText);
-    else
-        packOffMainThread(*m_savedText);
-}
-
-QCoro::Task<> EditorTabModel::packOffMainThread(PackedText held) {
-    QPointer<EditorTabModel> self(this);
-    auto packing = offMainThread([held = std::move(held)] {
-        return std::pair{PackedText::pack(held.toString()), held};
-    });
-    auto [packed, from] = co_await packing;
-    // Only if the saved text is still the one packed: a later one has its own packing under way.
-    if (self && self->m_savedText && self->m_savedText->isShareOf(from)) {
-        from = std::exchange(*self->m_savedText, std::move(packed));
-        Q_EMIT self->savedTextPacked(from, *self->m_savedText);
-        self->packSavedText();
+void EditorTabModel::setSavedMark(std::optional<SavedMark> mark, bool isTheText) {
+    const bool same = mark && m_saved ? mark->sameText(*m_saved) : mark.has_value() == m_saved.has_value();
+    m_saved = std::move(mark);
+    m_lookedWhole.reset();
+    m_savedSpan.reset();
+    if (!same && m_savePointState != SavePointState::pending) m_savePointState = SavePointState::unknown;
+    if (m_saved && isTheText) {
+        foldTrail();
+        m_savedSpan = TextChangeSpan::unchanged(text().size());
+        confirmSavePoint();
     }
-    releaseOffMainThread(std::move(from));
+    if (!same) Q_EMIT savedTextChanged();
 }
 
-QCoro::Task<> EditorTabModel::squeezeOffMainThread(PackedText held) {
-    QPointer<EditorTabModel> self(this);
-    // The packing is the tab's own and never edited: nothing waits while it is read.
-    auto squeezing = offMainThread([held = std::move(held)] { return std::pair{held.squeezed(), held}; });
-    auto [squeezed, from] = co_await squeezing;
-    // Only where it keeps well under the packing: each stretch read back is decoded first.
-    const bool smaller = squeezed.heldBytes() < from.heldBytes() / 4 * 3;
-    if (smaller && self && self->m_savedText && self->m_savedText->isShareOf(from)) {
-        from = std::exchange(*self->m_savedText, std::move(squeezed));
-        Q_EMIT self->savedTextPacked(from, *self->m_savedText);
-    }
-    releaseOffMainThread(std::move(from));
-    releaseOffMainThread(std::move(squeezed));
+void EditorTabModel::confirmSavePoint() const {
+    if (!m_savePoint || !m_editorText || m_savePointState != SavePointState::unknown) return;
+    m_savePoint.set();
+    m_savePointState = SavePointState::atSaved;
 }
 
 quint64 EditorTabModel::beginSaveSnapshot() {
     foldTrail();
     m_sinceSnapshot = SinceSnapshot{++m_snapshots, TextChangeSpan::unchanged(text().size())};
+    // The text the save writes is the editor's as of now: once written, the editor is at its save
+    // point whenever its undo history brings it back to this.
+    if (m_savePoint && m_editorText) {
+        m_savePoint.set();
+        m_savePointState = SavePointState::pending;
+        m_savePointSnapshot = m_snapshots;
+    }
     return m_snapshots;
 }
 
-void EditorTabModel::takeSavedText(PackedText text, std::optional<bool> wellFormed, bool changed,
-                                   quint64 snapshot) {
+void EditorTabModel::takeSavedText(SavedMark mark, bool changed, quint64 snapshot) {
     foldTrail();
     // The saved text is the snapshot's: the edits since it tell how the tab's text stands against it.
     std::optional<TextChangeSpan> since;
     if (m_sinceSnapshot && m_sinceSnapshot->id == snapshot) since = m_sinceSnapshot->span;
     m_sinceSnapshot.reset();
-    m_savedWellFormed = wellFormed;
     m_savedSpan = since;
-    if (!changed && m_savedText) return; // the saved text was this one already
-    replaceSavedText(std::move(text));
+    m_lookedWhole.reset();
+    if (m_savePointState == SavePointState::pending && m_savePointSnapshot == snapshot)
+        m_savePointState = SavePointState::atSaved;
+    else if (m_savePointState != SavePointState::pending)
+        m_savePointState = SavePointState::unknown;
+    const bool had = m_saved.has_value();
+    m_saved = mark;
+    if (!changed && had) return; // the saved text was this one already
     Q_EMIT savedTextChanged();
 }
 
@@ -246,14 +239,17 @@ void EditorTabModel::foldTrail() const {
     std::optional<TextChangeSpan> moved;
     // A trail started over since the tab's last look (a text set whole) counts from elsewhere.
     if (const auto since = m_trail.read(); since && since->start == m_trailStart) moved = since->span;
+    // A text set whole empties the editor's undo history, and with it the save point: it is at the
+    // new text now, whatever that is.
+    if (!moved) m_savePointState = SavePointState::unknown;
+    // A whole-text set reports no edit to count: the last whole look holds only for the same text.
+    if (!moved || !moved->surelySame()) m_lookedWhole.reset();
     carry(moved);
     m_trailStart = m_trail.restart();
 }
 
 bool EditorTabModel::savedTextIsWellFormed() const {
-    if (!m_savedText) return true;
-    if (!m_savedWellFormed) m_savedWellFormed = m_savedText->isValidUtf16();
-    return *m_savedWellFormed;
+    return !m_saved || m_saved->wellFormed;
 }
 void EditorTabModel::setFileEncoding(TextFileEncoding encoding) {
     assign(m_fileEncoding, encoding, &EditorTabModel::fileEncodingChanged);
@@ -276,20 +272,30 @@ void EditorTabModel::setTransactionMode(TransactionMode mode) {
 
 bool EditorTabModel::isDirty() const {
     if (!m_fileURL) return false;
-    if (!m_savedText) return true;
+    if (!m_saved) return true;
     const QString& now = text();
-    const PackedText& saved = *m_savedText;
-    if (now.size() != saved.size()) return true;
-    // Asked on every key (the tab's mark, the session): only what the edits since the last look
-    // touched is compared; the first look after a saved text came from elsewhere (a reload, the
-    // session) compares the whole.
+    if (now.size() != m_saved->size) return true;
+    // Asked on every key (the tab's mark, the session): the edits since the saved text tell it when
+    // they undo one another; then the editor's save point, when an undo went back to it.
     foldTrail();
     // A tab following an editor without a trail knows nothing of how its text moved.
     const bool kept = !m_editorText || m_trail;
-    const TextChangeSpan exact = saved.spanTo(
-        now, kept && m_savedSpan ? *m_savedSpan : TextChangeSpan::unknown(saved.size(), now.size()));
-    if (kept) m_savedSpan = exact;
-    return !exact.surelySame();
+    if (kept && m_savedSpan && m_savedSpan->surelySame()) {
+        confirmSavePoint();
+        return false;
+    }
+    if (m_editorText && m_savePoint && m_savePointState == SavePointState::atSaved && m_savePoint.reached()) {
+        if (kept) m_savedSpan = TextChangeSpan::unchanged(now.size());
+        return false;
+    }
+    // Else the text is looked at whole, once an edit, where that is cheap or no editor tells more.
+    if (m_editorText && now.size() >= longTextFrom) return true;
+    if (!m_lookedWhole || m_lookedWhole->first != m_textEdits)
+        m_lookedWhole = std::pair{m_textEdits, m_saved->marks(now)};
+    if (!m_lookedWhole->second) return true;
+    if (kept) m_savedSpan = TextChangeSpan::unchanged(now.size());
+    confirmSavePoint();
+    return false;
 }
 
 bool EditorTabModel::hasOpenTransaction() const {
@@ -297,7 +303,7 @@ bool EditorTabModel::hasOpenTransaction() const {
 }
 
 std::optional<QString> EditorTabModel::baselineText() const {
-    if (m_fileURL) return m_savedText ? std::optional<QString>(m_savedText->toString()) : std::nullopt;
+    if (m_fileURL) return std::nullopt;
     return m_queryBaseline;
 }
 
@@ -382,7 +388,7 @@ EditorTabState EditorTabModel::sessionState() const {
     return s;
 }
 
-void EditorTabModel::restoreFile(const EditorTabState& state) {
+void EditorTabModel::restoreFile(const EditorTabState& state, std::optional<SavedMark> readMark) {
     setLanguage(state.language.value_or(EditorLanguage::sql));
     setTransactionMode(state.transactionMode.value_or(TransactionMode::auto_));
     setFileURL(state.fileURL);
@@ -392,7 +398,12 @@ void EditorTabModel::restoreFile(const EditorTabState& state) {
     }
     setFileEncoding(state.encoding.value_or(TextFileEncoding::utf8));
     setDiskStamp(state.diskStamp);
-    setSavedText(state.isDirty.value_or(false) ? std::nullopt : std::optional<QString>(state.text));
+    if (state.isDirty.value_or(false))
+        setSavedMark(std::nullopt);
+    else if (readMark)
+        setSavedMark(*readMark, !m_editorText && m_text.size() == readMark->size);
+    else
+        setSavedText(state.text);
 }
 
 void EditorTabModel::adoptFile(const QString& path, const LoadedFile& loaded) {
@@ -401,9 +412,15 @@ void EditorTabModel::adoptFile(const QString& path, const LoadedFile& loaded) {
     setTitle(info.fileName());
     setLanguage(editorLanguageFromUrl(QUrl::fromLocalFile(path)));
     setFileEncoding(loaded.encoding);
-    setSavedText(loaded.text, loaded.wellFormed);
-    // A file tab's baseline is its saved text; the query baseline would only keep a second share
-    // of the text as read, which the saved text no longer holds once it is packed.
+    // The text read is the tab's own when it was made of it, as a file opened into a new tab is.
+    const bool isTheText =
+        !m_editorText && loaded.text.size() == m_text.size() && loaded.text.constData() == m_text.constData();
+    setSavedMark(loaded.mark         ? *loaded.mark
+                 : loaded.wellFormed ? SavedMark::of(loaded.text, *loaded.wellFormed)
+                                     : SavedMark::of(loaded.text),
+                 isTheText);
+    // A file tab's baseline is its file; the query baseline would only keep a second share of the
+    // text as read.
     setQueryBaseline(QString());
     setDiskStamp(loaded.stamp);
     setDiskChanged(false);

@@ -9,12 +9,13 @@
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/Query/QueryParameterMemory.h"
 #include "AppLogic/Query/TransactionMode.h"
+#include "AppLogic/Workspace/EditorSavePoint.h"
 #include "AppLogic/Workspace/EditorTabKind.h"
+#include "AppLogic/Workspace/SavedMark.h"
 #include "AppLogic/Workspace/SettleTransaction.h"
 #include "SQLKit/Language/EditorLanguage.h"
 #include "SQLKit/Plans/PlanDocument.h"
 #include "SQLKit/Schema/SchemaSnapshot.h"
-#include "SQLKit/Text/PackedText.h"
 #include "SQLKit/Text/TextChangeSpan.h"
 
 #include <QObject>
@@ -76,8 +77,10 @@ public:
     // copy all of it, so that each key typed into a long script copied the whole script. `read`
     // stays callable until releaseEditorText or the tab's end. With the editor's trail of edits,
     // whether the text is as saved is told by comparing only what the edits since the last look
-    // touched, not the whole of both texts on every key.
-    void followEditorText(std::function<const QString&()> read, TextChangeTrail trail = {});
+    // touched, not the whole of both texts on every key; with its save point, whether an undo went
+    // back to the saved text.
+    void followEditorText(std::function<const QString&()> read, TextChangeTrail trail = {},
+                          EditorSavePoint savePoint = {});
     bool followsEditorText() const { return bool(m_editorText); }
     // The followed editor changed its text: counted as an edit, and textChanged.
     void editorTextChanged();
@@ -112,22 +115,27 @@ public:
     void setFileURL(std::optional<QString> path);
     EditorLanguage language() const { return m_language; }
     void setLanguage(EditorLanguage language);
-    // The text last read from the file or saved to it. One of `packSavedFrom` units or more is held
-    // packed once a worker has packed it (a share of the text given until then), and then squeezed
-    // when that keeps well under the packing's bytes.
-    const std::optional<PackedText>& savedText() const { return m_savedText; }
-    // `wellFormed`: whether the text is well-formed UTF-16, when the caller knows it.
+    // What the tab knows of the text last read from the file or saved to it: its mark, not the text.
+    const std::optional<SavedMark>& savedMark() const { return m_saved; }
+    bool hasSavedText() const { return m_saved.has_value(); }
+    // The mark of `text` (made here, one pass over it: a long text's mark is made on a worker and
+    // given to setSavedMark). `wellFormed`: whether the text is well-formed UTF-16, when the caller
+    // knows it.
     void setSavedText(std::optional<QString> text, std::optional<bool> wellFormed = {});
-    static constexpr qsizetype packSavedFrom = 1 << 20;
+    // `isTheText`: the marked text is the tab's text as it is now, known without a look at it.
+    void setSavedMark(std::optional<SavedMark> mark, bool isTheText = false);
+    // A text this long (UTF-16 units) is never hashed whole on the main thread to tell whether it is
+    // as saved: the edits since the saved text and the editor's save point tell it, or it counts as
+    // edited. Its last share goes on a worker, and a save packs it.
+    static constexpr qsizetype longTextFrom = 1 << 20;
     // A save takes a snapshot of the text: from now on the tab keeps track of how far its text moves
-    // from it. Returns the snapshot's number.
+    // from it, and the editor's save point is set at it. Returns the snapshot's number.
     quint64 beginSaveSnapshot();
-    // The save of snapshot `snapshot` wrote `text`, its own copy of the snapshot's text, which
-    // becomes the saved text: `changed` whether it differs from the saved text before, `wellFormed`
-    // whether it is well-formed UTF-16 (both found on the save's worker). How the tab's text stands
-    // against it is known from the edits since the snapshot, without comparing the two.
-    void takeSavedText(PackedText text, std::optional<bool> wellFormed, bool changed, quint64 snapshot);
-    // Whether the saved text is well-formed UTF-16 (true without one); found once per saved text.
+    // The save of snapshot `snapshot` wrote the text marked `mark`, which becomes the saved text:
+    // `changed` whether it differs from the saved text before (told on the save's worker). How the
+    // tab's text stands against it is known from the edits since the snapshot, without comparing.
+    void takeSavedText(SavedMark mark, bool changed, quint64 snapshot);
+    // Whether the saved text is well-formed UTF-16 (true without one).
     bool savedTextIsWellFormed() const;
     TextFileEncoding fileEncoding() const { return m_fileEncoding; }
     void setFileEncoding(TextFileEncoding encoding);
@@ -155,7 +163,7 @@ public:
 
     // A file tab whose saved text is absent or differs from its text; never a tab without a file.
     bool isDirty() const;
-    // savedText for a file tab, the query baseline for any other.
+    // The query baseline of a tab without a file; none for a file tab, whose saved text is its file's.
     std::optional<QString> baselineText() const;
     // A file tab: isDirty. Another query tab: edited and not blank. Any other kind: never.
     bool needsCloseConfirmation() const;
@@ -182,8 +190,9 @@ public:
 
     // The saved record, without isPinned and resultsHidden (the window adds those).
     EditorTabState sessionState() const;
-    // Language, transaction mode, file and baseline fields of a record; the file is not read.
-    void restoreFile(const EditorTabState& state);
+    // Language, transaction mode, file and baseline fields of a record; the file is not read. A clean
+    // file tab's text read from its file comes with its mark, `readMark`, made where it was read.
+    void restoreFile(const EditorTabState& state, std::optional<SavedMark> readMark = {});
 
 Q_SIGNALS:
     // The text was replaced from outside the editor (replaceText); the tab's editor takes it over.
@@ -210,9 +219,6 @@ Q_SIGNALS:
     void fileURLChanged();
     void languageChanged();
     void savedTextChanged();
-    // The saved text, a long one, is now held packed, or squeezed: `packed` has the units of `from`,
-    // the text it was. Whoever keeps a share of `from` can take `packed` instead.
-    void savedTextPacked(const PackedText& from, const PackedText& packed);
     void fileEncodingChanged();
     void diskStampChanged();
     void diskChangedChanged();
@@ -240,7 +246,17 @@ private:
     QString m_text;                               // empty while an editor's text is followed
     std::function<const QString&()> m_editorText; // the followed editor's text
     TextChangeTrail m_trail;                      // its edits, when the editor keeps them
-    mutable quint64 m_trailStart = 0;             // the trail's start the tab last made
+    EditorSavePoint m_savePoint;                  // its save point, when it has one
+    // Whether the editor's save point is at the saved text: not known, set by a save still under
+    // way (its snapshot's number), or known.
+    enum class SavePointState { unknown, pending, atSaved };
+    mutable SavePointState m_savePointState = SavePointState::unknown;
+    quint64 m_savePointSnapshot = 0;
+    // Sets the save point where the text is known to be the saved text; never over a save's.
+    void confirmSavePoint() const;
+    // The last whole look at the text against the mark: the edit count it was made at, its answer.
+    mutable std::optional<std::pair<quint64, bool>> m_lookedWhole;
+    mutable quint64 m_trailStart = 0; // the trail's start the tab last made
     // The saved text against the text (the followed one as of the trail's last restart); none when
     // not known, and then both are compared whole when asked.
     mutable std::optional<TextChangeSpan> m_savedSpan;
@@ -270,15 +286,7 @@ private:
     std::unique_ptr<TabDialect> m_dialect;
     std::optional<QString> m_fileURL;
     EditorLanguage m_language = EditorLanguage::sql;
-    std::optional<PackedText> m_savedText;
-    mutable std::optional<bool> m_savedWellFormed;
-    // The old saved text goes on a worker, when long; the new one is packed.
-    void replaceSavedText(std::optional<PackedText> text);
-    // Packs a long saved text on a worker, then squeezes the packing on another; each replaces the
-    // saved text if that is still the one.
-    void packSavedText();
-    QCoro::Task<> packOffMainThread(PackedText held);
-    QCoro::Task<> squeezeOffMainThread(PackedText held);
+    std::optional<SavedMark> m_saved;
     TextFileEncoding m_fileEncoding = TextFileEncoding::utf8;
     std::optional<FileStamp> m_diskStamp;
     bool m_diskChanged = false;

@@ -76,35 +76,27 @@ QCoro::Task<> EditorWindowModel::checkDisk(EditorTabModel& tab) {
     auto stamping = offMainThread([path] { return FileStamp::of(path); });
     const std::optional<FileStamp> current = co_await stamping;
     if (!current || !guarded) co_return; // a missing file changes nothing
-    if (*current == oldStamp && guarded->savedText()) co_return;
-    // The file is compared with a packed saved text on the worker too: a squeezed one is read back a
-    // stretch at a time, decoded, which over hundreds of megabytes is a while. A saved text held as
-    // a string may be a share of the editor's, which the worker must not keep shared meanwhile.
-    std::optional<PackedText> before;
-    if (guarded->savedText() && guarded->savedText()->isPacked()) before = guarded->savedText();
-    // The tab may let go of it meanwhile: its last share goes on a worker.
-    const auto letGo = qScopeGuard([&] { releaseOffMainThread(std::move(before)); });
-    auto reading = offMainThread([path, before] {
-        auto loaded = LoadedFile::read(path);
-        const bool same = loaded && before && *before == loaded->text;
-        return std::pair{std::move(loaded), same};
-    });
-    const auto [loaded, sameAsBefore] = co_await reading;
+    if (*current == oldStamp && guarded->hasSavedText()) co_return;
+    // The file is told from the saved text by its mark, made on the reader's thread with the read.
+    auto reading = offMainThread([path] { return LoadedFile::read(path); });
+    auto loaded = co_await reading;
+    // The text read may be the last share of it: it goes on a worker.
+    const auto letGo = qScopeGuard([&] { releaseOffMainThread(std::move(loaded)); });
     if (!loaded || !guarded || guarded->fileURL() != path) co_return;
-    const auto sameAsSaved = [&] {
-        if (!guarded->savedText()) return false;
-        if (before && guarded->savedText()->isShareOf(*before)) return sameAsBefore;
-        return *guarded->savedText() == loaded->text;
-    };
-    if (!guarded->savedText() && *current == oldStamp) {
+    const SavedMark mark = loaded->mark.value_or(SavedMark::of(loaded->text));
+    if (!guarded->hasSavedText() && *current == oldStamp) {
         // Restored with unsaved edits, file as it was: the file is the saved state again.
-        guarded->setSavedText(loaded->text, loaded->wellFormed);
+        guarded->setSavedMark(mark);
         guarded->setFileEncoding(loaded->encoding);
         guarded->setDiskStamp(loaded->stamp);
         co_return;
     }
-    if (sameAsSaved() || loaded->text == guarded->text()) {
-        guarded->setSavedText(loaded->text, loaded->wellFormed);
+    if (guarded->savedMark() && guarded->savedMark()->sameText(mark)) {
+        guarded->setDiskStamp(loaded->stamp);
+        co_return;
+    }
+    if (mark.marks(guarded->text())) {
+        guarded->setSavedMark(mark, true);
         guarded->setDiskStamp(loaded->stamp);
         co_return;
     }
@@ -114,7 +106,7 @@ QCoro::Task<> EditorWindowModel::checkDisk(EditorTabModel& tab) {
         co_return;
     }
     guarded->replaceText(loaded->text);
-    guarded->setSavedText(loaded->text, loaded->wellFormed);
+    guarded->setSavedMark(mark, true);
     guarded->setFileEncoding(loaded->encoding);
     if (self) self->recordLocalHistory(*guarded, loaded->text, LocalHistoryReason::reloaded);
     guarded->setDiskStamp(loaded->stamp);
@@ -150,7 +142,17 @@ QCoro::Task<FileTabResult> EditorWindowModel::reloadFromDisk(EditorTabModel& tab
 }
 
 void EditorWindowModel::discardEdits(EditorTabModel& tab) {
-    if (tab.isDirty() && tab.savedText()) tab.replaceText(tab.savedText()->toString());
+    if (!tab.fileURL() || !tab.savedMark() || !tab.isDirty()) return;
+    // The saved text is the file's, read again: put back only while the file still holds it. A file
+    // gone or changed meanwhile is said to be, as any change on disk is, and the edits stay.
+    auto loaded = LoadedFile::read(*tab.fileURL());
+    if (!loaded || !loaded->mark || !loaded->mark->sameText(*tab.savedMark())) {
+        tab.setDiskChanged(true);
+        return;
+    }
+    tab.replaceText(loaded->text);
+    tab.setSavedMark(*loaded->mark, true);
+    tab.setDiskStamp(loaded->stamp);
 }
 
 QCoro::Task<> EditorWindowModel::keepMine(EditorTabModel& tab) {
@@ -161,10 +163,10 @@ QCoro::Task<> EditorWindowModel::keepMine(EditorTabModel& tab) {
     const auto loaded = co_await reading;
     if (!guarded) co_return;
     if (loaded) {
-        guarded->setSavedText(loaded->text, loaded->wellFormed);
+        guarded->setSavedMark(loaded->mark.value_or(SavedMark::of(loaded->text)));
         guarded->setDiskStamp(loaded->stamp);
     } else {
-        guarded->setSavedText(std::nullopt);
+        guarded->setSavedMark(std::nullopt);
         guarded->setDiskStamp(std::nullopt);
     }
     guarded->setDiskChanged(false);

@@ -13,6 +13,7 @@
 #include "AppLogic/Workspace/TabRef.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QScopeGuard>
@@ -74,13 +75,13 @@ std::expected<void, FileTabError> writeEncoded(const QString& path, const Packed
 }
 
 WriteOutcome writeChecked(const QString& path, const PackedText& text, TextFileEncoding encoding,
-                          const std::optional<FileStamp>& expected, const std::optional<PackedText>& saved) {
+                          const std::optional<FileStamp>& expected, const std::optional<SavedMark>& saved) {
     const std::optional<FileStamp> current = FileStamp::of(path);
     if (current && (!expected || *current != *expected)) {
         // The stamp moved: only a change of content is a conflict.
         const auto onDisk = LoadedFile::read(path);
         if (!onDisk) return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
-        const bool same = (saved && *saved == onDisk->text) || text == onDisk->text;
+        const bool same = (saved && saved->marks(onDisk->text)) || text == onDisk->text;
         if (!same) return std::unexpected(FileTabError::of(EditorFileError::changedOnDisk()));
     }
     if (auto written = writeEncoded(path, text, encoding); !written) return std::unexpected(written.error());
@@ -101,46 +102,76 @@ QString ownCopy(QString text) {
     return text;
 }
 
-// The same, a long one packed: it is what the tab keeps as saved, which it would otherwise pack on a
-// worker of its own later, holding a UTF-16 copy until then. Packed straight from the editor's
-// text, with no copy first: packing writes half the bytes a copy does, so it also lets go of the
-// editor's text sooner.
+// The same, a long one packed: packing writes half the bytes a copy does, so it also lets go of the
+// editor's text sooner. The tab keeps none of it: it goes to the local history, and then away.
 PackedText ownPacked(QString text) {
-    if (text.size() < EditorTabModel::packSavedFrom) return PackedText(ownCopy(std::move(text)));
+    if (text.size() < EditorTabModel::longTextFrom) return PackedText(ownCopy(std::move(text)));
     return PackedText::pack(text);
 }
 
-// A write's outcome with the text written, the worker's own copy, whether it is well-formed UTF-16
-// and whether it differs from the text saved before: told on the worker, where a pass over a large
-// text holds nobody up.
+// A write's outcome with the text written, the worker's own copy, its mark, and whether it differs
+// from the text saved before: told on the worker, where a pass over a large text holds nobody up.
+// And the file as it was before the write and as written, still open, when the local history may
+// want them.
 struct WrittenText {
     WriteOutcome outcome;
     PackedText text;
-    std::optional<bool> wellFormed;
+    SavedMark mark;
     bool changed = true;
+    std::shared_ptr<QFile> before;
+    std::shared_ptr<QFile> after;
 };
 
-WrittenText written(WriteOutcome outcome, PackedText text, const std::optional<PackedText>& saved = {}) {
-    const bool wellFormed = text.isValidUtf16();
-    const bool changed = !saved || !(*saved == text);
-    return {std::move(outcome), std::move(text), wellFormed, changed};
+WrittenText written(WriteOutcome outcome, PackedText text, SavedMark mark,
+                    const std::optional<SavedMark>& saved = {}) {
+    const bool changed = !saved || !saved->sameText(mark);
+    return {std::move(outcome), std::move(text), mark, changed, nullptr, nullptr};
+}
+
+// The file's text as it is now, kept open for the local history: across the write that replaces it
+// (a new file takes its name; the old one stays readable through this), or as the write left it
+// (whatever replaces the file later, this reads what the save wrote). The tab needs no copy of either.
+std::shared_ptr<QFile> openedBefore(const QString& path) {
+    auto file = std::make_shared<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) return nullptr;
+    return file;
 }
 
 // Writes a snapshot off the main thread, as a tab's save does; the text comes back as the worker's
-// own copy, for the tab to keep as saved.
-QCoro::Task<WrittenText> writeSnapshot(FileSaveSnapshot snapshot) {
+// own copy, for the local history.
+QCoro::Task<WrittenText> writeSnapshot(FileSaveSnapshot snapshot, bool keepBefore = false) {
     if (!snapshot.path)
-        co_return WrittenText{
-            std::unexpected(FileTabError::of(EditorFileError::needsSaveAs())), PackedText(snapshot.text), {}};
+        co_return WrittenText{std::unexpected(FileTabError::of(EditorFileError::needsSaveAs())),
+                              PackedText(snapshot.text),
+                              SavedMark{},
+                              true,
+                              nullptr,
+                              nullptr};
     if (snapshot.diskChanged)
         co_return WrittenText{std::unexpected(FileTabError::of(EditorFileError::changedOnDisk())),
                               PackedText(snapshot.text),
-                              {}};
-    auto writing = offMainThread([snapshot = std::move(snapshot)]() mutable {
+                              SavedMark{},
+                              true,
+                              nullptr,
+                              nullptr};
+    auto writing = offMainThread([snapshot = std::move(snapshot), keepBefore]() mutable {
+        const SavedMark mark = SavedMark::of(snapshot.text);
         PackedText text = ownPacked(std::move(snapshot.text));
+        const bool changed = !snapshot.saved || !snapshot.saved->sameText(mark);
+        std::shared_ptr<QFile> before = keepBefore && changed ? openedBefore(*snapshot.path) : nullptr;
         WriteOutcome outcome =
             writeChecked(*snapshot.path, text, snapshot.encoding, snapshot.expected, snapshot.saved);
-        return written(std::move(outcome), std::move(text), snapshot.saved);
+        WrittenText done = written(std::move(outcome), std::move(text), mark, snapshot.saved);
+        if (done.outcome) {
+            done.before = std::move(before);
+            // A long text written as UTF-8 goes to the history from the file it was written to, the
+            // file just made and no other: the copy made for the write goes with the write.
+            if (keepBefore && done.text.size() >= EditorTabModel::longTextFrom &&
+                (snapshot.encoding == TextFileEncoding::utf8 ||
+                 snapshot.encoding == TextFileEncoding::utf8BOM))
+                done.after = openedBefore(*snapshot.path);
+        }
+        return done;
     });
     co_return co_await writing;
 }
@@ -149,7 +180,7 @@ QCoro::Task<WrittenText> writeSnapshot(FileSaveSnapshot snapshot) {
 
 FileSaveSnapshot saveSnapshot(const EditorTabModel& tab) {
     return FileSaveSnapshot{tab.fileURL(),   tab.text(),      tab.fileEncoding(),
-                            tab.diskStamp(), tab.savedText(), tab.diskChanged()};
+                            tab.diskStamp(), tab.savedMark(), tab.diskChanged()};
 }
 
 EditorTabModel* EditorWindowModel::tabForFile(const QString& path) const {
@@ -247,7 +278,7 @@ QCoro::Task<FileTabResult> EditorWindowModel::save(EditorTabModel& tab) {
         const WrittenText done = co_await writing;
         const WriteOutcome& outcome = done.outcome;
         if (outcome)
-            mine->chain->written = std::pair{*outcome, done.text};
+            mine->chain->written = std::pair{*outcome, done.mark};
         else
             result = std::unexpected(outcome.error());
     } else {
@@ -265,16 +296,15 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
                                                        std::shared_ptr<FileSaveChain> chain) {
     const quint64 snapshotID = tab.beginSaveSnapshot();
     FileSaveSnapshot snapshot = saveSnapshot(tab);
-    std::optional<PackedText> before = snapshot.saved;
+    const std::optional<SavedMark> before = snapshot.saved;
+    const TextFileEncoding encoding = snapshot.encoding;
     QPointer<EditorWindowModel> self(this);
     QPointer<EditorTabModel> guarded(&tab);
     // The snapshot goes whole to the worker: nothing here keeps a share of the editor's text.
-    auto writing = writeSnapshot(std::move(snapshot));
+    auto writing = writeSnapshot(std::move(snapshot), before && m_localHistory && tab.kind().isQuery());
     WrittenText done = co_await writing;
-    // What this save held of the texts before and after it may be the last share of either.
-    const auto letGo = qScopeGuard([&] {
-        releaseOffMainThread(std::pair{std::move(before), std::move(done)});
-    });
+    // What this save holds of the text written may be its last share.
+    const auto letGo = qScopeGuard([&] { releaseOffMainThread(std::move(done)); });
     const WriteOutcome& outcome = done.outcome;
     const PackedText& text = done.text;
     if (!outcome) {
@@ -282,22 +312,27 @@ QCoro::Task<FileTabResult> EditorWindowModel::writeTab(EditorTabModel& tab,
             guarded->setDiskChanged(true);
         co_return std::unexpected(outcome.error());
     }
-    chain->written = std::pair{*outcome, text};
+    chain->written = std::pair{*outcome, done.mark};
     if (guarded) {
         // The text written, not the tab's text now: typing during the save leaves the tab dirty.
         // Unchanged only against the saved text the worker compared with, if the tab still has it.
         const bool same =
-            !done.changed && before && guarded->savedText() && guarded->savedText()->isShareOf(*before);
-        guarded->takeSavedText(text, done.wellFormed, !same, snapshotID);
+            !done.changed && before && guarded->savedMark() && guarded->savedMark()->sameText(*before);
+        guarded->takeSavedText(done.mark, !same, snapshotID);
         guarded->setDiskStamp(*outcome);
         guarded->setDiskChanged(false);
         if (self) {
             // The file as it was before this save (as opened, on the first save) is kept first, so
             // the text on disk before the user's edits can be brought back; the store skips it
-            // when it is already the latest version.
-            if (before && done.changed)
-                self->recordLocalHistory(*guarded, *before, LocalHistoryReason::auto_);
-            self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
+            // when it is already the latest version. It is read from the file replaced.
+            if (done.before && done.changed)
+                self->recordLocalHistoryFromFile(*guarded, std::move(done.before), encoding,
+                                                 LocalHistoryReason::auto_);
+            if (done.after)
+                self->recordLocalHistoryFromFile(*guarded, std::move(done.after), encoding,
+                                                 LocalHistoryReason::saved);
+            else
+                self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
         }
     }
     co_return FileTabResult{};
@@ -307,17 +342,21 @@ QCoro::Task<FileTabResult> EditorWindowModel::saveAs(EditorTabModel& tab, QStrin
     const TextFileEncoding encoding = tab.fileURL() ? tab.fileEncoding() : TextFileEncoding::utf8;
     QPointer<EditorWindowModel> self(this);
     QPointer<EditorTabModel> guarded(&tab);
+    const quint64 snapshotID = tab.beginSaveSnapshot();
     auto writing = offMainThread([path, text = tab.text(), encoding]() mutable {
         text = ownCopy(std::move(text));
         WriteOutcome outcome = writePlain(path, text, encoding);
-        return written(std::move(outcome), PackedText(std::move(text)));
+        const SavedMark mark = SavedMark::of(text);
+        return written(std::move(outcome), PackedText(std::move(text)), mark);
     });
     const WrittenText done = co_await writing;
     const WriteOutcome& outcome = done.outcome;
     const QString text = done.text.toString(); // held as a string: the string itself
     if (!outcome) co_return std::unexpected(outcome.error());
     if (guarded) {
-        guarded->adoptFile(path, LoadedFile{text, encoding, *outcome, done.wellFormed});
+        guarded->adoptFile(path, LoadedFile{text, encoding, *outcome, done.mark.wellFormed, done.mark});
+        // The text written is the snapshot's: the edits since it tell how the tab stands against it.
+        guarded->takeSavedText(done.mark, false, snapshotID);
         if (self) self->recordLocalHistory(*guarded, text, LocalHistoryReason::saved);
     }
     co_return FileTabResult{};

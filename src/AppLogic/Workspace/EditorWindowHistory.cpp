@@ -1,5 +1,6 @@
 // The editor window's side of the local history: which tab texts become versions and when, the
 // keys they go under, and reverting to or opening a stored version.
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -69,6 +70,44 @@ void EditorWindowModel::recordLocalHistory(EditorTabModel& tab, const PackedText
     }
     if (!tab.kind().isQuery()) return;
     keepVersion(tab, text, std::nullopt, reason);
+}
+
+void EditorWindowModel::recordLocalHistoryFromFile(EditorTabModel& tab, std::shared_ptr<QFile> file,
+                                                   TextFileEncoding encoding, LocalHistoryReason reason) {
+    if (!tab.kind().isQuery() || !file) return;
+    if (m_localHistory) {
+        // UTF-8 is the history's own form, byte for byte past its mark; any other is decoded there.
+        bool asUtf8 = encoding == TextFileEncoding::utf8;
+        if (encoding == TextFileEncoding::utf8BOM && file->peek(3) == QByteArray("\xEF\xBB\xBF", 3)) {
+            file->skip(3);
+            asUtf8 = true;
+        }
+        auto decode = [](const QByteArray& bytes) -> std::optional<QString> {
+            auto decoded = TextFileCodec::decode(bytes);
+            if (!decoded) return std::nullopt;
+            return std::move(decoded->text);
+        };
+        m_localHistory->recordFileInBackground(std::move(file), asUtf8, std::move(decode), historyKey(tab),
+                                               reason);
+        // The tab's mark is the hash the history named the version by, once it is recorded.
+        const quint64 turn = ++m_markTurns[tab.id()];
+        m_marksHashing.insert(tab.id());
+        markFromHistory(tab.id(), historyKey(tab), turn);
+    }
+    Q_EMIT localHistoryRecorded(tab.id(), PackedText(), reason);
+}
+
+QCoro::Task<> EditorWindowModel::markFromHistory(QUuid tabID, QString key, quint64 turn) {
+    QPointer<EditorWindowModel> self(this);
+    auto reading = m_localHistory->readLatestHash(key);
+    const std::optional<QString> hash = co_await reading;
+    if (!self || self->m_markTurns.value(tabID) != turn) co_return;
+    self->m_marksHashing.remove(tabID);
+    if (!hash || !self->tab(tabID)) {
+        if (!self->tab(tabID)) self->m_markTurns.remove(tabID);
+        co_return;
+    }
+    self->historyMarks[tabID] = HistoryMark{*hash, std::nullopt};
 }
 
 void EditorWindowModel::keepVersion(EditorTabModel& tab, const PackedText& text, std::optional<QString> hash,

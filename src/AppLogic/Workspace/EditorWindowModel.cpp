@@ -120,13 +120,6 @@ EditorTabModel* EditorWindowModel::append(std::unique_ptr<EditorTabModel> tab) {
     Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     const std::vector<QUuid> old = tabIDs();
     EditorTabModel* raw = tab.get();
-    // A long saved text waiting in the history's queue is held there as the tab holds it, packed
-    // once the tab has packed it, rather than as a string of its own at twice the bytes: the history
-    // can take seconds to get to it (15 s over two saves of a 300 MB script).
-    connect(raw, &EditorTabModel::savedTextPacked, this,
-            [this](const PackedText& from, const PackedText& packed) {
-                if (m_localHistory) m_localHistory->takePacked(from, packed);
-            });
     m_tabs.push_back(std::move(tab));
     tabsDidChange(old);
     return raw;

@@ -6,6 +6,7 @@
 
 #include "AppLogic/Catalog/CatalogError.h"
 #include "AppLogic/Environment/AppError.h"
+#include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/LocalHistory/LocalHistoryVersion.h"
 #include "AppLogic/Query/ResultEditorState.h"
 #include "AppLogic/Settings/DestructiveConfirmation.h"
@@ -28,6 +29,7 @@
 #include "SQLKit/Schema/SchemaSnapshot.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -218,6 +220,10 @@ public:
     void recordLocalHistory(EditorTabModel& tab, LocalHistoryReason reason) override;
     // A text kept packed (a long saved text) is made whole on the history's worker, not here.
     void recordLocalHistory(EditorTabModel& tab, const PackedText& text, LocalHistoryReason reason);
+    // The text a file held in `encoding`, read through `file` (still open from before a save
+    // replaced it) on the history's worker: the tab keeps no copy of it meanwhile.
+    void recordLocalHistoryFromFile(EditorTabModel& tab, std::shared_ptr<QFile> file,
+                                    TextFileEncoding encoding, LocalHistoryReason reason);
     // "file:" and the real path for a file tab, else "tab:" and the identifier.
     static QString historyKey(const EditorTabModel& tab);
     // The file key (for a file tab) first, then always the tab key.
@@ -380,6 +386,9 @@ private:
     void keepVersion(EditorTabModel& tab, const PackedText& text, std::optional<QString> hash,
                      LocalHistoryReason reason);
     QCoro::Task<> markOffMainThread(QUuid tabID, PackedText text, quint64 turn);
+    // The same with the hash of the latest version the history holds under `key`, once the records
+    // queued before are done.
+    QCoro::Task<> markFromHistory(QUuid tabID, QString key, quint64 turn);
 
     // The last digest of each query tab's text, with the tab and its edit count when it was taken.
     struct TextDigest {

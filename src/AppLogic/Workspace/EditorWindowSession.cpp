@@ -88,6 +88,7 @@ void EditorWindowModel::restoreSession() {
     for (EditorTabState& record : loaded->tabs) {
         if (earlierIDs.contains(record.id)) continue;
         // A clean file tab's text is read from its file, as it is now.
+        std::optional<SavedMark> readMark;
         if (record.textOnDisk) {
             auto file = LoadedFile::read(*record.fileURL);
             if (!file) {
@@ -96,6 +97,7 @@ void EditorWindowModel::restoreSession() {
                 continue;
             }
             record.text = std::move(file->text);
+            readMark = file->mark;
             // A file untouched since keeps the encoding its tab had; a changed one is read as it is now.
             if (!record.diskStamp || record.diskStamp != file->stamp) record.encoding = file->encoding;
             record.diskStamp = file->stamp;
@@ -105,7 +107,7 @@ void EditorWindowModel::restoreSession() {
         made->setCursor(qsizetype(record.cursor));
         made->setPinned(record.isPinned.value_or(false));
         made->setResultsHidden(record.resultsHidden.value_or(false));
-        made->restoreFile(record);
+        made->restoreFile(record, readMark);
         // Held before it gets its connection and any view sees it: a link's tab stays off its server
         // after a restart as it did before, until the user acts on it.
         made->setHeld(record.isHeld.value_or(false));

@@ -4,7 +4,7 @@
 #include "AppLogic/FileOperations/FileStamp.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
 #include "AppLogic/Workspace/FileTabError.h"
-#include "SQLKit/Text/PackedText.h"
+#include "AppLogic/Workspace/SavedMark.h"
 
 #include <QFuture>
 #include <QString>
@@ -23,7 +23,7 @@ struct FileSaveSnapshot {
     QString text;
     TextFileEncoding encoding = TextFileEncoding::utf8;
     std::optional<FileStamp> expected; // the stamp the file had when the tab last read or wrote it
-    std::optional<PackedText> saved;   // the text the tab last read or wrote
+    std::optional<SavedMark> saved;    // the mark of the text the tab last read or wrote
     bool diskChanged = false;
 };
 
@@ -34,8 +34,8 @@ FileSaveSnapshot saveSnapshot(const EditorTabModel& tab);
 // after the close writes what the tab held when it closed.
 struct FileSaveChain {
     std::optional<FileSaveSnapshot> closed;
-    // The stamp and text of the chain's last write, which a closed tab could no longer take in.
-    std::optional<std::pair<std::optional<FileStamp>, PackedText>> written;
+    // The stamp and mark of the chain's last write, which a closed tab could no longer take in.
+    std::optional<std::pair<std::optional<FileStamp>, SavedMark>> written;
 };
 
 // A tab's latest save; later saves wait for it to end, whatever its outcome.

@@ -58,7 +58,8 @@ std::expected<LoadedFile, QString> LoadedFile::read(const QString& path, ReadPro
     // Told here, on the reader's thread: asked on the main thread at every save, it was a pass over
     // the whole text.
     const bool wellFormed = QStringView(decoded->text).isValidUtf16();
-    return LoadedFile{std::move(decoded->text), decoded->encoding, FileStamp::of(real), wellFormed};
+    const SavedMark mark = SavedMark::of(decoded->text, wellFormed);
+    return LoadedFile{std::move(decoded->text), decoded->encoding, FileStamp::of(real), wellFormed, mark};
 }
 
 std::expected<void, QString> writeKeepingFile(const QByteArray& bytes, const QString& path) {

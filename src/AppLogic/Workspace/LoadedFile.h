@@ -4,6 +4,7 @@
 
 #include "AppLogic/FileOperations/FileStamp.h"
 #include "AppLogic/FileOperations/TextFileCodec.h"
+#include "AppLogic/Workspace/SavedMark.h"
 #include "Persistence/AtomicFile.h"
 
 #include <QByteArray>
@@ -22,6 +23,8 @@ struct LoadedFile {
     std::optional<FileStamp> stamp; // none when the attributes can't be read
     // Whether the text is well-formed UTF-16 (no half of a pair alone), when known.
     std::optional<bool> wellFormed;
+    // The text's mark, made on the reader's thread, when known.
+    std::optional<SavedMark> mark;
     bool operator==(const LoadedFile&) const = default;
 
     // Links resolved; fails with the file system's text, or the codec's for bytes that aren't text.

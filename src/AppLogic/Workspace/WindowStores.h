@@ -94,7 +94,8 @@ public:
 
 Q_SIGNALS:
     void sessionNoticeChanged();
-    // A local-history version of a tab's text was recorded.
+    // A local-history version of a tab's text was recorded: the text, or none where the version is
+    // read from the file (the file as it was before a save).
     void localHistoryRecorded(const QUuid& tabID, const PackedText& text, LocalHistoryReason reason);
 };
 

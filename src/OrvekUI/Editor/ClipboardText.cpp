@@ -1,5 +1,6 @@
 #include "OrvekUI/Editor/ClipboardText.h"
 
+#include <QStringView>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -14,14 +15,16 @@ const QString plainText = QStringLiteral("text/plain");
 
 ClipboardText::ClipboardText(QString whole, TextRange range, qsizetype asideFrom) {
     const auto copyOut = [range](const QString& from) {
-        return QString(from.constData() + range.start, range.length());
+        QByteArray bytes = QStringView(from).sliced(range.start, range.length()).toUtf8();
+        bytes.squeeze(); // made with room for three bytes a unit
+        return bytes;
     };
     if (range.length() < asideFrom) {
         m_text = QtFuture::makeReadyFuture(copyOut(whole));
         return;
     }
     m_text = QtConcurrent::run([copyOut, shared = std::move(whole)]() mutable {
-        QString copied = copyOut(shared);
+        QByteArray copied = copyOut(shared);
         shared = QString(); // let go of the editor's text before the task is done with
         return copied;
     });
@@ -37,9 +40,9 @@ bool ClipboardText::hasFormat(const QString& mimeType) const {
 
 QVariant ClipboardText::retrieveData(const QString& mimeType, QMetaType type) const {
     if (mimeType != plainText) return {};
-    const QString text = m_text.result();
-    if (type.id() == QMetaType::QByteArray) return text.toUtf8();
-    return text;
+    const QByteArray bytes = m_text.result();
+    if (type.id() == QMetaType::QByteArray) return bytes;
+    return QString::fromUtf8(bytes);
 }
 
 } // namespace orvek

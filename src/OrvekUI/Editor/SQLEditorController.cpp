@@ -320,6 +320,14 @@ TextChangeTrail SQLEditorControllerPrivate::changeTrail() const {
             [document = m_document] { return document->restartChanges(); }};
 }
 
+EditorSavePoint SQLEditorControllerPrivate::savePoint() const {
+    auto pane = QPointer<const SQLEditorControllerPrivate>(this);
+    return {[pane] {
+                if (pane) sci(pane->m_view, Sci::SCI_SETSAVEPOINT);
+            },
+            [pane] { return pane && !sci(pane->m_view, Sci::SCI_GETMODIFY); }};
+}
+
 qsizetype SQLEditorControllerPrivate::lineCount() const {
     return m_document->lexCache().lineCount();
 }

@@ -5,6 +5,7 @@
 // the delayed work) lives in SQLEditorControllerPrivate, which only the editor's own sources include,
 // so a change inside the editor rebuilds none of its callers. Main thread only.
 
+#include "AppLogic/Workspace/EditorSavePoint.h"
 #include "Keymaps/KeyCommand.h"
 #include "OrvekUI/Editor/EditableText.h"
 #include "OrvekUI/Editor/EditorDelays.h"
@@ -86,6 +87,9 @@ public:
     virtual std::function<const QString&()> wholeTextReader() const = 0;
     // The trail of the text's edits, for the same reader: none is known while a text is taken in.
     virtual TextChangeTrail changeTrail() const = 0;
+    // The save point in the text's undo history, for the same reader: set where the text is as
+    // saved, reached when an undo or redo comes back to it (never once the pane is gone).
+    virtual EditorSavePoint savePoint() const = 0;
     // How many lines the text has (LF lines).
     virtual qsizetype lineCount() const = 0;
     // One undoable edit; false when the view refused it (read-only). The line breaks of `with` go

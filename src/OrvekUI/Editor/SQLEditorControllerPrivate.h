@@ -135,6 +135,7 @@ public:
     void finishLoading() override;
     std::function<const QString&()> wholeTextReader() const override;
     TextChangeTrail changeTrail() const override;
+    EditorSavePoint savePoint() const override;
     qsizetype lineCount() const override;
     // How many UTF-16 units a turn of loading takes in; tests make it small.
     qsizetype loadSlice = qsizetype(1) << 20;

@@ -3,20 +3,24 @@
 #include "SQLKit/Lexing/SelectedLines.h"
 #include "TextKit/Unicode.h"
 
+#include <QString>
+#include <QStringView>
+
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace orvek {
 namespace {
 
-bool isBlankLine(const QString& line) {
+bool isBlankLine(QStringView line) {
     return Unicode::trimmedWhitespace(line).isEmpty();
 }
-bool isCommented(const QString& line) {
+bool isCommented(QStringView line) {
     return Unicode::trimmedWhitespace(line).startsWith(u"--");
 }
 
-qsizetype leadingSpacesAndTabs(const QString& line) {
+qsizetype leadingSpacesAndTabs(QStringView line) {
     qsizetype n = 0;
     while (n < line.size() && (line[n] == u' ' || line[n] == u'\t'))
         ++n;
@@ -24,14 +28,14 @@ qsizetype leadingSpacesAndTabs(const QString& line) {
 }
 
 TextEdit apply(const QString& text, TextRange selection, std::optional<bool> add) {
-    return SelectedLines::apply(text, selection, [add](QStringList& lines) {
+    return SelectedLines::apply(text, selection, [add](const std::vector<QStringView>& lines) {
         bool adding;
         if (add) {
             adding = *add;
         } else {
             bool anyCode = false;
             bool allCommented = true;
-            for (const QString& line : lines) {
+            for (const QStringView line : lines) {
                 if (isBlankLine(line)) continue;
                 anyCode = true;
                 allCommented = allCommented && isCommented(line);
@@ -40,20 +44,30 @@ TextEdit apply(const QString& text, TextRange selection, std::optional<bool> add
         }
         if (adding) {
             qsizetype indent = -1;
-            for (const QString& line : lines)
+            for (const QStringView line : lines)
                 if (!isBlankLine(line))
                     indent = indent < 0 ? leadingSpacesAndTabs(line)
                                         : std::min(indent, leadingSpacesAndTabs(line));
-            for (QString& line : lines)
-                if (!isBlankLine(line)) line.insert(indent, QStringLiteral("-- "));
-        } else {
-            for (QString& line : lines) {
-                if (!isCommented(line)) continue;
-                const qsizetype at = line.indexOf(u"--");
-                const qsizetype count = (at + 2 < line.size() && line[at + 2] == u' ') ? 3 : 2;
-                line.remove(at, count);
-            }
+            return SelectedLines::LineWriter([indent](QStringView line, QString& out) {
+                if (isBlankLine(line)) {
+                    out += line;
+                    return;
+                }
+                out += line.first(indent);
+                out += u"-- ";
+                out += line.sliced(indent);
+            });
         }
+        return SelectedLines::LineWriter([](QStringView line, QString& out) {
+            if (!isCommented(line)) {
+                out += line;
+                return;
+            }
+            const qsizetype at = line.indexOf(u"--");
+            const qsizetype count = (at + 2 < line.size() && line[at + 2] == u' ') ? 3 : 2;
+            out += line.first(at);
+            out += line.sliced(at + count);
+        });
     });
 }
 

@@ -10,16 +10,16 @@
 namespace orvek {
 
 TextEdit SelectedLines::apply(const QString& text, TextRange selection,
-                              const std::function<void(QStringList&)>& transform) {
+                              const std::function<LineWriter(const std::vector<QStringView>& lines)>& plan) {
     const TextRange lines = EditorText::lines(selection, text);
     const QStringView block = QStringView(text).sliced(lines.start, lines.length());
     // Each line and the break after it, as the text has them: a script of mixed endings keeps
     // every line's own.
-    QStringList parts;
+    std::vector<QStringView> parts;
     std::vector<QStringView> breaks;
     for (qsizetype from = 0;;) {
         const qsizetype at = EditorText::nextBreak(block, from);
-        parts << block.sliced(from, at - from).toString();
+        parts.push_back(block.sliced(from, at - from));
         if (at >= block.size()) {
             breaks.emplace_back();
             break;
@@ -29,16 +29,12 @@ TextEdit SelectedLines::apply(const QString& text, TextRange selection,
         from = end;
         if (from == block.size()) break;
     }
-    transform(parts);
-    const QStringView between = breaks.size() > 1 ? breaks.front() : QStringView(u"\n");
+    const LineWriter write = plan(parts);
     QString replaced;
-    replaced.reserve(block.size() + parts.size() * 4);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        replaced += parts[i];
-        if (i + 1 == parts.size())
-            replaced += breaks.back();
-        else
-            replaced += size_t(i) + 1 < breaks.size() ? breaks[size_t(i)] : between;
+    replaced.reserve(block.size() + qsizetype(parts.size()) * 4);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        write(parts[i], replaced);
+        replaced += breaks[i];
     }
     // A selection that ended at a line start, after the last line's break, still does: otherwise
     // the next command (Duplicate Line, another toggle) takes the lines without their break and

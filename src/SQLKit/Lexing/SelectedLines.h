@@ -2,16 +2,23 @@
 #include "SQLKit/Text/TextEdit.h"
 #include "SQLKit/Text/TextRange.h"
 #include <QString>
-#include <QStringList>
+#include <QStringView>
 #include <functional>
+#include <vector>
 
 namespace orvek::SelectedLines {
 
-// Runs `transform` over the whole lines the selection touches (split at CR LF, CR or LF, without a
-// final empty line after a closing break), puts the result in their place with each line's break
-// as it was, and selects the new lines: without their final line break, but with it when the
-// selection ended right after that break (at the next line's start). The edit replaces those lines
-// only.
-TextEdit apply(const QString& text, TextRange selection, const std::function<void(QStringList&)>& transform);
+// Appends one line's new text (the line as given, without its break) to the replacement.
+using LineWriter = std::function<void(QStringView line, QString& out)>;
+
+// Rewrites the whole lines the selection touches (split at CR LF, CR or LF, without a final empty
+// line after a closing break): `plan` sees them all first, as views of the text, and gives the
+// writer each line goes through. The result takes their place with each line's break as it was,
+// and the new lines are selected: without their final line break, but with it when the selection
+// ended right after that break (at the next line's start). The edit replaces those lines only.
+// No line is copied on its own: over a whole long script (a comment toggled over Select All), a
+// copy of each line beside the text and the replacement was more than the text again.
+TextEdit apply(const QString& text, TextRange selection,
+               const std::function<LineWriter(const std::vector<QStringView>& lines)>& plan);
 
 } // namespace orvek::SelectedLines

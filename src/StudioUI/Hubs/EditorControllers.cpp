@@ -66,7 +66,7 @@ void EditorControllers::followEditor(EditorTabModel& tab, const SQLEditorControl
         tab.editorTextChanged();
         return;
     }
-    tab.followEditorText(editor.wholeTextReader(), editor.changeTrail());
+    tab.followEditorText(editor.wholeTextReader(), editor.changeTrail(), editor.savePoint());
 }
 
 EditorControllers::EditorControllers(EditorHub& hub)
@@ -107,7 +107,7 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     // file's text as read, say) goes then, not at the first key.
     QObject::connect(&c, &SQLEditorController::loadingDidFinish, &c, [weakTab, &c] {
         if (weakTab && !weakTab->followsEditorText())
-            weakTab->followEditorText(c.wholeTextReader(), c.changeTrail());
+            weakTab->followEditorText(c.wholeTextReader(), c.changeTrail(), c.savePoint());
     });
     QObject::connect(&tab, &EditorTabModel::textReplacedExternally, &c,
                      [&c](const QString& text) { c.replaceExternally(text); });

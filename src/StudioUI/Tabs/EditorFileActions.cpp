@@ -447,7 +447,7 @@ QCoro::Task<bool> save(EditorHub& hub, EditorTabModel& tab, bool saveAs) {
     QPointer<EditorTabModel> weakTab(&tab);
     if (!saveAs && tab.fileURL()) {
         const QString title = tab.title();
-        if (holdsWhatTheEditorCannot(tab) && !(*tab.savedText() == tab.text()) &&
+        if (holdsWhatTheEditorCannot(tab) && tab.isDirty() &&
             !agreesToReplaceWhatTheEditorCannotHold(hub, title))
             co_return false;
         QCoro::Task<FileTabResult> saving = hub.fileTabs().save(tab);

@@ -3,6 +3,7 @@
 
 #include "AppLogic/Validation/ValidationSessionKey.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/SavedMark.h"
 #include "AppLogic/Workspace/EditorWindowServices.h"
 #include "TextKit/TimeSource.h"
 #include "WorkspaceTestSupport.h"
@@ -291,10 +292,10 @@ TEST(EditorSession, RecordsWithAbsentOrNullKeysTakeTheDefaults) {
     auto* b = window->tabs()[1];
     EXPECT_EQ(b->fileEncoding(), TextFileEncoding::utf8);
     EXPECT_TRUE(b->isDirty()); // saved dirty: no saved text, although the text may equal the file
-    EXPECT_EQ(b->savedText(), std::nullopt);
+    EXPECT_EQ(b->savedMark(), std::nullopt);
     auto* c = window->tabs()[2];
     EXPECT_FALSE(c->isDirty());
-    EXPECT_EQ(c->savedText(), c->text());
+    EXPECT_EQ(c->savedMark(), SavedMark::of(c->text()));
     EXPECT_EQ(window->selectedTabID(), a->id()); // nothing was selected: the first tab
 }
 

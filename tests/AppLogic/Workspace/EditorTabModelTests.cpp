@@ -3,6 +3,7 @@
 
 #include "AppLogic/Dialect/TabDialect.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/SavedMark.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QPointer>
@@ -88,7 +89,10 @@ TEST(EditorTabModel, CloseConfirmationByKindFileAndText) {
         tab.setSavedText(c.saved);
         EXPECT_EQ(tab.isDirty(), c.dirty);
         EXPECT_EQ(tab.needsCloseConfirmation(), c.confirm);
-        EXPECT_EQ(tab.baselineText(), c.file ? c.saved : std::optional<QString>(QStringLiteral("SELECT 1")));
+        // A file tab's baseline is its file, of which it keeps the mark.
+        EXPECT_EQ(tab.savedMark(), c.file && c.saved ? std::optional(SavedMark::of(*c.saved)) : std::nullopt);
+        EXPECT_EQ(tab.baselineText(),
+                  c.file ? std::nullopt : std::optional<QString>(QStringLiteral("SELECT 1")));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "AppLogic/Workspace/EditorTabModel.h"
+#include "AppLogic/Workspace/SavedMark.h"
 #include "AppLogic/Workspace/MovableKey.h"
 #include "WorkspaceTestSupport.h"
 
@@ -50,7 +51,7 @@ TEST_F(DiskChanges, ACleanTabTakesTheNewTextAndATouchOnlyTakesTheStamp) {
     EXPECT_EQ(tab->text(), QStringLiteral("select 2"));
     EXPECT_EQ(told, QStringLiteral("select 2"));
     EXPECT_GT(tab->textRevision(), revision);
-    EXPECT_EQ(tab->savedText(), QStringLiteral("select 2"));
+    EXPECT_EQ(tab->savedMark(), SavedMark::of(QStringLiteral("select 2")));
     EXPECT_EQ(tab->diskStamp(), FileStamp::of(path("a.sql")));
     EXPECT_EQ(recorded, std::vector<LocalHistoryReason>{LocalHistoryReason::reloaded});
 
@@ -108,7 +109,7 @@ TEST_F(DiskChanges, ARestoredDirtyTabGetsItsSavedTextOnlyFromAnUnchangedFile) {
     EditorTabModel* a = window->tabForFile(path("a.sql"));
     EditorTabModel* b = window->tabForFile(path("b.sql"));
     QCoro::waitFor(window->checkAllFiles());
-    EXPECT_EQ(a->savedText(), QStringLiteral("on disk"));
+    EXPECT_EQ(a->savedMark(), SavedMark::of(QStringLiteral("on disk")));
     EXPECT_EQ(a->text(), QStringLiteral("edits"));
     EXPECT_TRUE(a->isDirty());
     EXPECT_FALSE(a->diskChanged());
@@ -126,7 +127,7 @@ TEST_F(DiskChanges, KeepMineReloadAndDiscardResolveAConflict) {
     QCoro::waitFor(window->keepMine(*tab));
     EXPECT_FALSE(tab->diskChanged());
     EXPECT_TRUE(tab->isDirty());
-    EXPECT_EQ(tab->savedText(), QStringLiteral("theirs"));
+    EXPECT_EQ(tab->savedMark(), SavedMark::of(QStringLiteral("theirs")));
     check(*tab);
     EXPECT_FALSE(tab->diskChanged());
     EXPECT_EQ(tab->text(), QStringLiteral("mine"));
@@ -148,7 +149,7 @@ TEST_F(DiskChanges, KeepMineReloadAndDiscardResolveAConflict) {
     EXPECT_FALSE(QCoro::waitFor(window->reloadFromDisk(*tab)));
     EXPECT_EQ(tab->text(), QStringLiteral("reloaded"));
     QCoro::waitFor(window->keepMine(*tab));
-    EXPECT_FALSE(tab->savedText());
+    EXPECT_FALSE(tab->savedMark());
     EXPECT_FALSE(tab->diskStamp());
     EXPECT_TRUE(tab->isDirty());
 }

@@ -2,6 +2,7 @@
 #include "AppLogic/LocalHistory/LocalHistoryStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/MovableKey.h"
+#include "AppLogic/Workspace/SavedMark.h"
 #include "WorkspaceTestSupport.h"
 
 #include <QCoreApplication>
@@ -59,8 +60,8 @@ TEST_F(FileTabs, OpeningReadsOnceAndSelectsTheTabOfAnOpenFile) {
     ASSERT_TRUE(tab);
     EXPECT_EQ(tab->title(), QStringLiteral("a.sql"));
     EXPECT_EQ(tab->text(), QStringLiteral("SEL"));
-    EXPECT_EQ(tab->baselineText(), QStringLiteral("SEL"));
-    EXPECT_EQ(tab->savedText(), QStringLiteral("SEL"));
+    EXPECT_EQ(tab->baselineText(), std::nullopt); // a file tab's baseline is its file
+    EXPECT_EQ(tab->savedMark(), SavedMark::of(QStringLiteral("SEL")));
     EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::utf16LE);
     EXPECT_TRUE(tab->diskStamp().has_value());
     EXPECT_FALSE(tab->isDirty());
@@ -188,7 +189,7 @@ TEST_F(FileTabs, SavingAcceptsForeignWritesOfTheSameTextOnly) {
         EXPECT_EQ(result.has_value(), c.saves);
         if (c.saves) {
             EXPECT_EQ(fileContents(file), QByteArray("mine"));
-            EXPECT_EQ(tab->savedText(), QStringLiteral("mine"));
+            EXPECT_EQ(tab->savedMark(), SavedMark::of(QStringLiteral("mine")));
             EXPECT_EQ(tab->diskStamp(), FileStamp::of(file));
             EXPECT_FALSE(tab->isDirty());
             EXPECT_EQ(historyCount(LocalHistoryReason::saved), 1);
@@ -196,7 +197,7 @@ TEST_F(FileTabs, SavingAcceptsForeignWritesOfTheSameTextOnly) {
             EXPECT_TRUE(result.error().is(EditorFileError::Kind::changedOnDisk));
             EXPECT_EQ(fileContents(file), *c.outside);
             EXPECT_TRUE(tab->diskChanged());
-            EXPECT_EQ(tab->savedText(), QStringLiteral("old"));
+            EXPECT_EQ(tab->savedMark(), SavedMark::of(QStringLiteral("old")));
             EXPECT_TRUE(recorded.empty());
         }
     }
@@ -210,7 +211,7 @@ TEST_F(FileTabs, TypingDuringASaveLeavesTheTabDirty) {
     tab->setText(QStringLiteral("typed later"));
     ASSERT_TRUE(QCoro::waitFor(std::move(saving)));
     EXPECT_EQ(fileContents(path("a.sql")), QByteArray("written"));
-    EXPECT_EQ(tab->savedText(), QStringLiteral("written"));
+    EXPECT_EQ(tab->savedMark(), SavedMark::of(QStringLiteral("written")));
     EXPECT_TRUE(tab->isDirty());
     EXPECT_FALSE(tab->saveTask);
 }
@@ -241,19 +242,19 @@ TEST_F(FileTabs, ASavedTextHoldsNoShareOfTheTabsText) {
         tab->setText(ownText(c.name));
         ASSERT_TRUE(tab->text().isDetached());
         ASSERT_TRUE(c.save(*tab));
-        EXPECT_EQ(tab->savedText(), QString::fromLatin1(c.name));
+        EXPECT_EQ(tab->savedMark(), SavedMark::of(QString::fromLatin1(c.name)));
         EXPECT_FALSE(tab->isDirty());
         EXPECT_TRUE(tab->text().isDetached());
     }
 }
 
-// A long file's saved text is packed on a worker to about half its UTF-16, then squeezed to a
-// fraction of that, and everything that asks it still gets the same answers: whether the tab is
-// dirty, the text put back by discarding edits, the version before a save kept in the local
-// history, a file touched on disk but unchanged.
-TEST_F(FileTabs, ALongSavedTextIsHeldSqueezedAndAnswersAsTheTextItself) {
+// A long file's saved text is kept as its mark alone, and everything that asked the text still gets
+// the same answers: whether the tab is dirty, the text put back by discarding edits (read from the
+// file again), the version before a save kept in the local history (read from the file the save
+// replaced), a file touched on disk but unchanged.
+TEST_F(FileTabs, ALongSavedTextIsKeptAsItsMarkAndAnswersAsTheTextItself) {
     QString original;
-    for (int line = 0; original.size() < EditorTabModel::packSavedFrom + 1000; ++line) {
+    for (int line = 0; original.size() < EditorTabModel::longTextFrom + 1000; ++line) {
         original += u"SELECT name, type_desc FROM sys.objects WHERE object_id = "_s + QString::number(line);
         original += line == 700    ? u" -- caf\u00e9\r\n"_s
                     : line == 9000 ? u" AND name = N'\u0416'\r\n"_s
@@ -263,14 +264,7 @@ TEST_F(FileTabs, ALongSavedTextIsHeldSqueezedAndAnswersAsTheTextItself) {
     writeOutside(file, original.toUtf8());
     EditorTabModel* tab = open(file);
     ASSERT_NE(tab, nullptr);
-    const auto packed = [&] {
-        for (int turns = 0; turns < 100'000 && !tab->savedText()->isSqueezed(); ++turns)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        return tab->savedText()->isSqueezed();
-    };
-    ASSERT_TRUE(packed());
-    EXPECT_LT(tab->savedText()->heldBytes(), original.size() / 4);
-    EXPECT_EQ(tab->savedText(), original);
+    EXPECT_EQ(tab->savedMark(), SavedMark::of(original));
     EXPECT_FALSE(tab->isDirty());
 
     QString edited = original;
@@ -292,7 +286,6 @@ TEST_F(FileTabs, ALongSavedTextIsHeldSqueezedAndAnswersAsTheTextItself) {
     ASSERT_TRUE(save(*tab));
     EXPECT_EQ(fileContents(file), edited.toUtf8());
     ASSERT_EQ(before.size(), 1);
-    EXPECT_EQ(before.front(), original);
     // Kept in the history as the file was opened, then as saved.
     const auto versions = QCoro::waitFor(window->localVersions(*tab));
     ASSERT_EQ(versions.size(), 2u);
@@ -303,8 +296,7 @@ TEST_F(FileTabs, ALongSavedTextIsHeldSqueezedAndAnswersAsTheTextItself) {
     EXPECT_EQ(window->localHistory()->text(versions[1]), original);
     EXPECT_EQ(window->localHistory()->text(versions[0]), edited);
     EXPECT_EQ(versions[0].linesChanged, 1);
-    EXPECT_EQ(tab->savedText(), edited);
-    ASSERT_TRUE(packed());
+    EXPECT_EQ(tab->savedMark(), SavedMark::of(edited));
     EXPECT_FALSE(tab->isDirty());
 
     // Written again by another program, the same text: the tab takes it as its saved text, clean.
@@ -314,14 +306,13 @@ TEST_F(FileTabs, ALongSavedTextIsHeldSqueezedAndAnswersAsTheTextItself) {
     EXPECT_EQ(tab->diskStamp(), FileStamp::of(file));
     EXPECT_FALSE(tab->isDirty());
     // Then with one unit changed near its end: the tab, clean, takes the file's text.
-    ASSERT_TRUE(packed());
     QString theirs = edited;
     theirs[theirs.size() - 5] = u'#';
     writeOutside(file, theirs.toUtf8());
     QCoro::waitFor(window->checkDisk(*tab));
     EXPECT_FALSE(tab->diskChanged());
     EXPECT_EQ(tab->text(), theirs);
-    EXPECT_EQ(tab->savedText(), theirs);
+    EXPECT_EQ(tab->savedMark(), SavedMark::of(theirs));
     EXPECT_FALSE(tab->isDirty());
 }
 
@@ -410,7 +401,7 @@ TEST_F(FileTabs, ACodePageFileIsWrittenInItsCodePageOrNotAtAll) {
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().is(EditorFileError::Kind::notInEncoding));
     EXPECT_EQ(fileContents(path("cp.sql")), QByteArray("caf\xE9 \x80"));
-    EXPECT_EQ(tab->savedText(), QStringLiteral("caf\u00e9 \u20ac"));
+    EXPECT_EQ(tab->savedMark(), SavedMark::of(QStringLiteral("caf\u00e9 \u20ac")));
     EXPECT_EQ(tab->diskStamp(), stamp);
     EXPECT_FALSE(tab->diskChanged());
     EXPECT_EQ(tab->fileEncoding(), TextFileEncoding::windows1252);
@@ -464,9 +455,17 @@ TEST_F(FileTabs, ALongTextIsWrittenInItsEncodingAsItWouldBeWhole) {
         tab->setText(edited);
         ASSERT_TRUE(save(*tab));
         EXPECT_EQ(fileContents(file), *TextFileCodec::encode(edited, c.encoding));
-        EXPECT_TRUE(tab->savedText()->isPacked());
-        EXPECT_EQ(tab->savedText(), edited);
+        EXPECT_EQ(tab->savedMark(), SavedMark::of(edited));
         EXPECT_FALSE(tab->isDirty());
+        // The local history read both versions from the files, each in its encoding: as the file
+        // was opened, and as saved.
+        const auto versions = QCoro::waitFor(window->localVersions(*tab));
+        ASSERT_EQ(versions.size(), 2u);
+        EXPECT_EQ(window->localHistory()->text(versions[1]), original);
+        EXPECT_EQ(window->localHistory()->text(versions[0]), edited);
+        // Named by the text's own hash, whatever the file's encoding or mark.
+        EXPECT_EQ(versions[1].hash, LocalHistoryStore::textSha256(original));
+        EXPECT_EQ(versions[0].hash, LocalHistoryStore::textSha256(edited));
     }
 
     const QString file = path(u"Windows-1252.sql"_s);
