@@ -152,8 +152,11 @@ double composedOpenLargeScript(TurnWatch& watch) {
     std::printf("saved with Ctrl+S: %s, longest turn %.1f ms; the next key's turn %.1f ms, the key in: %s\n",
                 saved ? "yes" : "NOT saved", saving, after, zTaken ? "yes" : "NO");
     // The last line commented with Ctrl+/ and back again: each press edits that line alone.
-    const QString whole = view->controller().text();
-    const QString last = whole.sliced(whole.lastIndexOf(u'\n') + 1);
+    // A copy of the line alone: a share of the whole text kept here would hold the keys that follow.
+    const QString last = [&] {
+        const QString& now = view->controller().text();
+        return now.sliced(now.lastIndexOf(u'\n') + 1);
+    }();
     const bool typedAfterSave = zTaken && last.endsWith(u'z');
     Turns commenting;
     bool commented = false;
