@@ -13,6 +13,7 @@
 
 #include "AppLogic/LocalHistory/LocalHistoryQueue.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
@@ -72,6 +73,17 @@ struct Turns {
     }
 };
 
+// Turns the event loop until the keys typed so far are taken: the view holds them while a worker
+// still shares the text (a save's, a copy's), polling a few milliseconds apart, and a whole-text
+// edit goes to a worker and in by slices. A few bare turns pass before any of that is through, and
+// the keys after them would wait behind the ones still held.
+bool keysTaken(SQLTextView& text, SQLEditorControllerPrivate& editor) {
+    const bool taken = turnUntil(
+        [&] { return !text.heldInput().holding() && !editor.isEditingAside() && !editor.isPasting(); }, 60);
+    settle(20);
+    return taken;
+}
+
 } // namespace
 
 double composedOpenLargeScript(TurnWatch& watch) {
@@ -113,6 +125,8 @@ double composedOpenLargeScript(TurnWatch& watch) {
     // Then edits at the end of it that keep its length, as a fix of a typo does: each key's turn
     // (the tab's unsaved mark and the session ask whether the text is as saved).
     SQLTextView* text = qobject_cast<SQLTextView*>(view->controller().view());
+    SQLEditorControllerPrivate& editor = SQLEditorControllerPrivate::of(view->controller());
+    const auto taken = [&] { return keysTaken(*text, editor); };
     text->setFocus();
     // The first keys typed where the caret stands once the script is open, at its top, and taken
     // back with Backspace.
@@ -120,7 +134,7 @@ double composedOpenLargeScript(TurnWatch& watch) {
     for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_Backspace, Qt::Key_Backspace}) {
         watch.start();
         QTest::keyClick(text, key);
-        settle(20);
+        taken();
         first.add(watch.stop());
     }
     std::printf("the first keys typed at the top and taken back: turns %s ms\n", qPrintable(first.each));
@@ -131,6 +145,7 @@ double composedOpenLargeScript(TurnWatch& watch) {
         watch.start();
         QTest::keyClick(text, Qt::Key_Left, Qt::ShiftModifier);
         QTest::keyClick(text, key % 2 ? Qt::Key_Y : Qt::Key_X);
+        taken();
         settle(300);
         typedOver.add(watch.stop());
     }
@@ -143,41 +158,47 @@ double composedOpenLargeScript(TurnWatch& watch) {
     const double saving = watch.stop();
     watch.start();
     QTest::keyClick(text, Qt::Key_Z);
-    settle(20);
+    const bool zTaken = taken();
     const double after = watch.stop();
-    std::printf("saved with Ctrl+S: %s, longest turn %.1f ms; the next key's turn %.1f ms\n",
-                saved ? "yes" : "NOT saved", saving, after);
+    std::printf("saved with Ctrl+S: %s, longest turn %.1f ms; the next key's turn %.1f ms, the key in: %s\n",
+                saved ? "yes" : "NOT saved", saving, after, zTaken ? "yes" : "NO");
     // The last line commented with Ctrl+/ and back again: each press edits that line alone.
-    const QString last = view->controller().text().right(80);
+    // A copy of the line alone: a share of the whole text kept here would hold the keys that follow.
+    const QString last = [&] {
+        const QString& now = view->controller().text();
+        return now.sliced(now.lastIndexOf(u'\n') + 1);
+    }();
+    const bool typedAfterSave = zTaken && last.endsWith(u'z');
     Turns commenting;
+    bool commented = false;
     for (int press = 0; press < 2; ++press) {
         watch.start();
         QTest::keyClick(text, Qt::Key_Slash, Qt::ControlModifier);
-        settle(20);
+        const bool in = taken();
         commenting.add(watch.stop());
+        if (press == 0) commented = in && view->controller().text().endsWith(QStringLiteral("\n-- ") + last);
     }
-    const bool commentedBack = view->controller().text().endsWith(last);
-
-    std::printf("the last line commented and back with Ctrl+/: turns %s ms, as before: %s\n",
-                qPrintable(commenting.each), commentedBack ? "yes" : "NO");
+    const bool commentedBack = commented && view->controller().text().endsWith(u'\n' + last);
+    std::printf("the last line commented and back with Ctrl+/: turns %s ms, commented: %s, as before: %s\n",
+                qPrintable(commenting.each), commented ? "yes" : "NO", commentedBack ? "yes" : "NO");
     // Everything up to the top selected with Ctrl+Shift+Home, then copied with Ctrl+C.
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
-    settle(20);
+    taken();
     watch.start();
     QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier);
-    settle(20);
+    taken();
     const double selecting = watch.stop();
     watch.start();
     QTest::keyClick(text, Qt::Key_C, Qt::ControlModifier);
-    settle(20);
+    taken();
     const double copying = watch.stop();
     const bool copied = QApplication::clipboard()->text().size() == view->controller().text().size();
     // And a key typed at the end once copied.
     QTest::keyClick(text, Qt::Key_End, Qt::ControlModifier);
-    settle(20);
+    taken();
     watch.start();
     QTest::keyClick(text, Qt::Key_Semicolon);
-    settle(20);
+    taken();
     const double typedAfterCopy = watch.stop();
     std::printf(
         "selected to the top with Ctrl+Shift+Home: turn %.1f ms; copied with Ctrl+C: %s, turn %.1f ms; "
@@ -187,8 +208,8 @@ double composedOpenLargeScript(TurnWatch& watch) {
     watch.start();
     QTest::keyClick(text, Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(text, Qt::Key_Q);
-    const bool savedAgain = turnUntil([&] { return !tab->saveTask; }, 60);
-    settle(20);
+    // The save and the key may both wait behind a copy under way: taken first, then the save is done.
+    const bool savedAgain = taken() && turnUntil([&] { return !tab->saveTask; }, 60) && taken();
     const double typedOnSaving = watch.stop();
     const bool typedIn = view->controller().text().endsWith(u'q');
     std::printf(
@@ -198,14 +219,14 @@ double composedOpenLargeScript(TurnWatch& watch) {
         tab->isDirty() ? "yes" : "NO");
     // Keys typed at the top, as a fix of the first line is, and taken back with Backspace.
     QTest::keyClick(text, Qt::Key_Home, Qt::ControlModifier);
-    settle(20);
+    taken();
     Turns atTop;
     const QString top = view->controller().text().left(80);
     for (const Qt::Key key :
          {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace}) {
         watch.start();
         QTest::keyClick(text, key);
-        settle(20);
+        taken();
         atTop.add(watch.stop());
     }
     const bool topBack = view->controller().text().startsWith(top);
@@ -239,7 +260,8 @@ double composedOpenLargeScript(TurnWatch& watch) {
     }
     std::printf("kept at the end, edited and saved: %.0f MB above the moment before (%.2f times the file)\n",
                 keptAtEnd, keptAtEnd / double(mb));
-    return saved && commentedBack && copied && savedAgain && typedIn && tab->isDirty() && topBack
+    return saved && typedAfterSave && commentedBack && copied && savedAgain && typedIn && tab->isDirty() &&
+                   topBack
                ? std::max({longest, typedOver.longest, saving, after, commenting.longest, selecting, copying,
                            typedAfterCopy, typedOnSaving, atTop.longest})
                : -1;
