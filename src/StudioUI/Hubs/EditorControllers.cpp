@@ -14,6 +14,7 @@
 #include "StudioUI/Hubs/EditorDialect.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
+#include "StudioUI/Hubs/EditorTextFollowing.h"
 #include "StudioUI/Hubs/EditorValidation.h"
 #include "StudioUI/Hubs/ObjectNavigation.h"
 
@@ -60,14 +61,6 @@ private:
 
 } // namespace
 
-void EditorControllers::followEditor(EditorTabModel& tab, const SQLEditorController& editor) {
-    if (tab.followsEditorText()) {
-        tab.editorTextChanged();
-        return;
-    }
-    tab.followEditorText(editor.wholeTextReader(), editor.changeTrail());
-}
-
 EditorControllers::EditorControllers(EditorHub& hub)
     : m_hub(hub) {}
 
@@ -98,7 +91,7 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     // whole only in the tab.
     QObject::connect(&c, &SQLEditorController::textChanged, &c, [weakTab, hub, id, &c](const QString& text) {
         if (!weakTab || !hub) return;
-        followEditor(*weakTab, c);
+        EditorTextFollowing::follow(*weakTab, c);
         hub->dialect().textChanged(*weakTab, text);
         hub->validation().textChanged(id, text);
     });

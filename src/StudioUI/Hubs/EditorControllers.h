@@ -45,10 +45,6 @@ public:
     // The editors' delays, handed to every controller made from now on; tests set them to zero.
     EditorDelays delays;
 
-    // The tab reads its text from the editor's document from now on, or counts the editor's change
-    // when it does already. Also for a mirror, which shares the document.
-    static void followEditor(EditorTabModel& tab, const SQLEditorController& editor);
-
 private:
     EditorHub& m_hub;
     std::map<QUuid, std::shared_ptr<SQLEditorController>> m_byTab;

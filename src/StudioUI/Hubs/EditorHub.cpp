@@ -5,6 +5,7 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/CompareEditorsCache.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorDialect.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
@@ -48,7 +49,6 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     , m_snippetSaves(services.snippetSaves ? services.snippetSaves : m_ownSnippetSaves.get())
     , m_checkPool(std::make_unique<QThreadPool>())
     , m_controllers(std::make_unique<EditorControllers>(*this))
-    , m_mirrors(std::make_unique<EditorMirrors>(*this))
     , m_validation(std::make_unique<EditorValidation>(*this))
     , m_dialect(std::make_unique<EditorDialect>(*this, services.dialectSniffing))
     , m_problemReports(std::make_unique<ProblemReports>(model))
@@ -58,6 +58,17 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     // Half the cores: the rest stay free for the main thread and the fills of its paints, which a
     // window full of long scripts being checked at once would otherwise crowd out.
     m_checkPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
+    // The window's menu groups, for the right-click menus of the tabs' editors.
+    const EditorMenuGroups menuGroups = [this](EditorTabModel& tab, SQLEditorController& editor) {
+        return EditorContextMenus::editorGroups(*this, tab, editor);
+    };
+    m_mirrors = std::make_unique<EditorMirrors>(EditorMirrors::Services{
+        .ownEditor = [this](EditorTabModel& tab) { return m_controllers->controller(tab); },
+        .panes = model,
+        .validation = *m_validation,
+        .navigation = navigation,
+        .menuGroups = menuGroups,
+    });
     m_files = std::make_unique<FilesHub>(*this, nullptr, &analyses);
     // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
