@@ -1,5 +1,6 @@
 #include "StudioUI/Hubs/EditorHub.h"
 
+#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/ProblemsTab/ProblemReports.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
@@ -48,16 +49,26 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     , m_ownSnippetSaves(services.snippetSaves ? nullptr : std::make_unique<SnippetSheetState>())
     , m_snippetSaves(services.snippetSaves ? services.snippetSaves : m_ownSnippetSaves.get())
     , m_checkPool(std::make_unique<QThreadPool>())
-    , m_controllers(std::make_unique<EditorControllers>(*this))
-    , m_validation(std::make_unique<EditorValidation>(*this))
-    , m_dialect(std::make_unique<EditorDialect>(*this, services.dialectSniffing))
+    , m_validation(std::make_unique<EditorValidation>(model))
     , m_problemReports(std::make_unique<ProblemReports>(model))
-    , m_analysis(std::make_unique<CodeAnalysisHub>(*this))
+    , m_analysis(std::make_unique<CodeAnalysisHub>(CodeAnalysisHub::Services{
+          .desktop = desktop,
+          .defaults = *m_defaults,
+          .fileTabs = model,
+          .problemReports = *m_problemReports,
+          .window = [this] { return window(); },
+          .editor = [this](const QUuid& id) -> const SQLEditorController* {
+              return m_controllers ? m_controllers->existing(id) : nullptr;
+          },
+      }))
     , m_renaming(std::make_unique<TabRenameState>())
-    , m_compareEditors(std::make_unique<CompareEditorsCache>(*this)) {
+    , m_compareEditors(std::make_unique<CompareEditorsCache>(model, *m_defaults)) {
     // Half the cores: the rest stay free for the main thread and the fills of its paints, which a
     // window full of long scripts being checked at once would otherwise crowd out.
     m_checkPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
+    // Each part is handed what it uses, made after what it holds. The editors' cache comes last,
+    // being wired to all the others; the parts that ask it back (the mirrors, the dialect, the
+    // analysis) reach it through calls that run only once the window is made.
     // The window's menu groups, for the right-click menus of the tabs' editors.
     const EditorMenuGroups menuGroups = [this](EditorTabModel& tab, SQLEditorController& editor) {
         return EditorContextMenus::editorGroups(*this, tab, editor);
@@ -67,6 +78,31 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
         .panes = model,
         .validation = *m_validation,
         .navigation = navigation,
+        .menuGroups = menuGroups,
+    });
+    m_dialect = std::make_unique<EditorDialect>(
+        EditorDialect::Services{
+            .time = model.env().timeSource(),
+            .tabs = model,
+            .checkPool = *m_checkPool,
+            .mirrors = *m_mirrors,
+            .ownEditor = [this](const QUuid& id) { return m_controllers->own(id); },
+            .validation = *m_validation,
+            .analysis = *m_analysis,
+        },
+        services.dialectSniffing);
+    m_controllers = std::make_unique<EditorControllers>(EditorControllers::Services{
+        .checkPool = *m_checkPool,
+        .keys = m_keys,
+        .stores = model,
+        .defaults = *m_defaults,
+        .time = model.env().timeSource(),
+        .navigation = navigation,
+        .mirrors = *m_mirrors,
+        .validation = *m_validation,
+        .dialect = *m_dialect,
+        .analysis = *m_analysis,
+        .compareEditors = *m_compareEditors,
         .menuGroups = menuGroups,
     });
     m_files = std::make_unique<FilesHub>(*this, nullptr, &analyses);

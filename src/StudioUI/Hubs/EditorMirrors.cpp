@@ -20,10 +20,10 @@ namespace {
 class MirrorEditorServices : public SQLEditorServices {
 public:
     MirrorEditorServices(std::shared_ptr<const SQLEditorServices> own, EditorTabModel& tab,
-                         std::weak_ptr<const EditorMirrors::Services> window, SQLEditorController& mirror)
+                         std::weak_ptr<const EditorMirrors::Services> wiring, SQLEditorController& mirror)
         : m_own(std::move(own))
         , m_tab(&tab)
-        , m_window(std::move(window))
+        , m_wiring(std::move(wiring))
         , m_mirror(&mirror) {}
 
     Keymap keymap() const override { return m_own->keymap(); }
@@ -31,15 +31,15 @@ public:
     std::optional<SchemaSnapshot> schemaContext() const override { return m_own->schemaContext(); }
     QDateTime now() const override { return m_own->now(); }
     std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>&) const override {
-        const auto window = m_window.lock();
-        if (!m_tab || !window || !m_mirror || !window->menuGroups) return {};
-        return window->menuGroups(*m_tab, *m_mirror);
+        const auto wiring = m_wiring.lock();
+        if (!m_tab || !wiring || !m_mirror || !wiring->menuGroups) return {};
+        return wiring->menuGroups(*m_tab, *m_mirror);
     }
 
 private:
     std::shared_ptr<const SQLEditorServices> m_own;
     QPointer<EditorTabModel> m_tab;
-    std::weak_ptr<const EditorMirrors::Services> m_window;
+    std::weak_ptr<const EditorMirrors::Services> m_wiring;
     QPointer<SQLEditorController> m_mirror;
 };
 
@@ -59,19 +59,19 @@ std::shared_ptr<SQLEditorController> EditorMirrors::controller(EditorTabModel& t
     SQLEditorController& mirror = *made;
     mirror.setDelays(own->delays());
     QPointer<EditorTabModel> weakTab(&tab);
-    std::weak_ptr<const Services> window = m_services;
+    std::weak_ptr<const Services> wiring = m_services;
     const QUuid id = tab.id();
     // No dialect hook: the dialect follows the tab's own editor.
     QObject::connect(&mirror, &SQLEditorController::textChanged, &mirror,
-                     [weakTab, window, id, &mirror](const QString& text) {
+                     [weakTab, wiring, id, &mirror](const QString& text) {
                          if (weakTab) EditorTextFollowing::follow(*weakTab, mirror);
-                         if (const auto services = window.lock())
+                         if (const auto services = wiring.lock())
                              if (LiveValidator* validator = services->validation.validator(id))
                                  validator->textChanged(text);
                      });
-    mirror.setServices(std::make_shared<MirrorEditorServices>(own->services(), tab, window, mirror));
-    QObject::connect(&mirror, &SQLEditorController::focused, &mirror, [window] {
-        if (const auto services = window.lock()) services->panes.focus(1);
+    mirror.setServices(std::make_shared<MirrorEditorServices>(own->services(), tab, wiring, mirror));
+    QObject::connect(&mirror, &SQLEditorController::focused, &mirror, [wiring] {
+        if (const auto services = wiring.lock()) services->panes.focus(1);
     });
     m_services->navigation.installOn(mirror, tab);
     const qsizetype caret = std::min(own->selection().start, own->text().size());
