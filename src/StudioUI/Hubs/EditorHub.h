@@ -2,7 +2,8 @@
 // What the editor window's views and commands share: the window model, the settings and keymap
 // they read, the window their sheets attach to, and the per-tab caches (editor controllers,
 // mirrors, live validators, dialect re-detections, code analysis). One per editor window; the
-// caches die with it. Main thread only.
+// caches die with it. The hub makes each cache with only what that cache uses; the accessors are for
+// the window's views and actions. Main thread only.
 
 #include "Persistence/UserDefaults.h"
 
