@@ -86,7 +86,7 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
             .tabs = model,
             .checkPool = *m_checkPool,
             .mirrors = *m_mirrors,
-            .ownEditor = [this](const QUuid& id) { return m_controllers->own(id); },
+            .ownEditor = [this](const QUuid& id) { return m_controllers ? m_controllers->own(id) : nullptr; },
             .validation = *m_validation,
             .analysis = *m_analysis,
         },
@@ -118,11 +118,15 @@ EditorHub::~EditorHub() {
     m_checkPool->clear();
     m_checkPool->waitForDone();
     m_files.reset();
-    // Mirrors first: they share the text of the tabs' own controllers.
+    // Each part goes before the parts its hooks reach, so an edit made while the window is taken
+    // down (a view that changes its editor's text as it goes) finds every part it reaches still
+    // there. The editors first: their hooks reach all the others, and once the cache is gone they
+    // reach nothing, though a view may keep its editor a while. Then the dialect, which makes the
+    // mirrors follow a verdict; the mirrors, which feed live validation; live validation last.
+    m_controllers.reset();
+    m_dialect.reset();
     m_mirrors.reset();
     m_validation.reset();
-    m_dialect.reset();
-    m_controllers.reset();
 }
 
 } // namespace orvek
