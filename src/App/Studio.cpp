@@ -33,6 +33,7 @@
 #include "StudioUI/DataTools/ObjectActions.h"
 #include "StudioUI/DataTools/ObjectNavigationPresenter.h"
 #include "StudioUI/DatabaseMaintenance/DatabaseTools.h"
+#include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/EditorControllers.h"
@@ -142,6 +143,7 @@ void Studio::makeHub() {
     services.formatProfiles = &FormatProfileStore::shared();
     services.snippetSaves = &m_snippetSaves;
     services.dialectSniffing = &m_dialectSniffing;
+    services.filesActions = &FilesCommands::windowActions;
     // The studio is the hub's windows, analyses, object navigation and sidebar.
     m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, *this, *this, *this, standardDefaults(),
                                         m_keys, std::move(services));

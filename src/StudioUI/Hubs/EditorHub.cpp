@@ -105,7 +105,17 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
         .compareEditors = *m_compareEditors,
         .menuGroups = menuGroups,
     });
-    m_files = std::make_unique<FilesHub>(*this, nullptr, &analyses);
+    m_files = std::make_unique<FilesHub>(
+        FilesHub::Services{
+            .fileTabs = model,
+            .toolTabs = model,
+            .desktop = desktop,
+            .defaults = m_defaults,
+            .time = model.env().timeSource(),
+            .window = [this] { return window(); },
+            .actions = services.filesActions ? services.filesActions(*this) : FilesActions{},
+        },
+        nullptr, &analyses);
     // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
         if (m_controllers) m_controllers->pruneClosed();

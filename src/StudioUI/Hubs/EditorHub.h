@@ -6,6 +6,7 @@
 // the window's views and actions. Main thread only.
 
 #include "Persistence/UserDefaults.h"
+#include "StudioUI/Hubs/FilesActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -27,6 +29,7 @@ class CompareEditorsCache;
 class DialectSniffing;
 class DesktopServices;
 class EditorControllers;
+class EditorHub;
 class EditorDialect;
 class EditorMirrors;
 class EditorPanes;
@@ -68,6 +71,9 @@ struct EditorHubServices {
     // Where long texts' dialects are sniffed, given the hub's check pool; it outlives the hub.
     // None: on that pool, as the studio's does.
     DialectSniffing* dialectSniffing = nullptr;
+    // The window's actions the Files pane runs, made for the hub they act in; none: its Open,
+    // Choose Folder and Compare items do nothing.
+    std::function<FilesActions(EditorHub& hub)> filesActions;
 };
 
 class EditorHub : public QObject {
