@@ -134,8 +134,19 @@ void Studio::makeHub() {
     er.actions = m_actions.get();
     m_diagrams = new ERDiagramHost(std::move(er));
     // The assistant reads its key from the same password store as the connection form.
-    m_assistant = std::make_unique<AIHub>(std::make_shared<AIAssistantSettings>(
-        standardDefaults(), m_env.passwords, std::make_shared<NetworkTransport>()));
+    // Its actions reach the window's tabs, the studio's settings window, and the window and editors
+    // of the hub once made.
+    m_assistant = std::make_unique<AIHub>(
+        std::make_shared<AIAssistantSettings>(standardDefaults(), m_env.passwords,
+                                              std::make_shared<NetworkTransport>()),
+        AIHub::Services{
+            .tabs = *m_model,
+            .windows = *this,
+            .window = [this]() -> QWidget* { return m_hub ? m_hub->window() : nullptr; },
+            .editor = [this](const QUuid& id) -> SQLEditorController* {
+                return m_hub ? m_hub->controllers().existing(id) : nullptr;
+            },
+        });
     EditorHubServices services;
     services.indexAdvice = advice;
     services.assistant = m_assistant.get();

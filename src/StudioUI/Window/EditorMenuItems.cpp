@@ -96,7 +96,7 @@ std::vector<std::vector<EditorMenuItem>> editorGroups(EditorHub& hub, EditorTabM
         edit.push_back({title(command), keyText(hub, command),
                         onController([command](SQLEditorController& c) { c.perform(command); })});
 
-    if (hub.assistant()) groups[2] = hub.assistant()->menuItems(hub, tab, controller);
+    if (hub.assistant()) groups[2] = hub.assistant()->menuItems(tab, controller);
 
     auto& tools = groups[3];
     if (sql)

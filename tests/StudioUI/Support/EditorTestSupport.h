@@ -21,6 +21,7 @@
 #include "Persistence/PasswordStore.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorValidation.h"
@@ -120,6 +121,19 @@ protected:
         hub->controllers().delays = EditorDelays{0, 0};
         hub->validation().debounce = std::chrono::milliseconds(0);
         hub->setWindow(attached);
+    }
+
+    // What an assistant reaches in this window, as the studio gives it: the model's tabs, the
+    // test's windows, and the window and editors of the hub of the moment.
+    AIHub::Services assistantServices() {
+        return {
+            .tabs = *model,
+            .windows = windows,
+            .window = [this]() -> QWidget* { return hub ? hub->window() : nullptr; },
+            .editor = [this](const QUuid& id) -> SQLEditorController* {
+                return hub ? hub->controllers().existing(id) : nullptr;
+            },
+        };
     }
 
     const SavedConnection& local() const { return saved.front(); }
