@@ -36,6 +36,7 @@
 #include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorSidebarPane.h"
@@ -155,6 +156,7 @@ void Studio::makeHub() {
     services.snippetSaves = &m_snippetSaves;
     services.dialectSniffing = &m_dialectSniffing;
     services.filesActions = &FilesCommands::windowActions;
+    services.menuGroups = &EditorContextMenus::windowGroups;
     // The studio is the hub's windows, analyses, object navigation and sidebar.
     m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, *this, *this, *this, standardDefaults(),
                                         m_keys, std::move(services));

@@ -6,7 +6,6 @@
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/CompareEditorsCache.h"
-#include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorDialect.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
@@ -70,9 +69,7 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     // being wired to all the others; the parts that ask it back (the mirrors, the dialect, the
     // analysis) reach it through calls that run only once the window is made.
     // The window's menu groups, for the right-click menus of the tabs' editors.
-    const EditorMenuGroups menuGroups = [this](EditorTabModel& tab, SQLEditorController& editor) {
-        return EditorContextMenus::editorGroups(*this, tab, editor);
-    };
+    const EditorMenuGroups menuGroups = services.menuGroups ? services.menuGroups(*this) : EditorMenuGroups{};
     m_mirrors = std::make_unique<EditorMirrors>(EditorMirrors::Services{
         .ownEditor = [this](EditorTabModel& tab) { return m_controllers->controller(tab); },
         .panes = model,

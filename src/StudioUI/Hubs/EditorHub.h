@@ -6,6 +6,7 @@
 // the window's views and actions. Main thread only.
 
 #include "Persistence/UserDefaults.h"
+#include "StudioUI/Hubs/EditorMenuGroups.h"
 #include "StudioUI/Hubs/FilesActions.h"
 
 #include <QObject>
@@ -74,6 +75,9 @@ struct EditorHubServices {
     // The window's actions the Files pane runs, made for the hub they act in; none: its Open,
     // Choose Folder and Compare items do nothing.
     std::function<FilesActions(EditorHub& hub)> filesActions;
+    // The window's groups of the right-click menu of the tabs' editors, made for the hub they act
+    // in; none: those menus hold the editor's own items only.
+    std::function<EditorMenuGroups(EditorHub& hub)> menuGroups;
 };
 
 class EditorHub : public QObject {

@@ -136,6 +136,11 @@ std::optional<QUrl> googleURL(const QString& text) {
     return url;
 }
 
+EditorMenuGroups windowGroups(EditorHub& hub) {
+    return
+        [&hub](EditorTabModel& tab, SQLEditorController& editor) { return editorGroups(hub, tab, editor); };
+}
+
 void renameFile(EditorHub& hub, EditorTabModel& tab) {
     const std::optional<QString> path = tab.fileURL();
     if (!path) return;
