@@ -11,6 +11,7 @@
 #include "Persistence/UserDefaults.h"
 #include "StudioUI/Files/FileRowsModel.h"
 #include "StudioUI/Files/FileTreeView.h"
+#include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Files/FilesPane.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/FilesHub.h"
@@ -102,7 +103,15 @@ int main(int argc, char** argv) {
     EditorHub hub(model, desktop, windows, analyses, navigation, sidebar, defaults, &keys);
     QCoro::waitFor(model.openFolder(scripts.path()));
     // A Files pane state of its own.
-    FilesHub files(hub);
+    FilesHub files(FilesHub::Services{
+        .fileTabs = model,
+        .toolTabs = model,
+        .desktop = desktop,
+        .defaults = defaults,
+        .time = time,
+        .window = [&hub] { return hub.window(); },
+        .actions = FilesCommands::windowActions(hub),
+    });
     FileTreeModel& tree = files.tree();
 
     FilesPane pane(files);

@@ -33,8 +33,10 @@
 #include "StudioUI/DataTools/ObjectActions.h"
 #include "StudioUI/DataTools/ObjectNavigationPresenter.h"
 #include "StudioUI/DatabaseMaintenance/DatabaseTools.h"
+#include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Hubs/AIHub.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorSidebarPane.h"
@@ -132,8 +134,19 @@ void Studio::makeHub() {
     er.actions = m_actions.get();
     m_diagrams = new ERDiagramHost(std::move(er));
     // The assistant reads its key from the same password store as the connection form.
-    m_assistant = std::make_unique<AIHub>(std::make_shared<AIAssistantSettings>(
-        standardDefaults(), m_env.passwords, std::make_shared<NetworkTransport>()));
+    // Its actions reach the window's tabs, the studio's settings window, and the window and editors
+    // of the hub once made.
+    m_assistant = std::make_unique<AIHub>(
+        std::make_shared<AIAssistantSettings>(standardDefaults(), m_env.passwords,
+                                              std::make_shared<NetworkTransport>()),
+        AIHub::Services{
+            .tabs = *m_model,
+            .windows = *this,
+            .window = [this]() -> QWidget* { return m_hub ? m_hub->window() : nullptr; },
+            .editor = [this](const QUuid& id) -> SQLEditorController* {
+                return m_hub ? m_hub->controllers().existing(id) : nullptr;
+            },
+        });
     EditorHubServices services;
     services.indexAdvice = advice;
     services.assistant = m_assistant.get();
@@ -141,6 +154,8 @@ void Studio::makeHub() {
     services.formatProfiles = &FormatProfileStore::shared();
     services.snippetSaves = &m_snippetSaves;
     services.dialectSniffing = &m_dialectSniffing;
+    services.filesActions = &FilesCommands::windowActions;
+    services.menuGroups = &EditorContextMenus::windowGroups;
     // The studio is the hub's windows, analyses, object navigation and sidebar.
     m_hub = std::make_unique<EditorHub>(*m_model, m_desktop, *this, *this, *this, *this, standardDefaults(),
                                         m_keys, std::move(services));

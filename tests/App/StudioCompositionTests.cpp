@@ -27,6 +27,7 @@
 #include "StudioUI/ActivityMonitor/ActivityMonitorHost.h"
 #include "StudioUI/ActivityMonitor/MonitorActions.h"
 #include "StudioUI/Files/FileTreeView.h"
+#include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Files/FilesPane.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorSidebarPane.h"
@@ -56,6 +57,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -67,6 +69,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace orvek::apptest {
@@ -154,6 +157,53 @@ TEST(StudioRoads, TheSidebarsFilesPageShowsTheWindowsOneFileTree) {
     EXPECT_EQ(pane->folderButton()->accessibleName(), QFileInfo(scripts.path()).fileName());
     EXPECT_EQ(&pane->tree()->files(), &app.studio->hub().files());
     sidebar.pane->setValue(u"explorer"_s); // the next start shows the explorer again
+}
+
+TEST(StudioRoads, TheFilesPaneOpensAFileAsTheWindowsTab) {
+    StudioHarness app;
+    app.start();
+    QTemporaryDir scripts;
+    QFile script(scripts.filePath(u"report.sql"_s));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("SELECT 1;\r\n");
+    script.close();
+    QCoro::waitFor(app.model().openFolder(scripts.path()));
+    const EditorSidebarContext sidebar = app.studio->sidebarContext();
+    sidebar.pane->setValue(u"files"_s);
+    FilesHub& files = app.studio->hub().files();
+    QString row;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const FileTreeRow& shown : files.tree().rows())
+            if (shown.id.endsWith(u"report.sql"_s)) row = shown.id;
+        return !row.isEmpty();
+    }));
+    FilesCommands::open(files, {row});
+    const auto opened = [&] {
+        for (EditorTabModel* tab : app.model().tabs())
+            if (tab->fileURL() && tab->fileURL()->endsWith(u"report.sql"_s)) return true;
+        return false;
+    };
+    EXPECT_TRUE(test::waitUntil(opened));
+    sidebar.pane->setValue(u"explorer"_s); // the next start shows the explorer again
+}
+
+TEST(StudioRoads, TheEditorsRightClickMenuHoldsTheWindowsItems) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    EditorTabView* view = selectedTabView(window);
+    ASSERT_NE(view, nullptr);
+    // The menu the editor's view asks its client for on a right click.
+    auto* text = qobject_cast<SQLTextView*>(view->controller().view());
+    ASSERT_NE(text, nullptr);
+    SQLTextViewClient* client = text->client();
+    ASSERT_NE(client, nullptr);
+    std::unique_ptr<QMenu> menu(client->contextMenu(0));
+    QStringList titles;
+    for (const QAction* action : menu->actions())
+        titles << action->text();
+    for (const QString& item : {u"Format"_s, u"Upper Case"_s, u"New Snippet\u2026"_s})
+        EXPECT_TRUE(titles.contains(item))
+            << item.toStdString() << " in " << titles.join(u", "_s).toStdString();
 }
 
 TEST(StudioRoads, OpenFolderShowsTheFolderInTheSidebarsFilesPane) {

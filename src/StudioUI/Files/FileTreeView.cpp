@@ -5,7 +5,6 @@
 #include "StudioUI/Files/FileTreeRowDelegate.h"
 #include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Files/InlineNameField.h"
-#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/FilesHub.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "StudioUI/Files/FilesCommands.h"
 
 #include "OrvekUI/Modal/Modal.h"
-#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Shell/DesktopServices.h"
 #include "StudioUI/Tabs/EditorFileActions.h"
+#include "StudioUI/Tabs/TabTools.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -49,7 +49,7 @@ QCoro::Task<> runTask(QPointer<FilesHub> files, QCoro::Task<FileTreeModel::Actio
     alert.text = u"Couldn't complete the file operation"_s;
     alert.informativeText = errorText(result.error());
     alert.buttons = {u"OK"_s};
-    Modal::run(alert, files->editor().window());
+    Modal::run(alert, files->window());
 }
 
 } // namespace
@@ -151,7 +151,7 @@ void FilesCommands::trash(FilesHub& files, const QStringList& items) {
             u"Undo (Ctrl+Z in the Files pane) or the file manager's Restore can restore it."_s;
         alert.buttons = {u"Move to Trash"_s, u"Cancel"_s};
         alert.checkBoxText = u"Don't ask again"_s;
-        const ModalAnswer answer = Modal::run(alert, files.editor().window());
+        const ModalAnswer answer = Modal::run(alert, files.window());
         if (!answer.isButton(0)) return;
         if (answer.checkBoxChecked) tree.setConfirmTrash(false);
     }
@@ -167,15 +167,14 @@ ConflictChoice FilesCommands::askConflict(FilesHub& files, const QString& existi
                  u"\u201D."_s;
     alert.informativeText = u"Replace moves the existing item to the Trash."_s;
     alert.buttons = {u"Replace"_s, u"Keep Both"_s, u"Cancel"_s};
-    const ModalAnswer answer = Modal::run(alert, files.editor().window());
+    const ModalAnswer answer = Modal::run(alert, files.window());
     if (answer.isButton(0)) return ConflictChoice::replace;
     if (answer.isButton(1)) return ConflictChoice::keepBoth;
     return ConflictChoice::cancel;
 }
 
 void FilesCommands::openInTerminal(FilesHub& files, const QString& folder) {
-    EditorHub& hub = files.editor();
-    if (!hub.desktop().startProgram(u"x-terminal-emulator"_s, {}, folder)) Modal::beep();
+    if (!files.desktop().startProgram(u"x-terminal-emulator"_s, {}, folder)) Modal::beep();
 }
 
 void FilesCommands::open(FilesHub& files, const QSet<QString>& ids) {
@@ -183,7 +182,16 @@ void FilesCommands::open(FilesHub& files, const QSet<QString>& ids) {
     for (const FileTreeRow& row : files.tree().rows())
         if (row.kind == FileTreeRow::Kind::entry && !row.item.isDirectory && ids.contains(row.id))
             paths << row.id;
-    if (!paths.isEmpty()) EditorFileActions::open(files.editor(), paths);
+    if (!paths.isEmpty()) files.openFiles(paths);
+}
+
+FilesActions FilesCommands::windowActions(EditorHub& hub) {
+    return {
+        .open = [&hub](const QStringList& paths) { EditorFileActions::open(hub, paths); },
+        .chooseFolder = [&hub] { EditorFileActions::chooseFolder(hub); },
+        .compareWithSelected =
+            [&hub](const CompareSource& source) { TabTools::compareWithSelected(hub, source); },
+    };
 }
 
 void FilesCommands::beginNew(FilesHub& files, bool isDirectory) {
@@ -207,7 +215,7 @@ void FilesCommands::copyPaths(FilesHub& files, const QStringList& items, bool re
 void FilesCommands::showInFolder(FilesHub& files, const QStringList& items) {
     // The file manager opens one window per call: the first item stands for the selection.
     if (items.isEmpty()) return;
-    files.editor().desktop().showInFolder(FileTreeModel::pathKey(items.first()));
+    files.desktop().showInFolder(FileTreeModel::pathKey(items.first()));
 }
 
 QStringList FilesCommands::draggedItems(FilesHub& files) {

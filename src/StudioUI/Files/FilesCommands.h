@@ -5,6 +5,7 @@
 // "Couldn't complete the file operation". Main thread only.
 
 #include "AppLogic/FileTreeModel/FileTreeModel.h"
+#include "StudioUI/Hubs/FilesActions.h"
 
 #include <QList>
 #include <QSet>
@@ -21,6 +22,7 @@ class QMimeData;
 
 namespace orvek {
 
+class EditorHub;
 class FilesHub;
 
 namespace FilesCommands {
@@ -53,6 +55,9 @@ ConflictChoice askConflict(FilesHub& files, const QString& existing);
 void openInTerminal(FilesHub& files, const QString& folder);
 // The files (not folders) among the visible rows with these paths, in display order.
 void open(FilesHub& files, const QSet<QString>& ids);
+// The window's actions the pane runs, over the window's hub, which outlives them: what the
+// composition gives each Files pane.
+FilesActions windowActions(EditorHub& hub);
 void beginNew(FilesHub& files, bool isDirectory);
 // A beep when nothing was undone (the tree shows why as its toast).
 void undo(FilesHub& files);

@@ -4,11 +4,8 @@
 #include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Hubs/CodeAnalysisService.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
-#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Shell/DesktopServices.h"
-#include "StudioUI/Tabs/EditorFileActions.h"
-#include "StudioUI/Tabs/TabTools.h"
 
 #include <QFileInfo>
 #include <QKeySequence>
@@ -23,12 +20,12 @@ namespace orvek {
 
 namespace {
 
-QCoro::Task<> openAllTask(QPointer<EditorHub> hub, QString folder) {
-    auto opening = hub->toolTabs().openAllSQL(folder);
+QCoro::Task<> openAllTask(QPointer<FilesHub> files, QString folder) {
+    auto opening = files->toolTabs().openAllSQL(folder);
     const auto opened = co_await std::move(opening);
-    if (!opened && hub)
+    if (!opened && files)
         EditorAlerts::warn(u"Couldn't open the folder's scripts"_s, opened.error().description(),
-                           hub->window());
+                           files->window());
 }
 
 bool isFolder(const QString& path) {
@@ -63,9 +60,9 @@ void newItems(QMenu* menu, FilesHub& files, const QSet<QString>& select) {
 }
 
 void folderItems(QMenu* menu, FilesHub& files, const QString& folder) {
-    QPointer<EditorHub> hub(&files.editor());
-    add(menu, u"Open All .sql in Folder"_s, [hub, folder] {
-        if (hub) openAllTask(hub, folder);
+    QPointer<FilesHub> opener(&files);
+    add(menu, u"Open All .sql in Folder"_s, [opener, folder] {
+        if (opener) openAllTask(opener, folder);
     });
     if (files.analyses()) {
         QPointer<FilesHub> guard(&files);
@@ -90,15 +87,13 @@ QStringList FilesContextMenu::urls(FilesHub& files, const QSet<QString>& ids) {
 
 void FilesContextMenu::fill(QMenu* menu, FilesHub& files, const QSet<QString>& ids, const QString& root) {
     QPointer<FilesHub> guard(&files);
-    EditorHub& hub = files.editor();
-    QPointer<EditorHub> hubGuard(&hub);
     if (ids.isEmpty()) {
         newItems(menu, files, {});
         menu->addSeparator();
         folderItems(menu, files, root);
         menu->addSeparator();
-        add(menu, u"Show in Folder"_s, [hubGuard, root] {
-            if (hubGuard) hubGuard->desktop().showInFolder(root);
+        add(menu, u"Show in Folder"_s, [guard, root] {
+            if (guard) guard->desktop().showInFolder(root);
         });
         add(menu, u"Open in Terminal"_s, [guard, root] {
             if (guard) FilesCommands::openInTerminal(*guard, root);
@@ -113,31 +108,31 @@ void FilesContextMenu::fill(QMenu* menu, FilesHub& files, const QSet<QString>& i
     const bool oneFolder = items.size() == 1 && isFolder(items.first());
 
     if (!fileItems.isEmpty()) {
-        add(menu, u"Open"_s, [hubGuard, fileItems] {
-            if (hubGuard) EditorFileActions::open(*hubGuard, fileItems);
+        add(menu, u"Open"_s, [guard, fileItems] {
+            if (guard) guard->openFiles(fileItems);
         });
-        add(menu, u"Open in Default App"_s, [hubGuard, fileItems] {
-            if (!hubGuard) return;
+        add(menu, u"Open in Default App"_s, [guard, fileItems] {
+            if (!guard) return;
             for (const QString& file : fileItems)
-                hubGuard->desktop().openUrl(QUrl::fromLocalFile(file));
+                guard->desktop().openUrl(QUrl::fromLocalFile(file));
         });
     }
-    ToolTabs& model = hub.toolTabs();
+    ToolTabs& model = files.toolTabs();
     if (items.size() == 1 && !oneFolder) {
         const CompareSource source = CompareSource::file(items.first());
-        add(menu, u"Select for Compare"_s, [hubGuard, source] {
-            if (hubGuard) hubGuard->toolTabs().selectForCompare(source);
+        add(menu, u"Select for Compare"_s, [guard, source] {
+            if (guard) guard->toolTabs().selectForCompare(source);
         });
         const std::optional<QString> title = model.compareSelectionTitle();
         if (title && model.canCompareWithSelected(source))
-            add(menu, u"Compare with Selected (\u201C"_s + *title + u"\u201D)"_s, [hubGuard, source] {
-                if (hubGuard) TabTools::compareWithSelected(*hubGuard, source);
+            add(menu, u"Compare with Selected (\u201C"_s + *title + u"\u201D)"_s, [guard, source] {
+                if (guard) guard->compareWithSelected(source);
             });
     } else if (fileItems.size() == 2) {
-        add(menu, u"Compare Selected"_s, [hubGuard, fileItems] {
-            if (!hubGuard) return;
-            hubGuard->toolTabs().selectForCompare(CompareSource::file(fileItems[0]));
-            TabTools::compareWithSelected(*hubGuard, CompareSource::file(fileItems[1]));
+        add(menu, u"Compare Selected"_s, [guard, fileItems] {
+            if (!guard) return;
+            guard->toolTabs().selectForCompare(CompareSource::file(fileItems[0]));
+            guard->compareWithSelected(CompareSource::file(fileItems[1]));
         });
     }
     if (oneFolder) folderItems(menu, files, items.first());

@@ -6,13 +6,11 @@
 #include "StudioUI/Files/FileTreeView.h"
 #include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Files/FilesContextMenu.h"
-#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/FilesHub.h"
 #include "StudioUI/Panes/PaneHeader.h"
 #include "StudioUI/Panes/PaneIconButton.h"
 #include "StudioUI/Panes/PaneOptionsMenu.h"
 #include "StudioUI/Shell/DesktopServices.h"
-#include "StudioUI/Tabs/EditorFileActions.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -46,7 +44,7 @@ FilesPane::FilesPane(FilesHub& files, QWidget* parent)
     m_folder->setFont(bold);
     QPointer<FilesHub> guard(&files);
     connect(m_folder, &QToolButton::clicked, this, [guard] {
-        if (guard) EditorFileActions::chooseFolder(guard->editor());
+        if (guard) guard->chooseFolder();
     });
     header->addLeading(m_folder);
 
@@ -56,7 +54,7 @@ FilesPane::FilesPane(FilesHub& files, QWidget* parent)
             u"scope"_s, u"Select Opened File: show the current tab's file in the tree"_s,
             [guard] {
                 if (!guard) return;
-                EditorTabModel* tab = guard->editor().fileTabs().selectedTab();
+                EditorTabModel* tab = guard->fileTabs().selectedTab();
                 guard->tree().locate(tab ? tab->fileURL() : std::nullopt);
             },
             header),
@@ -109,7 +107,7 @@ FilesPane::FilesPane(FilesHub& files, QWidget* parent)
     emptyLayout->addWidget(caption);
     m_openFolder = new QPushButton(u"Open Folder\u2026"_s, m_empty);
     connect(m_openFolder, &QPushButton::clicked, this, [guard] {
-        if (guard) EditorFileActions::chooseFolder(guard->editor());
+        if (guard) guard->chooseFolder();
     });
     emptyLayout->addWidget(m_openFolder, 0, Qt::AlignHCenter);
     emptyLayout->addStretch(1);
@@ -131,7 +129,7 @@ FilesPane::FilesPane(FilesHub& files, QWidget* parent)
     m_toast->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_toast->hide();
 
-    connect(&files.editor().fileTabs(), &FileTabs::folderRootChanged, this, &FilesPane::folderChanged);
+    connect(&files.fileTabs(), &FileTabs::folderRootChanged, this, &FilesPane::folderChanged);
     connect(&tree, &FileTreeModel::toastChanged, this, &FilesPane::updateToast);
     updateHeader();
 }
@@ -140,7 +138,7 @@ void FilesPane::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_files) return;
     // The folder remembered from the last run, when none is open and it still exists.
-    m_files->editor().fileTabs().restoreFolder();
+    m_files->fileTabs().restoreFolder();
     folderChanged();
 }
 
@@ -152,7 +150,7 @@ void FilesPane::folderChanged() {
 
 void FilesPane::updateHeader() {
     if (!m_files) return;
-    const std::optional<QString>& root = m_files->editor().fileTabs().folderRoot();
+    const std::optional<QString>& root = m_files->fileTabs().folderRoot();
     const QString name = root ? QFileInfo(FileTreeModel::pathKey(*root)).fileName() : u"No folder"_s;
     // The room the header leaves beside its buttons, so a long name is cut in the middle.
     int trailing = m_options->sizeHint().width() + 2;
@@ -218,7 +216,7 @@ void FilesPane::fillOptions(QMenu* menu) {
     if (!m_files) return;
     QPointer<FilesHub> guard(m_files);
     connect(menu->addAction(u"Open Folder\u2026"_s), &QAction::triggered, this, [guard] {
-        if (guard) EditorFileActions::chooseFolder(guard->editor());
+        if (guard) guard->chooseFolder();
     });
     menu->addSeparator();
     FileTreeModel& tree = m_files->tree();
@@ -234,12 +232,12 @@ void FilesPane::fillOptions(QMenu* menu) {
     connect(ask, &QAction::toggled, this, [guard](bool on) {
         if (guard) guard->tree().setConfirmTrash(on);
     });
-    const std::optional<QString>& root = m_files->editor().fileTabs().folderRoot();
+    const std::optional<QString>& root = m_files->fileTabs().folderRoot();
     if (!root) return;
     menu->addSeparator();
     const QString folder = FileTreeModel::pathKey(*root);
     connect(menu->addAction(u"Show in Folder"_s), &QAction::triggered, this, [guard, folder] {
-        if (guard) guard->editor().desktop().showInFolder(folder);
+        if (guard) guard->desktop().showInFolder(folder);
     });
     connect(menu->addAction(u"Open in Terminal"_s), &QAction::triggered, this, [guard, folder] {
         if (guard) FilesCommands::openInTerminal(*guard, folder);
@@ -248,7 +246,7 @@ void FilesPane::fillOptions(QMenu* menu) {
 
 void FilesPane::fillContextMenu(QMenu* menu, const QSet<QString>& ids) {
     if (!m_files) return;
-    const std::optional<QString>& root = m_files->editor().fileTabs().folderRoot();
+    const std::optional<QString>& root = m_files->fileTabs().folderRoot();
     if (!root) return;
     FilesContextMenu::fill(menu, *m_files, ids, FileTreeModel::pathKey(*root));
 }

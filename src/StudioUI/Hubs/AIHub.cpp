@@ -11,8 +11,6 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "StudioUI/Hubs/EditorAlerts.h"
-#include "StudioUI/Hubs/EditorControllers.h"
-#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Shell/StudioWindows.h"
 
 #include <QCollator>
@@ -61,16 +59,12 @@ QString unusableMessage(AIAction action) {
     return QString();
 }
 
-EditorTabModel* selectedQueryTab(EditorHub& hub) {
-    EditorTabModel* tab = hub.toolTabs().selectedTab();
-    return tab && tab->kind().isQuery() ? tab : nullptr;
-}
-
 } // namespace
 
-AIHub::AIHub(std::shared_ptr<AIAssistantSettings> settings, QObject* parent)
+AIHub::AIHub(std::shared_ptr<AIAssistantSettings> settings, Services services, QObject* parent)
     : QObject(parent)
     , m_settings(std::move(settings))
+    , m_services(std::move(services))
     , m_panel(std::make_unique<AIPanelModel>()) {
     // The read ends before the settings take the key in; the action waiting for it goes on a turn
     // later, over the settings as the keyring left them.
@@ -82,6 +76,19 @@ AIHub::AIHub(std::shared_ptr<AIAssistantSettings> settings, QObject* parent)
 }
 
 AIHub::~AIHub() = default;
+
+QWidget* AIHub::window() const {
+    return m_services.window ? m_services.window() : nullptr;
+}
+
+EditorTabModel* AIHub::selectedQueryTab() const {
+    EditorTabModel* tab = m_services.tabs.selectedTab();
+    return tab && tab->kind().isQuery() ? tab : nullptr;
+}
+
+SQLEditorController* AIHub::editor(const QUuid& id) const {
+    return m_services.editor ? m_services.editor(id) : nullptr;
+}
 
 bool AIHub::readingKey() const {
     return m_settings->isWaitingForKeyring() && !m_settings->isKeyKnown();
@@ -136,11 +143,11 @@ bool AIHub::confirmProduction(const QString& connectionName, const QString& host
     return Modal::run(alert, parent).isButton(0);
 }
 
-bool AIHub::productionAllowed(const EditorTabModel* tab, EditorHub& hub) const {
+bool AIHub::productionAllowed(const EditorTabModel* tab) const {
     if (!tab) return true;
-    const std::optional<SavedConnection> saved = hub.toolTabs().connection(*tab);
+    const std::optional<SavedConnection> saved = m_services.tabs.connection(*tab);
     if (!saved || saved->colorTag != ConnectionColorTag::production) return true;
-    return confirmProduction(saved->name, host(), hub.window());
+    return confirmProduction(saved->name, host(), window());
 }
 
 std::optional<QString> AIHub::loadRules(QWidget* parent) const {
@@ -161,13 +168,12 @@ void AIHub::revealPanel() const {
     if (m_panes && !m_panes->ai().pinned()) m_panes->ai().openOverlay();
 }
 
-void AIHub::ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorController* controller,
+void AIHub::ask(AIAction action, EditorTabModel& tab, SQLEditorController* controller,
                 std::optional<bool> inPanel) {
-    QPointer<EditorHub> weakHub(&hub);
     QPointer<EditorTabModel> weakTab(&tab);
     QPointer<SQLEditorController> weakController(controller);
-    if (waitForKey([this, weakHub, weakTab, weakController, action, inPanel] {
-            if (weakHub && weakTab) ask(action, *weakHub, *weakTab, weakController.data(), inPanel);
+    if (waitForKey([this, weakTab, weakController, action, inPanel] {
+            if (weakTab) ask(action, *weakTab, weakController.data(), inPanel);
         }))
         return;
     const auto client = m_settings->client();
@@ -177,7 +183,7 @@ void AIHub::ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorC
             u"AI assistant"_s,
             m_settings->keyringError().value_or(
                 u"Set up an OpenAI-compatible endpoint in Settings \u25b8 AI and press Test first."_s),
-            hub.window());
+            window());
         return;
     }
     // Without a panel installed every conversation goes to a tab.
@@ -192,103 +198,100 @@ void AIHub::ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorC
     const AIRequest request = AIRequest::make(action, source.text, source.selection.start,
                                               source.selection.length(), source.cursor, tab.runModel());
     if (!request.isUsable(action)) {
-        EditorAlerts::warn(AIActions::title(action), unusableMessage(action), hub.window());
+        EditorAlerts::warn(AIActions::title(action), unusableMessage(action), window());
         return;
     }
-    if (!productionAllowed(&tab, hub) || !weakTab) return;
-    const std::optional<QString> rules = loadRules(hub.window());
+    if (!productionAllowed(&tab) || !weakTab) return;
+    const std::optional<QString> rules = loadRules(window());
     if (!weakTab) return;
     const AISchemaScope scope = m_settings->schemaScope();
     if (panel) {
         std::shared_ptr<AIChatModel> chat =
-            hub.toolTabs().makeAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
+            m_services.tabs.makeAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
         const bool respond = !chat->isBlank();
         m_panel->show(std::move(chat), respond);
         revealPanel();
     } else {
-        hub.toolTabs().openAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
+        m_services.tabs.openAIChat(action, request.sql, request.extra, &tab, *client, scope, rules);
     }
 }
 
-void AIHub::sendFromPanel(const QString& question, EditorHub& hub) {
+void AIHub::sendFromPanel(const QString& question) {
     const auto client = m_settings->client();
     if (!client) return;
-    QPointer<EditorTabModel> tab(selectedQueryTab(hub));
+    QPointer<EditorTabModel> tab(selectedQueryTab());
     QString sql;
     if (m_panel->includeQuery() && tab) {
-        const Source source = sourceOf(*tab, hub.controllers().existing(tab->id()));
+        const Source source = sourceOf(*tab, editor(tab->id()));
         sql = AIRequest::make(AIAction::chat, source.text, source.selection.start, source.selection.length(),
                               source.cursor, tab->runModel())
                   .sql;
     }
-    if (tab && !productionAllowed(tab, hub)) {
+    if (tab && !productionAllowed(tab)) {
         m_panel->setDraft(question);
         return;
     }
-    const std::optional<QString> rules = loadRules(hub.window());
-    std::shared_ptr<AIChatModel> chat = hub.toolTabs().makeAIChat(AIAction::chat, sql, question, tab.data(),
-                                                                  *client, m_settings->schemaScope(), rules);
+    const std::optional<QString> rules = loadRules(window());
+    std::shared_ptr<AIChatModel> chat = m_services.tabs.makeAIChat(AIAction::chat, sql, question, tab.data(),
+                                                                   *client, m_settings->schemaScope(), rules);
     const bool respond = !chat->isBlank();
     m_panel->show(std::move(chat), respond);
     revealPanel();
 }
 
-void AIHub::runFromPanel(AIAction action, EditorHub& hub) {
-    EditorTabModel* tab = selectedQueryTab(hub);
+void AIHub::runFromPanel(AIAction action) {
+    EditorTabModel* tab = selectedQueryTab();
     if (!tab) {
-        EditorAlerts::warn(AIActions::title(action), u"Open a query tab first."_s, hub.window());
+        EditorAlerts::warn(AIActions::title(action), u"Open a query tab first."_s, window());
         return;
     }
-    ask(action, hub, *tab, hub.controllers().existing(tab->id()), true);
+    ask(action, *tab, editor(tab->id()), true);
 }
 
 void AIHub::reviewPlan(const std::vector<PlanDocument>& plans, EditorTabModel* tab,
-                       EditorTabModel* connectionTab, EditorHub& hub) {
-    QPointer<EditorHub> weakHub(&hub);
+                       EditorTabModel* connectionTab) {
     QPointer<EditorTabModel> weakOrigin(tab);
     QPointer<EditorTabModel> weakConnection(connectionTab);
-    if (waitForKey([this, plans, weakHub, weakOrigin, weakConnection, fromTab = tab != nullptr] {
-            if (weakHub && (!fromTab || weakOrigin))
-                reviewPlan(plans, weakOrigin.data(), weakConnection.data(), *weakHub);
+    if (waitForKey([this, plans, weakOrigin, weakConnection, fromTab = tab != nullptr] {
+            if (!fromTab || weakOrigin) reviewPlan(plans, weakOrigin.data(), weakConnection.data());
         }))
         return;
     const auto client = m_settings->client();
     if (!client) return;
     const AIRequest request = AIRequest::plan(plans);
     if (!request.isUsable(AIAction::reviewPlan)) {
-        EditorAlerts::warn(u"Review Execution Plan"_s, u"This plan has no operators to review."_s,
-                           hub.window());
+        EditorAlerts::warn(u"Review Execution Plan"_s, u"This plan has no operators to review."_s, window());
         return;
     }
     QPointer<EditorTabModel> origin(tab);
-    if (!productionAllowed(tab ? tab : connectionTab, hub)) return;
+    if (!productionAllowed(tab ? tab : connectionTab)) return;
     if (tab && !origin) return; // closed while the question was open
-    const std::optional<QString> rules = loadRules(hub.window());
+    const std::optional<QString> rules = loadRules(window());
     const AISchemaScope scope = m_settings->schemaScope();
     if (m_panes && m_panes->ai().visible()) {
-        std::shared_ptr<AIChatModel> chat = hub.toolTabs().makeAIChat(
+        std::shared_ptr<AIChatModel> chat = m_services.tabs.makeAIChat(
             AIAction::reviewPlan, request.sql, request.extra, origin.data(), *client, scope, rules);
         const bool respond = !chat->isBlank();
         m_panel->show(std::move(chat), respond);
         revealPanel();
     } else {
-        hub.toolTabs().openAIChat(AIAction::reviewPlan, request.sql, request.extra, origin.data(), *client,
-                                  scope, rules);
+        m_services.tabs.openAIChat(AIAction::reviewPlan, request.sql, request.extra, origin.data(), *client,
+                                   scope, rules);
     }
 }
 
-QString AIHub::contextSummary(EditorHub& hub) const {
-    EditorTabModel* tab = selectedQueryTab(hub);
+QString AIHub::contextSummary() const {
+    EditorTabModel* tab = selectedQueryTab();
     if (!tab) return u"Open a query tab to send its tables"_s;
-    const SQLEditorController* controller = hub.controllers().existing(tab->id());
+    const SQLEditorController* controller = editor(tab->id());
     const QString text = controller ? controller->text() : tab->text();
     return AIPrompts::schemaContext(text, tab->schema(), m_settings->schemaScope(),
                                     AIPrompts::maxContextTables, AIPrompts::maxContextCharacters)
         .summary();
 }
 
-QStringList AIHub::schemas(EditorHub& hub) const {
-    const EditorTabModel* tab = hub.toolTabs().selectedTab();
+QStringList AIHub::schemas() const {
+    const EditorTabModel* tab = m_services.tabs.selectedTab();
     if (!tab || !tab->schema()) return {};
     std::set<QString> distinct;
     for (const SchemaObject& object : tab->schema()->objects)
@@ -302,28 +305,25 @@ QStringList AIHub::schemas(EditorHub& hub) const {
     return out;
 }
 
-void AIHub::openSettings(EditorHub& hub) const {
-    hub.windows().openSettings(SettingsPane::ai);
+void AIHub::openSettings() const {
+    m_services.windows.openSettings(SettingsPane::ai);
 }
 
-std::vector<EditorMenuItem> AIHub::menuItems(EditorHub& hub, EditorTabModel& tab,
-                                             SQLEditorController& controller) {
+std::vector<EditorMenuItem> AIHub::menuItems(EditorTabModel& tab, SQLEditorController& controller) {
     std::vector<EditorMenuItem> items;
     if (!offersActions() || tab.language() != EditorLanguage::sql) return items;
     QPointer<AIHub> self(this);
-    QPointer<EditorHub> weakHub(&hub);
     QPointer<EditorTabModel> weakTab(&tab);
     QPointer<SQLEditorController> weakController(&controller);
     for (AIAction action : AIActions::menuOrder)
-        items.push_back({u"Ask AI: "_s + AIActions::title(action), std::nullopt,
-                         [self, weakHub, weakTab, weakController, action] {
-                             if (self && weakHub && weakTab)
-                                 self->ask(action, *weakHub, *weakTab, weakController.data());
-                         }});
+        items.push_back(
+            {u"Ask AI: "_s + AIActions::title(action), std::nullopt, [self, weakTab, weakController, action] {
+                 if (self && weakTab) self->ask(action, *weakTab, weakController.data());
+             }});
     return items;
 }
 
-void AIHub::install(EditorHub&, PaneLayout& panes) {
+void AIHub::install(PaneLayout& panes) {
     m_panes = &panes;
 }
 

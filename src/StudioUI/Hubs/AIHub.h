@@ -27,16 +27,30 @@ namespace orvek {
 class SQLEditorController;
 class AIAssistantSettings;
 class AIPanelModel;
-class EditorHub;
 class EditorTabModel;
 class PaneLayout;
+class StudioWindows;
+class ToolTabs;
 
 class AIHub : public QObject {
     Q_OBJECT
 public:
+    // What the actions reach in the editor window; the references outlive the hub.
+    struct Services {
+        // The window's tabs: the selected one, their connections, the chats opened as tool tabs.
+        ToolTabs& tabs;
+        // The settings window, opened on its assistant pane.
+        StudioWindows& windows;
+        // The window alerts and questions attach to; none while there is none.
+        std::function<QWidget*()> window;
+        // The editor that edits the tab now (a focused split pane, else the tab's own); none: the
+        // tab's text as it stands.
+        std::function<SQLEditorController*(const QUuid& id)> editor;
+    };
+
     // The composition makes one over its own user defaults, password store and network, so the
     // settings pane and the editor's actions read the same key from the same keyring.
-    explicit AIHub(std::shared_ptr<AIAssistantSettings> settings, QObject* parent = nullptr);
+    AIHub(std::shared_ptr<AIAssistantSettings> settings, Services services, QObject* parent = nullptr);
     ~AIHub() override;
 
     AIAssistantSettings& settings() const { return *m_settings; }
@@ -48,26 +62,26 @@ public:
     // `inPanel` none: the side panel's visibility decides. Asked while the keyring is still giving
     // the key, the action waits for it (the side panel says so) and then goes on as asked; a later
     // request takes the place of one still waiting.
-    void ask(AIAction action, EditorHub& hub, EditorTabModel& tab, SQLEditorController* controller,
+    void ask(AIAction action, EditorTabModel& tab, SQLEditorController* controller,
              std::optional<bool> inPanel = std::nullopt);
     // The question typed in the side panel, with the selected query tab's SQL when it is included.
-    void sendFromPanel(const QString& question, EditorHub& hub);
+    void sendFromPanel(const QString& question);
     // A quick action of the side panel on the selected query tab.
-    void runFromPanel(AIAction action, EditorHub& hub);
+    void runFromPanel(AIAction action);
     // The plans shown; `tab` produced them (none for a plan file), `connectionTab` stands for their
     // server in the production check when there is no `tab`.
     void reviewPlan(const std::vector<PlanDocument>& plans, EditorTabModel* tab,
-                    EditorTabModel* connectionTab, EditorHub& hub);
+                    EditorTabModel* connectionTab);
     // True when the user chose to send.
     bool confirmProduction(const QString& connectionName, const QString& host, QWidget* parent) const;
     // The rules text for one request; an alert first names the rule files that couldn't be read.
     std::optional<QString> loadRules(QWidget* parent) const;
     // Which table definitions would go with a request from the selected tab.
-    QString contextSummary(EditorHub& hub) const;
+    QString contextSummary() const;
     // The schemas of the selected tab's snapshot, once each, in name order.
-    QStringList schemas(EditorHub& hub) const;
+    QStringList schemas() const;
     // The settings window on its assistant pane.
-    void openSettings(EditorHub& hub) const;
+    void openSettings() const;
     // The host named to the user: the endpoint's, else "the AI server".
     QString host() const;
 
@@ -78,13 +92,15 @@ public:
     bool hasWaitingAction() const { return bool(m_waiting); }
 
     // "Ask AI: …" for each action, when the editor offers them and the tab holds SQL; else none.
-    std::vector<EditorMenuItem> menuItems(EditorHub& hub, EditorTabModel& tab,
-                                          SQLEditorController& controller);
+    std::vector<EditorMenuItem> menuItems(EditorTabModel& tab, SQLEditorController& controller);
     // Called each time an editor window is shown: the side panel is in `panes`.
-    void install(EditorHub& hub, PaneLayout& panes);
+    void install(PaneLayout& panes);
 
 private:
-    bool productionAllowed(const EditorTabModel* tab, EditorHub& hub) const;
+    bool productionAllowed(const EditorTabModel* tab) const;
+    QWidget* window() const;
+    EditorTabModel* selectedQueryTab() const;
+    SQLEditorController* editor(const QUuid& id) const;
     void revealPanel() const;
     bool readingKey() const;
     // While the key is read, keeps `resume` to run once the keyring answered (or the wait ended)
@@ -93,6 +109,7 @@ private:
     void resumeWaiting();
 
     std::shared_ptr<AIAssistantSettings> m_settings;
+    Services m_services;
     std::unique_ptr<AIPanelModel> m_panel;
     QPointer<PaneLayout> m_panes;
     // The request asked while the key was read; it holds its tab and editor weakly.

@@ -13,10 +13,9 @@
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/AppPaths.h"
+#include "Persistence/UserDefaults.h"
 #include "SQLKit/Analysis/CodeAnalyzer.h"
 #include "SQLKit/Analysis/JavaScriptRuleSession.h"
-#include "StudioUI/Hubs/EditorControllers.h"
-#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/FolderAnalysisProgress.h"
 #include "StudioUI/Shell/DesktopServices.h"
 
@@ -122,8 +121,8 @@ QCoro::Task<> analyzeFolderTask(QPointer<CodeAnalysisHub> hub, std::unique_ptr<F
 
 } // namespace
 
-CodeAnalysisHub::CodeAnalysisHub(EditorHub& hub)
-    : m_hub(hub)
+CodeAnalysisHub::CodeAnalysisHub(Services services)
+    : m_services(std::move(services))
     , m_jsSession(std::make_shared<JavaScriptRuleSession>())
     , m_questions(std::make_shared<CodeAnalysisTrustQuestions>()) {
     m_questions->hub = this;
@@ -139,7 +138,7 @@ void CodeAnalysisHub::useDirectory(const QString& directory) {
     m_store = std::make_unique<CodeAnalysisSettingsStore>(directory, m_hub.model().env().time);
     m_trust = std::make_shared<ProjectTrustStore>(directory, m_hub.model().env().time);
     std::weak_ptr<CodeAnalysisTrustQuestions> questions = m_questions;
-    m_resolver = std::make_shared<LintConfigResolver>(m_hub.desktop().homeFolder(), m_trust,
+    m_resolver = std::make_shared<LintConfigResolver>(m_services.desktop.homeFolder(), m_trust,
                                                       [questions](const QString& folder) {
                                                           const auto shared = questions.lock();
                                                           if (!shared) return false;
@@ -184,7 +183,7 @@ void CodeAnalysisHub::useDirectory(const QString& directory) {
 void CodeAnalysisHub::carryOverDefaultsSwitch() {
     // Analysis was once switched off in the user defaults; the settings file now holds the switch.
     // A stored "off" moves there once, so nobody finds analysis back on; then the key goes.
-    UserDefaults& defaults = m_hub.defaults();
+    UserDefaults& defaults = m_services.defaults;
     const QString key = QString::fromLatin1(legacyEnabledKey);
     if (!defaults.contains(key)) return;
     if (defaults.boolean(key) == false) {
@@ -211,7 +210,7 @@ bool CodeAnalysisHub::askTrust(const QString& folder) {
                             u" has JavaScript rules. They run as programs on this computer; trust the "
                             u"folder only if you know where its files came from."_s;
     alert.buttons = {u"Trust Folder"_s, u"Don't Run"_s};
-    return Modal::run(alert, m_hub.window()).isButton(0);
+    return Modal::run(alert, m_services.window()).isButton(0);
 }
 
 void CodeAnalysisHub::askTrustOnMainThread(const QString& folder) {
@@ -225,7 +224,7 @@ void CodeAnalysisHub::askTrustOnMainThread(const QString& folder) {
         ModalAlert alert;
         alert.text = u"Couldn't trust the folder"_s;
         alert.informativeText = saved.error().description();
-        Modal::run(alert, m_hub.window());
+        Modal::run(alert, m_services.window());
         return;
     }
     reloadAll();
@@ -250,7 +249,7 @@ void CodeAnalysisHub::attach(SQLEditorController& controller, EditorTabModel& ta
     });
     configure(id);
     QPointer<SQLEditorController> weakController(&controller);
-    target->follow(tab, m_hub.fileTabs(), [weakController] {
+    target->follow(tab, m_services.fileTabs, [weakController] {
         if (weakController) weakController->recheckDiagnostics();
     });
 }
@@ -303,7 +302,7 @@ void CodeAnalysisHub::change(const std::function<void(CodeAnalysisSettings&)>& e
         ModalAlert alert;
         alert.text = u"Couldn't save the code analysis settings"_s;
         alert.informativeText = saved.error().description();
-        Modal::run(alert, m_hub.window());
+        Modal::run(alert, m_services.window());
     }
     reloadAll();
 }
@@ -339,12 +338,12 @@ void CodeAnalysisHub::explain(const QString& ruleID) {
         alert.informativeText +=
             u"\n\n"_s + categoryWord(rule->category()) + u" \u00b7 from "_s + rule->source();
     alert.buttons = {u"OK"_s};
-    Modal::run(alert, m_hub.window());
+    Modal::run(alert, m_services.window());
 }
 
 std::vector<std::pair<ExternalLinterKind, QString>> CodeAnalysisHub::enabledLinters() const {
     std::vector<std::pair<ExternalLinterKind, QString>> found;
-    const DesktopServices& desktop = m_hub.desktop();
+    const DesktopServices& desktop = m_services.desktop;
     const std::optional<QString> searchPath = desktop.programSearchPath();
     const QString home = desktop.homeFolder();
     for (const ExternalLinterKind kind : ExternalLinterKinds::allCases) {
@@ -355,12 +354,12 @@ std::vector<std::pair<ExternalLinterKind, QString>> CodeAnalysisHub::enabledLint
 }
 
 void CodeAnalysisHub::openReport(const AnalysisReport& report) {
-    m_hub.problemReports().openProblems(report);
+    m_services.problemReports.openProblems(report);
     Q_EMIT reportOpened(report.title);
 }
 
 void CodeAnalysisHub::analyzeScript() {
-    FileTabs& model = m_hub.fileTabs();
+    FileTabs& model = m_services.fileTabs;
     EditorTabModel* tab = model.selectedTab();
     if (!tab || !tab->kind().isQuery() || tab->browser() || tab->planDocument() || tab->compare() ||
         tab->language() != EditorLanguage::sql) {
@@ -369,7 +368,7 @@ void CodeAnalysisHub::analyzeScript() {
     }
     ScriptInputs in;
     // What the editor holds now, saved or not.
-    const SQLEditorController* editor = m_hub.controllers().existing(tab->id());
+    const SQLEditorController* editor = m_services.editor(tab->id());
     in.text = editor ? editor->text() : tab->text();
     in.config = m_resolver->config(tab->fileURL(), model.folderRoot(), m_settings);
     in.schema = tab->schema();

@@ -22,12 +22,17 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace orvek {
 
 class SQLEditorController;
 class AnalysisTarget;
-class EditorHub;
+class DesktopServices;
 class EditorTabModel;
+class FileTabs;
+class ProblemReports;
+class UserDefaults;
 class FolderAnalysisProgress;
 class JavaScriptRuleSession;
 class LintConfigResolver;
@@ -38,7 +43,23 @@ struct AnalysisReport;
 class CodeAnalysisHub : public QObject {
     Q_OBJECT
 public:
-    explicit CodeAnalysisHub(EditorHub& hub);
+    // What the analysis reads and where its reports and questions go; all outlive the hub.
+    struct Services {
+        // Where programs and the home folder are found.
+        DesktopServices& desktop;
+        // Where an old "off" switch is carried over from.
+        UserDefaults& defaults;
+        // The selected tab and the folder the window has open, which a tab's analysis follows.
+        FileTabs& fileTabs;
+        // Where a script's or a folder's report opens.
+        ProblemReports& problemReports;
+        // The window alerts and questions attach to, as it is when they show.
+        std::function<QWidget*()> window;
+        // The editor that edits the tab now; none: the tab has none.
+        std::function<const SQLEditorController*(const QUuid& id)> editor;
+    };
+
+    explicit CodeAnalysisHub(Services services);
     ~CodeAnalysisHub() override;
 
     // Moves the settings file and the trusted-folder list to another folder and reads them there.
@@ -106,7 +127,7 @@ private:
     void askTrustOnMainThread(const QString& folder);
     void openReport(const AnalysisReport& report);
 
-    EditorHub& m_hub;
+    Services m_services;
     std::unique_ptr<CodeAnalysisSettingsStore> m_store;
     std::shared_ptr<ProjectTrustStore> m_trust;
     std::shared_ptr<LintConfigResolver> m_resolver;

@@ -12,12 +12,15 @@
 namespace orvek {
 
 class CompareEditorsController;
-class EditorHub;
+class EditorTabList;
 class EditorTabModel;
+class UserDefaults;
 
 class CompareEditorsCache {
 public:
-    explicit CompareEditorsCache(EditorHub& hub);
+    // `tabs`, which tell the tabs still open, and `defaults`, which hold the line-number setting,
+    // outlive the cache.
+    CompareEditorsCache(EditorTabList& tabs, UserDefaults& defaults);
     ~CompareEditorsCache();
 
     // The tab's controller; on a miss, first drops those of tabs gone from the window, then makes
@@ -29,7 +32,8 @@ public:
     void setShowLineNumbers(bool on);
 
 private:
-    EditorHub& m_hub;
+    EditorTabList& m_tabs;
+    UserDefaults& m_defaults;
     std::map<QUuid, std::unique_ptr<CompareEditorsController>> m_byTab;
 };
 

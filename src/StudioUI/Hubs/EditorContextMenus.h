@@ -5,6 +5,7 @@
 
 #include "AppLogic/Query/RunMessage.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
+#include "StudioUI/Hubs/EditorMenuGroups.h"
 
 #include <QString>
 #include <QUrl>
@@ -31,6 +32,8 @@ void format(EditorHub& hub, EditorTabModel& tab, SQLEditorController& controller
 // The window's groups of the right-click menu: run, edit, assistant, tools, file (some empty).
 std::vector<std::vector<EditorMenuItem>> editorGroups(EditorHub& hub, EditorTabModel& tab,
                                                       SQLEditorController& controller);
+// The same groups over the hub, which outlives them: what the composition gives the hub.
+EditorMenuGroups windowGroups(EditorHub& hub);
 // The web search for the text's first 500 characters; none when no address can be made.
 std::optional<QUrl> googleURL(const QString& text);
 // Asks for a new file name and renames the tab's file.

@@ -1,19 +1,17 @@
 #include "StudioUI/Hubs/EditorControllers.h"
 
-#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Settings/AppSettings.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/FavoritesStore.h"
 #include "AppLogic/Workspace/WindowStores.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "Persistence/UserDefaults.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
 #include "StudioUI/Hubs/CompareEditorsCache.h"
-#include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorDialect.h"
-#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
+#include "StudioUI/Hubs/EditorTextFollowing.h"
 #include "StudioUI/Hubs/EditorValidation.h"
 #include "StudioUI/Hubs/ObjectNavigation.h"
 #include "TextKit/TimeSource.h"
@@ -28,49 +26,43 @@ namespace {
 // snippets for completion, the window's menu groups for the editor.
 class TabEditorServices : public SQLEditorServices {
 public:
-    TabEditorServices(KeymapStore& keys, EditorTabModel& tab, EditorHub& hub, SQLEditorController& editor)
+    TabEditorServices(KeymapStore& keys, EditorTabModel& tab,
+                      std::weak_ptr<const EditorControllers::Services> wiring, SQLEditorController& editor)
         : m_keys(&keys)
         , m_tab(&tab)
-        , m_hub(&hub)
+        , m_wiring(wiring)
         , m_editor(&editor)
-        , m_time(hub.model().env().timeSource()) {}
+        , m_time(wiring.lock()->time) {}
 
     Keymap keymap() const override { return m_keys ? m_keys->keymap() : Keymap{}; }
     EditorCompletionContext completionContext() const override {
         EditorCompletionContext context{m_tab ? m_tab->schema() : std::nullopt, Snippets::builtIn()};
-        if (m_hub && m_hub->stores().snippets())
-            if (auto all = m_hub->stores().snippets()->all()) context.snippets = std::move(*all);
+        if (const auto wiring = m_wiring.lock(); wiring && wiring->stores.snippets())
+            if (auto all = wiring->stores.snippets()->all()) context.snippets = std::move(*all);
         return context;
     }
     std::optional<SchemaSnapshot> schemaContext() const override {
         return m_tab ? m_tab->schema() : std::optional<SchemaSnapshot>{};
     }
     std::vector<std::vector<EditorMenuItem>> contextMenuExtras(const std::optional<QString>&) const override {
-        if (!m_tab || !m_hub || !m_editor) return {};
-        return EditorContextMenus::editorGroups(*m_hub, *m_tab, *m_editor);
+        const auto wiring = m_wiring.lock();
+        if (!m_tab || !wiring || !m_editor || !wiring->menuGroups) return {};
+        return wiring->menuGroups(*m_tab, *m_editor);
     }
     QDateTime now() const override { return m_time->now(); }
 
 private:
     QPointer<KeymapStore> m_keys;
     QPointer<EditorTabModel> m_tab;
-    QPointer<EditorHub> m_hub;
+    std::weak_ptr<const EditorControllers::Services> m_wiring;
     QPointer<SQLEditorController> m_editor;
     std::shared_ptr<TimeSource> m_time; // the window's clock, kept past the hub
 };
 
 } // namespace
 
-void EditorControllers::followEditor(EditorTabModel& tab, const SQLEditorController& editor) {
-    if (tab.followsEditorText()) {
-        tab.editorTextChanged();
-        return;
-    }
-    tab.followEditorText(editor.wholeTextReader(), editor.changeTrail(), editor.savePoint());
-}
-
-EditorControllers::EditorControllers(EditorHub& hub)
-    : m_hub(hub) {}
+EditorControllers::EditorControllers(Services services)
+    : m_services(std::make_shared<const Services>(std::move(services))) {}
 
 EditorControllers::~EditorControllers() = default;
 
@@ -80,29 +72,31 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     std::shared_ptr<SQLEditorController> made = SQLEditorController::create();
     SQLEditorController& c = *made;
     c.setDelays(delays);
-    c.setCheckPool(&m_hub.checkPool());
-    c.setServices(std::make_shared<TabEditorServices>(m_hub.keys(), tab, m_hub, c));
+    c.setCheckPool(&m_services->checkPool);
+    c.setServices(std::make_shared<TabEditorServices>(*m_services->keys, tab, m_services, c));
     c.setLanguage(tab.language());
-    c.setWordWrap(AppSettings::wordWrap(m_hub.defaults()));
-    c.setShowLineNumbers(AppSettings::showLineNumbers(m_hub.defaults()));
+    c.setWordWrap(AppSettings::wordWrap(m_services->defaults));
+    c.setShowLineNumbers(AppSettings::showLineNumbers(m_services->defaults));
     c.setText(tab.text());
     const qsizetype caret = std::clamp<qsizetype>(tab.cursor(), 0, tab.text().size());
     c.setSelection({caret, caret});
-    c.setAutoCompletion(AppSettings::autoCompletion(m_hub.defaults()));
+    c.setAutoCompletion(AppSettings::autoCompletion(m_services->defaults));
 
     QPointer<EditorTabModel> weakTab(&tab);
-    QPointer<EditorHub> hub(&m_hub);
+    std::weak_ptr<const Services> wiring = m_services;
     const QUuid id = tab.id();
     // From the first change on (or a long text's load's end), the tab reads the editor's text rather
     // than keeping a share of it, which would make every key typed copy the whole text; the document
     // outlives the editor for as long as the tab reads it. Not before: a long text still loading is
     // whole only in the tab.
-    QObject::connect(&c, &SQLEditorController::textChanged, &c, [weakTab, hub, id, &c](const QString& text) {
-        if (!weakTab || !hub) return;
-        followEditor(*weakTab, c);
-        hub->dialect().textChanged(*weakTab, text);
-        hub->validation().textChanged(id, text);
-    });
+    QObject::connect(&c, &SQLEditorController::textChanged, &c,
+                     [weakTab, wiring, id, &c](const QString& text) {
+                         const auto services = wiring.lock();
+                         if (!weakTab || !services) return;
+                         EditorTextFollowing::follow(*weakTab, c);
+                         services->dialect.textChanged(*weakTab, text);
+                         services->validation.textChanged(id, text);
+                     });
     // A long text is followed as soon as the editor holds it whole: the tab's own share of it (a
     // file's text as read, say) goes then, not at the first key.
     QObject::connect(&c, &SQLEditorController::loadingDidFinish, &c, [weakTab, &c] {
@@ -114,23 +108,24 @@ std::shared_ptr<SQLEditorController> EditorControllers::controller(EditorTabMode
     QObject::connect(&c, &SQLEditorController::selectionChanged, &c, [weakTab](TextRange range) {
         if (weakTab) weakTab->setCursor(range.start);
     });
-    QObject::connect(&c, &SQLEditorController::focused, &c, [weakTab, hub] {
-        if (!weakTab || !hub) return;
-        const std::vector<int> showing = hub->stores().groupsShowing(*weakTab);
-        hub->stores().focus(showing.empty() ? 0 : showing.front());
+    QObject::connect(&c, &SQLEditorController::focused, &c, [weakTab, wiring] {
+        const auto services = wiring.lock();
+        if (!weakTab || !services) return;
+        const std::vector<int> showing = services->stores.groupsShowing(*weakTab);
+        services->stores.focus(showing.empty() ? 0 : showing.front());
     });
 
-    m_hub.navigation().installOn(c, tab);
+    m_services->navigation.installOn(c, tab);
 
     m_byTab.emplace(tab.id(), made);
-    m_hub.validation().attach(c, tab);
-    m_hub.analysis().attach(c, tab);
-    m_hub.dialect().textChanged(tab, tab.text());
+    m_services->validation.attach(c, tab);
+    m_services->analysis.attach(c, tab);
+    m_services->dialect.textChanged(tab, tab.text());
     return made;
 }
 
 SQLEditorController* EditorControllers::existing(const QUuid& id) const {
-    if (SQLEditorController* mirror = m_hub.mirrors().focused(id)) return mirror;
+    if (SQLEditorController* mirror = m_services->mirrors.focused(id)) return mirror;
     return own(id);
 }
 
@@ -151,37 +146,37 @@ SQLEditorController* EditorControllers::own(const QUuid& id) const {
 }
 
 void EditorControllers::remove(const QUuid& id) {
-    if (EditorTabModel* tab = m_hub.stores().tab(id)) tab->releaseEditorText();
+    if (EditorTabModel* tab = m_services->stores.tab(id)) tab->releaseEditorText();
     m_byTab.erase(id);
-    m_hub.mirrors().remove(id);
-    m_hub.validation().remove(id);
-    m_hub.analysis().remove(id);
-    m_hub.dialect().remove(id);
+    m_services->mirrors.remove(id);
+    m_services->validation.remove(id);
+    m_services->analysis.remove(id);
+    m_services->dialect.remove(id);
 }
 
 void EditorControllers::pruneClosed() {
     std::vector<QUuid> gone;
     for (const auto& [id, c] : m_byTab)
-        if (!m_hub.stores().tab(id)) gone.push_back(id);
+        if (!m_services->stores.tab(id)) gone.push_back(id);
     for (const QUuid& id : gone)
         remove(id);
 }
 
 void EditorControllers::setWordWrap(bool on) {
-    AppSettings::setWordWrap(on, m_hub.defaults());
+    AppSettings::setWordWrap(on, m_services->defaults);
     for (auto& [id, c] : m_byTab) {
         c->setWordWrap(on);
-        if (SQLEditorController* mirror = m_hub.mirrors().mirror(id)) mirror->setWordWrap(on);
+        if (SQLEditorController* mirror = m_services->mirrors.mirror(id)) mirror->setWordWrap(on);
     }
 }
 
 void EditorControllers::setShowLineNumbers(bool on) {
-    AppSettings::setShowLineNumbers(on, m_hub.defaults());
+    AppSettings::setShowLineNumbers(on, m_services->defaults);
     for (auto& [id, c] : m_byTab) {
         c->setShowLineNumbers(on);
-        if (SQLEditorController* mirror = m_hub.mirrors().mirror(id)) mirror->setShowLineNumbers(on);
+        if (SQLEditorController* mirror = m_services->mirrors.mirror(id)) mirror->setShowLineNumbers(on);
     }
-    m_hub.compareEditors().setShowLineNumbers(on);
+    m_services->compareEditors.setShowLineNumbers(on);
 }
 
 } // namespace orvek

@@ -5,24 +5,60 @@
 
 #include "AppLogic/Workspace/TabEditors.h"
 #include "OrvekUI/Editor/EditorDelays.h"
+#include "StudioUI/Hubs/EditorMenuGroups.h"
 
 #include <QUuid>
 
 #include <map>
 #include <memory>
 
+class QThreadPool;
+
 namespace orvek {
 
+class CodeAnalysisHub;
+class CompareEditorsCache;
 class EditableText;
+class EditorDialect;
+class EditorMirrors;
+class EditorValidation;
 class SQLEditorController;
-class EditorHub;
 class EditorTabModel;
+class KeymapStore;
+class ObjectNavigation;
+class TimeSource;
+class UserDefaults;
+class WindowStores;
 
 // Also the tabs' editors as the window model reaches them: an answer of the assistant goes over the
 // selection of the editor that edits its tab now.
 class EditorControllers final : public TabEditors {
 public:
-    explicit EditorControllers(EditorHub& hub);
+    // What every tab's editor is made with and wired to; all outlive the controllers.
+    struct Services {
+        // The threads the editors' background checks run on.
+        QThreadPool& checkPool;
+        // The keymap the editors follow; required once an editor is made.
+        KeymapStore* keys = nullptr;
+        // The tabs, their snippets for completion and the groups that show them.
+        WindowStores& stores;
+        // The editor settings (word wrap, line numbers, completion), read and stored.
+        UserDefaults& defaults;
+        // The window's clocks, which the editors date with.
+        std::shared_ptr<TimeSource> time;
+        ObjectNavigation& navigation;
+        // The tabs' split mirrors, which the settings reach too and which go with their tab.
+        EditorMirrors& mirrors;
+        // What follows each tab's editor: live validation, the dialect and code analysis.
+        EditorValidation& validation;
+        EditorDialect& dialect;
+        CodeAnalysisHub& analysis;
+        // The compare panes, which "Show Line Numbers" reaches as well.
+        CompareEditorsCache& compareEditors;
+        EditorMenuGroups menuGroups;
+    };
+
+    explicit EditorControllers(Services services);
     ~EditorControllers();
 
     // The tab's own controller, made and wired when missing.
@@ -45,12 +81,9 @@ public:
     // The editors' delays, handed to every controller made from now on; tests set them to zero.
     EditorDelays delays;
 
-    // The tab reads its text from the editor's document from now on, or counts the editor's change
-    // when it does already. Also for a mirror, which shares the document.
-    static void followEditor(EditorTabModel& tab, const SQLEditorController& editor);
-
 private:
-    EditorHub& m_hub;
+    // Shared with the editors' hooks, which may outlive this and then reach nothing.
+    std::shared_ptr<const Services> m_services;
     std::map<QUuid, std::shared_ptr<SQLEditorController>> m_byTab;
 };
 

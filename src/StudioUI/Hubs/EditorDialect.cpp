@@ -1,15 +1,11 @@
 #include "StudioUI/Hubs/EditorDialect.h"
 
-#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Workspace/EditorTabList.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/WhenReady.h"
 #include "SQLKit/Dialect/SQLDialectSniffer.h"
 #include "StudioUI/Hubs/CodeAnalysisHub.h"
-#include "StudioUI/Hubs/EditorControllers.h"
-#include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorMirrors.h"
 #include "StudioUI/Hubs/EditorValidation.h"
 
@@ -17,16 +13,15 @@
 
 namespace orvek {
 
-EditorDialect::EditorDialect(EditorHub& hub, DialectSniffing* sniffing)
-    : m_hub(hub)
+EditorDialect::EditorDialect(Services services, DialectSniffing* sniffing)
+    : m_services(std::move(services))
     , m_sniffing(sniffing ? *sniffing : m_pooled)
     , m_verdicts(std::make_unique<QObject>()) {}
 
 EditorDialect::~EditorDialect() = default;
 
 EditorDialect::Clock::time_point EditorDialect::now() const {
-    return Clock::time_point(
-        std::chrono::duration_cast<Clock::duration>(m_hub.model().env().timeSource()->monotonic()));
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(m_services.time->monotonic()));
 }
 
 void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
@@ -38,7 +33,7 @@ void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
         // The latest text is judged when the wait is over, however many changes come meanwhile. The
         // verdicts' owner goes with this, so the wait never outlives it.
         const QUuid id = tab.id();
-        m_pending.emplace(id, m_hub.model().env().timeSource()->schedule(
+        m_pending.emplace(id, m_services.time->schedule(
                                   deferred->seconds, [this, id] { judgeLatest(id); }, m_verdicts.get()));
         return;
     }
@@ -56,7 +51,7 @@ void EditorDialect::textChanged(EditorTabModel& tab, const QString& text) {
     // make the next key copy all of it. One unit past it, so the judged part ends where it would.
     const qsizetype judged = TabDialect::sniffLimit + 1;
     whenReady(m_verdicts.get(),
-              m_sniffing.sniff(m_hub.checkPool(), text.size() > judged ? text.first(judged) : text),
+              m_sniffing.sniff(m_services.checkPool, text.size() > judged ? text.first(judged) : text),
               [this, id, ticket](const DialectGuess& guess) { verdict(id, ticket, guess); });
 }
 
@@ -64,26 +59,26 @@ void EditorDialect::verdict(const QUuid& id, std::uint64_t ticket, const Dialect
     const auto found = m_awaited.find(id);
     if (found == m_awaited.end() || found->second != ticket) return;
     m_awaited.erase(found);
-    EditorTabModel* tab = m_hub.tabList().tab(id);
+    EditorTabModel* tab = m_services.tabs.tab(id);
     if (!tab) return;
     if (std::holds_alternative<TabDialect::Changed>(tab->dialect().finishJudging(guess))) apply(*tab);
 }
 
 void EditorDialect::apply(EditorTabModel& tab) {
-    SQLEditorController* controller = m_hub.mirrors().focused(tab.id());
-    if (!controller) controller = m_hub.controllers().own(tab.id());
+    SQLEditorController* controller = m_services.mirrors.focused(tab.id());
+    if (!controller) controller = m_services.ownEditor(tab.id());
     if (!controller) return;
     const bool on = tab.dialect().tsqlChecksOn();
     if (controller->localDiagnosticsEnabled() != on) controller->setLocalDiagnosticsEnabled(on);
-    m_hub.validation().connectionChanged(tab);
-    m_hub.analysis().configure(tab.id());
+    m_services.validation.connectionChanged(tab);
+    m_services.analysis.configure(tab.id());
 }
 
 void EditorDialect::judgeLatest(const QUuid& id) {
     m_pending.erase(id); // it ran: nothing left to cancel
-    EditorTabModel* tab = m_hub.tabList().tab(id);
+    EditorTabModel* tab = m_services.tabs.tab(id);
     if (!tab) return;
-    const SQLEditorController* editor = m_hub.controllers().own(id);
+    const SQLEditorController* editor = m_services.ownEditor(id);
     textChanged(*tab, editor ? editor->text() : tab->text());
 }
 

@@ -21,11 +21,16 @@
 #include <memory>
 
 class QObject;
+class QThreadPool;
 
 namespace orvek {
 
-class EditorHub;
+class CodeAnalysisHub;
+class EditorMirrors;
+class EditorTabList;
 class EditorTabModel;
+class EditorValidation;
+class SQLEditorController;
 
 class EditorDialect {
 public:
@@ -35,8 +40,22 @@ public:
     // millisecond.
     static constexpr qsizetype judgedAtOnce = 8000;
 
-    // `sniffing` none: sniffed on the hub's check pool; else it outlives this.
-    EditorDialect(EditorHub& hub, DialectSniffing* sniffing);
+    // What the judgements read and what follows a changed verdict; all outlive this.
+    struct Services {
+        // The window's clocks: judgements are timed on its monotonic one, put-off ones wait on it.
+        std::shared_ptr<TimeSource> time;
+        EditorTabList& tabs;
+        // Where long texts are sniffed.
+        QThreadPool& checkPool;
+        // The editor that follows a verdict: the focused split mirror, else the tab's own.
+        EditorMirrors& mirrors;
+        std::function<SQLEditorController*(const QUuid& id)> ownEditor;
+        EditorValidation& validation;
+        CodeAnalysisHub& analysis;
+    };
+
+    // `sniffing` none: sniffed on the check pool; else it outlives this.
+    EditorDialect(Services services, DialectSniffing* sniffing);
     ~EditorDialect();
 
     // Judgements are timed with the window's monotonic clock, and a put-off judgement waits on the
@@ -52,9 +71,9 @@ public:
     bool isPending(const QUuid& id) const { return m_pending.contains(id) || m_awaited.contains(id); }
 
 private:
-    EditorHub& m_hub;
+    Services m_services;
     PooledDialectSniffing m_pooled;
-    // Sniffs the judged part of a long text away from the main thread, with the hub's check pool.
+    // Sniffs the judged part of a long text away from the main thread, with the check pool.
     DialectSniffing& m_sniffing;
     Clock::time_point now() const;
     void judgeLatest(const QUuid& id);

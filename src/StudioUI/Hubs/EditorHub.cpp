@@ -48,18 +48,71 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
     , m_ownSnippetSaves(services.snippetSaves ? nullptr : std::make_unique<SnippetSheetState>())
     , m_snippetSaves(services.snippetSaves ? services.snippetSaves : m_ownSnippetSaves.get())
     , m_checkPool(std::make_unique<QThreadPool>())
-    , m_controllers(std::make_unique<EditorControllers>(*this))
-    , m_mirrors(std::make_unique<EditorMirrors>(*this))
-    , m_validation(std::make_unique<EditorValidation>(*this))
-    , m_dialect(std::make_unique<EditorDialect>(*this, services.dialectSniffing))
+    , m_validation(std::make_unique<EditorValidation>(model, model.env().timeSource()))
     , m_problemReports(std::make_unique<ProblemReports>(model))
-    , m_analysis(std::make_unique<CodeAnalysisHub>(*this))
+    , m_analysis(std::make_unique<CodeAnalysisHub>(CodeAnalysisHub::Services{
+          .desktop = desktop,
+          .defaults = *m_defaults,
+          .fileTabs = model,
+          .problemReports = *m_problemReports,
+          .window = [this] { return window(); },
+          .editor = [this](const QUuid& id) -> const SQLEditorController* {
+              return m_controllers ? m_controllers->existing(id) : nullptr;
+          },
+      }))
     , m_renaming(std::make_unique<TabRenameState>())
-    , m_compareEditors(std::make_unique<CompareEditorsCache>(*this)) {
+    , m_compareEditors(std::make_unique<CompareEditorsCache>(model, *m_defaults)) {
     // Half the cores: the rest stay free for the main thread and the fills of its paints, which a
     // window full of long scripts being checked at once would otherwise crowd out.
     m_checkPool->setMaxThreadCount(qMax(1, QThread::idealThreadCount() / 2));
-    m_files = std::make_unique<FilesHub>(*this, nullptr, &analyses);
+    // Each part is handed what it uses, made after what it holds. The editors' cache comes last,
+    // being wired to all the others; the parts that ask it back (the mirrors, the dialect, the
+    // analysis) reach it through calls that run only once the window is made.
+    // The window's menu groups, for the right-click menus of the tabs' editors.
+    const EditorMenuGroups menuGroups = services.menuGroups ? services.menuGroups(*this) : EditorMenuGroups{};
+    m_mirrors = std::make_unique<EditorMirrors>(EditorMirrors::Services{
+        .ownEditor = [this](EditorTabModel& tab) { return m_controllers->controller(tab); },
+        .panes = model,
+        .validation = *m_validation,
+        .navigation = navigation,
+        .menuGroups = menuGroups,
+    });
+    m_dialect = std::make_unique<EditorDialect>(
+        EditorDialect::Services{
+            .time = model.env().timeSource(),
+            .tabs = model,
+            .checkPool = *m_checkPool,
+            .mirrors = *m_mirrors,
+            .ownEditor = [this](const QUuid& id) { return m_controllers ? m_controllers->own(id) : nullptr; },
+            .validation = *m_validation,
+            .analysis = *m_analysis,
+        },
+        services.dialectSniffing);
+    m_controllers = std::make_unique<EditorControllers>(EditorControllers::Services{
+        .checkPool = *m_checkPool,
+        .keys = m_keys,
+        .stores = model,
+        .defaults = *m_defaults,
+        .time = model.env().timeSource(),
+        .navigation = navigation,
+        .mirrors = *m_mirrors,
+        .validation = *m_validation,
+        .dialect = *m_dialect,
+        .analysis = *m_analysis,
+        .compareEditors = *m_compareEditors,
+        .menuGroups = menuGroups,
+    });
+    m_files = std::make_unique<FilesHub>(
+        FilesHub::Services{
+            .fileTabs = model,
+            .toolTabs = model,
+            .desktop = desktop,
+            .defaults = m_defaults,
+            .time = model.env().timeSource(),
+            .window = [this] { return window(); },
+            .actions = services.filesActions ? services.filesActions(*this) : FilesActions{},
+        },
+        nullptr, &analyses);
     // No editor outlives its tab, whichever way the tab left (closing, a bulk close, a restore).
     connect(&model, &EditorWindowModel::tabsChanged, this, [this] {
         if (m_controllers) m_controllers->pruneClosed();
@@ -72,11 +125,15 @@ EditorHub::~EditorHub() {
     m_checkPool->clear();
     m_checkPool->waitForDone();
     m_files.reset();
-    // Mirrors first: they share the text of the tabs' own controllers.
+    // Each part goes before the parts its hooks reach, so an edit made while the window is taken
+    // down (a view that changes its editor's text as it goes) finds every part it reaches still
+    // there. The editors first: their hooks reach all the others, and once the cache is gone they
+    // reach nothing, though a view may keep its editor a while. Then the dialect, which makes the
+    // mirrors follow a verdict; the mirrors, which feed live validation; live validation last.
+    m_controllers.reset();
+    m_dialect.reset();
     m_mirrors.reset();
     m_validation.reset();
-    m_dialect.reset();
-    m_controllers.reset();
 }
 
 } // namespace orvek

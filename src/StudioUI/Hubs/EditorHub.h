@@ -2,9 +2,12 @@
 // What the editor window's views and commands share: the window model, the settings and keymap
 // they read, the window their sheets attach to, and the per-tab caches (editor controllers,
 // mirrors, live validators, dialect re-detections, code analysis). One per editor window; the
-// caches die with it. Main thread only.
+// caches die with it. The hub makes each cache with only what that cache uses; the accessors are for
+// the window's views and actions. Main thread only.
 
 #include "Persistence/UserDefaults.h"
+#include "StudioUI/Hubs/EditorMenuGroups.h"
+#include "StudioUI/Hubs/FilesActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +17,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -26,6 +30,7 @@ class CompareEditorsCache;
 class DialectSniffing;
 class DesktopServices;
 class EditorControllers;
+class EditorHub;
 class EditorDialect;
 class EditorMirrors;
 class EditorPanes;
@@ -67,6 +72,12 @@ struct EditorHubServices {
     // Where long texts' dialects are sniffed, given the hub's check pool; it outlives the hub.
     // None: on that pool, as the studio's does.
     DialectSniffing* dialectSniffing = nullptr;
+    // The window's actions the Files pane runs, made for the hub they act in; none: its Open,
+    // Choose Folder and Compare items do nothing.
+    std::function<FilesActions(EditorHub& hub)> filesActions;
+    // The window's groups of the right-click menu of the tabs' editors, made for the hub they act
+    // in; none: those menus hold the editor's own items only.
+    std::function<EditorMenuGroups(EditorHub& hub)> menuGroups;
 };
 
 class EditorHub : public QObject {

@@ -3,20 +3,37 @@
 // text as the tab's own, made on first need and dropped once the tab is no longer in both groups.
 // Main thread only.
 
+#include "StudioUI/Hubs/EditorMenuGroups.h"
+
 #include <QUuid>
 
+#include <functional>
 #include <map>
 #include <memory>
 
 namespace orvek {
 
 class SQLEditorController;
-class EditorHub;
+class EditorPanes;
 class EditorTabModel;
+class EditorValidation;
+class ObjectNavigation;
 
 class EditorMirrors {
 public:
-    explicit EditorMirrors(EditorHub& hub);
+    // What the mirrors are made from and reach; all outlive the mirrors.
+    struct Services {
+        // The tab's own controller, made when missing: the one a mirror splits.
+        std::function<std::shared_ptr<SQLEditorController>(EditorTabModel& tab)> ownEditor;
+        // Which tabs are in both groups and which group has the focus.
+        EditorPanes& panes;
+        // The tab's live validator, which a mirror's edits feed as the tab's own editor's do.
+        EditorValidation& validation;
+        ObjectNavigation& navigation;
+        EditorMenuGroups menuGroups;
+    };
+
+    explicit EditorMirrors(Services services);
     ~EditorMirrors();
 
     // The controller the group shows for the tab: the mirror in group 1 while the tab is in both
@@ -30,7 +47,8 @@ public:
     void remove(const QUuid& id);
 
 private:
-    EditorHub& m_hub;
+    // Shared with the mirrors' hooks, which may outlive this and then reach nothing.
+    std::shared_ptr<const Services> m_services;
     std::map<QUuid, std::shared_ptr<SQLEditorController>> m_byTab;
 };
 

@@ -1,13 +1,10 @@
 #include "StudioUI/Hubs/EditorValidation.h"
 
 #include "AppLogic/Dialect/TabDialect.h"
-#include "AppLogic/Environment/AppEnvironment.h"
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
 #include "AppLogic/Workspace/TabConnections.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
-#include "StudioUI/Hubs/EditorHub.h"
 
 #include <QPointer>
 
@@ -22,21 +19,22 @@ QCoro::Task<> closeStale(std::shared_ptr<ValidationSession> session) {
 
 } // namespace
 
-EditorValidation::EditorValidation(EditorHub& hub)
-    : m_hub(hub) {}
+EditorValidation::EditorValidation(TabConnections& connections, std::shared_ptr<TimeSource> time)
+    : m_connections(connections)
+    , m_time(std::move(time)) {}
 
 EditorValidation::~EditorValidation() = default;
 
 std::shared_ptr<ParseChecking> EditorValidation::session(const QPointer<EditorTabModel>& tab) {
     if (!tab) return nullptr;
     if (tab->language() != EditorLanguage::sql || !tab->dialect().tsqlChecksOn()) return nullptr;
-    const TabConnections& model = m_hub.tabConnections();
+    const TabConnections& model = m_connections;
     const std::optional<ValidationSessionKey> key = model.validationKey(*tab);
     if (!key) return nullptr;
     std::optional<TabConnector> opener = model.validationOpener(*tab);
     if (!opener) return nullptr;
     auto lookup = m_sessions.session(*key, [&opener, this] {
-        auto made = std::make_shared<ValidationSession>(std::move(*opener), m_hub.model().env().time);
+        auto made = std::make_shared<ValidationSession>(std::move(*opener), m_time);
         made->setTimeLimit(checkTimeLimit);
         return made;
     });
@@ -47,12 +45,9 @@ std::shared_ptr<ParseChecking> EditorValidation::session(const QPointer<EditorTa
 
 void EditorValidation::attach(SQLEditorController& controller, EditorTabModel& tab) {
     QPointer<EditorTabModel> weakTab(&tab);
-    QPointer<EditorHub> hub(&m_hub);
-    auto validator =
-        std::make_unique<LiveValidator>(debounce, [hub, weakTab]() -> std::shared_ptr<ParseChecking> {
-            if (!hub) return nullptr;
-            return hub->validation().session(weakTab);
-        });
+    // The validator is this one's own, so it never asks once this is gone.
+    auto validator = std::make_unique<LiveValidator>(
+        debounce, [this, weakTab]() -> std::shared_ptr<ParseChecking> { return session(weakTab); });
     QPointer<SQLEditorController> weakController(&controller);
     QObject::connect(validator.get(), &LiveValidator::diagnosticsChecked, validator.get(),
                      [weakController](const std::vector<SQLDiagnostic>& diagnostics, const QString& text) {
@@ -71,7 +66,7 @@ void EditorValidation::textChanged(const QUuid& id, const QString& text) {
 QCoro::Task<> EditorValidation::parseNow(EditorTabModel& tab, SQLEditorController& controller) {
     LiveValidator* v = validator(tab.id());
     if (!v) co_return;
-    m_hub.tabConnections().release(tab); // the user asked for the check
+    m_connections.release(tab); // the user asked for the check
     QPointer<EditorTabModel> weakTab(&tab);
     const QString text = controller.text();
     const std::optional<ParseCheckResult> result = co_await v->checkNow(text);
@@ -87,7 +82,7 @@ void EditorValidation::connectionChanged(EditorTabModel& tab) {
 }
 
 void EditorValidation::connectionEdited(const QUuid& connectionID) {
-    for (EditorTabModel* tab : m_hub.tabConnections().tabs())
+    for (EditorTabModel* tab : m_connections.tabs())
         if (tab->connectionID() == connectionID) connectionChanged(*tab);
 }
 

@@ -18,15 +18,18 @@
 
 namespace orvek {
 
-class EditorHub;
+class TimeSource;
 class EditorTabModel;
+class TabConnections;
 class SQLEditorController;
 
 class EditorValidation {
 public:
     static constexpr std::chrono::milliseconds defaultDebounce{800};
 
-    explicit EditorValidation(EditorHub& hub);
+    // `connections`, where the tabs' servers and checking sessions come from, outlives this; checks
+    // are timed on `time`, the window's clock.
+    EditorValidation(TabConnections& connections, std::shared_ptr<TimeSource> time);
     ~EditorValidation();
 
     // The quiet time after the last keystroke before a check; validators made later take it.
@@ -54,7 +57,8 @@ public:
 private:
     std::shared_ptr<ParseChecking> session(const QPointer<EditorTabModel>& tab);
 
-    EditorHub& m_hub;
+    TabConnections& m_connections;
+    std::shared_ptr<TimeSource> m_time;
     std::map<QUuid, std::unique_ptr<LiveValidator>> m_validators;
     ValidationSessionPool<std::shared_ptr<ValidationSession>> m_sessions;
 };

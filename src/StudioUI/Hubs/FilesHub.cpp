@@ -1,17 +1,17 @@
 #include "StudioUI/Hubs/FilesHub.h"
 
-#include "AppLogic/Environment/AppEnvironment.h"
-#include "AppLogic/Workspace/EditorWindowModel.h"
-#include "StudioUI/Hubs/EditorHub.h"
+#include "AppLogic/Workspace/FileTabs.h"
+#include "Persistence/UserDefaults.h"
+#include "TextKit/TimeSource.h"
 
 #include <QDrag>
 
 namespace orvek {
 
-FilesHub::FilesHub(EditorHub& hub, FileTreeModel* tree, CodeAnalysisService* analyses, Seams seams,
+FilesHub::FilesHub(Services services, FileTreeModel* tree, CodeAnalysisService* analyses, Seams seams,
                    QObject* parent)
     : QObject(parent)
-    , m_hub(&hub)
+    , m_services(std::move(services))
     , m_analyses(analyses)
     , m_seams(std::move(seams))
     , m_tree(tree) {
@@ -25,16 +25,27 @@ FilesHub::~FilesHub() = default;
 
 FileTreeModel& FilesHub::tree() const {
     if (!m_tree) {
-        m_ownTree =
-            std::make_unique<FileTreeModel>(m_hub->model(), std::make_shared<FileOperations>(),
-                                            m_hub->sharedDefaults(), m_hub->model().env().timeSource(), true);
+        m_ownTree = std::make_unique<FileTreeModel>(m_services.fileTabs, std::make_shared<FileOperations>(),
+                                                    m_services.defaults, m_services.time, true);
         m_tree = m_ownTree.get();
     }
     return *m_tree;
 }
 
 double FilesHub::typingTime() const {
-    return m_hub->model().env().timeSource()->monotonicSeconds();
+    return m_services.time->monotonicSeconds();
+}
+
+void FilesHub::openFiles(const QStringList& paths) const {
+    if (m_services.actions.open) m_services.actions.open(paths);
+}
+
+void FilesHub::chooseFolder() const {
+    if (m_services.actions.chooseFolder) m_services.actions.chooseFolder();
+}
+
+void FilesHub::compareWithSelected(const CompareSource& source) const {
+    if (m_services.actions.compareWithSelected) m_services.actions.compareWithSelected(source);
 }
 
 void FilesHub::beginDrag(QSet<QString> paths, const QMimeData* data) {

@@ -5,7 +5,7 @@
 // desktop, the code analysis). Every Files pane of the window shows the same tree. Main thread.
 
 #include "AppLogic/FileTreeModel/FileTreeModel.h"
-#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Hubs/FilesActions.h"
 
 #include <QObject>
 #include <QPointer>
@@ -17,11 +17,16 @@
 
 class QDrag;
 class QMimeData;
+class QWidget;
 
 namespace orvek {
 
 class CodeAnalysisService;
-class EditorHub;
+class DesktopServices;
+class FileTabs;
+class TimeSource;
+class ToolTabs;
+class UserDefaults;
 
 class FilesHub : public QObject {
     Q_OBJECT
@@ -32,14 +37,37 @@ public:
         std::function<Qt::DropAction(QDrag& drag)> execDrag;
     };
 
-    // `tree` none: one made for the hub's window model with the freedesktop Trash, the hub's
-    // defaults and a watch on the visible folders. A given tree outlives the hub. `analyses` none:
+    // What the pane reads and opens in its window; the references outlive the hub.
+    struct Services {
+        // The window's file tabs and its folder, which the tree lists.
+        FileTabs& fileTabs;
+        // The window's other tab kinds: the folder's scripts, the compare selection.
+        ToolTabs& toolTabs;
+        // The desktop's doors: the file manager, the default apps, the terminal.
+        DesktopServices& desktop;
+        std::shared_ptr<UserDefaults> defaults;
+        // The window's clocks, which the tree and type-select are timed with.
+        std::shared_ptr<TimeSource> time;
+        // The window alerts attach to; none: they attach to none.
+        std::function<QWidget*()> window;
+        FilesActions actions;
+    };
+
+    // `tree` none: one made for the window's file tabs with the freedesktop Trash, the defaults
+    // and a watch on the visible folders. A given tree outlives the hub. `analyses` none:
     // "Analyze Folder" is not offered; else it outlives the hub.
-    explicit FilesHub(EditorHub& hub, FileTreeModel* tree = nullptr, CodeAnalysisService* analyses = nullptr,
-                      Seams seams = {}, QObject* parent = nullptr);
+    explicit FilesHub(Services services, FileTreeModel* tree = nullptr,
+                      CodeAnalysisService* analyses = nullptr, Seams seams = {}, QObject* parent = nullptr);
     ~FilesHub() override;
 
-    EditorHub& editor() const { return *m_hub; }
+    FileTabs& fileTabs() const { return m_services.fileTabs; }
+    ToolTabs& toolTabs() const { return m_services.toolTabs; }
+    DesktopServices& desktop() const { return m_services.desktop; }
+    QWidget* window() const { return m_services.window ? m_services.window() : nullptr; }
+    // The window's actions; each does nothing when the window gave none.
+    void openFiles(const QStringList& paths) const;
+    void chooseFolder() const;
+    void compareWithSelected(const CompareSource& source) const;
     // Made on first use: a window that never shows its files watches no folder.
     FileTreeModel& tree() const;
 
@@ -59,7 +87,7 @@ public:
     CodeAnalysisService* analyses() const { return m_analyses; }
 
 private:
-    QPointer<EditorHub> m_hub;
+    Services m_services;
     CodeAnalysisService* m_analyses = nullptr;
     Seams m_seams;
     mutable std::unique_ptr<FileTreeModel> m_ownTree;

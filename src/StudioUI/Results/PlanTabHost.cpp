@@ -39,7 +39,7 @@ PlanView::Inputs inputs(EditorHub& hub, EditorTabModel& tab) {
     if (assistantReady(hub))
         in.onAskAI = [weakHub, weakTab](const std::vector<PlanDocument>& plans) {
             if (!weakHub || !weakHub->assistant()) return;
-            weakHub->assistant()->reviewPlan(plans, nullptr, weakTab.data(), *weakHub);
+            weakHub->assistant()->reviewPlan(plans, nullptr, weakTab.data());
         };
     return in;
 }

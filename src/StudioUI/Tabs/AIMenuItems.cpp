@@ -34,7 +34,7 @@ QMenu* add(QMenu* menu, EditorHub& hub) {
             if (!weakHub || !weakHub->assistant()) return;
             EditorTabModel* tab = weakHub->tabList().selectedTab();
             if (!tab || !tab->kind().isQuery()) return;
-            weakHub->assistant()->ask(action, *weakHub, *tab, weakHub->controllers().existing(tab->id()));
+            weakHub->assistant()->ask(action, *tab, weakHub->controllers().existing(tab->id()));
         });
     }
     QObject::connect(menu, &QMenu::aboutToShow, submenu, [submenu, weakHub] {

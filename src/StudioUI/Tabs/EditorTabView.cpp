@@ -410,7 +410,7 @@ void EditorTabView::rebuildResults() {
         inputs.assistantReady = [hub] { return hub && PlanTabHost::assistantReady(*hub); };
         inputs.onAskAI = [hub, source](const std::vector<PlanDocument>& plans) {
             if (hub && hub->assistant() && source)
-                hub->assistant()->reviewPlan(plans, source.data(), nullptr, *hub);
+                hub->assistant()->reviewPlan(plans, source.data(), nullptr);
         };
         auto* pane = new ResultsPane(std::move(inputs), m_split);
         // The export-complete dialog's switch lives with the window's other settings.

@@ -96,7 +96,7 @@ std::vector<std::vector<EditorMenuItem>> editorGroups(EditorHub& hub, EditorTabM
         edit.push_back({title(command), keyText(hub, command),
                         onController([command](SQLEditorController& c) { c.perform(command); })});
 
-    if (hub.assistant()) groups[2] = hub.assistant()->menuItems(hub, tab, controller);
+    if (hub.assistant()) groups[2] = hub.assistant()->menuItems(tab, controller);
 
     auto& tools = groups[3];
     if (sql)
@@ -134,6 +134,11 @@ std::optional<QUrl> googleURL(const QString& text) {
     QUrl url(QString::fromUtf16(searchPage) + u"?q="_s + QString::fromLatin1(encoded), QUrl::StrictMode);
     if (!url.isValid()) return std::nullopt;
     return url;
+}
+
+EditorMenuGroups windowGroups(EditorHub& hub) {
+    return
+        [&hub](EditorTabModel& tab, SQLEditorController& editor) { return editorGroups(hub, tab, editor); };
 }
 
 void renameFile(EditorHub& hub, EditorTabModel& tab) {

@@ -73,22 +73,22 @@ AIPanelActions assistantActions(EditorHub& hub) {
     const auto ai = [weak]() -> AIHub* {
         return weak && weak->assistant() ? weak->assistant().data() : nullptr;
     };
-    actions.run = [weak, ai](AIAction action) {
-        if (AIHub* a = ai()) a->runFromPanel(action, *weak);
+    actions.run = [ai](AIAction action) {
+        if (AIHub* a = ai()) a->runFromPanel(action);
     };
-    actions.send = [weak, ai](const QString& question) {
-        if (AIHub* a = ai()) a->sendFromPanel(question, *weak);
+    actions.send = [ai](const QString& question) {
+        if (AIHub* a = ai()) a->sendFromPanel(question);
     };
-    actions.contextSummary = [weak, ai] {
+    actions.contextSummary = [ai] {
         AIHub* a = ai();
-        return a ? a->contextSummary(*weak) : QString();
+        return a ? a->contextSummary() : QString();
     };
-    actions.schemas = [weak, ai] {
+    actions.schemas = [ai] {
         AIHub* a = ai();
-        return a ? a->schemas(*weak) : QStringList();
+        return a ? a->schemas() : QStringList();
     };
-    actions.openSettings = [weak, ai] {
-        if (AIHub* a = ai()) a->openSettings(*weak);
+    actions.openSettings = [ai] {
+        if (AIHub* a = ai()) a->openSettings();
     };
     actions.openInTab = [weak](std::shared_ptr<AIChatModel> chat) {
         if (!weak || !chat) return;
@@ -383,7 +383,7 @@ void EditorWindow::appear() {
         [self](DestructiveConfirmation c) { return confirmDestructive(self, std::move(c)); });
     QPointer<EditorHub> hub(m_hub);
     model.setSettleTransaction([hub](EditorTabModel& tab) { return settleForSwitch(hub, tab); });
-    if (m_hub->assistant()) m_hub->assistant()->install(*m_hub, *m_panes);
+    if (m_hub->assistant()) m_hub->assistant()->install(*m_panes);
     // The explorer restores on its own; the window doesn't wait for it.
     if (m_options.explorer) restoreExplorer(m_options.explorer);
     showSessionNotice();

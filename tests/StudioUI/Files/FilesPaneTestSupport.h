@@ -58,7 +58,16 @@ struct FilesPaneTest : FilePane {
     void showPane(CodeAnalysisService* offered) {
         host.reset();
         files = std::make_unique<FilesHub>(
-            *hub, model.get(), offered, FilesHub::Seams{.execDrag = [this](QDrag& drag) {
+            FilesHub::Services{
+                .fileTabs = *window,
+                .toolTabs = *window,
+                .desktop = desktop,
+                .defaults = ws.defaults,
+                .time = window->env().timeSource(),
+                .window = [this] { return hub->window(); },
+                .actions = FilesCommands::windowActions(*hub),
+            },
+            model.get(), offered, FilesHub::Seams{.execDrag = [this](QDrag& drag) {
                 return dragging ? dragging(drag) : drag.exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
             }});
         host = std::make_unique<QWidget>();

@@ -5,6 +5,7 @@
 #include "FilesPaneTestSupport.h"
 
 #include "StudioUI/Files/FileTreeRowDelegate.h"
+#include "StudioUI/Files/FilesCommands.h"
 #include "StudioUI/Panes/PaneIconButton.h"
 #include "StudioUI/Panes/PaneOptionsMenu.h"
 
@@ -79,7 +80,9 @@ TEST_F(FilesPaneView, HeaderNamesTheFolderAndOffersItsButtonsAndOptions) {
 TEST_F(FilesPaneView, WithoutAFolderItSaysSoAndOffersToOpenOne) {
     Workspace other;
     auto bare = other.window();
-    EditorHub bareHub(*bare, desktop, windows, analyses, objectNavigation, sidebars, other.defaults);
+    // The Files pane's actions as the studio gives the hub them.
+    EditorHub bareHub(*bare, desktop, windows, analyses, objectNavigation, sidebars, other.defaults, nullptr,
+                      {.filesActions = &FilesCommands::windowActions});
     FilesPane empty(bareHub.files());
     empty.resize(300, 400);
     empty.show();

@@ -21,6 +21,8 @@
 #include "Persistence/PasswordStore.h"
 #include "Persistence/UserDefaults.h"
 #include "SQLClient/FreeTDSConnection.h"
+#include "StudioUI/Hubs/AIHub.h"
+#include "StudioUI/Hubs/EditorContextMenus.h"
 #include "StudioUI/Hubs/EditorControllers.h"
 #include "StudioUI/Hubs/EditorHub.h"
 #include "StudioUI/Hubs/EditorValidation.h"
@@ -109,16 +111,31 @@ protected:
         remakeHub({});
     }
     // The hub anew over the same window model, given the services the composition gives it (the
-    // test's index advice, assistant or ER tabs), which a hub takes only when it is made; it keeps
-    // the window the old one attached its sheets to.
+    // test's index advice, assistant or ER tabs; the window's menu groups, as the studio gives them,
+    // unless the test gives its own), which a hub takes only when it is made; it keeps the window
+    // the old one attached its sheets to.
     void remakeHub(EditorHubServices services) {
         QWidget* attached = hub ? hub->window() : nullptr;
         if (!services.formatProfiles) services.formatProfiles = &formatProfiles;
+        if (!services.menuGroups) services.menuGroups = &EditorContextMenus::windowGroups;
         hub = std::make_unique<EditorHub>(*model, desktop, windows, analyses, objectNavigation, sidebars,
                                           defaults, &keys, std::move(services));
         hub->controllers().delays = EditorDelays{0, 0};
         hub->validation().debounce = std::chrono::milliseconds(0);
         hub->setWindow(attached);
+    }
+
+    // What an assistant reaches in this window, as the studio gives it: the model's tabs, the
+    // test's windows, and the window and editors of the hub of the moment.
+    AIHub::Services assistantServices() {
+        return {
+            .tabs = *model,
+            .windows = windows,
+            .window = [this]() -> QWidget* { return hub ? hub->window() : nullptr; },
+            .editor = [this](const QUuid& id) -> SQLEditorController* {
+                return hub ? hub->controllers().existing(id) : nullptr;
+            },
+        };
     }
 
     const SavedConnection& local() const { return saved.front(); }

@@ -260,6 +260,25 @@ TEST_F(DialectHook, OtherLanguagesNeverShowTheBanner) {
     }
 }
 
+// A view may keep its editor past the window and change its text as the window goes: each part the
+// editor's hooks reach is still there while the editors' cache is, and none is reached once it is.
+TEST_F(DialectHook, AnEditWhileTheWindowIsTakenDownReachesNoFreedPart) {
+    auto* going = newTab(u"SELECT 1"_s);
+    auto* kept = newTab(u"SELECT 2"_s);
+    const std::shared_ptr<SQLEditorController> held = hub->controllers().controller(*kept);
+    bool edited = false;
+    QObject::connect(&editor(*going), &QObject::destroyed, held.get(), [&] {
+        paste(*held, postgres);
+        edited = true;
+    });
+    later(3s);
+    hub.reset();
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(kept->dialect().foreign(), SQLDialect::postgres); // judged while the hub was still whole
+    paste(*held, u"SELECT 3"_s);                                // reaches nothing of the hub now
+    EXPECT_EQ(held->text(), u"SELECT 3"_s);
+}
+
 class LiveValidation : public EditorServerTest {
 protected:
     void SetUp() override {

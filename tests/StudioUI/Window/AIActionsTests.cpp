@@ -55,7 +55,7 @@ protected:
             std::make_shared<AIAssistantSettings>(defaults, keyStore, std::make_shared<NetworkTransport>());
         // Ready once the keyring has given the key (none here), which it does on the password thread.
         ASSERT_TRUE(waitUntil([&] { return settings->isReady(); }));
-        ai = std::make_unique<AIHub>(settings);
+        ai = std::make_unique<AIHub>(settings, assistantServices());
         remakeHub({.assistant = ai.get()});
         panes = std::make_unique<PaneLayout>(defaults.get(), orvek::testing::ManualTimeSource::make());
     }
@@ -68,7 +68,7 @@ protected:
     void installPanel(bool visible) {
         panes->ai().setPinned(false);
         panes->ai().setVisible(visible);
-        ai->install(*hub, *panes);
+        ai->install(*panes);
     }
 
     SavedConnection& addConnection(const QString& name, ConnectionColorTag tag) {
@@ -150,7 +150,7 @@ TEST_F(AIEditorActions, EachActionRefusesWithItsMessageAndSendsNothing) {
         SQLEditorController& editor = this->editor(*tab);
         editor.setSelection(c.selection);
         const std::size_t tabs = model->tabs().size();
-        ai->ask(c.action, *hub, *tab, &editor, false);
+        ai->ask(c.action, *tab, &editor, false);
         ASSERT_EQ(alerts().size(), 1u) << c.title.toStdString();
         EXPECT_EQ(alerts()[0], std::make_pair(c.title, c.message));
         EXPECT_EQ(model->tabs().size(), tabs);
@@ -159,7 +159,7 @@ TEST_F(AIEditorActions, EachActionRefusesWithItsMessageAndSendsNothing) {
     settings->setEnabled(false);
     Modal::clearShown();
     auto* tab = newTab(u"SELECT 1"_s);
-    ai->ask(AIAction::explain, *hub, *tab, &editor(*tab), false);
+    ai->ask(AIAction::explain, *tab, &editor(*tab), false);
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0],
               std::make_pair(u"AI assistant"_s,
@@ -186,7 +186,7 @@ TEST_F(AIEditorActions, ExplainSendsTheSelectionElseTheStatementElseTheWholeText
         auto* tab = newTab(text);
         SQLEditorController& editor = this->editor(*tab);
         editor.setSelection(c.selection);
-        ai->ask(AIAction::explain, *hub, *tab, &editor, false);
+        ai->ask(AIAction::explain, *tab, &editor, false);
         const auto shown = toolChat();
         ASSERT_TRUE(shown) << c.sent.toStdString();
         EXPECT_EQ(shown->originTabID(), tab->id());
@@ -208,7 +208,7 @@ TEST_F(AIEditorActions, WriteSendsTheCommentedDescriptionAndFixErrorTheRunsError
     auto* tab = newTab(u"-- customers with two orders last month\n"_s);
     SQLEditorController& editor = this->editor(*tab);
     editor.setSelection({0, editor.text().size()});
-    ai->ask(AIAction::write, *hub, *tab, &editor, false);
+    ai->ask(AIAction::write, *tab, &editor, false);
     auto shown = toolChat();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(userText(*shown).contains(u"customers with two orders last month"_s));
@@ -224,7 +224,7 @@ TEST_F(AIEditorActions, WriteSendsTheCommentedDescriptionAndFixErrorTheRunsError
     SQLEditorController& failingEditor = this->editor(*failing);
     EditorContextMenus::run(*hub, *failing, failingEditor, RunMode::script);
     ASSERT_TRUE(idle(*failing));
-    ai->ask(AIAction::fixError, *hub, *failing, &failingEditor, false);
+    ai->ask(AIAction::fixError, *failing, &failingEditor, false);
     shown = toolChat();
     ASSERT_TRUE(shown);
     const QString sent = userText(*shown);
@@ -251,7 +251,7 @@ TEST_F(AIEditorActions, OnlyAProductionConnectionAsksAndCancelSendsNothing) {
         Modal::clearShown();
         if (c.answer) Modal::queueAnswer(*c.answer);
         const std::size_t tabs = model->tabs().size();
-        ai->ask(AIAction::explain, *hub, *tab, &editor(*tab), false);
+        ai->ask(AIAction::explain, *tab, &editor(*tab), false);
         if (c.answer) {
             ASSERT_EQ(alerts().size(), 1u);
             EXPECT_EQ(alerts()[0].first, u"Send production SQL to the AI server?"_s);
@@ -273,7 +273,7 @@ TEST_F(AIEditorActions, TheSidePanelsVisibilityDecidesWhereTheChatGoes) {
 
     // Hidden: a tool tab.
     installPanel(false);
-    ai->ask(AIAction::explain, *hub, *tab, &editor);
+    ai->ask(AIAction::explain, *tab, &editor);
     ASSERT_TRUE(toolChat());
     EXPECT_EQ(ai->panel().chat(), nullptr);
 
@@ -281,12 +281,12 @@ TEST_F(AIEditorActions, TheSidePanelsVisibilityDecidesWhereTheChatGoes) {
     model->setSelectedTabID(tab->id());
     installPanel(true);
     const std::size_t tabs = model->tabs().size();
-    ai->ask(AIAction::explain, *hub, *tab, &editor);
+    ai->ask(AIAction::explain, *tab, &editor);
     const std::shared_ptr<AIChatModel> first = ai->panel().chat();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isStreaming());
     EXPECT_TRUE(panes->ai().overlayOpen());
-    ai->ask(AIAction::optimize, *hub, *tab, &editor);
+    ai->ask(AIAction::optimize, *tab, &editor);
     ASSERT_NE(ai->panel().chat(), first);
     EXPECT_EQ(ai->panel().chat()->action(), AIAction::optimize);
     EXPECT_TRUE(waitUntil([&] { return !first->isStreaming(); })); // the replaced reply was stopped
@@ -297,11 +297,11 @@ TEST_F(AIEditorActions, TheSidePanelsVisibilityDecidesWhereTheChatGoes) {
     panes->ai().setVisible(true);
     const std::shared_ptr<AIChatModel> before = ai->panel().chat();
     editor.setSelection({0, 0});
-    ai->ask(AIAction::chat, *hub, *tab, &editor);
+    ai->ask(AIAction::chat, *tab, &editor);
     EXPECT_EQ(ai->panel().chat(), before);
     EXPECT_TRUE(panes->ai().overlayOpen());
     editor.setSelection({10, 19});
-    ai->ask(AIAction::chat, *hub, *tab, &editor);
+    ai->ask(AIAction::chat, *tab, &editor);
     ASSERT_NE(ai->panel().chat(), before);
     EXPECT_TRUE(userText(*ai->panel().chat()).contains(u"SELECT 2;"_s));
     EXPECT_EQ(model->tabs().size(), tabs);
@@ -316,7 +316,7 @@ TEST_F(AIEditorActions, APanelQuestionTakesTheQueryWhenIncludedAndComesBackWhenD
     ai->panel().setDraft(QString());
 
     Modal::queueAnswer(1001);
-    ai->sendFromPanel(u"Why is this slow?"_s, *hub);
+    ai->sendFromPanel(u"Why is this slow?"_s);
     EXPECT_EQ(ai->panel().draft(), u"Why is this slow?"_s);
     EXPECT_EQ(ai->panel().chat(), nullptr);
 
@@ -327,7 +327,7 @@ TEST_F(AIEditorActions, APanelQuestionTakesTheQueryWhenIncludedAndComesBackWhenD
     for (const Case c : {Case{true, true}, Case{false, false}}) {
         ai->panel().setIncludeQuery(c.include);
         Modal::queueAnswer(1000);
-        ai->sendFromPanel(u"Why is this slow?"_s, *hub);
+        ai->sendFromPanel(u"Why is this slow?"_s);
         const auto shown = ai->panel().chat();
         ASSERT_TRUE(shown);
         EXPECT_EQ(shown->action(), AIAction::chat);
@@ -342,7 +342,7 @@ TEST_F(AIEditorActions, APanelQuestionTakesTheQueryWhenIncludedAndComesBackWhenD
                                  std::nullopt);
     model->setSelectedTabID(plan->id());
     Modal::clearShown();
-    ai->runFromPanel(AIAction::optimize, *hub);
+    ai->runFromPanel(AIAction::optimize);
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0], std::make_pair(u"Optimize Query"_s, u"Open a query tab first."_s));
 }
@@ -355,7 +355,7 @@ TEST_F(AIEditorActions, APlanReviewChecksTheConnectionTabAndHasNoOriginForAFile)
     ASSERT_TRUE(document.has_value());
 
     Modal::queueAnswer(1000);
-    ai->reviewPlan({*document}, nullptr, connected, *hub);
+    ai->reviewPlan({*document}, nullptr, connected);
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0].first, u"Send production SQL to the AI server?"_s);
     const auto shown = toolChat();
@@ -366,7 +366,7 @@ TEST_F(AIEditorActions, APlanReviewChecksTheConnectionTabAndHasNoOriginForAFile)
 
     Modal::clearShown();
     const std::size_t tabs = model->tabs().size();
-    ai->reviewPlan({}, nullptr, connected, *hub);
+    ai->reviewPlan({}, nullptr, connected);
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0],
               std::make_pair(u"Review Execution Plan"_s, u"This plan has no operators to review."_s));
@@ -384,7 +384,7 @@ TEST_F(AIEditorActions, UnreadableRuleFilesAreNamedInOneAlertAndTheOthersAreSent
     settings->setRules(rules);
 
     auto* tab = newTab(u"SELECT * FROM t"_s);
-    ai->ask(AIAction::explain, *hub, *tab, &editor(*tab), false);
+    ai->ask(AIAction::explain, *tab, &editor(*tab), false);
     ASSERT_EQ(alerts().size(), 1u);
     EXPECT_EQ(alerts()[0],
               std::make_pair(u"SQL rules"_s,
@@ -409,19 +409,19 @@ TEST_F(AIEditorActions, SchemasContextSummaryAndSettings) {
     }
     auto* tab = newTab(u"SELECT * FROM Sales.Orders"_s);
     tab->setSchema(snapshot, std::nullopt);
-    EXPECT_EQ(ai->schemas(*hub), (QStringList{u"audit"_s, u"dbo"_s, u"Sales"_s}));
-    EXPECT_EQ(ai->contextSummary(*hub), u"Sends 1 table"_s);
+    EXPECT_EQ(ai->schemas(), (QStringList{u"audit"_s, u"dbo"_s, u"Sales"_s}));
+    EXPECT_EQ(ai->contextSummary(), u"Sends 1 table"_s);
     settings->setSchemaScope(AISchemaScope::database());
-    EXPECT_EQ(ai->contextSummary(*hub), u"Sends 5 tables"_s);
+    EXPECT_EQ(ai->contextSummary(), u"Sends 5 tables"_s);
 
     auto* plan = model->openPlan(*PlanDocument::parse(1, fixture(u"estimated_scan.sqlplan"_s)), u"Plan"_s,
                                  std::nullopt);
     model->setSelectedTabID(plan->id());
-    EXPECT_EQ(ai->contextSummary(*hub), u"Open a query tab to send its tables"_s);
-    EXPECT_TRUE(ai->schemas(*hub).isEmpty());
+    EXPECT_EQ(ai->contextSummary(), u"Open a query tab to send its tables"_s);
+    EXPECT_TRUE(ai->schemas().isEmpty());
 
     windows.settings.clear();
-    ai->openSettings(*hub);
+    ai->openSettings();
     EXPECT_EQ(windows.settings, std::vector<SettingsPane>{SettingsPane::ai});
 }
 
@@ -456,7 +456,7 @@ TEST_F(AIEditorActions, TheContextMenusItemsFollowReadinessAndLanguage) {
     settings->setEnabled(true);
     auto* tab = newTab(u"SELECT 1"_s);
     installPanel(true);
-    const auto items = ai->menuItems(*hub, *tab, editor(*tab));
+    const auto items = ai->menuItems(*tab, editor(*tab));
     ASSERT_EQ(items.size(), 6u);
     items[0].action();
     ASSERT_TRUE(ai->panel().chat());
@@ -465,7 +465,7 @@ TEST_F(AIEditorActions, TheContextMenusItemsFollowReadinessAndLanguage) {
 
     // A new URL without a passing test takes the items away too.
     settings->setBaseURL(u"http://127.0.0.1:1/v1"_s);
-    EXPECT_TRUE(ai->menuItems(*hub, *tab, editor(*tab)).empty());
+    EXPECT_TRUE(ai->menuItems(*tab, editor(*tab)).empty());
 }
 
 // An editor window that is never in front: the menus' items that need one stay disabled.
@@ -583,7 +583,7 @@ TEST_F(AIEditorActions, QuickActionsAndPlanReviewsOpenTheirChatInTheVisiblePanel
     const std::size_t tabs = model->tabs().size();
 
     // A quick action takes the selected tab's editor: its selection is what goes.
-    ai->runFromPanel(AIAction::explain, *hub);
+    ai->runFromPanel(AIAction::explain);
     const std::shared_ptr<AIChatModel> explained = ai->panel().chat();
     ASSERT_TRUE(explained);
     EXPECT_EQ(explained->action(), AIAction::explain);
@@ -596,7 +596,7 @@ TEST_F(AIEditorActions, QuickActionsAndPlanReviewsOpenTheirChatInTheVisiblePanel
     const auto document = PlanDocument::parse(1, fixture(u"nested_lookup.sqlplan"_s));
     ASSERT_TRUE(document.has_value());
     panes->ai().closeOverlay();
-    ai->reviewPlan({*document}, tab, nullptr, *hub);
+    ai->reviewPlan({*document}, tab, nullptr);
     const std::shared_ptr<AIChatModel> reviewed = ai->panel().chat();
     ASSERT_TRUE(reviewed);
     EXPECT_NE(reviewed, explained);

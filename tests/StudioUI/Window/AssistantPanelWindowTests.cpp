@@ -43,7 +43,7 @@ protected:
             std::make_shared<AIAssistantSettings>(defaults, keys, std::make_shared<NetworkTransport>());
         // Ready once the keyring has given the key (none here), which it does on the password thread.
         ASSERT_TRUE(waitUntil([&] { return settings->isReady(); }));
-        ai = std::make_unique<AIHub>(settings);
+        ai = std::make_unique<AIHub>(settings, assistantServices());
         remakeHub({.assistant = ai.get()});
         chat.handler = [](const test::FakeRequest&) {
             return test::FakeReply::chatAnswer(u"Try this:\n```sql\nSELECT 42 AS answer;\n```"_s);
