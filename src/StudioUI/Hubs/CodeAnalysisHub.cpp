@@ -135,8 +135,8 @@ CodeAnalysisHub::~CodeAnalysisHub() {
 }
 
 void CodeAnalysisHub::useDirectory(const QString& directory) {
-    m_store = std::make_unique<CodeAnalysisSettingsStore>(directory, m_hub.model().env().time);
-    m_trust = std::make_shared<ProjectTrustStore>(directory, m_hub.model().env().time);
+    m_store = std::make_unique<CodeAnalysisSettingsStore>(directory, m_services.time);
+    m_trust = std::make_shared<ProjectTrustStore>(directory, m_services.time);
     std::weak_ptr<CodeAnalysisTrustQuestions> questions = m_questions;
     m_resolver = std::make_shared<LintConfigResolver>(m_services.desktop.homeFolder(), m_trust,
                                                       [questions](const QString& folder) {

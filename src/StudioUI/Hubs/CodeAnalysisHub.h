@@ -11,6 +11,7 @@
 #include "AppLogic/CodeAnalysisSettings/CodeAnalysisSettings.h"
 #include "AppLogic/ExternalLinters/ExternalLinters.h"
 #include "OrvekUI/Editor/EditorDiagnosticsState.h"
+#include "TextKit/TimeSource.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,6 +58,8 @@ public:
         std::function<QWidget*()> window;
         // The editor that edits the tab now; none: the tab has none.
         std::function<const SQLEditorController*(const QUuid& id)> editor;
+        // The window's clock: the settings and trust stores date what they set aside by it.
+        RequiredTimeSource time;
     };
 
     explicit CodeAnalysisHub(Services services);

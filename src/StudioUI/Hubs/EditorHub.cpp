@@ -59,6 +59,7 @@ EditorHub::EditorHub(EditorWindowModel& model, DesktopServices& desktop, StudioW
           .editor = [this](const QUuid& id) -> const SQLEditorController* {
               return m_controllers ? m_controllers->existing(id) : nullptr;
           },
+          .time = model.env().time,
       }))
     , m_renaming(std::make_unique<TabRenameState>())
     , m_compareEditors(std::make_unique<CompareEditorsCache>(model, *m_defaults)) {
