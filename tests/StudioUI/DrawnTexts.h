@@ -4,7 +4,6 @@
 // something was drawn; this says what was written, so a test can read a tab's title or a cell's
 // figure as the user sees it, a title cut off by the clip included.
 
-#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -12,6 +11,7 @@
 #include <QRectF>
 #include <QString>
 #include <QTextItem>
+#include <QTransform>
 #include <QWidget>
 
 #include <vector>
@@ -80,7 +80,6 @@ private:
         void drawEllipse(const QRectF&) override {}
         void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
         void drawTextItem(const QPointF& at, const QTextItem& item) override {
-            const QFontMetricsF metrics(item.font());
             const QTransform toDevice = painter()->deviceTransform();
             const QRectF local(at.x(), at.y() - item.ascent(), item.width(), item.ascent() + item.descent());
             const QRectF box = toDevice.mapRect(local);
