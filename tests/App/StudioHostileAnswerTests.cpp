@@ -1,8 +1,9 @@
 // Runs in a query tab of the composed application against answers a hostile server sends: a value
 // that never ends and packets that never end the message. Cancel ends both within the cancel
-// time-out (a short one here), the messages say the connection was closed, and the next run in the
-// same tab reconnects and shows its rows; a value past the bound arrives cut, and says so in the
-// grid and in a copy.
+// time-out (a short one here), on a plain and on an encrypted connection; the messages say once that
+// the connection was closed (and, with a transaction open, that closing rolled it back), and the
+// next run in the same tab reconnects and shows its rows; a value past the bound arrives cut, and
+// says so in the grid and in a copy.
 
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -19,6 +20,7 @@
 #include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "support/TestCertificates.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -73,12 +75,22 @@ protected:
         server.rules = {versionProbeRule(), hostileRule(u"SELECT endless value"_s, u"value"_s),
                         hostileRule(u"SELECT endless packets"_s, u"emptyPackets"_s),
                         textResultRule(u"SELECT n FROM single"_s, {u"n"_s}, {{u"1"_s}}), longValueRule()};
+        // Offered, not demanded: the plain connection and the encrypted one reach the same server.
+        const test::TestCertificate ca = test::makeTestCa();
+        const test::TestCertificate certificate = test::makeServerCertificate(ca);
+        server.tls = QJsonObject{{u"certificatePem"_s, certificate.certificatePem},
+                                 {u"privateKeyPem"_s, certificate.privateKeyPem},
+                                 {u"required"_s, false}};
         ASSERT_TRUE(server.start()) << server.errors().toStdString();
         const SavedConnection local(QUuid::createUuid(), u"Local Test"_s, u"127.0.0.1"_s, server.port,
                                     u"orvek"_s, std::nullopt, false, false);
-        ASSERT_TRUE(app.connections->save({local}));
+        const SavedConnection sealed(QUuid::createUuid(), u"Encrypted"_s, u"127.0.0.1"_s, server.port,
+                                     u"orvek"_s, std::nullopt, true, true);
+        ASSERT_TRUE(app.connections->save({local, sealed}));
         ASSERT_TRUE(app.passwords->setPassword(u"orvek-test-password"_s, local.id));
+        ASSERT_TRUE(app.passwords->setPassword(u"orvek-test-password"_s, sealed.id));
         connection = local.id;
+        encrypted = sealed.id;
         app.connect = [](ConnectionConfig config) {
             return connectWithShortCancelTimeOut(std::move(config));
         };
@@ -91,8 +103,8 @@ protected:
     }
     ResultsPane* pane() { return tabView() ? qobject_cast<ResultsPane*>(tabView()->results()) : nullptr; }
 
-    EditorTabModel* openTab(const QString& text) {
-        EditorTabModel* tab = app.model().newTab(connection, std::nullopt, text);
+    EditorTabModel* openTab(const QString& text, bool encrypt = false) {
+        EditorTabModel* tab = app.model().newTab(encrypt ? encrypted : connection, std::nullopt, text);
         [&] {
             ASSERT_NE(tab, nullptr);
             ASSERT_TRUE(
@@ -107,6 +119,14 @@ protected:
         app.press(tabView()->controller().view(), *chord->qtKeyCombination());
     }
 
+    // What the run told, its closing timing line left out.
+    static QStringList said(const QueryRunModel& run) {
+        QStringList texts;
+        for (const RunMessage& m : run.messages())
+            if (m.kind != RunMessage::Kind::timing) texts << m.text;
+        return texts;
+    }
+
     static int saidCount(const QueryRunModel& run, const QString& text) {
         int n = 0;
         for (const RunMessage& m : run.messages())
@@ -117,16 +137,39 @@ protected:
     StudioHarness app;
     StudioScriptedServer server{app.folder()};
     QUuid connection;
+    QUuid encrypted;
 };
 
 TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) {
-    const QString closed = u"The server did not answer the cancel within 0.3 seconds, so the connection "
-                           u"was closed. The next run reconnects."_s;
-    for (const QString& query : {u"SELECT endless value"_s, u"SELECT endless packets"_s}) {
-        SCOPED_TRACE(query.toStdString());
-        EditorTabModel* tab = openTab(query);
+    // A server that takes no notice of the attention is given up on once the cancel time-out has
+    // passed, or sooner when it goes on sending more than a stopping server still could.
+    const QStringList closedTexts{
+        u"The server did not answer the cancel within 0.3 seconds, so the "
+        u"connection was closed. The next run reconnects."_s,
+        u"The server went on sending after the cancel, more than 32 MB without "
+        u"finishing a row, so the connection was closed. The next run reconnects."_s};
+    const QString rolledBack = u"Closing the connection rolled back the open transaction."_s;
+    const struct Road {
+        QString query;
+        bool encrypt;
+        bool transaction; // one is open when the run begins
+    } roads[] = {
+        {u"SELECT endless value"_s, false, false}, {u"SELECT endless packets"_s, false, false},
+        {u"SELECT endless value"_s, true, false},  {u"SELECT endless packets"_s, true, false},
+        {u"SELECT endless value"_s, false, true},  {u"SELECT endless packets"_s, true, true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.query.toStdString() + (road.encrypt ? ", TLS" : ", plain") +
+                     (road.transaction ? ", a transaction open" : ""));
+        EditorTabModel* tab = openTab(road.transaction ? u"BEGIN TRAN"_s : road.query, road.encrypt);
         ASSERT_FALSE(HasFatalFailure());
         QueryRunModel& run = *tab->runModel();
+        if (road.transaction) {
+            press(KeyCommand::runScript);
+            ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && run.openTransactions() == 1; }))
+                << said(run).join(u'\n').toStdString();
+            textViewOf(tabView()->controller())->setText(road.query);
+        }
         press(KeyCommand::runScript);
         // The first row has come: the answer that never ends is under way.
         ASSERT_TRUE(test::waitUntil([&] {
@@ -138,8 +181,16 @@ TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) 
         press(KeyCommand::cancelQuery);
         ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); })) << "Cancel did not end the run";
         EXPECT_LT(clock.elapsed(), 10000);
-        EXPECT_EQ(saidCount(run, closed), 1);
-        EXPECT_EQ(saidCount(run, u"Query cancelled."_s), 1);
+        // Told once, and only, that the connection was closed: not also that the query was cancelled
+        // as if the session were kept, nor that the connection was lost.
+        const QStringList texts = said(run);
+        ASSERT_EQ(texts.size(), road.transaction ? 3 : 2) << texts.join(u'\n').toStdString();
+        EXPECT_EQ(texts[0], u"(1 row affected)"_s);
+        EXPECT_TRUE(closedTexts.contains(texts[1])) << texts[1].toStdString();
+        if (road.transaction) {
+            EXPECT_EQ(texts[2], rolledBack);
+        }
+        EXPECT_EQ(run.openTransactions(), 0);
 
         // The same tab runs again, on a new session.
         textViewOf(tabView()->controller())->setText(u"SELECT n FROM single"_s);
@@ -153,7 +204,8 @@ TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) 
         ASSERT_TRUE(test::waitUntil(
             [&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 1; }));
         EXPECT_EQ(run.results().front().rows.front().front(), SQLValue::fromString(u"1"_s));
-        EXPECT_EQ(saidCount(run, closed), 0);
+        for (const QString& closed : closedTexts)
+            EXPECT_EQ(saidCount(run, closed), 0);
     }
 }
 
