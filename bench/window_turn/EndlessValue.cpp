@@ -6,7 +6,7 @@
 // - cancelled, a hostile server taking no notice of the attention: the run ends within the
 //   connection's cancel time-out, and the user is told once that the connection was closed (not
 //   also that it was lost);
-// - never cancelled: the longest row the connection takes (512 MB) stops the batch, and the user is
+// - never cancelled: the longest row the connection takes (288 MiB) stops the batch, and the user is
 //   told just that, not that anyone cancelled.
 // Each prints the milliseconds from the cancel (or, with none, from the run chord) to the run's
 // end, the longest turn, the peak above the memory before the run (what the library gathered of
