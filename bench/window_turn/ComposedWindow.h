@@ -105,14 +105,16 @@ public:
         QTest::keyClick(editor, keys->key(), keys->keyboardModifiers());
     }
 
-    // A saved connection to `server` (its login and password), for tabs to run on.
-    SavedConnection addServer(const test::TdsTestServer& server) {
-        return addServer(server.port(), server.options());
+    // A saved connection to `server` (its login and password), for tabs to run on; `encrypt` as the
+    // connection form's Encrypt box, the server's own certificate trusted.
+    SavedConnection addServer(const test::TdsTestServer& server, bool encrypt = false) {
+        return addServer(server.port(), server.options(), encrypt);
     }
     // A server in a process of its own, listening on `port` with `options`' login.
-    SavedConnection addServer(quint16 port, const test::TdsServerOptions& options) {
+    SavedConnection addServer(quint16 port, const test::TdsServerOptions& options, bool encrypt = false) {
         SavedConnection saved(QUuid::createUuid(), QStringLiteral("Bench Server"),
-                              QStringLiteral("127.0.0.1"), port, options.user, std::nullopt, false, false);
+                              QStringLiteral("127.0.0.1"), port, options.user, std::nullopt, encrypt,
+                              encrypt);
         std::vector<SavedConnection> all = connections->load().value_or(std::vector<SavedConnection>{});
         all.push_back(saved);
         (void)connections->save(all);

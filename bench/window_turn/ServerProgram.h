@@ -1,8 +1,9 @@
 #pragma once
 // The TDS test server in a process of its own, for the cases whose memory figure must count the
 // window alone: the server's prepared answers and the packets it encodes stay in the other process.
-// The script is the server program's JSON (`rules` of `pattern` and `actions`), written to a
-// temporary folder; the program prints its port once it listens.
+// The script is the server program's JSON (`rules` of `pattern` and `actions`, and its `options`:
+// a `tls` certificate, say), written to a temporary folder; the program prints its port once it
+// listens.
 
 #include "support/TdsTestServer.h"
 
@@ -21,14 +22,15 @@ namespace orvek::bench {
 class ServerProgram {
 public:
     // `rules`: the cases' own; the version probe every login makes is answered too.
-    explicit ServerProgram(QJsonArray rules) {
+    explicit ServerProgram(QJsonArray rules, QJsonObject options = {}) {
         const test::TdsServerOptions defaults;
         rules.prepend(versionProbe(defaults.user));
         const QString path = m_dir.filePath(QStringLiteral("script.json"));
         {
             QFile file(path);
             if (!file.open(QIODevice::WriteOnly) ||
-                file.write(QJsonDocument(QJsonObject{{QStringLiteral("rules"), rules}})
+                file.write(QJsonDocument(QJsonObject{{QStringLiteral("rules"), rules},
+                                                     {QStringLiteral("options"), options}})
                                .toJson(QJsonDocument::Compact)) < 0) {
                 std::fprintf(stderr, "test server script: %s\n", qPrintable(file.errorString()));
                 return;

@@ -240,7 +240,10 @@ VoidResult streamSync(DbProcess* handle, const QString& sql, std::int64_t genera
         if (isDead(handle)) return std::unexpected(SQLError::connectionLost(text));
         return std::unexpected(SQLError::driver(text));
     }
-    if (auto error = slotError(slot, handle, connectionClosedText())) return std::unexpected(*error);
+    if (auto error = slotError(slot, handle, connectionClosedText())) {
+        error->sessionClosed = slot.gaveUpOnAttention && (slot.cancelled || slot.timedOut) && isDead(handle);
+        return std::unexpected(*error);
+    }
     if (sent) {
         onEvent(StreamEvent(StreamEvents::BatchDone{}));
         return {};

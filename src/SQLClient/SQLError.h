@@ -14,6 +14,10 @@ struct SQLError {
     int number = 0;   // server errors only
     int severity = 0; // server errors only
     QString message;  // empty for cancelled and timed out
+    // A cancelled or timed-out stream whose stop ended in its session being closed (the server did
+    // not acknowledge the attention in time, or went on sending): whatever the session held, an open
+    // transaction among it, is gone, and the stream's messages have said why.
+    bool sessionClosed = false;
 
     static SQLError loginFailed(QString message) { return {Kind::loginFailed, 0, 0, std::move(message)}; }
     static SQLError server(int number, int severity, QString message) {

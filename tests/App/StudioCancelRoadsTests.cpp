@@ -5,14 +5,15 @@
 // that.
 
 #include "AppLogic/Query/QueryRunModel.h"
-#include "StudioUI/Support/TextViewOf.h"
 #include "AppLogic/Settings/KeymapStore.h"
+#include "AppLogic/Validation/ParseOnly.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "support/SentBatches.h"
@@ -178,6 +179,41 @@ TEST_F(StudioCancelRoads, AValuePastTheLongestRowStopsTheRunAndSaysSo) {
         for (const QString& text : texts)
             EXPECT_FALSE(text.contains(u"cancel"_s, Qt::CaseInsensitive)) << text.toStdString();
         expectRunsAgainOnItsSession(*tab, query);
+    }
+}
+
+// The server check of a tab whose server runs the statement rather than only parsing it (and
+// answers with a value that never ends): the check is stopped as the result begins, with an
+// attention on the check's session, and the Parse command says why.
+TEST_F(StudioCancelRoads, AServerCheckAnsweredWithAResultIsStoppedAtOnceAndSaysSo) {
+    const QString told = u"Couldn't check the SQL: "_s + ParseOnly::ranInsteadText();
+    for (const bool encrypt : {false, true}) {
+        SCOPED_TRACE(encrypt ? "encrypted" : "plain");
+        const QString query =
+            u"SELECT Body FROM endless -- checked"_s + (encrypt ? u" encrypted"_s : u" plain"_s);
+        EditorTabModel* tab = openTab(encrypt ? encrypted : plain, query);
+        ASSERT_FALSE(HasFatalFailure());
+        QueryRunModel& run = *tab->runModel();
+        press(KeyCommand::parse);
+        ASSERT_TRUE(test::waitUntil([&] { return said(run).contains(told); }))
+            << said(run).join(u'\n').toStdString();
+        // Every session that was sent the statement to check took an attention for it.
+        int checked = 0;
+        for (const TdsSessionRecord& session : server->sessions()) {
+            bool sent = false;
+            bool checks = false;
+            int attentions = 0;
+            for (const TdsRequest& request : session.requests) {
+                sent = sent || request.text == query;
+                checks = checks || request.text == u"SET NOEXEC ON"_s;
+                attentions += request.kind == TdsRequest::Kind::Attention;
+            }
+            if (!sent || !checks) continue;
+            ++checked;
+            EXPECT_GE(attentions, 1);
+            EXPECT_EQ(session.encrypted, encrypt);
+        }
+        EXPECT_GE(checked, 1);
     }
 }
 

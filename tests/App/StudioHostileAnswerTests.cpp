@@ -1,7 +1,9 @@
 // Runs in a query tab of the composed application against answers a hostile server sends: a value
-// that never ends and packets that never end the message. Cancel ends both, the messages say once
-// why the connection was closed, and the next run in the same tab reconnects and shows its rows; a
-// value past the bound arrives cut, and says so in the grid and in a copy.
+// that never ends and packets that never end the message. Cancel ends both within the cancel
+// time-out (a short one here), on a plain and on an encrypted connection; the messages say once that
+// the connection was closed (and, with a transaction open, that closing rolled it back), and the
+// next run in the same tab reconnects and shows its rows; a value past the bound arrives cut, and
+// says so in the grid and in a copy.
 
 #include "AppLogic/Query/QueryRunModel.h"
 #include "AppLogic/Settings/KeymapStore.h"
@@ -18,6 +20,7 @@
 #include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "support/TestCertificates.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -72,12 +75,22 @@ protected:
         server.rules = {versionProbeRule(), hostileRule(u"SELECT endless value"_s, u"value"_s),
                         hostileRule(u"SELECT endless packets"_s, u"emptyPackets"_s),
                         textResultRule(u"SELECT n FROM single"_s, {u"n"_s}, {{u"1"_s}}), longValueRule()};
+        // Offered, not demanded: the plain connection and the encrypted one reach the same server.
+        const test::TestCertificate ca = test::makeTestCa();
+        const test::TestCertificate certificate = test::makeServerCertificate(ca);
+        server.tls = QJsonObject{{u"certificatePem"_s, certificate.certificatePem},
+                                 {u"privateKeyPem"_s, certificate.privateKeyPem},
+                                 {u"required"_s, false}};
         ASSERT_TRUE(server.start()) << server.errors().toStdString();
         const SavedConnection local(QUuid::createUuid(), u"Local Test"_s, u"127.0.0.1"_s, server.port,
                                     u"orvek"_s, std::nullopt, false, false);
-        ASSERT_TRUE(app.connections->save({local}));
+        const SavedConnection sealed(QUuid::createUuid(), u"Encrypted"_s, u"127.0.0.1"_s, server.port,
+                                     u"orvek"_s, std::nullopt, true, true);
+        ASSERT_TRUE(app.connections->save({local, sealed}));
         ASSERT_TRUE(app.passwords->setPassword(u"orvek-test-password"_s, local.id));
+        ASSERT_TRUE(app.passwords->setPassword(u"orvek-test-password"_s, sealed.id));
         connection = local.id;
+        encrypted = sealed.id;
         app.connect = [](ConnectionConfig config) {
             return connectWithShortCancelTimeOut(std::move(config));
         };
@@ -90,8 +103,8 @@ protected:
     }
     ResultsPane* pane() { return tabView() ? qobject_cast<ResultsPane*>(tabView()->results()) : nullptr; }
 
-    EditorTabModel* openTab(const QString& text) {
-        EditorTabModel* tab = app.model().newTab(connection, std::nullopt, text);
+    EditorTabModel* openTab(const QString& text, bool encrypt = false) {
+        EditorTabModel* tab = app.model().newTab(encrypt ? encrypted : connection, std::nullopt, text);
         [&] {
             ASSERT_NE(tab, nullptr);
             ASSERT_TRUE(
@@ -106,12 +119,12 @@ protected:
         app.press(tabView()->controller().view(), *chord->qtKeyCombination());
     }
 
-    // Every message of the run, a line each, for a failure to show.
-    static std::string said(const QueryRunModel& run) {
-        std::string all;
+    // What the run told, its closing timing line left out.
+    static QStringList said(const QueryRunModel& run) {
+        QStringList texts;
         for (const RunMessage& m : run.messages())
-            all += m.text.toStdString() + "\n";
-        return all;
+            if (m.kind != RunMessage::Kind::timing) texts << m.text;
+        return texts;
     }
 
     static int saidCount(const QueryRunModel& run, const QString& text) {
@@ -124,26 +137,39 @@ protected:
     StudioHarness app;
     StudioScriptedServer server{app.folder()};
     QUuid connection;
+    QUuid encrypted;
 };
 
 TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) {
-    const QString unanswered = u"The server did not answer the cancel within 0.3 seconds, so the "
-                               u"connection was closed. The next run reconnects."_s;
-    // A value sent on regardless may also pass what a stopping server still sends before the
-    // time-out is over, on a machine fast enough or a look at it late enough: then that is the
-    // reason given. Packets that carry nothing never do.
-    const QRegularExpression sentOn(
-        u"^The server went on sending after the cancel, more than [0-9]+ MB without finishing a row, "
-        u"so the connection was closed\\. The next run reconnects\\.$"_s);
-    const struct {
+    // A server that takes no notice of the attention is given up on once the cancel time-out has
+    // passed, or sooner when it goes on sending more than a stopping server still could.
+    const QStringList closedTexts{
+        u"The server did not answer the cancel within 0.3 seconds, so the "
+        u"connection was closed. The next run reconnects."_s,
+        u"The server went on sending after the cancel, more than 32 MB without "
+        u"finishing a row, so the connection was closed. The next run reconnects."_s};
+    const QString rolledBack = u"Closing the connection rolled back the open transaction."_s;
+    const struct Road {
         QString query;
-        bool mayBeSentOn;
-    } cases[] = {{u"SELECT endless value"_s, true}, {u"SELECT endless packets"_s, false}};
-    for (const auto& [query, mayBeSentOn] : cases) {
-        SCOPED_TRACE(query.toStdString());
-        EditorTabModel* tab = openTab(query);
+        bool encrypt;
+        bool transaction; // one is open when the run begins
+    } roads[] = {
+        {u"SELECT endless value"_s, false, false}, {u"SELECT endless packets"_s, false, false},
+        {u"SELECT endless value"_s, true, false},  {u"SELECT endless packets"_s, true, false},
+        {u"SELECT endless value"_s, false, true},  {u"SELECT endless packets"_s, true, true},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.query.toStdString() + (road.encrypt ? ", TLS" : ", plain") +
+                     (road.transaction ? ", a transaction open" : ""));
+        EditorTabModel* tab = openTab(road.transaction ? u"BEGIN TRAN"_s : road.query, road.encrypt);
         ASSERT_FALSE(HasFatalFailure());
         QueryRunModel& run = *tab->runModel();
+        if (road.transaction) {
+            press(KeyCommand::runScript);
+            ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && run.openTransactions() == 1; }))
+                << said(run).join(u'\n').toStdString();
+            textViewOf(tabView()->controller())->setText(road.query);
+        }
         press(KeyCommand::runScript);
         // The first row has come: the answer that never ends is under way.
         ASSERT_TRUE(test::waitUntil([&] {
@@ -152,14 +178,16 @@ TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) 
         ASSERT_TRUE(run.isRunning());
         press(KeyCommand::cancelQuery);
         ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning(); })) << "Cancel did not end the run";
-        const auto closedCount = [&] {
-            int n = 0;
-            for (const RunMessage& m : run.messages())
-                n += m.text == unanswered || (mayBeSentOn && sentOn.match(m.text).hasMatch());
-            return n;
-        };
-        EXPECT_EQ(closedCount(), 1) << said(run);
-        EXPECT_EQ(saidCount(run, u"Query cancelled."_s), 1) << said(run);
+        // Told once, and only, that the connection was closed: not also that the query was cancelled
+        // as if the session were kept, nor that the connection was lost.
+        const QStringList texts = said(run);
+        ASSERT_EQ(texts.size(), road.transaction ? 3 : 2) << texts.join(u'\n').toStdString();
+        EXPECT_EQ(texts[0], u"(1 row affected)"_s);
+        EXPECT_TRUE(closedTexts.contains(texts[1])) << texts[1].toStdString();
+        if (road.transaction) {
+            EXPECT_EQ(texts[2], rolledBack);
+        }
+        EXPECT_EQ(run.openTransactions(), 0);
 
         // The same tab runs again, on a new session.
         textViewOf(tabView()->controller())->setText(u"SELECT n FROM single"_s);
@@ -169,7 +197,8 @@ TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) 
         ASSERT_TRUE(test::waitUntil(
             [&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 1; }));
         EXPECT_EQ(run.results().front().rows.front().front(), SQLValue::fromString(u"1"_s));
-        EXPECT_EQ(closedCount(), 0) << said(run);
+        for (const QString& closed : closedTexts)
+            EXPECT_EQ(saidCount(run, closed), 0);
     }
 }
 

@@ -1,13 +1,17 @@
 // Views in a split group as narrow as a group gets, in the composed window: every control of the
 // data browser's footer shows whole, none drawn over another, and a filter's value field keeps
 // room of its own clear of the button that removes the filter; Index Maintenance's controls show
-// each whole.
+// each whole; the results' tab titles read from their start, whichever tab the row scrolls to.
 
+#include "../StudioUI/DrawnTexts.h"
 #include "App/Studio.h"
+#include "AppLogic/Query/QueryRunModel.h"
+#include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Tools/DatabaseEndpoint.h"
 #include "AppLogic/Tools/IndexMaintenanceModel.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "OrvekUI/Editor/SQLTextView.h"
 #include "SQLClient/SQLConnection.h"
 #include "SQLKit/Catalog/TableDetail.h"
 #include "SQLKit/DataEdit/BrowseQuery.h"
@@ -15,7 +19,12 @@
 #include "StudioTestHarness.h"
 #include "StudioUI/DataTools/BrowseFilterRows.h"
 #include "StudioUI/DataTools/DataBrowserView.h"
+#include "StudioUI/Hubs/EditorHub.h"
+#include "StudioUI/Results/ResultsPane.h"
+#include "StudioUI/Results/ResultsTabStrip.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
 #include "ToolsUI/IndexMaintenance/IndexMaintenanceView.h"
 
 #include <QCheckBox>
@@ -26,9 +35,12 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +53,7 @@ class StudioNarrowGroup : public ::testing::Test {
 protected:
     void SetUp() override {
         server.rules.append(versionProbeRule());
+        server.rules.append(totalsRule());
         ASSERT_TRUE(server.start()) << server.errors().toStdString();
         saved = SavedConnection(QUuid::createUuid(), u"Local Test"_s, u"127.0.0.1"_s, server.port, u"orvek"_s,
                                 std::nullopt, false, false);
@@ -49,6 +62,18 @@ protected:
         app.start();
     }
     void TearDown() override { app.stop(); }
+
+    // Three result sets of one figure each.
+    static QJsonObject totalsRule() {
+        QJsonArray sets;
+        for (const char* total : {"12", "340", "5600"})
+            sets.append(
+                QJsonObject{{u"resultSet"_s,
+                             QJsonObject{{u"columns"_s, QJsonArray{textColumnRule(u"total"_s)}},
+                                         {u"rows"_s, QJsonArray{QJsonArray{QString::fromLatin1(total)}}}}}});
+        return {
+            {u"pattern"_s, u"SELECT totals"_s}, {u"regex"_s, false}, {u"uses"_s, -1}, {u"actions"_s, sets}};
+    }
 
     // Overlaps between the widgets, by name, as the user sees them.
     static QStringList overlaps(const std::vector<std::pair<QString, QWidget*>>& widgets, QWidget* in) {
@@ -178,6 +203,82 @@ TEST_F(StudioNarrowGroup, IndexMaintenanceShowsEachControlWhole) {
     EXPECT_EQ(overlaps(parts, controls).join(u", "_s).toStdString(), "");
     for (auto [name, w] : parts) {
         EXPECT_GE(w->width(), w->minimumSizeHint().width()) << name.toStdString();
+    }
+}
+
+// A run of a few result sets in the narrow group: as the row's keys and wheel move along it, each
+// title drawn shows whole, or its start cut with an ellipsis at the right, never clipped at either
+// edge (a clipped "Result 2" read "sult 2").
+TEST_F(StudioNarrowGroup, TheResultTabsShowTheirTitlesFromTheStart) {
+    EditorWindowModel& model = app.model();
+    model.newTab(saved.id, std::nullopt, QString());
+    EditorTabModel* tab = model.newTab(saved.id, std::nullopt, u"SELECT totals"_s);
+    model.moveToOtherGroup(*tab, 0);
+    model.select(tab->id(), 1);
+    EditorGroupsArea* area = app.window()->groupsArea();
+    ASSERT_TRUE(test::waitUntil([&] { return area->groupView(1) && area->splitter(); }));
+    area->splitter()->setSizes({1280, 1});
+    QCoreApplication::processEvents();
+    ASSERT_LE(area->groupView(1)->width(), EditorGroupsArea::minimumGroupWidth + 1);
+    EditorTabView* view = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        view = qobject_cast<EditorTabView*>(area->groupView(1)->content());
+        return view && view->tab() == tab && tab->runModel();
+    }));
+    SQLTextView* editor = textViewOf(view->controller());
+    editor->setFocus();
+    const auto run = app.window()->hub().keys().chord(KeyCommand::runScript);
+    ASSERT_TRUE(run && run->qtKeyCombination());
+    app.press(editor, *run->qtKeyCombination());
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !tab->runModel()->isRunning() && tab->runModel()->results().size() == 3;
+    })) << server.errors().toStdString();
+    auto* results = qobject_cast<ResultsPane*>(view->results());
+    ASSERT_NE(results, nullptr);
+    ResultsTabStrip* strip = results->tabStrip();
+    ASSERT_TRUE(test::waitUntil([&] { return strip->resultCount() == 3 && strip->isVisible(); }));
+    ASSERT_TRUE(strip->hasListButton()) << "the row fits: nothing to scroll " << strip->width();
+    QStringList titles;
+    for (const ResultsTabStrip::Tab& t : strip->tabs())
+        titles << t.title;
+
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(20, 5), strip->mapToGlobal(QPointF(20, 5)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip, &event);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"the first set", [&] { app.press(strip, QKeyCombination(Qt::Key_Home)); }},
+        {"Messages, the last tab", [&] { app.press(strip, QKeyCombination(Qt::Key_End)); }},
+        {"the set before it", [&] { app.press(strip, QKeyCombination(Qt::Key_Left)); }},
+        {"the wheel a little way back", [&] { wheel(25); }},
+        {"the wheel a little way on", [&] { wheel(-37); }},
+    };
+    strip->setFocus(Qt::TabFocusReason);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.step();
+        QCoreApplication::processEvents();
+        // The row as wide as the bar leaves it now, less the list button.
+        const QRect shown(0, 0, strip->hasListButton() ? strip->listButtonRect().left() : strip->width(),
+                          strip->height());
+        QStringList drawn;
+        for (const testing::DrawnText& d : testing::drawnTexts(*strip)) {
+            if (d.text == u"\u25BE"_s || d.seen.isEmpty()) continue; // the list button; out of sight
+            drawn << d.text;
+            const bool whole = titles.contains(d.text);
+            const bool started = d.text.endsWith(u'\u2026') &&
+                                 std::any_of(titles.begin(), titles.end(), [&](const QString& t) {
+                                     return t.startsWith(d.text.chopped(1));
+                                 });
+            EXPECT_TRUE(whole || started) << d.text.toStdString() << ": not a title, nor its start";
+            EXPECT_GE(d.box.left(), shown.left() - 0.5) << d.text.toStdString() << " cut at the left";
+            EXPECT_LE(d.box.right(), shown.right() + 1.5) << d.text.toStdString() << " cut at the right";
+        }
+        EXPECT_FALSE(drawn.isEmpty());
     }
 }
 

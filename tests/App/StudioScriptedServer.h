@@ -58,11 +58,14 @@ public:
     // When set, the databases the server has besides master, tempdb, model and msdb: a login or a
     // USE naming another is refused as SQL Server refuses it. Unset, every name is a database.
     std::optional<QStringList> databases;
+    // When set, the server's `tls` options (its certificate and key, whether it demands TLS).
+    std::optional<QJsonObject> tls;
     bool start() {
         QFile file(m_script);
         if (!file.open(QIODevice::WriteOnly)) return false;
         QJsonObject options{{u"port"_s, 0}};
         if (databases) options.insert(u"databases"_s, QJsonArray::fromStringList(*databases));
+        if (tls) options.insert(u"tls"_s, *tls);
         file.write(QJsonDocument(QJsonObject{{u"options"_s, options}, {u"rules"_s, rules}}).toJson());
         file.close();
         m_process.setProcessChannelMode(QProcess::SeparateChannels);

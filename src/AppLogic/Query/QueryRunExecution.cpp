@@ -182,7 +182,11 @@ QCoro::Task<> QueryRunModel::run(QString text, std::optional<TextRange> selectio
         }
         self->m_connectedDatabase.reset();
         totals.failure = QStringLiteral("Cancelled");
-        self->add(RunMessage::Kind::info, QStringLiteral("Query cancelled."));
+        // A cancel that had to close the session has said so through the stream, once.
+        if (outcome.error.sessionClosed)
+            self->dropConnectionClosedByStop();
+        else
+            self->add(RunMessage::Kind::info, QStringLiteral("Query cancelled."));
     } else if (outcome.end == TaskEnd::failed) {
         totals.failure = userMessage(outcome.error);
         self->add(RunMessage::Kind::error, *totals.failure);
@@ -252,19 +256,24 @@ QCoro::Task<QueryRunModel::TaskOutcome> QueryRunModel::runTask(std::vector<Piece
             self->syncSession(target);
             if (self->m_cancelRequested) {
                 self->recordTiming(piece, started);
-                co_return TaskOutcome{TaskEnd::cancelled, {}};
+                // The stream's own end tells whether the cancel had to close the session.
+                const SQLError* error = streamed ? nullptr : std::get_if<SQLError>(&streamed.error());
+                co_return TaskOutcome{TaskEnd::cancelled, error ? *error : SQLError::cancelled()};
             }
             if (!streamed) {
                 const auto* error = std::get_if<SQLError>(&streamed.error());
                 if (!error || error->kind == SQLError::Kind::cancelled) {
                     self->recordTiming(piece, started);
-                    co_return TaskOutcome{TaskEnd::cancelled, {}};
+                    co_return TaskOutcome{TaskEnd::cancelled, error ? *error : SQLError::cancelled()};
                 }
                 if (error->kind == SQLError::Kind::timedOut) self->m_connectedDatabase.reset();
                 totals->failure = userMessage(*error);
                 if (error->kind != SQLError::Kind::server)
                     self->add(RunMessage::Kind::error, *totals->failure);
-                self->dropConnectionIfLost(*error);
+                if (error->sessionClosed)
+                    self->dropConnectionClosedByStop();
+                else
+                    self->dropConnectionIfLost(*error);
                 self->recordTiming(piece, started);
                 co_return TaskOutcome{TaskEnd::normal, {}};
             }

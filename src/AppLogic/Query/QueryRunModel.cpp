@@ -239,6 +239,18 @@ void QueryRunModel::dropConnectionIfLost(const SQLError& error) {
         QStringLiteral("The connection to the server was lost. The next run reconnects."));
 }
 
+void QueryRunModel::dropConnectionClosedByStop() {
+    if (!m_connection) return;
+    auto old = std::exchange(m_connection, nullptr);
+    m_connectedDatabase.reset();
+    if (m_openTransactions > 0)
+        add(RunMessage::Kind::error,
+            QStringLiteral("Closing the connection rolled back the open transaction."));
+    setOpenTransactions(0);
+    sessionWasReset();
+    QTimer::singleShot(0, QCoreApplication::instance(), [old] { closeDetached(old); });
+}
+
 void QueryRunModel::setDatabase(std::optional<QString> database) {
     Q_ASSERT(QThread::currentThread() == thread()); // main thread only
     setDatabaseValue(std::move(database));

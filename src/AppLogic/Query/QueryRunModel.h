@@ -157,6 +157,9 @@ public:
     QCoro::Task<ConnectionResult> ensureConnection();
     void syncSession(const std::shared_ptr<StreamingSQLConnection>& connection);
     void dropConnectionIfLost(const SQLError& error);
+    // A cancel or time-out that ended in the session being closed: the connection goes quietly (the
+    // stream's messages said why), and an open transaction is said to be rolled back by the closing.
+    void dropConnectionClosedByStop();
     // The next run switches the session.
     void setDatabase(std::optional<QString> database);
     QCoro::Task<std::expected<int, SQLError>> sessionID();

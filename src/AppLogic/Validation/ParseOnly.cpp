@@ -9,6 +9,8 @@
 #include <qcoro/qcorofuture.h>
 
 #include <mutex>
+#include <utility>
+#include <variant>
 
 namespace orvek::ParseOnly {
 
@@ -18,10 +20,21 @@ namespace {
 struct Collected {
     std::mutex lock;
     std::vector<ParseError> errors;
+    bool answeredWithResult = false;
 };
 
-StreamEventHandler collector(std::shared_ptr<Collected> collected, qint64 firstLine) {
-    return [collected = std::move(collected), firstLine](const StreamEvent& event) {
+// A batch that is only parsed returns no result. A server that answers one with a result set ran
+// it, and may go on to send a value that never ends, which the session would gather beside the
+// tab's own run of the same text: the check is stopped as the result begins, before its rows.
+StreamEventHandler collector(std::shared_ptr<Collected> collected, qint64 firstLine,
+                             std::shared_ptr<StreamingSQLConnection> connection) {
+    return [collected = std::move(collected), firstLine,
+            connection = std::move(connection)](const StreamEvent& event) {
+        if (std::holds_alternative<StreamEvents::ResultSet>(event)) {
+            std::lock_guard guard(collected->lock);
+            if (!std::exchange(collected->answeredWithResult, true)) connection->cancel();
+            return;
+        }
         const auto* message = std::get_if<StreamEvents::Message>(&event);
         if (!message || message->severity < 11) return;
         const qint64 line = firstLine + std::max(message->line, 1) - 1;
@@ -56,6 +69,11 @@ QCoro::Task<> runEpilogueIgnoringFailures(std::shared_ptr<StreamingSQLConnection
 }
 
 } // namespace
+
+QString ranInsteadText() {
+    return QStringLiteral("The server answered the check with a result instead of only parsing the SQL, so "
+                          "the check was stopped.");
+}
 
 QStringList prologue() {
     return {QStringLiteral("SET NOEXEC ON"), QStringLiteral("SET PARSEONLY ON")};
@@ -119,11 +137,17 @@ check(QString text, std::shared_ptr<StreamingSQLConnection> connection, std::sto
         if (batch.sql.isEmpty()) continue;
         auto collected = std::make_shared<Collected>();
         const StreamResult streamed =
-            co_await connection->stream(batch.sql, 1, collector(collected, batch.startLine));
+            co_await connection->stream(batch.sql, 1, collector(collected, batch.startLine, connection));
         std::vector<ParseError> errors;
+        bool answeredWithResult = false;
         {
             std::lock_guard guard(collected->lock);
             errors = std::move(collected->errors);
+            answeredWithResult = collected->answeredWithResult;
+        }
+        if (answeredWithResult) {
+            co_await runEpilogueIgnoringFailures(connection);
+            co_return std::unexpected(SQLError::driver(ranInsteadText()));
         }
         if (!streamed) {
             const auto* failure = std::get_if<SQLError>(&streamed.error());

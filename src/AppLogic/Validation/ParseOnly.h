@@ -35,9 +35,13 @@ struct OutgoingBatch {
 // pass over the tokens: each batch reads its own span of them.
 std::vector<OutgoingBatch> outgoingBatches(QStringView text);
 
+// What a check says of a server that answered a batch with a result set rather than only parsing it.
+QString ranInsteadText();
+
 // The errors of every batch, in order. Fails with the connection's error, or with a cancelled
 // SQLError when `token` is stopped: the connection is cancelled at once, so the batch under way ends
-// too.
+// too; a batch the server answers with a result set is stopped as it begins and fails the check with
+// ranInsteadText.
 QCoro::Task<std::expected<std::vector<ParseError>, SQLError>>
 check(QString text, std::shared_ptr<StreamingSQLConnection> connection, std::stop_token token);
 

@@ -148,6 +148,12 @@ EditorWindowModel::localVersions(const EditorTabModel& tab) const {
     auto read = m_localHistory->readVersions(historyKeys(tab));
     std::vector<LocalHistoryVersion> all = co_await read;
     std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
+    // One text kept under two keys one after the other (an untitled tab's last version, then the same
+    // text as its Save As kept it under the file's) is one version to the user, listed as the newer.
+    // A key never keeps the same text twice in a row, so only such pairs meet here.
+    all.erase(
+        std::unique(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.hash == b.hash; }),
+        all.end());
     co_return all;
 }
 

@@ -376,7 +376,8 @@ void ResultsTabStrip::applyReveal() {
     if (!m_reveal || tabsWidth() <= 0) return;
     const auto r = tabRect(*m_reveal);
     if (!r) return;
-    if (r->left() < 0)
+    // A tab wider than the row shows its start: its end alone would read as another word.
+    if (r->left() < 0 || r->width() > tabsWidth())
         setOffset(m_offset + r->left());
     else if (r->left() + r->width() > tabsWidth())
         setOffset(m_offset + r->left() + r->width() - tabsWidth());
@@ -425,8 +426,17 @@ void ResultsTabStrip::paintEvent(QPaintEvent*) {
         }
         const int titleWidth = w - 2 * titleInset - (tab.badge ? badgeRoom : 0);
         p.setPen(text);
-        p.drawText(QRect(left + titleInset, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   tab.title);
+        // A title only partly in sight (the row scrolled, or narrower than the tab) shows its start,
+        // cut with an ellipsis at the right: clipped at either edge, "Result 1" read as "sult 1"
+        // or "Resu".
+        const int from = std::max(left + titleInset, 0);
+        const int to = std::min(left + titleInset + titleWidth, shownWidth);
+        if (from == left + titleInset && to == left + titleInset + titleWidth)
+            p.drawText(QRect(left + titleInset, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       tab.title);
+        else if (to > from)
+            p.drawText(QRect(from, 0, to - from, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                       fontMetrics().elidedText(tab.title, Qt::ElideRight, to - from));
         if (tab.badge) {
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(220, 50, 47));
