@@ -73,7 +73,7 @@ void historyThrough() {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-struct Road {
+struct MemoryRoad {
     double mb = 0;   // the file's size
     double base = 0; // resident before the file was opened
     double worst = 0;
@@ -102,7 +102,7 @@ double composedScriptMemory(TurnWatch& watch) {
                           : 300;
     const QString path = dir.filePath(QStringLiteral("inserts.sql"));
     if (!writeInsertScript(path, mb * 1000 * 1000)) return -1;
-    Road road{double(mb) * 1000 * 1000 / (1024 * 1024), PeakMemory::resetMB(), 0};
+    MemoryRoad road{double(mb) * 1000 * 1000 / (1024 * 1024), PeakMemory::resetMB(), 0};
 
     watch.start();
     auto opened = QCoro::waitFor(app.model().openFile(path));

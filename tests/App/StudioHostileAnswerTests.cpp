@@ -193,7 +193,7 @@ TEST_F(StudioHostileAnswers, CancelEndsAnAnswerThatNeverEndsAndTheTabRunsAgain) 
         textViewOf(tabView()->controller())->setText(u"SELECT n FROM single"_s);
         press(KeyCommand::runScript);
         ASSERT_TRUE(test::waitUntil([&] { return !run.isRunning() && !run.results().empty(); }))
-            << said(run) << (run.isRunning() ? "running" : "not running");
+            << said(run).join(u'\n').toStdString() << (run.isRunning() ? "running" : "not running");
         ASSERT_TRUE(test::waitUntil(
             [&] { return pane() && pane()->grid() && pane()->grid()->model()->rowCount() == 1; }));
         EXPECT_EQ(run.results().front().rows.front().front(), SQLValue::fromString(u"1"_s));
