@@ -5,26 +5,20 @@
 // while the file is read. Cancel stops the read; no tab is made of it. Main thread only.
 
 #include "AppLogic/FileOperations/ReadProgress.h"
-
-#include <QDialog>
+#include "StudioUI/Shell/ProgressPanel.h"
 
 #include <memory>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
 
 namespace orvek {
 
 class TimeSource;
 
-class FileOpenProgress : public QDialog {
+class FileOpenProgress : public ProgressPanel {
     Q_OBJECT
 public:
     // How long a read goes on before the panel comes up, and how often it then shows how far it is.
     static constexpr double showAfterSeconds = 0.4;
     static constexpr double refreshSeconds = 0.1;
-    static constexpr int barSteps = 1000;
 
     // Shown by `time` once the read has taken showAfterSeconds, then kept up to date on it.
     FileOpenProgress(const QString& name, std::shared_ptr<ReadProgress> progress,
@@ -32,19 +26,13 @@ public:
     ~FileOpenProgress() override;
 
     const std::shared_ptr<ReadProgress>& progress() const { return m_progress; }
-    QProgressBar* bar() const { return m_bar; }
-    QLabel* label() const { return m_label; }
-    QPushButton* cancelButton() const { return m_cancel; }
 
     // What Cancel and Escape do: the read is told to stop, and the panel says so until it has.
-    void cancelled();
+    void cancelled() override;
 
 Q_SIGNALS:
     // Cancel or Escape, once the progress is cancelled.
     void cancelRequested();
-
-protected:
-    void reject() override;
 
 private:
     void refresh();
@@ -52,9 +40,6 @@ private:
 
     std::shared_ptr<ReadProgress> m_progress;
     std::shared_ptr<TimeSource> m_time;
-    QLabel* m_label = nullptr;
-    QProgressBar* m_bar = nullptr;
-    QPushButton* m_cancel = nullptr;
 };
 
 } // namespace orvek
