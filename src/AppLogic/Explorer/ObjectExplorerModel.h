@@ -46,6 +46,8 @@ public:
     ~ObjectExplorerModel() override;
 
     // --- State ---
+    // What the explorer connects with, the window's clock among it.
+    const AppEnvironment& env() const { return m_env; }
     const std::vector<ServerNode>& servers() const { return m_servers; }
     const std::vector<QUuid>& connecting() const { return m_connecting; }
     const std::optional<QString>& lastError() const { return m_lastError; }

@@ -66,7 +66,9 @@ void MaintenanceSheet::evaluate() {
     }
     if (m_backup || m_restore) return; // the form on screen keeps the model it was shown with
 
-    const AppEnvironment env = m_services.editor ? m_services.editor->env() : AppEnvironment::live();
+    // The server was found in the editor's connections or the explorer's servers: one of the two is
+    // there, and its environment connects.
+    const AppEnvironment env = m_services.editor ? m_services.editor->env() : m_services.explorer->env();
     BackupCatalog::Opener open = BackupCatalog::opener(*saved, env);
     std::shared_ptr<DockerControlling> docker = m_services.docker;
     auto dismiss = [this] { accept(); };
