@@ -88,6 +88,21 @@ public:
         return shown ? view() : nullptr;
     }
 
+    // A new tab holding `text` with its editor focused in the active window and the caret at the
+    // text's end, where a paste goes in; null when it did not show.
+    EditorTabView* focusedNewTab(const QString& text) {
+        EditorWindow& shown = start();
+        EditorTabView* view = shownTab(model().newTab(std::nullopt, std::nullopt, text));
+        if (!view) return nullptr;
+        SQLEditorController& editor = view->controller();
+        shown.activateWindow();
+        (void)QTest::qWaitForWindowActive(&shown);
+        editor.view()->setFocus();
+        editor.setSelection({editor.text().size(), editor.text().size()});
+        settle(20);
+        return view;
+    }
+
     // A new query tab on `saved` holding `query`, once the first group shows it with its run model and
     // the window has settled; null when it did not show.
     EditorTabView* queryTab(const SavedConnection& saved, const QString& query) const {

@@ -32,16 +32,9 @@ double composedPasteForeign(TurnWatch& watch) {
         return -1;
     }
     ComposedWindow app;
-    EditorWindow& window = app.start();
-    EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, QStringLiteral("-- pasted\n"));
-    EditorTabView* view = app.shownTab(tab);
+    EditorTabView* view = app.focusedNewTab(QStringLiteral("-- pasted\n"));
     if (!view) return -1;
     SQLEditorController& editor = view->controller();
-    window.activateWindow();
-    (void)QTest::qWaitForWindowActive(&window);
-    editor.view()->setFocus();
-    editor.setSelection({editor.text().size(), editor.text().size()});
-    settle(20);
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("copied.sql"));

@@ -4,6 +4,7 @@
 // bar. Goal: every turn under 50 ms, and the paste's memory within twice the text.
 #include "Cases.h"
 #include "ComposedWindow.h"
+#include "InsertScript.h"
 #include "TurnWatch.h"
 
 #include "OrvekUI/Editor/FindBar.h"
@@ -24,19 +25,6 @@ namespace orvek::bench {
 
 namespace {
 
-// About `bytes` of SQL, one statement a line.
-QString pastedStatements(qsizetype bytes) {
-    QString text;
-    text.reserve(bytes + 256);
-    for (qint64 i = 1; text.size() < bytes; ++i) {
-        text += QStringLiteral("INSERT INTO Sales.OrderLines (OrderID, StockItemID, Description, Quantity, "
-                               "UnitPrice) VALUES (");
-        text += QString::number(i);
-        text += QStringLiteral(", 17, N'USB food flash drive - sushi roll', 3, 32.00);\n");
-    }
-    return text;
-}
-
 void turnPasteFor(qint64 ms) {
     QElapsedTimer t;
     t.start();
@@ -48,18 +36,11 @@ void turnPasteFor(qint64 ms) {
 
 double composedPasteLarge(TurnWatch& watch) {
     ComposedWindow app;
-    EditorWindow& window = app.start();
-    EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, QStringLiteral("-- pasted\n"));
-    EditorTabView* view = app.shownTab(tab);
+    EditorTabView* view = app.focusedNewTab(QStringLiteral("-- pasted\n"));
     if (!view) return -1;
     SQLEditorController& editor = view->controller();
-    window.activateWindow();
-    (void)QTest::qWaitForWindowActive(&window);
-    editor.view()->setFocus();
-    editor.setSelection({editor.text().size(), editor.text().size()});
-    settle(20);
 
-    const QString pasted = pastedStatements(30 * 1000 * 1000);
+    const QString pasted = insertScript(30 * 1000 * 1000);
     QGuiApplication::clipboard()->setText(pasted);
     const qsizetype whole = editor.text().size() + pasted.size();
     settle(5);

@@ -5,6 +5,7 @@
 // Goal: every turn under 50 ms while each edit, undo and redo goes in.
 #include "Cases.h"
 #include "ComposedWindow.h"
+#include "InsertScript.h"
 #include "TurnWatch.h"
 
 #include "OrvekUI/Editor/FindBar.h"
@@ -26,19 +27,6 @@
 namespace orvek::bench {
 
 namespace {
-
-// About `bytes` of SQL, one statement a line.
-QString scriptOf(qsizetype bytes) {
-    QString text;
-    text.reserve(bytes + 256);
-    for (qint64 i = 1; text.size() < bytes; ++i) {
-        text += QStringLiteral("INSERT INTO Sales.OrderLines (OrderID, StockItemID, Description, Quantity, "
-                               "UnitPrice) VALUES (");
-        text += QString::number(i);
-        text += QStringLiteral(", 17, N'USB food flash drive - sushi roll', 3, 32.00);\n");
-    }
-    return text;
-}
 
 // The script's size in MB, as the memory figures count it.
 constexpr double scriptMB = 30.0 * 1000 * 1000 / (1024 * 1024);
@@ -104,7 +92,7 @@ void keys(SQLEditorController& editor, Qt::Key key, Qt::KeyboardModifiers modifi
 // The whole script commented; with `undoing`, the edit made untimed and its undo and redo timed.
 double commentAll(TurnWatch& watch, bool undoing) {
     Editing e;
-    const QString script = scriptOf(30 * 1000 * 1000);
+    const QString script = insertScript(30 * 1000 * 1000);
     if (!openScript(e, script)) return -1;
     SQLEditorController& editor = *e.editor;
     keys(editor, Qt::Key_A, Qt::ControlModifier);
@@ -129,7 +117,7 @@ double commentAll(TurnWatch& watch, bool undoing) {
 // Every hit replaced; with `undoing`, the edit made untimed and its undo and redo timed.
 double replaceAll(TurnWatch& watch, bool undoing) {
     Editing e;
-    const QString script = scriptOf(30 * 1000 * 1000);
+    const QString script = insertScript(30 * 1000 * 1000);
     if (!openScript(e, script)) return -1;
     SQLEditorController& editor = *e.editor;
     // Ctrl+H, the term and its replacement typed, the search let finish.
@@ -187,7 +175,7 @@ double composedRedoPaste(TurnWatch& watch) {
     if (!openScript(e, QStringLiteral("-- pasted\n"))) return -1;
     SQLEditorController& editor = *e.editor;
     keys(editor, Qt::Key_End, Qt::ControlModifier);
-    const QString pasted = scriptOf(30 * 1000 * 1000);
+    const QString pasted = insertScript(30 * 1000 * 1000);
     QGuiApplication::clipboard()->setText(pasted);
     const qsizetype before = editor.text().size();
     const qsizetype whole = before + pasted.size();

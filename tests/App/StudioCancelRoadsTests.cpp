@@ -73,10 +73,7 @@ public: // the cases' own steps drive the window through the fixture
         app.start();
     }
 
-    EditorTabView* tabView() {
-        EditorWindow* w = app.window();
-        return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
-    }
+    EditorTabView* tabView() { return app.frontTabView(); }
 
     EditorTabModel* openTab(const QUuid& connection, const QString& text) {
         EditorTabModel* tab = app.model().newTab(connection, std::nullopt, text);
@@ -88,11 +85,7 @@ public: // the cases' own steps drive the window through the fixture
         return tab;
     }
 
-    void press(KeyCommand command) {
-        const auto chord = app.window()->hub().keys().chord(command);
-        ASSERT_TRUE(chord && chord->qtKeyCombination());
-        app.press(textViewOf(tabView()->controller()), *chord->qtKeyCombination());
-    }
+    void press(KeyCommand command) { app.pressCommand(command); }
 
     static QStringList said(const QueryRunModel& run) {
         QStringList texts;

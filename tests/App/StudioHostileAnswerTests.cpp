@@ -97,10 +97,7 @@ protected:
         app.start();
     }
 
-    EditorTabView* tabView() {
-        EditorWindow* w = app.window();
-        return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
-    }
+    EditorTabView* tabView() { return app.frontTabView(); }
     ResultsPane* pane() { return tabView() ? qobject_cast<ResultsPane*>(tabView()->results()) : nullptr; }
 
     EditorTabModel* openTab(const QString& text, bool encrypt = false) {
@@ -113,11 +110,7 @@ protected:
         return tab;
     }
 
-    void press(KeyCommand command) {
-        const auto chord = app.window()->hub().keys().chord(command);
-        ASSERT_TRUE(chord && chord->qtKeyCombination());
-        app.press(tabView()->controller().view(), *chord->qtKeyCombination());
-    }
+    void press(KeyCommand command) { app.pressCommand(command); }
 
     // What the run told, its closing timing line left out.
     static QStringList said(const QueryRunModel& run) {

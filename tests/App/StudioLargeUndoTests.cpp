@@ -14,6 +14,7 @@
 #include "StudioTestHarness.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "TwoSystemsScript.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -29,17 +30,6 @@
 
 namespace orvek::apptest {
 namespace {
-
-// CR LF lines with an LF line every seventh, as a script edited on two systems has.
-QString twoSystemsScript() {
-    QString out;
-    for (int i = 0; i < 300; ++i) {
-        out +=
-            i % 7 == 3 ? u"  -- step %1"_s.arg(i) : u"insert into dbo.Sales values (%1, N'row %1');"_s.arg(i);
-        out += i % 7 == 5 ? u"\n"_s : u"\r\n"_s;
-    }
-    return out;
-}
 
 EditorTabView* undoneTabView(EditorWindow& window) {
     return qobject_cast<EditorTabView*>(window.groupsArea()->groupView(0)->content());

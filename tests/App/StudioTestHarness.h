@@ -9,9 +9,12 @@
 #include "../support/EventLoopWait.h"
 #include "App/Studio.h"
 #include "AppLogic/Environment/AppEnvironment.h"
+#include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Validation/LiveValidator.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
 #include "AppLogic/Workspace/EditorWindowModel.h"
+#include "Keymaps/KeyCommand.h"
+#include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "OrvekUI/Modal/Modal.h"
 #include "Persistence/ConnectionStore.h"
@@ -22,6 +25,8 @@
 #include "StudioUI/Hubs/EditorValidation.h"
 #include "StudioUI/Studio/AppDelegate.h"
 #include "StudioUI/Studio/StudioScenes.h"
+#include "StudioUI/Tabs/EditorGroupsArea.h"
+#include "StudioUI/Tabs/EditorTabView.h"
 #include "StudioUI/Window/EditorWindow.h"
 #include "TextKit/ManualTimeSource.h"
 
@@ -129,6 +134,18 @@ public:
         }
         QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
         QCoreApplication::processEvents();
+    }
+
+    // The first group's tab view as it shows now; null before the window shows one.
+    EditorTabView* frontTabView() const {
+        EditorWindow* w = window();
+        return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
+    }
+    // `command`'s chord in the user's keymap, pressed in the front tab's editor.
+    void pressCommand(KeyCommand command) {
+        const auto chord = window()->hub().keys().chord(command);
+        ASSERT_TRUE(chord && chord->qtKeyCombination());
+        press(frontTabView()->controller().view(), *chord->qtKeyCombination());
     }
 
     QDateTime clock;

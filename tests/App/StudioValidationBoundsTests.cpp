@@ -5,7 +5,6 @@
 // check takes its place, and the window tells the user what happened.
 
 #include "AppLogic/Query/QueryRunModel.h"
-#include "StudioUI/Support/TextViewOf.h"
 #include "AppLogic/Settings/KeymapStore.h"
 #include "AppLogic/Validation/ValidationSession.h"
 #include "AppLogic/Workspace/EditorTabModel.h"
@@ -14,6 +13,7 @@
 #include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioScriptedServer.h"
 #include "StudioTestHarness.h"
+#include "StudioUI/Support/TextViewOf.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 #include "TextKit/ManualTimeSource.h"
@@ -61,10 +61,7 @@ public: // the cases' own steps drive the window through the fixture
         time->advance(limitSeconds);
     }
 
-    EditorTabView* tabView() {
-        EditorWindow* w = app.window();
-        return w ? qobject_cast<EditorTabView*>(w->groupsArea()->groupView(0)->content()) : nullptr;
-    }
+    EditorTabView* tabView() { return app.frontTabView(); }
 
     EditorTabModel* openTab(const QString& text) {
         EditorTabModel* tab = app.model().newTab(connection, std::nullopt, text);
@@ -76,11 +73,7 @@ public: // the cases' own steps drive the window through the fixture
         return tab;
     }
 
-    void press(KeyCommand command) {
-        const auto chord = app.window()->hub().keys().chord(command);
-        ASSERT_TRUE(chord && chord->qtKeyCombination());
-        app.press(textViewOf(tabView()->controller()), *chord->qtKeyCombination());
-    }
+    void press(KeyCommand command) { app.pressCommand(command); }
 
     // The checks the server has been asked for, and the attentions on the sessions that check.
     int checksAsked() const {

@@ -14,6 +14,7 @@
 #include "StudioTestHarness.h"
 #include "StudioUI/Tabs/EditorGroupsArea.h"
 #include "StudioUI/Tabs/EditorTabView.h"
+#include "TwoSystemsScript.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,17 +25,6 @@
 
 namespace orvek::apptest {
 namespace {
-
-// A script of CR LF lines with an LF line every seventh, as one edited on two systems is.
-QString mixedScript() {
-    QString out;
-    for (int i = 0; i < 300; ++i) {
-        out +=
-            i % 7 == 3 ? u"  -- step %1"_s.arg(i) : u"insert into dbo.Sales values (%1, N'row %1');"_s.arg(i);
-        out += i % 7 == 5 ? u"\n"_s : u"\r\n"_s;
-    }
-    return out;
-}
 
 struct WholeTextWindow {
     StudioHarness app;
@@ -82,7 +72,7 @@ struct WholeTextWindow {
 };
 
 TEST(StudioWholeTextEdit, ToggleCommentOverALargeSelectionGoesInBySlicesAsOneUndoStep) {
-    const QString script = mixedScript();
+    const QString script = twoSystemsScript();
     // The start of the line of row 250.
     const qsizetype rowLine = script.indexOf(u"insert into dbo.Sales values (250,"_s);
     struct Case {
@@ -127,7 +117,7 @@ TEST(StudioWholeTextEdit, ToggleCommentOverALargeSelectionGoesInBySlicesAsOneUnd
 }
 
 TEST(StudioWholeTextEdit, ReplaceAllOfManyHitsGoesInBySlicesAsOneUndoStep) {
-    const QString script = mixedScript();
+    const QString script = twoSystemsScript();
     WholeTextWindow w;
     w.open(script);
     w.press(QKeyCombination(Qt::ControlModifier, Qt::Key_H));
@@ -150,7 +140,7 @@ TEST(StudioWholeTextEdit, ReplaceAllOfManyHitsGoesInBySlicesAsOneUndoStep) {
 TEST(StudioWholeTextEdit, ToggleCommentOfAFewLinesOfALargeScriptGoesInAtOnce) {
     // However large the script, the toggle reads only the chosen lines: the caret's line, or a short
     // selection, is toggled with the key, and the view takes the next key at once.
-    const QString script = mixedScript();
+    const QString script = twoSystemsScript();
     const qsizetype row = script.indexOf(u"insert into dbo.Sales values (250,"_s);
     const TextRange selections[] = {{row + 5, row + 5}, {row, row + 60}};
     for (const TextRange& selected : selections) {
