@@ -32,11 +32,13 @@ bool heldKind(const QEvent& event, bool toViewport) {
 
 } // namespace
 
-HeldInput::HeldInput(QWidget* view, QWidget* viewport, std::function<bool()> mustWait)
+HeldInput::HeldInput(QWidget* view, QWidget* viewport, std::function<bool()> mustWait,
+                     std::function<bool()> jobRunning)
     : QObject(view)
     , m_view(view)
     , m_viewport(viewport)
-    , m_mustWait(std::move(mustWait)) {
+    , m_mustWait(std::move(mustWait))
+    , m_jobRunning(std::move(jobRunning)) {
     m_poll.setSingleShot(true);
     connect(&m_poll, &QTimer::timeout, this, &HeldInput::replay);
 }
@@ -47,7 +49,13 @@ bool HeldInput::take(QEvent* event, bool toViewport) {
     if (m_replaying) return false;
     const bool shortcut = event->type() == QEvent::ShortcutOverride && !toViewport;
     if (!shortcut && !heldKind(*event, toViewport)) return false;
-    if (!holding() && !m_mustWait()) return false;
+    // What ends input that went in before (a key's release, a drag's moves and release) edits
+    // nothing: with nothing waiting, it goes on. Held, the release of the key that started a job
+    // kept the next key waiting for an ask after the job.
+    const QEvent::Type type = event->type();
+    const bool ending = type == QEvent::KeyRelease || type == QEvent::MouseButtonRelease ||
+                        type == QEvent::MouseMove;
+    if (!holding() && (ending || !m_mustWait())) return false;
     if (shortcut) {
         event->accept();
         return true;
@@ -63,7 +71,7 @@ void HeldInput::replay() {
     while (self && !m_held.empty()) {
         // A press goes with what follows it up to its release: with the button down, Scintilla
         // stretches the selection to wherever the pointer is meanwhile.
-        if (!m_buttonDown && m_mustWait() && ++m_polls < maxPolls) {
+        if (!m_buttonDown && m_mustWait() && ((m_jobRunning && m_jobRunning()) || ++m_polls < maxPolls)) {
             m_poll.start(pollInterval);
             return;
         }

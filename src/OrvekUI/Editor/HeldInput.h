@@ -5,7 +5,10 @@
 // own on its worker; an edit made before that copy is done copies the whole text first, here, which
 // for a script of tens of megabytes held the window for as long as that copy takes. Keys, input
 // method text and the mouse's clicks and drags wait instead, with the window turning; the view's
-// shortcuts wait with them, so that Ctrl+S after a few keys saves those keys. Main thread only.
+// shortcuts wait with them, so that Ctrl+S after a few keys saves those keys. Input waits the same
+// way while a whole-text edit goes in by slices (a toggle of comments, a Replace All, an undo or
+// redo of a large step, a large paste), the view read-only meanwhile: typed during it, the keys
+// went nowhere. Main thread only.
 
 #include "OrvekUI/Commands/HeldKeyDelivery.h"
 
@@ -25,8 +28,9 @@ namespace orvek {
 class HeldInput : public QObject {
 public:
     // `view` takes the keys and input method text, `viewport` the mouse; `mustWait` tells whether
-    // input has to wait now.
-    HeldInput(QWidget* view, QWidget* viewport, std::function<bool()> mustWait);
+    // input has to wait now, `jobRunning` whether it waits for a job that ends on its own.
+    HeldInput(QWidget* view, QWidget* viewport, std::function<bool()> mustWait,
+              std::function<bool()> jobRunning = {});
     ~HeldInput() override;
 
     // Takes an event of the view (or of its viewport) to wait when input has to wait, or while other
@@ -39,7 +43,8 @@ public:
     int pollInterval = 5;
     // After this many asks (a second or more) the input goes anyway, copy or not: a background copy
     // of the longest text the editor takes is done well within that, and a share kept longer would
-    // otherwise keep the keys for good.
+    // otherwise keep the keys for good. While a job runs the asks are not counted: it ends within
+    // its own bound, and the keys given to the view meanwhile would be refused.
     int maxPolls = 200;
 
 private:
@@ -52,6 +57,7 @@ private:
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_viewport;
     std::function<bool()> m_mustWait;
+    std::function<bool()> m_jobRunning;
     std::vector<Held> m_held;
     QTimer m_poll;
     int m_polls = 0;

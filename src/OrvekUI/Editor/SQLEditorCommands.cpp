@@ -18,7 +18,10 @@
 
 #include <QFuture>
 #include <QKeyEvent>
+#include <QString>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <memory>
 
 namespace orvek {
 
@@ -60,6 +63,21 @@ QString layoutWithEnding(const QString& out, LineEnding ending) {
 
 bool endsWithLineBreak(QStringView text) {
     return text.endsWith(u'\n') || text.endsWith(u'\r');
+}
+
+// The text from the first hit to the end of the last with every hit replaced, in pieces.
+PiecedEdit hitsReplacedInPieces(const QString& text, const std::vector<TextRange>& hits, const QString& with,
+                                TextRange select, qsizetype pieceUnits) {
+    PiecedEdit edit{{hits.front().start, hits.back().end}, PiecedText(pieceUnits), select, false};
+    qsizetype copied = hits.front().start;
+    for (const TextRange& hit : hits) {
+        edit.text += QStringView(text).mid(copied, hit.start - copied);
+        edit.text += with;
+        edit.changes = edit.changes || QStringView(text).sliced(hit.start, hit.length()) != with;
+        copied = hit.end;
+    }
+    edit.text.finish();
+    return edit;
 }
 
 QString withHitsReplaced(const QString& text, const std::vector<TextRange>& hits, const QString& with) {
@@ -112,40 +130,70 @@ void SQLEditorControllerPrivate::applyChange(const TextEdit& edit) {
 void SQLEditorControllerPrivate::toggleComment() {
     // The toggle reads only the selected lines: one line of a large script is toggled at once.
     const TextRange selected = selection();
-    editAside([selected](const QString& text) { return CommentToggler::toggle(text, selected); },
-              selected.length());
+    if (selected.length() < editAsideFrom) {
+        const TextEdit edit = CommentToggler::toggle(text(), selected);
+        replaceRange(edit.range, edit.text, edit.selection);
+        return;
+    }
+    editAside([selected, piece = pasteSlice](const QString& text) {
+        return CommentToggler::toggleInPieces(text, selected, piece);
+    });
 }
 
 void SQLEditorControllerPrivate::replaceHits(const std::vector<TextRange>& hits, const QString& with,
                                              TextRange select) {
     if (hits.empty()) return;
-    editAside(
-        [hits, with, select](const QString& text) {
-            return TextEdit{{0, text.size()}, withHitsReplaced(text, hits, with), select};
-        },
-        text().size());
-}
-
-void SQLEditorControllerPrivate::editAside(std::function<TextEdit(const QString&)> make, qsizetype reach) {
-    if (reach < editAsideFrom) {
-        const TextEdit edit = make(text());
-        replaceRange(edit.range, edit.text, edit.selection);
+    if (text().size() < editAsideFrom) {
+        replaceRange({0, text().size()}, withHitsReplaced(text(), hits, with), select);
         return;
     }
+    editAside([hits, with, select, piece = pasteSlice](const QString& text) {
+        return hitsReplacedInPieces(text, hits, with, select, piece);
+    });
+}
+
+void SQLEditorControllerPrivate::editAside(std::function<PiecedEdit(const QString&)> make) {
     // A refused edit changes nothing: one that could not go in is not worked out.
     if (m_editingAside || m_view->isReadOnly()) return;
     m_editingAside = true;
     m_view->setLoading(true);
     const quint64 generation = textGeneration();
-    const QFuture<TextEdit> edit =
-        QtConcurrent::run([text = text(), make = std::move(make)] { return make(text); });
-    whenReady(this, edit, [this, generation](const TextEdit& made) {
+    // The worker lets go of its share of the text as soon as the edit is made: the first slice
+    // would otherwise copy all of it.
+    const QFuture<std::shared_ptr<PiecedEdit>> edit =
+        QtConcurrent::run([text = text(), make = std::move(make)]() mutable {
+            auto made = std::make_shared<PiecedEdit>(make(text));
+            text = QString();
+            return made;
+        });
+    whenReady(this, edit, [this, generation](const std::shared_ptr<PiecedEdit>& made) {
         m_editingAside = false;
         if (!isLoading() && !isPasting() && !isRestoring()) m_view->setLoading(false);
         // Worked out for a text that is no more (a file taken over meanwhile): nothing.
         if (textGeneration() != generation) return;
-        replaceRange(made.range, made.text, made.selection);
+        putPieced(*made);
     });
+}
+
+void SQLEditorControllerPrivate::putPieced(PiecedEdit& edit) {
+    if (!edit.changes) {
+        setSelection(edit.selection);
+        return;
+    }
+    const qsizetype units = edit.text.units();
+    const bool large = units > pasteSlice || edit.range.length() > pasteSlice;
+    // With wrap on, a text short enough to be wrapped may have to go in by wrapped stretches, which
+    // the whole text decides.
+    const bool wrapped = sci(m_view, QsciScintillaBase::SCI_GETWRAPMODE) != QsciScintillaBase::SC_WRAP_NONE &&
+                         text().size() - edit.range.length() + units <= wrapLimit;
+    if (!large || wrapped || m_pasting || m_restoring || m_loading || m_longLines || m_view->isReadOnly()) {
+        replaceRange(edit.range, edit.text.toString(), edit.selection);
+        return;
+    }
+    const qsizetype length = text().size();
+    TextRange range{qBound<qsizetype>(0, edit.range.start, length), 0};
+    range.end = qBound<qsizetype>(range.start, edit.range.end, length);
+    replaceInSlices(range, QString(), 0, 0, edit.selection, std::nullopt, false, true, &edit.text);
 }
 
 std::expected<void, FormatError> SQLEditorControllerPrivate::format(const FormatOptions& options) {

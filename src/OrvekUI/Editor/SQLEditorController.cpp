@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QScopeGuard>
+#include <QStringDecoder>
 #include <QStringEncoder>
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -652,7 +653,15 @@ void SQLEditorControllerPrivate::appendSlice(const QString& slice) {
     }
 }
 
+bool SQLEditorControllerPrivate::editJobRunning() const {
+    // Every pane waits: a key let into another pane would land among the slices.
+    for (const SQLEditorControllerPrivate* pane : panes())
+        if (pane->isEditingAside() || pane->isPasting() || pane->isRestoring()) return true;
+    return false;
+}
+
 bool SQLEditorControllerPrivate::editsMustWait() const {
+    if (editJobRunning()) return true;
     const QString& now = text();
     return now.size() >= holdInputFrom && !now.isDetached();
 }
@@ -714,6 +723,17 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
         if (cut > p.removeFrom &&
             (now.at(cut).isLowSurrogate() || (now.at(cut) == u'\n' && now.at(cut - 1) == u'\r')))
             --cut;
+        // Scintilla gives its buffers back once the whole text is out, and then makes them anew for
+        // what goes in, zero-filled there and then: for a 30 MB script a turn of 40 ms. Its first
+        // character stays until the rest is in.
+        if (cut == 0 && p.removeTo == now.size() && p.more()) {
+            cut = now.size() > 1 && ((now.at(0).isHighSurrogate() && now.at(1).isLowSurrogate()) ||
+                                     (now.at(0) == u'\r' && now.at(1) == u'\n'))
+                      ? 2
+                      : 1;
+            p.keptBytes = m_positions.position(cut);
+            p.removeFrom = cut;
+        }
         const qint64 from = m_positions.position(cut);
         sci(m_view, Sci::SCI_SETREADONLY, 0);
         {
@@ -723,10 +743,10 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
         sci(m_view, Sci::SCI_SETREADONLY, 1);
         m_document->applyPendingInsert();
         p.removeTo = cut;
-        if (p.removeTo > p.removeFrom || p.next < p.stop())
+        if (p.removeTo > p.removeFrom || p.more())
             m_pasteTimer.start(0);
         else
-            pasteFinished();
+            slicesDone();
         return;
     }
     if (p.room < 0) {
@@ -734,7 +754,9 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
         // copy would each be copied whole every few slices, and each copy is as large again for a
         // moment. As much as it can take and no more: Scintilla fills its room (text and styles) at
         // once, and what is left over stays held as long as the text.
-        const PasteRoom room = pasteRoom(QStringView(p.text).sliced(p.next, p.stop() - p.next), lineEnding());
+        const PasteRoom room =
+            p.pieces.empty() ? pasteRoom(QStringView(p.text).sliced(p.next, p.stop() - p.next), lineEnding())
+                             : PasteRoom{p.piecesBytes, p.piecesUnits};
         m_document->reserveText(text().size() + room.units);
         p.room = sci(m_view, Sci::SCI_GETLENGTH) + room.bytes + 1;
         m_pasteTimer.start(0);
@@ -743,6 +765,10 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
     if (p.room > 0) {
         sci(m_view, Sci::SCI_ALLOCATE, std::exchange(p.room, 0));
         m_pasteTimer.start(0);
+        return;
+    }
+    if (!p.pieces.empty()) {
+        putNextPiece();
         return;
     }
     const qsizetype end = p.paced                           ? WrapPacing::sliceEnd(p.text, p.next, wrapSlice)
@@ -781,7 +807,49 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
     if (p.next < p.stop())
         m_pasteTimer.start(0);
     else
-        pasteFinished();
+        slicesDone();
+}
+
+void SQLEditorControllerPrivate::putNextPiece() {
+    Pasting& p = *m_pasting;
+    PiecedText::Piece& piece = p.pieces[p.piece++];
+    if (piece.wellFormed) {
+        // Its UTF-16 taken as given rather than read back, in the one buffer for them all.
+        p.decoded.resize(piece.units);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const qsizetype units = utf8.appendToBuffer(p.decoded.data(), piece.bytes.view()) - p.decoded.data();
+        p.decoded.resize(units);
+        m_document->expectInsert(p.decoded, p.position, p.at, piece.bytes.size());
+    }
+    {
+        const SliceStep step(m_view, p.split);
+        putStretch(p.position, piece.bytes.view(), false);
+    }
+    p.position += piece.bytes.size();
+    p.at += piece.units;
+    // Its bytes are Scintilla's (and its undo's) now.
+    piece = {};
+    m_document->applyPendingInsert();
+    m_document->forgetExpectedText();
+    if (p.more())
+        m_pasteTimer.start(0);
+    else
+        slicesDone();
+}
+
+void SQLEditorControllerPrivate::slicesDone() {
+    Pasting& p = *m_pasting;
+    if (p.keptBytes > 0) {
+        // The first character of what was taken out, after all that went in.
+        sci(m_view, Sci::SCI_SETREADONLY, 0);
+        {
+            const SliceStep slice(m_view, p.split);
+            sci(m_view, Sci::SCI_DELETERANGE, p.position, std::exchange(p.keptBytes, 0));
+        }
+        sci(m_view, Sci::SCI_SETREADONLY, 1);
+        m_document->applyPendingInsert();
+    }
+    pasteFinished();
 }
 
 void SQLEditorControllerPrivate::putStretch(qint64 position, QByteArrayView bytes, bool paced) {
@@ -846,11 +914,12 @@ bool SQLEditorControllerPrivate::replaceBySlices(TextRange range, const QString&
 
 void SQLEditorControllerPrivate::replaceInSlices(TextRange range, const QString& whole, qsizetype from,
                                                  qsizetype to, TextRange select,
-                                                 std::optional<TextRange> removedFirst, bool paced,
-                                                 bool asIs) {
+                                                 std::optional<TextRange> removedFirst, bool paced, bool asIs,
+                                                 PiecedText* pieces) {
     // One input bracket and one undo step, as a paste by slices.
     m_document->beginInput(this);
-    const bool split = !paced && (to - from) + range.length() >= undoInSlicesFrom;
+    const qsizetype units = pieces ? pieces->units() : to - from;
+    const bool split = !paced && units + range.length() >= undoInSlicesFrom;
     openStep(split);
     if (removedFirst) {
         const qsizetype length = text().size();
@@ -886,6 +955,11 @@ void SQLEditorControllerPrivate::replaceInSlices(TextRange range, const QString&
     }
     m_pasting = Pasting{whole, from, at, paced, range.start, -1, {}, select, asIs, to};
     m_pasting->split = split;
+    if (pieces) {
+        m_pasting->piecesUnits = pieces->units();
+        m_pasting->piecesBytes = pieces->bytes();
+        m_pasting->pieces = std::move(pieces->pieces());
+    }
     if (inSlices) {
         m_pasting->removeFrom = range.start;
         m_pasting->removeTo = range.end;

@@ -37,6 +37,7 @@
 #include "SQLKit/Schema/SchemaSnapshot.h"
 #include "SQLKit/Snippets/Snippets.h"
 #include "SQLKit/Text/LineEnding.h"
+#include "SQLKit/Text/PiecedText.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -225,9 +226,9 @@ public:
     // `select`; with no difference it only selects.
     void replaceRange(TextRange range, const QString& with, TextRange select);
     // A toggle of comments or a Replace All over a text of editAsideFrom UTF-16 units or more: the
-    // new text is worked out on a worker, the view read-only meanwhile, and goes in as a large
-    // replacement does (replaceRange), one undo step. Over a 30 MB script worked out and put in
-    // within one turn, a toggle held the window for a second and a half. Tests make it small.
+    // new text is worked out on a worker, in UTF-8 pieces of pasteSlice units (PiecedText), the view
+    // read-only meanwhile, and goes in a piece a turn (putPieced), one undo step. Over a 30 MB script worked
+    // out and put in within one turn, a toggle held the window for a second and a half. Tests make it small.
     qsizetype editAsideFrom = qsizetype(1) << 20;
     bool isEditingAside() const { return m_editingAside; }
     void replaceHits(const std::vector<TextRange>& hits, const QString& with, TextRange select) override;
@@ -265,6 +266,9 @@ public:
     // selection is copied out of it on a worker (ClipboardText).
     bool copySelection() override;
     bool editsMustWait() const override;
+    // A pane over the text works an edit out aside, or puts one in (or an undo or redo of one) by
+    // slices.
+    bool editJobRunning() const override;
     // A selection of this many UTF-16 units or more is copied out on a worker (ClipboardText);
     // tests make it small.
     qsizetype copiedAsideFrom = qsizetype(1) << 20;
@@ -414,14 +418,23 @@ private:
     void loadingFinished();
     void takeLoadedDocument();
     void pasteNextSlice();
+    void putNextPiece();
+    // The last slice is in: what stayed of the text taken out goes, and the paste is finished.
+    void slicesDone();
     void pasteFinished();
     // The slices of a replacement of `range` (in the text as it is once `removedFirst` is out) with
-    // the units `from` to `to` of `whole`.
+    // the units `from` to `to` of `whole`, or with the pieces of `pieces` (taken, each let go once it
+    // is in).
     void replaceInSlices(TextRange range, const QString& whole, qsizetype from, qsizetype to,
-                         TextRange select, std::optional<TextRange> removedFirst, bool paced, bool asIs);
-    // Works an edit of the text out with `make` (on a worker when the units it reads, `reach`, are
-    // editAsideFrom or more) and makes it with replaceRange, unless the text changed meanwhile.
-    void editAside(std::function<TextEdit(const QString&)> make, qsizetype reach);
+                         TextRange select, std::optional<TextRange> removedFirst, bool paced, bool asIs,
+                         PiecedText* pieces = nullptr);
+    // Works an edit of the text out with `make` on a worker and makes it with putPieced, unless the
+    // text changed meanwhile.
+    void editAside(std::function<PiecedEdit(const QString&)> make);
+    // An edit whose new text is in pieces: a large one goes in piece by piece, a slice a turn as one
+    // undo step, each piece let go as it goes in; a short one (or one that must be paced or cannot go
+    // in by slices now) as replaceRange makes it.
+    void putPieced(PiecedEdit& edit);
     void applyEdit(const std::optional<TextEdit>& edit);
     void highlightVisible();
     bool editBytes(TextRange range, const QString& with) override;
@@ -512,6 +525,16 @@ private:
         qsizetype removeTo = 0;
         qsizetype stop() const { return end < 0 ? text.size() : end; }
         bool split = false; // recorded as a step of many (Stepping), not one group
+        // What goes in instead of `text` when the replacement came in pieces: the next one, and each
+        // one's UTF-16 made in one buffer as it goes.
+        std::vector<PiecedText::Piece> pieces{};
+        size_t piece = 0;
+        qsizetype piecesUnits = 0;
+        qint64 piecesBytes = 0;
+        QString decoded{};
+        bool more() const { return next < stop() || piece < pieces.size(); }
+        // The bytes at the start of what was taken out that stay until the rest is in.
+        qint64 keptBytes = 0;
     };
     std::optional<Pasting> m_pasting;
     QTimer m_pasteTimer;

@@ -110,10 +110,16 @@ SQLTextView::SQLTextView(QWidget* parent)
     : QsciScintilla(parent)
     , m_idleGate(new ScintillaIdleGate(this))
     , m_wrapCatchUp(new WrapCatchUp(this, m_idleGate)) {
-    m_heldInput = new HeldInput(this, viewport(), [this] {
-        SQLTextViewClient* c = client();
-        return c && c->editsMustWait();
-    });
+    m_heldInput = new HeldInput(
+        this, viewport(),
+        [this] {
+            SQLTextViewClient* c = client();
+            return c && c->editsMustWait();
+        },
+        [this] {
+            SQLTextViewClient* c = client();
+            return c && c->editJobRunning();
+        });
     installQuietEditorAccessible();
     setUtf8(true);
     StrayByteMarks::install(this);

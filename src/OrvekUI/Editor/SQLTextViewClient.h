@@ -42,8 +42,12 @@ public:
     virtual const Utf16Positions& positions() const = 0;
 
     // Whether an edit now would copy the whole text on this thread first (a long text shared with a
-    // background task that is making its own copy): the view's input then waits.
+    // background task that is making its own copy), or a whole-text edit is going in by slices
+    // (editJobRunning): the view's input then waits.
     virtual bool editsMustWait() const = 0;
+    // Whether a whole-text edit has the text (worked out on a worker, going in by slices, an undo or
+    // redo of it by slices): it ends on its own, and input waits for it however long it takes.
+    virtual bool editJobRunning() const = 0;
     // Keys. Every key pressed is noted first, also those a menu's shortcut takes.
     virtual void noteKey(const QKeyEvent& event) = 0;
     // Whether the user's keymap gives the chord to a command (of the scope, or of any with none).

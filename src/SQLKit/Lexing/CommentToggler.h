@@ -1,4 +1,5 @@
 #pragma once
+#include "SQLKit/Text/PiecedText.h"
 #include "SQLKit/Text/TextEdit.h"
 #include "SQLKit/Text/TextRange.h"
 #include <QString>
@@ -14,6 +15,8 @@ namespace CommentToggler {
 TextEdit toggle(const QString& text, TextRange selection);
 TextEdit comment(const QString& text, TextRange selection);
 TextEdit uncomment(const QString& text, TextRange selection);
+// toggle() with the new lines kept as UTF-8 pieces of about `pieceUnits` units: for a large text.
+PiecedEdit toggleInPieces(const QString& text, TextRange selection, qsizetype pieceUnits);
 
 } // namespace CommentToggler
 } // namespace orvek

@@ -1,4 +1,5 @@
 #pragma once
+#include "SQLKit/Text/PiecedText.h"
 #include "SQLKit/Text/TextEdit.h"
 #include "SQLKit/Text/TextRange.h"
 #include <QString>
@@ -20,5 +21,10 @@ using LineWriter = std::function<void(QStringView line, QString& out)>;
 // copy of each line beside the text and the replacement was more than the text again.
 TextEdit apply(const QString& text, TextRange selection,
                const std::function<LineWriter(const std::vector<QStringView>& lines)>& plan);
+// The same edit with its new lines kept as UTF-8 pieces of about `pieceUnits` units (PiecedText), and
+// whether any line comes out other than it was.
+PiecedEdit applyInPieces(const QString& text, TextRange selection,
+                         const std::function<LineWriter(const std::vector<QStringView>& lines)>& plan,
+                         qsizetype pieceUnits);
 
 } // namespace orvek::SelectedLines

@@ -1,8 +1,8 @@
 // A large paste goes in a slice per turn of the event loop: through the paste key and the view's
 // paste (what the Edit menu calls), over a selection or at the caret, into texts of each line ending.
 // Once whole it is the text one insertion gives: the clipboard's breaks made the text's own, the
-// caret after it, one text change, one Ctrl+Z taking all of it away; meanwhile the text takes no
-// typing, and a whole-text set finishes it first.
+// caret after it, one text change, one Ctrl+Z taking all of it away; meanwhile the view is read-only,
+// a key typed waits for the paste and goes in after it, and a whole-text set finishes it first.
 #include "EditorFixture.h"
 
 #include "OrvekUI/Editor/ScintillaCall.h"
@@ -37,10 +37,12 @@ QString withBreaks(const QString& text, const QString& ending) {
     return out.replace(u"\n"_s, ending);
 }
 
+// Until the paste is whole and the keys typed meanwhile are in.
 bool spinUntilPasted(SQLEditorControllerPrivate& editor) {
-    for (int i = 0; i < 10000 && editor.isPasting(); ++i)
+    const auto going = [&] { return editor.isPasting() || editor.textView()->heldInput().holding(); };
+    for (int i = 0; i < 10000 && going(); ++i)
         QCoreApplication::processEvents();
-    return !editor.isPasting();
+    return !going();
 }
 
 struct PasteCase {
@@ -64,6 +66,7 @@ TEST_F(EditorTest, ALargePasteGoesInBySlicesAndEndsAsOneInsertion) {
         SCOPED_TRACE(c.name);
         auto pane = make();
         pane->pasteSlice = c.slice;
+        pane->textView()->heldInput().pollInterval = 0;
         const QString original = withBreaks(script, c.ending);
         pane->setText(original);
         // The selection's offsets in the text as it is, CR LF breaks counting two.
@@ -76,7 +79,7 @@ TEST_F(EditorTest, ALargePasteGoesInBySlicesAndEndsAsOneInsertion) {
         else
             pane->textView()->paste();
 
-        // Under way: part of it in, the view taking no typing.
+        // Under way: part of it in, the view read-only, and a key typed meanwhile waits.
         ASSERT_TRUE(pane->isPasting());
         EXPECT_LT(pane->text().size(), original.size() + pasted.size() - c.selection.length());
         EXPECT_TRUE(pane->textView()->isReadOnly());
@@ -89,17 +92,23 @@ TEST_F(EditorTest, ALargePasteGoesInBySlicesAndEndsAsOneInsertion) {
         const QString put = withBreaks(pasted, c.ending);
         const qsizetype start = at(c.selection.start);
         const QString expected = original.first(start) + put + original.sliced(at(c.selection.end));
-        EXPECT_EQ(pane->text(), expected);
-        EXPECT_EQ(pane->selection(), (TextRange{start + put.size(), start + put.size()}));
+        // The key after the paste, where its caret stands.
+        const QString typed = original.first(start) + put + u"x"_s + original.sliced(at(c.selection.end));
+        EXPECT_EQ(pane->text(), typed);
+        EXPECT_EQ(pane->selection(), (TextRange{start + put.size() + 1, start + put.size() + 1}));
         EXPECT_FALSE(pane->textView()->isReadOnly());
-        EXPECT_EQ(changes.count(), 1);
+        EXPECT_EQ(changes.count(), 2);
         if (!changes.isEmpty()) {
             EXPECT_EQ(changes.front().front().toString(), expected);
         }
         EXPECT_EQ(pane->document()->lexCache().lineCount(),
                   expected.count(c.ending == u"\r"_s ? u'\r' : u'\n') + 1);
 
-        // One undo step takes all of it away, and one redo brings it back.
+        // The key is a step of its own; one more takes all of the paste away, and one redo brings
+        // it back.
+        QTest::keyClick(pane->textView(), Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pane->text(), expected);
         QTest::keyClick(pane->textView(), Qt::Key_Z, Qt::ControlModifier);
         QCoreApplication::processEvents();
         EXPECT_EQ(pane->text(), original);
