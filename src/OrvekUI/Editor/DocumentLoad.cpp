@@ -81,8 +81,13 @@ qsizetype DocumentLoad::typingRoomSplit(QStringView text) {
     // two, and zero-filled: past 24 million characters the first part is only that long, so that a
     // very large text gets room enough for typing (4 MB or more) rather than a sixth of itself, and
     // the second append copies only the first part to the larger buffer.
+    // The second part's UTF-8 is made whole beside Scintilla's buffer as it grows to take it, and the
+    // line indexes grow meanwhile: for a text of hundreds of megabytes that part is at most nine
+    // tenths of it, so that the load's peak stays within the text's size above what it keeps (for
+    // 1 GB, 16 MB of room). Appended in more parts, Scintilla would copy its whole buffer to a
+    // larger one at each, both held for the moment.
     if (text.size() < 1024 * 1024) return text.size();
-    qsizetype at = qMin<qsizetype>(text.size() - 64, 24'000'000);
+    qsizetype at = qMax(qMin<qsizetype>(text.size() - 64, 24'000'000), text.size() / 10);
     while ((text[at].isLowSurrogate() && text[at - 1].isHighSurrogate()) ||
            (text[at - 1] == u'\r' && text[at] == u'\n'))
         --at;
