@@ -184,8 +184,18 @@ SQLEditorControllerPrivate::~SQLEditorControllerPrivate() {
             sci(m_view, Sci::SCI_DELETERANGE, from, m_positions.position(p.removeTo) - from);
         }
         const QByteArray rest = QStringView(p.text).sliced(p.next, p.stop() - p.next).toUtf8();
-        sci(m_view, Sci::SCI_SETTARGETRANGE, p.position, p.position);
-        m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(rest.size()), rest.constData());
+        qint64 at = p.position;
+        const auto put = [&](QByteArrayView bytes) {
+            if (bytes.isEmpty()) return;
+            sci(m_view, Sci::SCI_SETTARGETRANGE, at, at);
+            m_view->SendScintilla(Sci::SCI_REPLACETARGET, static_cast<uintptr_t>(bytes.size()), bytes.data());
+            at += bytes.size();
+        };
+        put(rest);
+        for (size_t piece = p.piece; piece < p.pieces.size(); ++piece)
+            put(p.pieces[piece].bytes.view());
+        // And what stayed of the text taken out.
+        if (p.keptBytes > 0) sci(m_view, Sci::SCI_DELETERANGE, at, p.keptBytes);
     }
     if (m_pasting) {
         // A paste cut short by the pane's end leaves what went in, as its own undo step; the other

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace orvek {
 namespace {
 
@@ -198,26 +200,40 @@ TEST_F(EditorTest, ALargePasteWrapsAgainAndYieldsToAWholeTextSet) {
 }
 
 // A whole-text edit (a toggle of comments) going in by slices in the second pane over a text, when
-// that pane is closed with its lines taken out and not yet put back: the first pane keeps the whole
-// edit, not half of it.
+// that pane is closed with its lines taken out and not yet put back, or with the first of the new
+// lines in: the first pane keeps the whole edit, not half of it.
 TEST_F(EditorTest, AWholeTextEditCutShortByItsPanesEndIsMadeWhole) {
     QString script;
     for (int i = 0; i < 200; ++i)
         script += u"insert into t values (%1);\r\n"_s.arg(i);
-    editor->setText(script);
-    auto second = make(editor.get());
-    second->pasteSlice = 100;
-    second->editAsideFrom = 100;
-    second->setSelection({0, script.size()});
     const TextEdit edit = CommentToggler::toggle(script, {0, script.size()});
-    second->toggleComment();
-    for (int i = 0; i < 10000 && second->isEditingAside(); ++i)
-        QCoreApplication::processEvents();
-    ASSERT_TRUE(second->isPasting());
-    QCoreApplication::processEvents(); // a slice of it out
-    ASSERT_TRUE(second->isPasting());
-    second.reset();
-    EXPECT_EQ(editor->text(), edit.applied(script));
+    struct Case {
+        const char* name;
+        std::function<bool(SQLEditorControllerPrivate&)> closeWhen;
+    };
+    const Case cases[] = {
+        {"a slice of the old lines out", [](SQLEditorControllerPrivate&) { return true; }},
+        {"the first of the new lines in",
+         [](SQLEditorControllerPrivate& pane) { return pane.text().startsWith(u"-- insert"_s); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setText(script);
+        auto second = make(editor.get());
+        second->pasteSlice = 100;
+        second->editAsideFrom = 100;
+        second->setSelection({0, script.size()});
+        second->toggleComment();
+        for (int i = 0; i < 10000 && second->isEditingAside(); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(second->isPasting());
+        QCoreApplication::processEvents(); // a slice of it out
+        for (int i = 0; i < 10000 && second->isPasting() && !c.closeWhen(*second); ++i)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(second->isPasting());
+        second.reset();
+        EXPECT_EQ(editor->text(), edit.applied(script));
+    }
 }
 
 TEST_F(EditorTest, AnUndoOfALargePasteGoesASliceATurnInEveryPaneAndEndsWholeWhenThePaneCloses) {
