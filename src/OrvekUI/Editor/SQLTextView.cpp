@@ -273,10 +273,11 @@ void SQLTextView::paste() {
     SQLTextViewClient* c = client();
     // Qt's clipboard reads another program's on this thread, the whole of it before it returns: a
     // script of tens of megabytes held the window, and an owner that never answers held it for
-    // seconds. It is read on a worker instead, and pasted once it has come.
-    if (c && !isReadOnly() && m_foreignClipboard.ownedElsewhere) {
+    // seconds. It is read on a worker instead, and pasted once it has come; a view that takes no
+    // edits now would take none of it, and nothing is read.
+    if (c && m_foreignClipboard.ownedElsewhere) {
         if (const std::optional<QByteArray> display = m_foreignClipboard.ownedElsewhere()) {
-            if (!m_foreignRead)
+            if (!m_foreignRead && !isReadOnly())
                 m_foreignRead = std::make_unique<ForeignClipboardRead>(
                     X11Selection::Request{*display, QByteArrayLiteral("CLIPBOARD"),
                                           m_foreignClipboard.answerWithin},

@@ -4,8 +4,8 @@
 // owner with no text, or one that never answers, pastes nothing, the window turning all the while.
 // The view is pointed at the test's display in place of the application's (the tests run on the
 // offscreen platform); from there on the road is the one a paste takes on an X11 display.
-#include "../Platform/X11TestDisplay.h"
 #include "EditorFixture.h"
+#include "support/X11TestDisplay.h"
 
 #include "support/EventLoopWait.h"
 
@@ -71,6 +71,8 @@ TEST_F(ForeignPasteTest, TheTextIsReadAsideAndWhatIsTypedMeanwhileGoesInAfterIt)
         QByteArray copied;
         bool byKey;       // Ctrl+V, else the view's paste (what the Edit menu calls)
         QString expected; // with "ab" typed while the clipboard was read
+        // Offered as a column selection, by a client of the test's own, and nothing typed.
+        bool column = false;
     };
     const std::vector<Case> cases{
         {"a short statement at the caret, by the key",
@@ -91,23 +93,32 @@ TEST_F(ForeignPasteTest, TheTextIsReadAsideAndWhatIsTypedMeanwhileGoesInAfterIt)
          large,
          true,
          lfScript + largeLf + u"ab"_s},
+        {"a column selection of another editor",
+         lfScript,
+         {0, 0},
+         "-- \n-- ",
+         true,
+         u"-- SELECT 1;\n-- SELECT 2;\n"_s,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         editor->setText(c.script);
         editor->setSelection(c.selection);
-        ASSERT_TRUE(display->ownWithXclip(c.copied));
+        ASSERT_TRUE(c.column ? display->ownOffering({"UTF8_STRING", "MSDEVColumnSelect"}, c.copied)
+                             : display->ownWithXclip(c.copied));
         if (c.byKey)
             key(Qt::Key_V, Qt::ControlModifier);
         else
             view()->paste();
         ASSERT_TRUE(view()->isReadingClipboard());
-        type(u"ab"_s);
+        if (!c.column) type(u"ab"_s);
         EXPECT_EQ(editor->text(), c.script);
         ASSERT_TRUE(pasteEnded());
         EXPECT_EQ(editor->text().size(), c.expected.size());
         EXPECT_TRUE(editor->text() == c.expected)
             << editor->text().first(std::min<qsizetype>(200, editor->text().size())).toStdString();
+        if (c.column) continue;
         const qsizetype caretAt = c.expected.indexOf(u"ab"_s) + 2;
         EXPECT_EQ(editor->selection(), (TextRange{caretAt, caretAt}));
     }

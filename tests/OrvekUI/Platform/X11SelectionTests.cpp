@@ -2,7 +2,7 @@
 // off the window's thread: texts small and large (sent in increments), in UTF-8 and Latin-1, an
 // owner with no text, none at all, and one that never answers.
 #include "OrvekUI/Platform/X11Selection.h"
-#include "X11TestDisplay.h"
+#include "support/X11TestDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +37,7 @@ TEST(X11Selection, ReadsTheTextAnotherClientOwns) {
         QByteArray bytes;
         QByteArray target;
         std::variant<QString, Fault> expected;
+        bool xclip = true; // else a client of the test's own offering the target beside UTF8_STRING
     };
     const QByteArray large = generatedScript(6'000'000);
     const std::vector<Case> cases{
@@ -48,10 +49,12 @@ TEST(X11Selection, ReadsTheTextAnotherClientOwns) {
         {"several megabytes, sent in increments", large, "UTF8_STRING", QString::fromUtf8(large)},
         {"Latin-1 only", "SELECT 'caf\xE9';", "STRING", QStringLiteral("SELECT 'caf\u00E9';")},
         {"an image, no text", "\x89PNG\r\n\x1A\n", "image/png", Fault::noText},
+        {"a column selection of an editor", "ab\ncd", "MSDEVColumnSelect", QStringLiteral("ab\ncd"), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(display.ownWithXclip(c.bytes, c.target));
+        ASSERT_TRUE(c.xclip ? display.ownWithXclip(c.bytes, c.target)
+                            : display.ownOffering({"UTF8_STRING", c.target}, c.bytes));
         const std::atomic<bool> stop = false;
         const auto read = X11Selection::read(request(display), stop);
         if (const QString* text = std::get_if<QString>(&c.expected)) {

@@ -1,9 +1,10 @@
 #pragma once
 // A virtual X11 display of a test's own (Xvfb on a free display) and clipboard owners on it: xclip
-// with a text the test gives, or a client of the test's own that takes the clipboard and never
-// answers anyone who asks for it.
+// with a text the test gives, or a client of the test's own that takes the clipboard and answers
+// with the formats it is given, or never answers anyone who asks for it.
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -11,8 +12,14 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace orvek::test {
 
@@ -86,21 +93,30 @@ public:
     }
 
     // A client that takes the clipboard and never answers a request for it.
-    bool ownSilently() {
-        endOwner();
-        m_silent = xcb_connect(m_name.constData(), nullptr);
-        if (xcb_connection_has_error(m_silent)) return false;
-        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_silent)).data;
-        const xcb_window_t window = xcb_generate_id(m_silent);
-        xcb_create_window(m_silent, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-        xcb_set_selection_owner(m_silent, window, m_clipboard, XCB_CURRENT_TIME);
-        // Asked on the same connection, so that the server has taken the request before it answers.
-        xcb_get_selection_owner_reply_t* reply =
-            xcb_get_selection_owner_reply(m_silent, xcb_get_selection_owner(m_silent, m_clipboard), nullptr);
-        const bool owns = reply && reply->owner == window;
-        std::free(reply);
-        return owns;
+    bool ownSilently() { return takeClipboard() != XCB_NONE; }
+
+    // A client that takes the clipboard and answers as an editor with a column selection does: the
+    // formats it names (TARGETS), each of them `bytes`, in one piece.
+    bool ownOffering(const QList<QByteArray>& targets, const QByteArray& bytes) {
+        const xcb_window_t window = takeClipboard();
+        if (window == XCB_NONE) return false;
+        std::vector<xcb_atom_t> offered{atom("TARGETS")};
+        for (const QByteArray& target : targets)
+            offered.push_back(atom(target));
+        m_answering = std::thread([this, window, offered, bytes] {
+            const int fd = xcb_get_file_descriptor(m_ownClient);
+            while (!m_ending.load()) {
+                pollfd waiting{fd, POLLIN, 0};
+                ::poll(&waiting, 1, 20);
+                while (xcb_generic_event_t* event = xcb_poll_for_event(m_ownClient)) {
+                    if ((event->response_type & 0x7F) == XCB_SELECTION_REQUEST)
+                        answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event), window,
+                               offered, bytes);
+                    std::free(event);
+                }
+            }
+        });
+        return true;
     }
 
     // The clipboard's owner now, or none.
@@ -120,15 +136,72 @@ public:
             m_xclip->waitForFinished();
             m_xclip.reset();
         }
-        if (m_silent) {
-            xcb_disconnect(m_silent);
-            m_silent = nullptr;
+        if (m_answering.joinable()) {
+            m_ending.store(true);
+            m_answering.join();
+            m_ending.store(false);
+        }
+        if (m_ownClient) {
+            xcb_disconnect(m_ownClient);
+            m_ownClient = nullptr;
         }
         for (int i = 0; i < 20000 && m_client && owner() != XCB_NONE; ++i)
             m_server.waitForFinished(1);
     }
 
 private:
+    xcb_atom_t atom(const QByteArray& name) const {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            m_client, xcb_intern_atom(m_client, 0, static_cast<uint16_t>(name.size()), name.constData()),
+            nullptr);
+        const xcb_atom_t found = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return found;
+    }
+
+    // A window of a connection of its own made the clipboard's owner; none when it could not be.
+    xcb_window_t takeClipboard() {
+        endOwner();
+        m_ownClient = xcb_connect(m_name.constData(), nullptr);
+        if (xcb_connection_has_error(m_ownClient)) return XCB_NONE;
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_ownClient)).data;
+        const xcb_window_t window = xcb_generate_id(m_ownClient);
+        xcb_create_window(m_ownClient, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(m_ownClient, window, m_clipboard, XCB_CURRENT_TIME);
+        // Asked on the same connection, so that the server has taken the request before it answers.
+        xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(
+            m_ownClient, xcb_get_selection_owner(m_ownClient, m_clipboard), nullptr);
+        const bool owns = reply && reply->owner == window;
+        std::free(reply);
+        return owns ? window : XCB_NONE;
+    }
+
+    void answer(const xcb_selection_request_event_t& request, xcb_window_t window,
+                const std::vector<xcb_atom_t>& offered, const QByteArray& bytes) {
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = request.property;
+        if (request.owner != window) {
+            notify.property = XCB_NONE;
+        } else if (request.target == offered.front()) {
+            xcb_change_property(m_ownClient, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                                XCB_ATOM_ATOM, 32, static_cast<uint32_t>(offered.size()), offered.data());
+        } else if (std::ranges::find(offered, request.target) != offered.end()) {
+            xcb_change_property(m_ownClient, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
+                                request.target, 8, static_cast<uint32_t>(bytes.size()), bytes.constData());
+        } else {
+            notify.property = XCB_NONE;
+        }
+        xcb_send_event(m_ownClient, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(m_ownClient);
+    }
+
     QProcess m_server;
     QByteArray m_name;
     xcb_connection_t* m_client = nullptr;
@@ -136,7 +209,9 @@ private:
     QTemporaryDir m_files;
     int m_made = 0;
     std::unique_ptr<QProcess> m_xclip;
-    xcb_connection_t* m_silent = nullptr;
+    xcb_connection_t* m_ownClient = nullptr; // the owner of the test's own
+    std::thread m_answering;
+    std::atomic<bool> m_ending = false;
 };
 
 } // namespace orvek::test
