@@ -10,7 +10,8 @@ namespace orvek {
 
 ForeignClipboardRead::ForeignClipboardRead(X11Selection::Request request, QObject* context,
                                            std::function<void(Answer)> done) {
-    QtConcurrent::run([request = std::move(request), stop = m_stop] {
+    m_pool.setMaxThreadCount(1);
+    QtConcurrent::run(&m_pool, [request = std::move(request), stop = m_stop] {
         return X11Selection::read(request, *stop);
     }).then(context, [stop = m_stop, done = std::move(done)](Answer answer) {
         // The flag is set on this thread only, by the destructor: read here, it says whether

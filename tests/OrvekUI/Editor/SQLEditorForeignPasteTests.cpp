@@ -7,6 +7,7 @@
 #include "EditorFixture.h"
 #include "support/X11TestDisplay.h"
 
+#include "support/BusyPool.h"
 #include "support/EventLoopWait.h"
 
 #include <QClipboard>
@@ -149,6 +150,19 @@ TEST_F(ForeignPasteTest, AnOwnerWithoutTextOrThatNeverAnswersPastesNothingAndThe
         ASSERT_TRUE(pasteEnded());
         EXPECT_EQ(editor->text(), u"SELECT 1;\r\nxSELECT 2;\r\n"_s);
     }
+}
+
+// The read has a thread of its own: work that fills the shared pool (a file read, a pass over a
+// long text) does not keep the paste, and the keys typed after it, waiting.
+TEST_F(ForeignPasteTest, ThePasteGoesInWhileTheSharedPoolIsBusy) {
+    editor->setText(u"SELECT 1;\n"_s);
+    caret(0);
+    ASSERT_TRUE(display->ownWithXclip("-- first\n"));
+    test::BusyPool busy;
+    ASSERT_TRUE(busy.hold());
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(test::waitUntil([&] { return editor->text() == u"-- first\nSELECT 1;\n"_s; }));
+    busy.release();
 }
 
 } // namespace
