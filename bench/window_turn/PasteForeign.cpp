@@ -1,8 +1,8 @@
 // The composed window's editor takes 30 MB of SQL through the Edit menu's Paste chord from a
 // clipboard another process owns (xclip), as a script copied in another program is pasted: the text
-// crosses the display server in pieces before it goes in. Goal: every turn under 50 ms from the
-// chord until the text is whole and for two seconds more. Needs a display (the runner starts Xvfb)
-// and xclip.
+// crosses the display server in pieces before it goes in, and a key typed right after the chord goes
+// in after the text. Goal: every turn under 50 ms from the chord until the text is whole and for two
+// seconds more. Needs a display (the runner starts Xvfb) and xclip.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
@@ -61,18 +61,21 @@ double composedPasteForeign(TurnWatch& watch) {
         return -1;
     }
     settle(20);
-    const qsizetype whole = editor.text().size() + pastedSize;
+    const qsizetype whole = editor.text().size() + pastedSize + 1;
+    const qsizetype typedAt = editor.selection().start + pastedSize;
     QElapsedTimer took;
     took.start();
     watch.start();
     QTest::keyClick(editor.view(), Qt::Key_V, Qt::ControlModifier);
-    // The chord's turn takes the text from the other process (Qt's selection transfer, on this
-    // thread); the slices go in on the turns after it.
+    // The chord's turn starts the transfer from the other process; the text comes on a worker, and
+    // goes in by slices on the turns after it.
     const double chordMs = msSince(took);
     const double chordTurn = watch.stop();
     watch.start();
+    QTest::keyClick(editor.view(), Qt::Key_X);
     const bool done =
         turnUntil([&] { return editor.text().size() == whole && !editor.isTakingTextIn(); }, 120);
+    const bool typedAfter = done && editor.text().at(typedAt) == u'x';
     const double pasteMs = msSince(took);
     QElapsedTimer more;
     more.start();
@@ -83,10 +86,12 @@ double composedPasteForeign(TurnWatch& watch) {
     owner.kill();
     owner.waitForFinished();
     std::printf(
-        "30 MB pasted through Ctrl+V from another process's clipboard: %s in %.0f ms, the chord's own "
-        "turn %.1f ms, the longest after it %.1f ms; longest turn ms: %.1f\n",
-        done ? "whole" : "NOT whole", pasteMs, chordMs, slices, longest);
-    return done ? longest : -1;
+        "30 MB pasted through Ctrl+V from another process's clipboard: %s in %.0f ms, the key typed "
+        "after the chord %s, the chord's own turn %.1f ms, the longest after it %.1f ms; longest turn "
+        "ms: %.1f\n",
+        done ? "whole" : "NOT whole", pasteMs, typedAfter ? "after the text" : "NOT after the text", chordMs,
+        slices, longest);
+    return done && typedAfter ? longest : -1;
 }
 
 } // namespace orvek::bench

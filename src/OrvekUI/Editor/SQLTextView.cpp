@@ -24,6 +24,8 @@
 #include <QRegion>
 #include <QToolTip>
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -120,6 +122,10 @@ SQLTextView::SQLTextView(QWidget* parent)
             SQLTextViewClient* c = client();
             return c && c->editJobRunning();
         });
+    // Until a paste from another program's clipboard is in: the read ends within its bound, whether
+    // the owner answers or not, and the slices after it end on their own.
+    m_foreignPasteInput = new HeldInput(this, viewport(), [this] { return foreignPasteUnderWay(); });
+    m_foreignPasteInput->maxPolls = std::numeric_limits<int>::max();
     installQuietEditorAccessible();
     setUtf8(true);
     StrayByteMarks::install(this);
@@ -132,6 +138,7 @@ SQLTextView::SQLTextView(QWidget* parent)
 
 void SQLTextView::setLoading(bool on) {
     m_loading = on;
+    if (!on) m_foreignPasteGoing = false;
     QsciScintilla::setReadOnly(m_readOnly || on || m_cover);
 }
 
@@ -269,15 +276,60 @@ qsizetype SQLTextView::offsetAt(QPoint p) const {
 }
 
 void SQLTextView::paste() {
+    SQLTextViewClient* c = client();
+    // Qt's clipboard reads another program's on this thread, the whole of it before it returns: a
+    // script of tens of megabytes held the window, and an owner that never answers held it for
+    // seconds. It is read on a worker instead, and pasted once it has come; a view that takes no
+    // edits now would take none of it, and nothing is read.
+    if (c && m_foreignClipboard.ownedElsewhere) {
+        if (const std::optional<QByteArray> display = m_foreignClipboard.ownedElsewhere()) {
+            if (!m_foreignRead && !isReadOnly())
+                m_foreignRead = std::make_unique<ForeignClipboardRead>(
+                    X11Selection::Request{*display, QByteArrayLiteral("CLIPBOARD"),
+                                          m_foreignClipboard.answerWithin},
+                    this, [this](ForeignClipboardRead::Answer answer) { pasteTaken(std::move(answer)); });
+            return;
+        }
+    }
     // QScintilla turns the whole text into UTF-8 twice over and inserts it in one go, which for
     // tens of megabytes held the window for a second; the client takes such a text in slices.
-    SQLTextViewClient* c = client();
     const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (c && !isReadOnly() && data && data->hasText() &&
-        !data->hasFormat(QStringLiteral("text/x-qscintilla-rectangular")) &&
-        !data->hasFormat(QStringLiteral("MSDEVColumnSelect")) && c->pasteText(data->text()))
+    if (c && !isReadOnly() && data && data->hasText() && !holdsRectangularText(*data) &&
+        c->pasteText(data->text()))
         return;
     QsciScintilla::paste();
+}
+
+void SQLTextView::pasteTaken(ForeignClipboardRead::Answer answer) {
+    const std::unique_ptr<ForeignClipboardRead> finished = std::move(m_foreignRead);
+    SQLTextViewClient* c = client();
+    // As Qt's clipboard does, an owner without text or one that never answers pastes nothing.
+    if (!answer || !c || isReadOnly()) return;
+    const bool rectangular = std::ranges::any_of(answer->targets, [](const QByteArray& target) {
+        return target == "text/x-qscintilla-rectangular" || target == "MSDEVColumnSelect";
+    });
+    if (!rectangular && c->pasteText(answer->text)) {
+        m_foreignPasteGoing = true;
+        return;
+    }
+    InputScope scope(c);
+    m_served = Served{answer->text.toUtf8(), rectangular};
+    QsciScintilla::paste();
+    m_served.reset();
+}
+
+bool SQLTextView::foreignPasteUnderWay() const {
+    return m_foreignRead || (m_foreignPasteGoing && m_loading);
+}
+
+bool SQLTextView::canInsertFromMimeData(const QMimeData* source) const {
+    return m_served || QsciScintilla::canInsertFromMimeData(source);
+}
+
+QByteArray SQLTextView::fromMimeData(const QMimeData* source, bool& rectangular) const {
+    if (!m_served) return QsciScintilla::fromMimeData(source, rectangular);
+    rectangular = m_served->rectangular;
+    return m_served->text;
 }
 
 void SQLTextView::copy() {
@@ -333,6 +385,7 @@ bool SQLTextView::jumpToTextEdge(const QKeyEvent& e) {
 }
 
 bool SQLTextView::event(QEvent* e) {
+    if (m_foreignPasteInput && m_foreignPasteInput->take(e, false)) return true;
     if (m_heldInput && m_heldInput->take(e, false)) return true;
     if (SQLTextViewClient* c = client(); e->type() == QEvent::ShortcutOverride && c) {
         auto* key = static_cast<QKeyEvent*>(e);
@@ -591,6 +644,7 @@ void SQLTextView::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool SQLTextView::viewportEvent(QEvent* e) {
+    if (m_foreignPasteInput && m_foreignPasteInput->take(e, true)) return true;
     if (m_heldInput && m_heldInput->take(e, true)) return true;
     if (m_cover) {
         // Scintilla paints nothing behind the cover: a paint would lay out the lines it covers.

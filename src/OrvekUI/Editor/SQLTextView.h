@@ -8,8 +8,14 @@
 #include "OrvekUI/Editor/Qsci.h"
 #include "OrvekUI/Editor/ScintillaIdleGate.h"
 #include "OrvekUI/Editor/WrapCatchUp.h"
+#include "OrvekUI/Platform/ForeignClipboard.h"
+#include "OrvekUI/Platform/ForeignClipboardRead.h"
+#include <QByteArray>
 #include <QMimeData>
 #include <QPointer>
+
+#include <memory>
+#include <optional>
 
 class QMenuBar;
 
@@ -33,8 +39,16 @@ public:
     static QList<QUrl> droppedFileUrls(const QMimeData* data);
     // The UTF-16 offset under a point of the viewport.
     qsizetype offsetAt(QPoint viewportPoint) const;
-    // The clipboard's text at the selection: the client takes a large one in, else QScintilla.
+    // The clipboard's text at the selection: the client takes a large one in, else QScintilla. A
+    // clipboard another program owns is read off the window's thread first (foreignClipboard), and
+    // what is typed or clicked meanwhile waits until the text is in (foreignPasteInput).
     void paste() override;
+    // Where a paste finds a clipboard another program owns, and how long it waits for each of the
+    // owner's answers; tests point it at a display of their own.
+    void setForeignClipboard(ForeignClipboard road) { m_foreignClipboard = std::move(road); }
+    // Whether a paste is still reading a clipboard another program owns.
+    bool isReadingClipboard() const { return m_foreignRead != nullptr; }
+    HeldInput& foreignPasteInput() { return *m_foreignPasteInput; }
     // The selection onto the clipboard from the client's text, or by QScintilla when it has none
     // to give (a rectangle, several selections); a cut then takes the selection out.
     void copy() override;
@@ -81,8 +95,15 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // While a clipboard read off the window's thread is pasted by QScintilla, its text, not Qt's
+    // clipboard's (which would read the other program's again, on this thread).
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    QByteArray fromMimeData(const QMimeData* source, bool& rectangular) const override;
 
 private:
+    // The answer of a read of another program's clipboard: nothing pasted when it has no text.
+    void pasteTaken(ForeignClipboardRead::Answer answer);
+    bool foreignPasteUnderWay() const;
     void keepOnlyEditingKeys();
     bool isPasteKey(const QKeyEvent& event) const;
     // Whether the key is one of Scintilla's own for `command`.
@@ -96,6 +117,7 @@ private:
     QPointer<QObject> m_clientAlive;
     // Before the members made in the constructor: their making sends the view events.
     HeldInput* m_heldInput = nullptr;
+    HeldInput* m_foreignPasteInput = nullptr;
     ScintillaIdleGate* m_idleGate = nullptr;
     WrapCatchUp* m_wrapCatchUp = nullptr;
     int m_wrapWidth = -1; // the viewport's width the lines were last wrapped to
@@ -105,6 +127,14 @@ private:
     QPointer<QWidget> m_cover;
     Qt::ScrollBarPolicy m_verticalPolicy = Qt::ScrollBarAsNeeded;
     Qt::ScrollBarPolicy m_horizontalPolicy = Qt::ScrollBarAsNeeded;
+    ForeignClipboard m_foreignClipboard;
+    std::unique_ptr<ForeignClipboardRead> m_foreignRead;
+    bool m_foreignPasteGoing = false; // the text read is going in by slices
+    struct Served {
+        QByteArray text; // UTF-8
+        bool rectangular = false;
+    };
+    std::optional<Served> m_served;
 };
 
 } // namespace orvek
