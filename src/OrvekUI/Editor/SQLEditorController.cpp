@@ -148,6 +148,8 @@ SQLEditorControllerPrivate::SQLEditorControllerPrivate(SQLEditorControllerPrivat
         coverLongLines(other.m_longLines->text());
         return;
     }
+    // A long line the other shows for editing: this pane may be the one that colours it one day.
+    takeEditNotices(other.m_afterEditNotices);
     highlight({0, text().size()});
 }
 
@@ -258,13 +260,17 @@ void SQLEditorControllerPrivate::construct() {
     // edit needs; the notices after the change are turned off, since for each one QScintilla's own
     // accessibility support counts the characters from the start of the text, so that typing near
     // the end of a large script cost a pass over all of it. The marks of a step of many are told
-    // as an undo or redo meets them.
-    sci(m_view, Sci::SCI_SETMODEVENTMASK,
-        Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_CONTAINER);
+    // as an undo or redo meets them. (While a long line is shown for editing, the notices after
+    // each change come too: colourEditedLongLine.)
+    takeEditNotices(false);
     connect(m_view, &Sci::SCN_MODIFIED, this,
             [this](int position, int type, const char* text, int length, int, int, int, int, int token, int) {
                 if (type & Sci::SC_MOD_CONTAINER) {
                     if (m_markAwaited) m_markMet = token;
+                    return;
+                }
+                if (type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)) {
+                    colourEditedLongLine(position);
                     return;
                 }
                 scintillaModified(position, type, text, length);
@@ -1361,6 +1367,8 @@ void SQLEditorControllerPrivate::coverLongLines(const QString& shown) {
                 &SQLEditorControllerPrivate::editLongLinesAnyway);
         connect(cover, &LongLineView::noteResized, this, &SQLEditorControllerPrivate::layoutDiagnosticViews);
         m_view->setCover(cover);
+        // Covered, Scintilla lays none of the lines out: the notices after an edit are not needed.
+        takeEditNotices(false);
         // Scintilla wraps lines as it idles, laying each out whole: unwrapped while covered (and
         // covered first, so that nothing of the lines under the cover is laid out for the change).
         m_view->setWrapMode(QsciScintilla::WrapNone);
@@ -1385,9 +1393,34 @@ void SQLEditorControllerPrivate::uncoverLongLines() {
 }
 
 void SQLEditorControllerPrivate::editLongLinesAnyway() {
-    for (SQLEditorControllerPrivate* pane : panes())
+    for (SQLEditorControllerPrivate* pane : panes()) {
         pane->uncoverLongLines();
+        pane->takeEditNotices(true);
+    }
     showCaret();
+}
+
+void SQLEditorControllerPrivate::takeEditNotices(bool afterToo) {
+    m_afterEditNotices = afterToo;
+    const qint64 before = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_CONTAINER;
+    sci(m_view, Sci::SCI_SETMODEVENTMASK,
+        afterToo ? before | Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT : before);
+}
+
+void SQLEditorControllerPrivate::colourEditedLongLine(qint64 position) {
+    // The pane that takes the document's edits colours for all: the styles live in the document.
+    if (m_colouredThisEdit || m_loading || m_pasting || m_longLines || colouringOff()) return;
+    const QList<EditorPane*> live = m_document->panes();
+    if (live.isEmpty() || live.front() != this) return;
+    const qint64 line = sci(m_view, Sci::SCI_LINEFROMPOSITION, position);
+    if (sci(m_view, Sci::SCI_LINELENGTH, line) <= longLineLimit) return;
+    m_colouredThisEdit = true;
+    // Given back once the edit is whole (textDidChange), or at the next turn at the latest.
+    QMetaObject::invokeMethod(
+        this, [this] { m_colouredThisEdit = false; }, Qt::QueuedConnection);
+    // The edit into the text first, then the line's colours from it.
+    m_document->applyPendingInsert();
+    m_document->style(m_view, m_positions.lineOffsets(line));
 }
 
 void SQLEditorControllerPrivate::setLanguage(EditorLanguage language) {
@@ -1595,6 +1628,14 @@ void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delt
 }
 
 void SQLEditorControllerPrivate::textDidChange() {
+    // The edit is whole: the next one colours a long line again as it goes in. The notices after
+    // an edit serve only a long line shown in Scintilla (QScintilla counts the characters up to
+    // each one): once the text has none, they are off again.
+    const bool longLineLeft = !m_afterEditNotices || LongLineRows::hasLineLongerThan(text(), longLineLimit);
+    for (SQLEditorControllerPrivate* pane : panes()) {
+        pane->m_colouredThisEdit = false;
+        if (!longLineLeft) pane->takeEditNotices(false);
+    }
     measureForWrap(text().size());
     m_problems->settleEdits();
     if (m_pendingRecolour) recolour(*m_pendingRecolour);
