@@ -445,6 +445,10 @@ TEST(StudioRoads, ACharacterTypedIntoALongLineShownForEditingColoursTheLineBefor
         text->viewport()->repaint();
         QCoreApplication::processEvents();
         EXPECT_EQ(firstLineStyles(text), stylesThen);
+        // And they are the colours the whole text gets when coloured afresh.
+        text->SendScintilla(SQLTextView::SCI_STARTSTYLING, 0UL, 0L);
+        text->SendScintilla(SQLTextView::SCI_COLOURISE, 0UL, -1L);
+        EXPECT_EQ(firstLineStyles(text), stylesThen);
         // Undone through the keymap: the script as it was.
         QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
         ASSERT_TRUE(test::waitUntil([&] { return editor->text() == script; }));

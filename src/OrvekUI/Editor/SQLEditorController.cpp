@@ -1409,18 +1409,23 @@ void SQLEditorControllerPrivate::takeEditNotices(bool afterToo) {
 
 void SQLEditorControllerPrivate::colourEditedLongLine(qint64 position) {
     // The pane that takes the document's edits colours for all: the styles live in the document.
-    if (m_colouredThisEdit || m_loading || m_pasting || m_longLines || colouringOff()) return;
+    if (m_colouredLine || m_loading || m_pasting || m_longLines || colouringOff()) return;
     const QList<EditorPane*> live = m_document->panes();
     if (live.isEmpty() || live.front() != this) return;
     const qint64 line = sci(m_view, Sci::SCI_LINEFROMPOSITION, position);
     if (sci(m_view, Sci::SCI_LINELENGTH, line) <= longLineLimit) return;
-    m_colouredThisEdit = true;
     // Given back once the edit is whole (textDidChange), or at the next turn at the latest.
     QMetaObject::invokeMethod(
-        this, [this] { m_colouredThisEdit = false; }, Qt::QueuedConnection);
+        this, [this] { m_colouredLine.reset(); }, Qt::QueuedConnection);
     // The edit into the text first, then the line's colours from it.
     m_document->applyPendingInsert();
-    m_document->style(m_view, m_positions.lineOffsets(line));
+    const TextRange offsets = m_positions.lineOffsets(line);
+    m_document->style(m_view, offsets);
+    // With its line break: what an edit at the line's end asks to colour again reaches past it.
+    const qsizetype through = line + 1 < sci(m_view, Sci::SCI_GETLINECOUNT)
+                                  ? m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, line + 1))
+                                  : text().size();
+    m_colouredLine = ColouredLine{{offsets.start, through}, m_textGeneration};
 }
 
 void SQLEditorControllerPrivate::setLanguage(EditorLanguage language) {
@@ -1631,19 +1636,26 @@ void SQLEditorControllerPrivate::textDidChange() {
     // The edit is whole: the next one colours a long line again as it goes in. The notices after
     // an edit serve only a long line shown in Scintilla (QScintilla counts the characters up to
     // each one): once the text has none, they are off again.
+    // A line coloured as the edit went in, with nothing edited after it, needs no colouring again.
     const bool longLineLeft = !m_afterEditNotices || LongLineRows::hasLineLongerThan(text(), longLineLimit);
+    std::optional<TextRange> coloured;
     for (SQLEditorControllerPrivate* pane : panes()) {
-        pane->m_colouredThisEdit = false;
+        if (pane->m_colouredLine && pane->m_colouredLine->generation == pane->m_textGeneration)
+            coloured = pane->m_colouredLine->line;
+        pane->m_colouredLine.reset();
         if (!longLineLeft) pane->takeEditNotices(false);
     }
+    const auto needsColour = [&coloured](const std::optional<TextRange>& pending) {
+        return pending && !(coloured && coloured->start <= pending->start && pending->end <= coloured->end);
+    };
     measureForWrap(text().size());
     m_problems->settleEdits();
-    if (m_pendingRecolour) recolour(*m_pendingRecolour);
+    if (needsColour(m_pendingRecolour)) recolour(*m_pendingRecolour);
     m_pendingRecolour.reset();
     Q_EMIT textChanged(text());
     for (SQLEditorControllerPrivate* peer : peers()) {
         peer->m_problems->settleEdits();
-        if (peer->m_pendingRecolour) peer->recolour(*peer->m_pendingRecolour);
+        if (needsColour(peer->m_pendingRecolour)) peer->recolour(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
     }

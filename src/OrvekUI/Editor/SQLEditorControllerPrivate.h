@@ -485,7 +485,13 @@ private:
     SQLTextView* m_view = nullptr;
     QPointer<LongLineView> m_longLines;
     bool m_afterEditNotices = false;
-    bool m_colouredThisEdit = false;
+    // The line colourEditedLongLine coloured during the edit now going in, and the text's
+    // generation then.
+    struct ColouredLine {
+        TextRange line;
+        quint64 generation = 0;
+    };
+    std::optional<ColouredLine> m_colouredLine;
     Utf16Positions m_positions;
     int m_slot = 0;
     std::unique_ptr<EditorCompletion> m_completion;
