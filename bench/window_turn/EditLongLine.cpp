@@ -52,14 +52,18 @@ double composedEditLongLine(TurnWatch& watch) {
     QTest::mouseClick(button, Qt::LeftButton);
     const bool shown = turnUntil([&] { return !editAnyway() && !editor.isTakingTextIn(); }, 120);
     const double ms = msSince(took);
+    const double showing = watch.stop();
+    // Then the window idles over the line (the caret blinks on it, the editor's own passes run).
+    watch.start();
     QElapsedTimer more;
     more.start();
     while (more.elapsed() < 2000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    const double editing = watch.stop();
+    const double idling = watch.stop();
+    const double editing = std::max(showing, idling);
     std::printf("a line of %lld characters shown for editing with Edit Anyway: %s in %.0f ms; longest turn "
-                "ms: %.1f\n",
-                qlonglong(line.size()), shown ? "done" : "NOT done", ms, editing);
+                "ms: %.1f (showing it %.1f, the two seconds after %.1f)\n",
+                qlonglong(line.size()), shown ? "done" : "NOT done", ms, editing, showing, idling);
     if (!shown) return -1;
     // Typed where the caret stands, at the line's start: each key changes the line, which the editor
     // lays out again before it paints it.
