@@ -1409,7 +1409,11 @@ void SQLEditorControllerPrivate::takeEditNotices(bool afterToo) {
 
 void SQLEditorControllerPrivate::colourEditedLongLine(qint64 position) {
     // The pane that takes the document's edits colours for all: the styles live in the document.
-    if (m_colouredLine || m_loading || m_pasting || m_longLines || colouringOff()) return;
+    // The roads that go a slice a turn keep to their turns' bounds: their lines are coloured as
+    // they are painted.
+    if (m_colouredLine || m_loading || m_pasting || isRestoring() || m_editingAside || m_longLines ||
+        colouringOff())
+        return;
     const QList<EditorPane*> live = m_document->panes();
     if (live.isEmpty() || live.front() != this) return;
     const qint64 line = sci(m_view, Sci::SCI_LINEFROMPOSITION, position);
