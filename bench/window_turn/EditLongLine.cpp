@@ -1,12 +1,15 @@
 // A script written on one line of nearly nine million characters (an INSERT of many rows, as an
 // export tool writes it) in a tab of the composed window: shown read-only with its note, then
 // "Edit Anyway" clicked, and the window turned while the editor shows the line and for two seconds
-// more; then a key typed at the caret. Goal: every turn under 50 ms.
+// more; then a key typed into the line and taken back with Backspace, each key's turn on its own.
+// Goal: every turn under 50 ms.
 #include "Cases.h"
 #include "ComposedWindow.h"
 #include "TurnWatch.h"
 
 #include "OrvekUI/Editor/SQLEditorController.h"
+#include "OrvekUI/Editor/SQLEditorControllerPrivate.h"
+#include "OrvekUI/Editor/SQLTextView.h"
 #include "StudioUI/Tabs/EditorTabView.h"
 
 #include <QApplication>
@@ -49,15 +52,43 @@ double composedEditLongLine(TurnWatch& watch) {
     QTest::mouseClick(button, Qt::LeftButton);
     const bool shown = turnUntil([&] { return !editAnyway() && !editor.isTakingTextIn(); }, 120);
     const double ms = msSince(took);
+    const double showing = watch.stop();
+    // Then the window idles over the line (the caret blinks on it, the editor's own passes run).
+    watch.start();
     QElapsedTimer more;
     more.start();
     while (more.elapsed() < 2000)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    const double editing = watch.stop();
+    const double idling = watch.stop();
+    const double editing = std::max(showing, idling);
     std::printf("a line of %lld characters shown for editing with Edit Anyway: %s in %.0f ms; longest turn "
-                "ms: %.1f\n",
-                qlonglong(line.size()), shown ? "done" : "NOT done", ms, editing);
-    return shown ? editing : -1;
+                "ms: %.1f (showing it %.1f, the two seconds after %.1f)\n",
+                qlonglong(line.size()), shown ? "done" : "NOT done", ms, editing, showing, idling);
+    if (!shown) return -1;
+    // Typed where the caret stands, at the line's start: each key changes the line, which the editor
+    // lays out again before it paints it.
+    auto* text = qobject_cast<SQLTextView*>(editor.view());
+    if (!text) return -1;
+    SQLEditorControllerPrivate& pane = SQLEditorControllerPrivate::of(editor);
+    text->setFocus();
+    settle(20);
+    double typing = 0;
+    QString each;
+    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Backspace}) {
+        watch.start();
+        QTest::keyClick(text, key);
+        // The view holds a key while a background task still shares the text: taken once it lets go.
+        (void)turnUntil(
+            [&] { return !text->heldInput().holding() && !pane.isEditingAside() && !pane.isPasting(); }, 60);
+        settle(20);
+        const double turn = watch.stop();
+        typing = std::max(typing, turn);
+        each += (each.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(turn, 'f', 1);
+    }
+    const bool kept = editor.text().size() == line.size();
+    std::printf("a key typed into the line and taken back: turns %s ms, the text as before: %s\n",
+                qPrintable(each), kept ? "yes" : "NO");
+    return std::max(editing, typing);
 }
 
 } // namespace orvek::bench

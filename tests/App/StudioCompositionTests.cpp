@@ -70,6 +70,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace orvek::apptest {
@@ -375,6 +376,83 @@ TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedOnlyWhenAskedT
     auto* editor = dynamic_cast<SQLEditorController*>(text->client());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), script);
+}
+
+// The colours Scintilla holds for a view's first line, one byte per byte of text.
+QByteArray firstLineStyles(SQLTextView* text) {
+    const auto end = static_cast<long>(text->SendScintilla(SQLTextView::SCI_GETLINEENDPOSITION, 0UL));
+    QByteArray styled(2 * end + 2, '\0');
+    text->SendScintilla(SQLTextView::SCI_GETSTYLEDTEXT, 0L, end, styled.data());
+    QByteArray styles;
+    styles.reserve(end);
+    for (long i = 0; i < end; ++i)
+        styles.append(styled.at(2 * i + 1));
+    return styles;
+}
+
+TEST(StudioRoads, ACharacterTypedIntoALongLineShownForEditingColoursTheLineBeforeScintillaPlacesTheCaret) {
+    // Scintilla lays a line out again as a character goes in, to place the caret after it, and once
+    // more at the next paint if the line's colours changed meanwhile; each layout of a long line
+    // holds the window. So the line is coloured before the caret is placed (Scintilla tells of the
+    // character right after), and the paint finds nothing to colour anew.
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    QString script = u"INSERT INTO dbo.Events (ID, Note) VALUES "_s;
+    for (int row = 0; script.size() < 3 * SQLEditorController::longLineLimit; ++row)
+        script += u"("_s + QString::number(row) + u", N'event "_s + QString::number(row) + u"'), "_s;
+    script += u"(-1, N'end');"_s;
+    app.model().newTab(std::nullopt, std::nullopt, script);
+    LongLineView* rows = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        rows = window.findChild<LongLineView*>();
+        return rows && rows->isVisible();
+    }));
+    auto* text = qobject_cast<SQLTextView*>(rows->parentWidget()->parentWidget());
+    ASSERT_NE(text, nullptr);
+    auto* editor = dynamic_cast<SQLEditorController*>(text->client());
+    ASSERT_NE(editor, nullptr);
+    QTest::mouseClick(rows->editAnywayButton(), Qt::LeftButton);
+    ASSERT_EQ(text->cover(), nullptr);
+    text->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return text->hasFocus(); }));
+
+    // What Scintilla holds as it tells of the character.
+    std::optional<long> styledTo;
+    QByteArray stylesThen;
+    QObject::connect(text, &SQLTextView::SCN_CHARADDED, text, [&](int) {
+        styledTo = text->SendScintilla(SQLTextView::SCI_GETENDSTYLED);
+        stylesThen = firstLineStyles(text);
+    });
+    struct Case {
+        const char* name;
+        qsizetype at;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"a letter before the first keyword", 0, Qt::Key_X},
+        {"a quote that opens a string to the line's end", script.indexOf(u"(12,"_s) + 1, Qt::Key_Apostrophe},
+        {"a digit inside a string", script.indexOf(u"event 7'"_s) + 2, Qt::Key_5},
+        {"a letter after a number", script.indexOf(u"(30,"_s) + 3, Qt::Key_E},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor->setSelection({c.at, c.at});
+        styledTo.reset();
+        QTest::keyClick(text, c.key);
+        ASSERT_TRUE(styledTo.has_value());
+        const auto lineEnd = text->SendScintilla(SQLTextView::SCI_GETLINEENDPOSITION, 0UL);
+        EXPECT_GE(*styledTo, lineEnd);
+        text->viewport()->repaint();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(firstLineStyles(text), stylesThen);
+        // And they are the colours the whole text gets when coloured afresh.
+        text->SendScintilla(SQLTextView::SCI_STARTSTYLING, 0UL, 0L);
+        text->SendScintilla(SQLTextView::SCI_COLOURISE, 0UL, -1L);
+        EXPECT_EQ(firstLineStyles(text), stylesThen);
+        // Undone through the keymap: the script as it was.
+        QTest::keyClick(text, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(test::waitUntil([&] { return editor->text() == script; }));
+    }
 }
 
 TEST(StudioRoads, APlanFromTheActivityMonitorChecksItsIndexesOnTheMonitoredServer) {

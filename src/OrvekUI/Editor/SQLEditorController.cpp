@@ -149,6 +149,8 @@ SQLEditorControllerPrivate::SQLEditorControllerPrivate(SQLEditorControllerPrivat
         coverLongLines(other.m_longLines->text());
         return;
     }
+    // A long line the other shows for editing: this pane may be the one that colours it one day.
+    takeEditNotices(other.m_afterEditNotices);
     highlight({0, text().size()});
 }
 
@@ -269,13 +271,17 @@ void SQLEditorControllerPrivate::construct() {
     // edit needs; the notices after the change are turned off, since for each one QScintilla's own
     // accessibility support counts the characters from the start of the text, so that typing near
     // the end of a large script cost a pass over all of it. The marks of a step of many are told
-    // as an undo or redo meets them.
-    sci(m_view, Sci::SCI_SETMODEVENTMASK,
-        Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_CONTAINER);
+    // as an undo or redo meets them. (While a long line is shown for editing, the notices after
+    // each change come too: colourEditedLongLine.)
+    takeEditNotices(false);
     connect(m_view, &Sci::SCN_MODIFIED, this,
             [this](int position, int type, const char* text, int length, int, int, int, int, int token, int) {
                 if (type & Sci::SC_MOD_CONTAINER) {
                     if (m_markAwaited) m_markMet = token;
+                    return;
+                }
+                if (type & (Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT)) {
+                    colourEditedLongLine(position);
                     return;
                 }
                 scintillaModified(position, type, text, length);
@@ -1445,6 +1451,8 @@ void SQLEditorControllerPrivate::coverLongLines(const QString& shown) {
                 &SQLEditorControllerPrivate::editLongLinesAnyway);
         connect(cover, &LongLineView::noteResized, this, &SQLEditorControllerPrivate::layoutDiagnosticViews);
         m_view->setCover(cover);
+        // Covered, Scintilla lays none of the lines out: the notices after an edit are not needed.
+        takeEditNotices(false);
         // Scintilla wraps lines as it idles, laying each out whole: unwrapped while covered (and
         // covered first, so that nothing of the lines under the cover is laid out for the change).
         m_view->setWrapMode(QsciScintilla::WrapNone);
@@ -1469,9 +1477,43 @@ void SQLEditorControllerPrivate::uncoverLongLines() {
 }
 
 void SQLEditorControllerPrivate::editLongLinesAnyway() {
-    for (SQLEditorControllerPrivate* pane : panes())
+    for (SQLEditorControllerPrivate* pane : panes()) {
         pane->uncoverLongLines();
+        pane->takeEditNotices(true);
+    }
     showCaret();
+}
+
+void SQLEditorControllerPrivate::takeEditNotices(bool afterToo) {
+    m_afterEditNotices = afterToo;
+    const qint64 before = Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE | Sci::SC_MOD_CONTAINER;
+    sci(m_view, Sci::SCI_SETMODEVENTMASK,
+        afterToo ? before | Sci::SC_MOD_INSERTTEXT | Sci::SC_MOD_DELETETEXT : before);
+}
+
+void SQLEditorControllerPrivate::colourEditedLongLine(qint64 position) {
+    // The pane that takes the document's edits colours for all: the styles live in the document.
+    // The roads that go a slice a turn keep to their turns' bounds: their lines are coloured as
+    // they are painted.
+    if (m_colouredLine || m_loading || m_pasting || isRestoring() || m_editingAside || m_longLines ||
+        colouringOff())
+        return;
+    const QList<EditorPane*> live = m_document->panes();
+    if (live.isEmpty() || live.front() != this) return;
+    const qint64 line = sci(m_view, Sci::SCI_LINEFROMPOSITION, position);
+    if (sci(m_view, Sci::SCI_LINELENGTH, line) <= longLineLimit) return;
+    // Given back once the edit is whole (textDidChange), or at the next turn at the latest.
+    QMetaObject::invokeMethod(
+        this, [this] { m_colouredLine.reset(); }, Qt::QueuedConnection);
+    // The edit into the text first, then the line's colours from it.
+    m_document->applyPendingInsert();
+    const TextRange offsets = m_positions.lineOffsets(line);
+    m_document->style(m_view, offsets);
+    // With its line break: what an edit at the line's end asks to colour again reaches past it.
+    const qsizetype through = line + 1 < sci(m_view, Sci::SCI_GETLINECOUNT)
+                                  ? m_positions.offset(sci(m_view, Sci::SCI_POSITIONFROMLINE, line + 1))
+                                  : text().size();
+    m_colouredLine = ColouredLine{{offsets.start, through}, m_textGeneration};
 }
 
 void SQLEditorControllerPrivate::setLanguage(EditorLanguage language) {
@@ -1679,14 +1721,29 @@ void SQLEditorControllerPrivate::storageDidEdit(TextRange edited, qsizetype delt
 }
 
 void SQLEditorControllerPrivate::textDidChange() {
+    // The edit is whole: the next one colours a long line again as it goes in. The notices after
+    // an edit serve only a long line shown in Scintilla (QScintilla counts the characters up to
+    // each one): once the text has none, they are off again.
+    // A line coloured as the edit went in, with nothing edited after it, needs no colouring again.
+    const bool longLineLeft = !m_afterEditNotices || LongLineRows::hasLineLongerThan(text(), longLineLimit);
+    std::optional<TextRange> coloured;
+    for (SQLEditorControllerPrivate* pane : panes()) {
+        if (pane->m_colouredLine && pane->m_colouredLine->generation == pane->m_textGeneration)
+            coloured = pane->m_colouredLine->line;
+        pane->m_colouredLine.reset();
+        if (!longLineLeft) pane->takeEditNotices(false);
+    }
+    const auto needsColour = [&coloured](const std::optional<TextRange>& pending) {
+        return pending && !(coloured && coloured->start <= pending->start && pending->end <= coloured->end);
+    };
     measureForWrap(text().size());
     m_problems->settleEdits();
-    if (m_pendingRecolour) recolour(*m_pendingRecolour);
+    if (needsColour(m_pendingRecolour)) recolour(*m_pendingRecolour);
     m_pendingRecolour.reset();
     Q_EMIT textChanged(text());
     for (SQLEditorControllerPrivate* peer : peers()) {
         peer->m_problems->settleEdits();
-        if (peer->m_pendingRecolour) peer->recolour(*peer->m_pendingRecolour);
+        if (needsColour(peer->m_pendingRecolour)) peer->recolour(*peer->m_pendingRecolour);
         peer->m_pendingRecolour.reset();
         peer->m_view->viewport()->update();
     }

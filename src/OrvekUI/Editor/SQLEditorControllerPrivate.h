@@ -448,6 +448,15 @@ private:
     // Puts a view of `text` in front of Scintilla's (or shows `text` in the one there).
     void coverLongLines(const QString& text);
     void uncoverLongLines();
+    // Which of Scintilla's edit notices the view is given: those before each change, and with
+    // `afterToo` those after it as well (colourEditedLongLine).
+    void takeEditNotices(bool afterToo);
+    // An edit is in Scintilla's text, which lays the line out again before the keystroke is done and
+    // again at the next paint if the line's colours changed meanwhile: on a line past longLineLimit
+    // each layout holds the window for seconds, so such a line is coloured here, before the first.
+    // Once an edit: the other changes of a step of many (an undo of a group) are coloured as the
+    // view is painted.
+    void colourEditedLongLine(qint64 position);
     // Colours what an edit changed: at once, or as Scintilla asks for it when the stretch is long.
     void recolour(TextRange range);
     // Gives the view the wrap it shows now: the setting, unless a cover or the text's size holds it off.
@@ -488,6 +497,14 @@ private:
     QPointer<QThreadPool> m_checkPool;
     SQLTextView* m_view = nullptr;
     QPointer<LongLineView> m_longLines;
+    bool m_afterEditNotices = false;
+    // The line colourEditedLongLine coloured during the edit now going in, and the text's
+    // generation then.
+    struct ColouredLine {
+        TextRange line;
+        quint64 generation = 0;
+    };
+    std::optional<ColouredLine> m_colouredLine;
     Utf16Positions m_positions;
     int m_slot = 0;
     std::unique_ptr<EditorCompletion> m_completion;
