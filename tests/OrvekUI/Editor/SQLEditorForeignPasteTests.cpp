@@ -11,6 +11,7 @@
 #include "support/EventLoopWait.h"
 
 #include <QClipboard>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
@@ -158,11 +159,17 @@ TEST_F(ForeignPasteTest, ThePasteGoesInWhileTheSharedPoolIsBusy) {
     editor->setText(u"SELECT 1;\n"_s);
     caret(0);
     ASSERT_TRUE(display->ownWithXclip("-- first\n"));
+    // Passes over the texts of the tests before may still be running (some hand their results to
+    // this thread as they end): they end first, with the event loop turning, so that every worker
+    // can be held.
+    ASSERT_TRUE(test::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
     test::BusyPool busy;
     ASSERT_TRUE(busy.hold());
     key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(test::waitUntil([&] { return editor->text() == u"-- first\nSELECT 1;\n"_s; }));
     busy.release();
+    // The held workers go before the pool that holds them.
+    EXPECT_TRUE(test::waitUntil([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
 }
 
 } // namespace
