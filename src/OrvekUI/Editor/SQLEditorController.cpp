@@ -768,13 +768,16 @@ void SQLEditorControllerPrivate::pasteNextSlice() {
     if (p.room < 0) {
         // Room for all of it, made ahead: grown slice by slice, Scintilla's buffers and the text's
         // copy would each be copied whole every few slices, and each copy is as large again for a
-        // moment. As much as it can take and no more: Scintilla fills its room (text and styles) at
-        // once, and what is left over stays held as long as the text.
+        // moment. With the typing room an opened text gets and no more: Scintilla fills its room
+        // (text and styles) at once, and what is left over stays held as long as the text. Without
+        // it the first key typed after the paste found the buffers full and had them copied whole
+        // into larger ones, a turn of some 60 ms after 30 MB.
         const PasteRoom room =
             p.pieces.empty() ? pasteRoom(QStringView(p.text).sliced(p.next, p.stop() - p.next), lineEnding())
                              : PasteRoom{p.piecesBytes, p.piecesUnits};
         m_document->reserveText(text().size() + room.units);
-        p.room = sci(m_view, Sci::SCI_GETLENGTH) + room.bytes + 1;
+        const qint64 length = sci(m_view, Sci::SCI_GETLENGTH) + room.bytes;
+        p.room = length + 1 + DocumentLoad::growthRoom(length);
         m_pasteTimer.start(0);
         return;
     }
