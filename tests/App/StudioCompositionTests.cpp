@@ -337,14 +337,23 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
     EXPECT_LE(area->madeCount(), PlanDiagramArea::keptMade + 24);
 }
 
-TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedOnlyWhenAskedTo) {
-    StudioHarness app;
-    EditorWindow& window = app.start();
-    // A data export written on one line, as some tools write them.
+namespace {
+
+// A data export written on one line, as some tools write them.
+QString longLineScript() {
     QString script = u"INSERT INTO dbo.Events (ID, Note) VALUES "_s;
     for (int row = 0; script.size() < 3 * SQLEditorController::longLineLimit; ++row)
         script += u"("_s + QString::number(row) + u", N'event "_s + QString::number(row) + u"'), "_s;
     script += u"(-1, N'end');"_s;
+    return script;
+}
+
+} // namespace
+
+TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedOnlyWhenAskedTo) {
+    StudioHarness app;
+    EditorWindow& window = app.start();
+    const QString script = longLineScript();
     QTemporaryDir dir;
     const QString path = dir.filePath(u"events.sql"_s);
     QFile file(path);
@@ -397,10 +406,7 @@ TEST(StudioRoads, ACharacterTypedIntoALongLineShownForEditingColoursTheLineBefor
     // character right after), and the paint finds nothing to colour anew.
     StudioHarness app;
     EditorWindow& window = app.start();
-    QString script = u"INSERT INTO dbo.Events (ID, Note) VALUES "_s;
-    for (int row = 0; script.size() < 3 * SQLEditorController::longLineLimit; ++row)
-        script += u"("_s + QString::number(row) + u", N'event "_s + QString::number(row) + u"'), "_s;
-    script += u"(-1, N'end');"_s;
+    const QString script = longLineScript();
     app.model().newTab(std::nullopt, std::nullopt, script);
     LongLineView* rows = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
