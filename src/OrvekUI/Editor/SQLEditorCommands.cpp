@@ -21,6 +21,7 @@
 #include <QString>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <memory>
 
 namespace orvek {
@@ -65,31 +66,36 @@ bool endsWithLineBreak(QStringView text) {
     return text.endsWith(u'\n') || text.endsWith(u'\r');
 }
 
-// The text from the first hit to the end of the last with every hit replaced, in pieces.
+// The text from the first hit to the end of the last, every hit replaced, onto `out` (a string or
+// pieces).
+template <typename Out>
+void putHitsReplaced(Out& out, QStringView text, const std::vector<TextRange>& hits, const QString& with) {
+    qsizetype copied = hits.front().start;
+    for (const TextRange& hit : hits) {
+        out += text.mid(copied, hit.start - copied);
+        out += with;
+        copied = hit.end;
+    }
+}
+
+// The same in pieces, for a text too large to be made again whole beside the editor's.
 PiecedEdit hitsReplacedInPieces(const QString& text, const std::vector<TextRange>& hits, const QString& with,
                                 TextRange select, qsizetype pieceUnits) {
     PiecedEdit edit{{hits.front().start, hits.back().end}, PiecedText(pieceUnits), select, false};
-    qsizetype copied = hits.front().start;
-    for (const TextRange& hit : hits) {
-        edit.text += QStringView(text).mid(copied, hit.start - copied);
-        edit.text += with;
-        edit.changes = edit.changes || QStringView(text).sliced(hit.start, hit.length()) != with;
-        copied = hit.end;
-    }
+    putHitsReplaced(edit.text, text, hits, with);
     edit.text.finish();
+    edit.changes = std::ranges::any_of(hits, [&](const TextRange& hit) {
+        return QStringView(text).sliced(hit.start, hit.length()) != with;
+    });
     return edit;
 }
 
 QString withHitsReplaced(const QString& text, const std::vector<TextRange>& hits, const QString& with) {
     QString changed;
     changed.reserve(text.size() + qsizetype(hits.size()) * (with.size() - hits.front().length()));
-    qsizetype copied = 0;
-    for (const TextRange& hit : hits) {
-        changed += QStringView(text).mid(copied, hit.start - copied);
-        changed += with;
-        copied = hit.end;
-    }
-    changed += QStringView(text).mid(copied);
+    changed += QStringView(text).first(hits.front().start);
+    putHitsReplaced(changed, text, hits, with);
+    changed += QStringView(text).sliced(hits.back().end);
     return changed;
 }
 
