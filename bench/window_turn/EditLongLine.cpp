@@ -1,7 +1,8 @@
 // A script written on one line of nearly nine million characters (an INSERT of many rows, as an
 // export tool writes it) in a tab of the composed window: shown read-only with its note, then
-// "Edit Anyway" clicked, and the window turned while the editor shows the line and for two seconds
-// more; then a key typed into the line and taken back with Backspace, each key's turn on its own.
+// "Edit Anyway" clicked, and the window turned while the rows become editable and for two seconds
+// more; then keys typed into the line where the window's focus is: a letter, Backspace, undo and
+// redo, Return (which parts the line in two long ones) and its undo, each key's turn on its own.
 // Goal: every turn under 50 ms.
 #include "Cases.h"
 #include "ComposedWindow.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,22 +63,34 @@ double composedEditLongLine(TurnWatch& watch) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     const double idling = watch.stop();
     const double editing = std::max(showing, idling);
-    std::printf("a line of %lld characters shown for editing with Edit Anyway: %s in %.0f ms; longest turn "
+    std::printf("a line of %lld characters made editable with Edit Anyway: %s in %.0f ms; longest turn "
                 "ms: %.1f (showing it %.1f, the two seconds after %.1f)\n",
                 qlonglong(line.size()), shown ? "done" : "NOT done", ms, editing, showing, idling);
     if (!shown) return -1;
-    // Typed where the caret stands, at the line's start: each key changes the line, which the editor
-    // lays out again before it paints it.
+    // Typed where the caret stands, at the line's start, into what has the focus: each key changes
+    // the line.
+    SQLEditorControllerPrivate& pane = SQLEditorControllerPrivate::of(editor);
     auto* text = qobject_cast<SQLTextView*>(editor.view());
     if (!text) return -1;
-    SQLEditorControllerPrivate& pane = SQLEditorControllerPrivate::of(editor);
     text->setFocus();
     settle(20);
+    QWidget* typedInto = QApplication::focusWidget();
+    if (!typedInto) return -1;
     double typing = 0;
     QString each;
-    for (const Qt::Key key : {Qt::Key_X, Qt::Key_Backspace}) {
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+        {Qt::Key_X, Qt::NoModifier},
+        {Qt::Key_Backspace, Qt::NoModifier},
+        {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Z, Qt::ControlModifier},
+    };
+    for (const auto& [key, modifiers] : keys) {
         watch.start();
-        QTest::keyClick(text, key);
+        QTest::keyClick(typedInto, key, modifiers);
         // The view holds a key while a background task still shares the text: taken once it lets go.
         (void)turnUntil(
             [&] { return !text->heldInput().holding() && !pane.isEditingAside() && !pane.isPasting(); }, 60);
@@ -85,8 +99,8 @@ double composedEditLongLine(TurnWatch& watch) {
         typing = std::max(typing, turn);
         each += (each.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(turn, 'f', 1);
     }
-    const bool kept = editor.text().size() == line.size();
-    std::printf("a key typed into the line and taken back: turns %s ms, the text as before: %s\n",
+    const bool kept = editor.text() == line;
+    std::printf("keys typed into the line, undone and redone: turns %s ms, the text as before: %s\n",
                 qPrintable(each), kept ? "yes" : "NO");
     return std::max(editing, typing);
 }

@@ -69,6 +69,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -350,7 +351,7 @@ QString longLineScript() {
 
 } // namespace
 
-TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedOnlyWhenAskedTo) {
+TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedThereOnlyWhenAskedTo) {
     StudioHarness app;
     EditorWindow& window = app.start();
     const QString script = longLineScript();
@@ -370,21 +371,112 @@ TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedOnlyWhenAskedT
         return rows && rows->isVisible();
     }));
     Modal::setChosenPaths({});
-    EXPECT_EQ(app.model().selectedTab()->title(), u"events.sql"_s);
+    EditorTabModel* tab = app.model().selectedTab();
+    EXPECT_EQ(tab->title(), u"events.sql"_s);
     EXPECT_EQ(rows->text(), script);
     EXPECT_TRUE(rows->note()->text().startsWith(u"Line 1 is"_s)) << rows->note()->text().toStdString();
     auto* text = qobject_cast<SQLTextView*>(rows->parentWidget()->parentWidget());
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isReadOnly());
-
-    QPointer<LongLineView> shown(rows);
-    QTest::mouseClick(rows->editAnywayButton(), Qt::LeftButton);
-    EXPECT_EQ(text->cover(), nullptr);
-    EXPECT_TRUE(!shown || !shown->isVisible());
-    EXPECT_FALSE(text->isReadOnly());
     auto* editor = dynamic_cast<SQLEditorController*>(text->client());
     ASSERT_NE(editor, nullptr);
+    // Read-only until asked: typing changes nothing.
+    rows->setFocus();
+    QTest::keyClicks(rows, u"xy"_s);
     EXPECT_EQ(editor->text(), script);
+
+    // Edit Anyway: the rows stay, and take the keys.
+    QTest::mouseClick(rows->editAnywayButton(), Qt::LeftButton);
+    EXPECT_EQ(text->cover(), rows);
+    EXPECT_TRUE(rows->isEditable());
+    EXPECT_FALSE(rows->editAnywayButton()->isVisible());
+    EXPECT_TRUE(rows->note()->text().contains(u"type, cut, paste and undo here"_s));
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == rows; }));
+
+    // Each step through the window: keys where the focus is, or the Edit and File menus.
+    const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = {}) {
+        app.press(QApplication::focusWidget(), QKeyCombination(modifiers, k));
+    };
+    const auto menu = [&](const QString& in, const QString& item) {
+        QAction* action = app.menuItem(in, item);
+        ASSERT_NE(action, nullptr) << item.toStdString();
+        ASSERT_TRUE(action->isEnabled()) << item.toStdString();
+        action->trigger();
+        QCoreApplication::processEvents();
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QString text;
+        bool dirty;
+    };
+    const std::vector<Step> steps{
+        {"typed at the start", [&] { QTest::keyClicks(QApplication::focusWidget(), u"xy"_s); },
+         u"xy"_s + script, true},
+        {"Backspace", [&] { key(Qt::Key_Backspace); }, u"x"_s + script, true},
+        {"Edit \u25b8 Undo", [&] { menu(u"Edit"_s, u"Undo"_s); }, u"xy"_s + script, true},
+        {"Ctrl+Z, back to the saved text", [&] { key(Qt::Key_Z, Qt::ControlModifier); }, script, false},
+        {"Ctrl+Shift+Z", [&] { key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }, u"xy"_s + script,
+         true},
+        {"Shift+Right twice and Edit \u25b8 Cut",
+         [&] {
+             key(Qt::Key_Home, Qt::ControlModifier);
+             key(Qt::Key_Right, Qt::ShiftModifier);
+             key(Qt::Key_Right, Qt::ShiftModifier);
+             menu(u"Edit"_s, u"Cut"_s);
+         },
+         script, false},
+        {"Ctrl+End and Ctrl+V",
+         [&] {
+             key(Qt::Key_End, Qt::ControlModifier);
+             key(Qt::Key_V, Qt::ControlModifier);
+         },
+         script + u"xy"_s, true},
+        {"Return", [&] { key(Qt::Key_Return); }, script + u"xy\n"_s, true},
+        {"File \u25b8 Save",
+         [&] {
+             menu(u"File"_s, u"Save"_s);
+             // Written off the window's thread.
+             (void)test::waitUntil([&] { return !tab->isDirty(); });
+         },
+         script + u"xy\n"_s, false},
+        {"Ctrl+Z after the save", [&] { key(Qt::Key_Z, Qt::ControlModifier); }, script + u"xy"_s, true},
+        {"Edit \u25b8 Redo, back to what was saved", [&] { menu(u"Edit"_s, u"Redo"_s); }, script + u"xy\n"_s,
+         false},
+        {"Delete before the line's last character",
+         [&] {
+             key(Qt::Key_Left);
+             key(Qt::Key_Left);
+             key(Qt::Key_Delete);
+         },
+         script + u"x\n"_s, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(editor->text(), step.text);
+        // Scintilla holds the same text, and the rows show it.
+        EXPECT_EQ(text->text(), step.text);
+        EXPECT_EQ(rows->text(), step.text);
+        EXPECT_EQ(tab->isDirty(), step.dirty);
+        EXPECT_EQ(text->cover(), rows);
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), script + u"xy\n"_s);
+    file.close();
+
+    // Once no line is long, the rows give way to the editor, which takes the keys.
+    QPointer<LongLineView> shown(rows);
+    key(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), u"S"_s);
+    EXPECT_EQ(text->cover(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), text);
+    QTest::keyClicks(QApplication::focusWidget(), u"ELECT 1;"_s);
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_FALSE(text->isReadOnly());
+    EXPECT_EQ(editor->text(), u"SELECT 1;"_s);
+    EXPECT_EQ(text->text(), u"SELECT 1;"_s);
+    EXPECT_TRUE(tab->isDirty());
 }
 
 // The colours Scintilla holds for a view's first line, one byte per byte of text.
@@ -399,26 +491,38 @@ QByteArray firstLineStyles(SQLTextView* text) {
     return styles;
 }
 
-TEST(StudioRoads, ACharacterTypedIntoALongLineShownForEditingColoursTheLineBeforeScintillaPlacesTheCaret) {
+TEST(StudioRoads, ACharacterTypedIntoALongLineMadeInTheEditorColoursTheLineBeforeScintillaPlacesTheCaret) {
     // Scintilla lays a line out again as a character goes in, to place the caret after it, and once
     // more at the next paint if the line's colours changed meanwhile; each layout of a long line
     // holds the window. So the line is coloured before the caret is placed (Scintilla tells of the
-    // character right after), and the paint finds nothing to colour anew.
+    // character right after), and the paint finds nothing to colour anew. Such a line is one the
+    // editor's own edits made: a text that comes with one is shown in rows.
     StudioHarness app;
     EditorWindow& window = app.start();
     const QString script = longLineScript();
-    app.model().newTab(std::nullopt, std::nullopt, script);
-    LongLineView* rows = nullptr;
+    // In lines short enough for the editor, joined there.
+    QString broken = script;
+    std::vector<qsizetype> breaks;
+    for (qsizetype at = SQLEditorController::longLineLimit / 2; at < script.size();
+         at += SQLEditorController::longLineLimit / 2)
+        breaks.push_back(script.indexOf(u", "_s, at) + 1);
+    for (auto it = breaks.rbegin(); it != breaks.rend(); ++it)
+        broken.insert(*it, u'\n');
+    EditorTabModel* tab = app.model().newTab(std::nullopt, std::nullopt, broken);
+    EditorTabView* view = app.frontTabView();
     ASSERT_TRUE(test::waitUntil([&] {
-        rows = window.findChild<LongLineView*>();
-        return rows && rows->isVisible();
+        view = app.frontTabView();
+        return view && view->tab() == tab && !view->controller().isLoading();
     }));
-    auto* text = qobject_cast<SQLTextView*>(rows->parentWidget()->parentWidget());
+    auto* text = qobject_cast<SQLTextView*>(view->controller().view());
     ASSERT_NE(text, nullptr);
-    auto* editor = dynamic_cast<SQLEditorController*>(text->client());
-    ASSERT_NE(editor, nullptr);
-    QTest::mouseClick(rows->editAnywayButton(), Qt::LeftButton);
+    auto* editor = &view->controller();
     ASSERT_EQ(text->cover(), nullptr);
+    for (const qsizetype at : breaks)
+        ASSERT_TRUE(editor->replace({at, at + 1}, {}));
+    ASSERT_EQ(editor->text(), script);
+    EXPECT_EQ(text->cover(), nullptr);
+    EXPECT_EQ(window.findChild<LongLineView*>(), nullptr);
     text->setFocus();
     ASSERT_TRUE(test::waitUntil([&] { return text->hasFocus(); }));
 

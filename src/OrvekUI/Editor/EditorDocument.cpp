@@ -68,12 +68,14 @@ bool EditorDocument::setLanguage(EditorLanguage language) {
 }
 
 void EditorDocument::beginInput(EditorPane* editor) {
+    if (m_history) m_history->open(TextHistory::Kind::other);
     if (m_inputDepth++ == 0) m_editor = Joined{editor, editor ? editor->lifetime() : nullptr};
 }
 
 void EditorDocument::endInput() {
     // Taken in at every level: the code that made an edit goes on from the text as edited.
     applyPendingInsert();
+    if (m_history) m_history->close();
     if (--m_inputDepth > 0) return;
     m_inputDepth = 0;
     if (!m_changed) return;
@@ -116,6 +118,7 @@ void EditorDocument::modified(EditorPane* from, qint64 position, int type, const
         counted += utf8Length(m_text, at + units);
         ++units;
     }
+    if (m_history) m_history->record({at, m_text.mid(at, units), {}});
     TextInPlace::remove(m_text, at, units);
     apply(live, {at, at}, -units);
 }
@@ -155,6 +158,7 @@ void EditorDocument::applyPendingInsert() {
         m_text.append(inserted); // grows by steps, where an insertion would copy the whole text each time
     else
         TextInPlace::insert(m_text, at, inserted);
+    if (m_history) m_history->record({at, {}, inserted.toString()});
     m_expected.reset();
     apply(live, {at, at + inserted.size()}, inserted.size());
 }

@@ -8,6 +8,7 @@
 #include "SQLKit/Lexing/LineLexCache.h"
 #include "SQLKit/Markup/MarkupLineCache.h"
 #include "SQLKit/Text/TextChangeSpan.h"
+#include "SQLKit/Text/TextHistory.h"
 #include "SQLKit/Text/TextRange.h"
 
 #include "OrvekUI/Editor/Qsci.h"
@@ -121,6 +122,11 @@ public:
         m_changesOrigin = setWhole && setWhole->size() == m_text.size() ? setWhole->constData() : nullptr;
         return ++m_changesStart;
     }
+    // A history of the text's changes kept beside Scintilla's, from the text as it is now, while
+    // the text is edited where Scintilla's own undo would hold the window (TextHistory).
+    void keepHistory(bool atSaved) { m_history.emplace(atSaved); }
+    void dropHistory() { m_history.reset(); }
+    TextHistory* history() { return m_history ? &*m_history : nullptr; }
     // Whether the Scintilla document `view` shows keeps no styles (a very large text, loaded plain):
     // nothing is styled in it, and it shows uncoloured.
     static bool isPlain(const QsciScintillaBase* view);
@@ -172,6 +178,7 @@ private:
     const QChar* m_changesOrigin = nullptr;
     std::optional<PendingInsert> m_pendingInsert;
     std::optional<ExpectedText> m_expected;
+    std::optional<TextHistory> m_history;
     QList<Joined> m_panes;
     QList<int> m_slots;
     Joined m_editor;

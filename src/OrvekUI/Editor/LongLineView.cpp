@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <ranges>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -54,8 +56,7 @@ LongLineView::LongLineView(QWidget* parent)
     wraps.setHeightForWidth(true);
     m_note->setSizePolicy(wraps);
     m_editAnyway = new QPushButton(u"Edit Anyway"_s, m_banner);
-    m_editAnyway->setToolTip(u"Shows the text in the editor: every paint and keystroke on the long line "
-                             u"will hold the window"_s);
+    m_editAnyway->setToolTip(u"Lets you type, cut, paste and undo in the rows: the text stays uncoloured"_s);
     layout->addWidget(m_note, 1);
     layout->addWidget(m_editAnyway, 0, Qt::AlignVCenter);
     connect(m_editAnyway, &QPushButton::clicked, this, [this] { Q_EMIT editAnywayRequested(); });
@@ -71,12 +72,47 @@ LongLineView::LongLineView(QWidget* parent)
 
 void LongLineView::setText(const QString& text) {
     m_text = text;
+    m_releasedTop = -1;
     m_anchor = m_caret = 0;
     m_rowsStale = true;
     relayout();
     updateNote();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+}
+
+void LongLineView::takeText(const QString& text, qsizetype anchor, qsizetype caret) {
+    const qsizetype top = m_releasedTop >= 0      ? m_releasedTop
+                          : m_rows.rowCount() > 0 ? m_rows.row(firstVisibleRow()).start
+                                                  : 0;
+    m_releasedTop = -1;
+    m_text = text;
+    const qsizetype n = m_text.size();
+    m_anchor = std::clamp<qsizetype>(anchor, 0, n);
+    m_caret = std::clamp<qsizetype>(caret, 0, n);
+    // Cut afresh: finding the breaks is a vector pass, and the character boundaries are found
+    // only where rows end.
+    m_rows = LongLineRows::of(m_text, m_rows.columns);
+    m_rowsStale = false;
+    updateNote();
+    verticalScrollBar()->setValue(int(m_rows.rowOf(std::min(top, n))));
+    viewport()->update();
+}
+
+void LongLineView::releaseText() {
+    if (m_releasedTop < 0) m_releasedTop = m_rows.rowCount() > 0 ? m_rows.row(firstVisibleRow()).start : 0;
+    // The rows view the text: they go with it.
+    const qsizetype columns = m_rows.columns;
+    m_rows = LongLineRows{};
+    m_rows.columns = columns;
+    m_text = QString();
+}
+
+void LongLineView::setEditing(Editing* editing) {
+    m_editing = editing;
+    setAttribute(Qt::WA_InputMethodEnabled, editing != nullptr);
+    m_editAnyway->setVisible(!editing);
+    updateNote();
 }
 
 TextRange LongLineView::selection() const {
@@ -188,10 +224,15 @@ void LongLineView::updateNote() {
         }
     }
     const QLocale locale;
+    const QString shown = m_editing
+                              ? u"The text is shown in rows, without colours: type, cut, paste and undo "
+                                u"here; running, finding and saving work as usual, and formatting "
+                                u"breaks the line up."_s
+                              : u"The text is shown in rows, without colours, and read-only; running, "
+                                u"finding and saving work as usual, and formatting breaks the line up."_s;
     m_note->setText(u"Line %1 is %2 characters long, more than the editor can lay out without holding the "
-                    u"window. The text is shown in rows, without colours, and read-only; running, finding "
-                    u"and saving work as usual, and formatting breaks the line up."_s.arg(
-                        locale.toString(line + 1), locale.toString(longest)));
+                    u"window. "_s.arg(locale.toString(line + 1), locale.toString(longest)) +
+                    shown);
     m_banner->adjustSize();
     resizeEvent(nullptr);
 }
@@ -304,8 +345,165 @@ bool LongLineView::performEdit(EditCommand command) {
     case EditCommand::selectAll:
         selectAll();
         return true;
+    case EditCommand::undo:
+    case EditCommand::redo:
+        if (!m_editing) return false;
+        m_editing->stepShown(command == EditCommand::redo);
+        return true;
+    case EditCommand::cut:
+        if (!m_editing) return false;
+        cutSelection();
+        return true;
+    case EditCommand::paste:
+        if (!m_editing) return false;
+        pasteClipboard();
+        return true;
+    }
+    return false;
+}
+
+void LongLineView::edit(TextRange range, const QString& with, TextHistory::Kind kind) {
+    if (!m_editing || (range.isEmpty() && with.isEmpty())) return;
+    // The editor makes the edit and gives the text back.
+    m_editing->editShown(range, with, kind);
+}
+
+TextRange LongLineView::characterBeside(bool back) const {
+    const qsizetype n = m_text.size();
+    const qsizetype c = std::clamp<qsizetype>(m_caret, 0, n);
+    const auto together = [this](qsizetype first) {
+        const QChar a = m_text.at(first), b = m_text.at(first + 1);
+        return (a.isHighSurrogate() && b.isLowSurrogate()) || (a == u'\r' && b == u'\n');
+    };
+    if (back) {
+        if (c == 0) return {0, 0};
+        return {c >= 2 && together(c - 2) ? c - 2 : c - 1, c};
+    }
+    if (c >= n) return {n, n};
+    return {c, c + 1 < n && together(c) ? c + 2 : c + 1};
+}
+
+TextRange LongLineView::wordBeside(bool back) const {
+    // As the editor's Ctrl+Backspace and Ctrl+Delete: the blanks next to the caret and the word
+    // beyond them, within the line; a character when there is neither.
+    const qsizetype n = m_text.size();
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype i = std::clamp<qsizetype>(m_caret, 0, n);
+    if (back) {
+        while (i > 0 && blank(m_text.at(i - 1)))
+            --i;
+        while (i > 0 && isWordUnit(m_text.at(i - 1)))
+            --i;
+        return i == m_caret ? characterBeside(true) : TextRange{i, m_caret};
+    }
+    while (i < n && blank(m_text.at(i)))
+        ++i;
+    while (i < n && isWordUnit(m_text.at(i)))
+        ++i;
+    return i == m_caret ? characterBeside(false) : TextRange{m_caret, i};
+}
+
+void LongLineView::cutSelection() {
+    const TextRange s = selection();
+    if (s.isEmpty()) return;
+    copySelection();
+    edit(s, {}, TextHistory::Kind::other);
+}
+
+void LongLineView::pasteClipboard() {
+    const QString pasted = QApplication::clipboard()->text();
+    if (pasted.isEmpty()) return;
+    edit(selection(), pasted, TextHistory::Kind::other);
+}
+
+bool LongLineView::editKey(QKeyEvent* event) {
+    using Kind = TextHistory::Kind;
+    if (event->matches(QKeySequence::Cut)) {
+        cutSelection();
+        return true;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        pasteClipboard();
+        return true;
+    }
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        m_editing->stepShown(event->matches(QKeySequence::Redo));
+        return true;
+    }
+    const TextRange s = selection();
+    if (event->matches(QKeySequence::DeleteStartOfWord) || event->matches(QKeySequence::DeleteEndOfWord)) {
+        edit(s.isEmpty() ? wordBeside(event->matches(QKeySequence::DeleteStartOfWord)) : s, {}, Kind::other);
+        return true;
+    }
+    const Qt::KeyboardModifiers chord = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete: {
+        if (chord != Qt::NoModifier) return false;
+        const bool back = event->key() == Qt::Key_Backspace;
+        if (!s.isEmpty())
+            edit(s, {}, Kind::other);
+        else
+            edit(characterBeside(back), {}, back ? Kind::deletingBack : Kind::deletingForward);
+        return true;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (chord != Qt::NoModifier) return false;
+        edit(s, m_editing->shownLineBreak(), Kind::typing);
+        return true;
+    case Qt::Key_Tab:
+        if (event->modifiers() != Qt::NoModifier) return false;
+        edit(s, m_editing->shownTab(), Kind::typing);
+        return true;
     default:
+        break;
+    }
+    const QString typed = event->text();
+    if (typed.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
         return false;
+    if (std::ranges::any_of(typed, [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return false;
+    edit(s, typed, Kind::typing);
+    return true;
+}
+
+bool LongLineView::event(QEvent* event) {
+    // While editable, the keys that type or delete are the rows' own, whatever shortcut the window
+    // gives them; the chords (cut, paste, undo) go to the window's Edit menu, which asks the rows.
+    if (event->type() == QEvent::ShortcutOverride && m_editing) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool chord = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool editing = key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+                             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                             key->key() == Qt::Key_Tab ||
+                             (!key->text().isEmpty() && key->text().at(0).isPrint());
+        if (editing && !chord) {
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void LongLineView::inputMethodEvent(QInputMethodEvent* event) {
+    if (!m_editing) return QAbstractScrollArea::inputMethodEvent(event);
+    if (!event->commitString().isEmpty()) edit(selection(), event->commitString(), TextHistory::Kind::typing);
+    event->accept();
+}
+
+QVariant LongLineView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+    case Qt::ImEnabled:
+        return m_editing != nullptr;
+    case Qt::ImCursorRectangle: {
+        const qsizetype row = m_rows.rowOf(m_caret);
+        const QRect caret(xOf(m_rows.row(row), m_caret), int(row - firstVisibleRow()) * rowHeight(), 2,
+                          rowHeight());
+        return caret.translated(viewport()->pos());
+    }
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
     }
 }
 
@@ -316,6 +514,10 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::SelectAll)) {
         selectAll();
+        return;
+    }
+    if (m_editing && editKey(event)) {
+        event->accept();
         return;
     }
     const bool extend = event->modifiers() & Qt::ShiftModifier;
@@ -356,7 +558,7 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
         moveCaret(control ? m_text.size() : r.end, extend);
         break;
     default:
-        // Typing changes nothing here; chords go on to the editor, whose commands and find keys
+        // Read-only, typing changes nothing; chords go on to the editor, whose commands and find keys
         // still work over the text.
         if (!event->text().isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) &&
             event->key() != Qt::Key_Escape && event->key() != Qt::Key_Tab)
@@ -372,11 +574,27 @@ void LongLineView::contextMenuEvent(QContextMenuEvent* event) {
     // The editor's own menu would place itself by Scintilla's layout of the line under the pointer.
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    const bool selected = !selection().isEmpty();
+    if (m_editing) {
+        menu->addAction(u"Undo"_s, this, [this] { m_editing->stepShown(false); })
+            ->setEnabled(m_editing->canStepShown(false));
+        menu->addAction(u"Redo"_s, this, [this] { m_editing->stepShown(true); })
+            ->setEnabled(m_editing->canStepShown(true));
+        menu->addSeparator();
+        menu->addAction(u"Cut"_s, this, &LongLineView::cutSelection)->setEnabled(selected);
+    }
     QAction* copy = menu->addAction(u"Copy"_s, this, [this] {
         const TextRange s = selection();
         QApplication::clipboard()->setText(m_text.mid(s.start, s.length()));
     });
-    copy->setEnabled(!selection().isEmpty());
+    copy->setEnabled(selected);
+    if (m_editing) {
+        // Enabled without a look at the clipboard, which another program may take its time to give.
+        menu->addAction(u"Paste"_s, this, &LongLineView::pasteClipboard);
+        menu->addAction(u"Delete"_s, this, [this] { edit(selection(), {}, TextHistory::Kind::other); })
+            ->setEnabled(selected);
+        menu->addSeparator();
+    }
     menu->addAction(u"Select All"_s, this, [this] {
         m_anchor = 0;
         m_caret = m_text.size();

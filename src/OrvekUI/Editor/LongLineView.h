@@ -3,15 +3,19 @@
 // Scintilla: QScintilla measures every character of a line before it can place the caret on it or
 // draw any of it, so a script written on one line of ten megabytes held the window for seconds on
 // opening and again on every paint. Here each line is cut into rows of as many characters as the
-// width holds and only the rows on screen are drawn, uncoloured and read-only; a note above says so
-// and offers to edit the text anyway. Selecting, copying and scrolling work as in the editor.
+// width holds and only the rows on screen are drawn, uncoloured; a note above says so and offers to
+// edit the text anyway. Selecting, copying and scrolling work as in the editor; once editing is
+// given (setEditing), typing, deleting, cutting, pasting and undo too, each edit handed to the
+// editor, which keeps the text and gives it back (takeText).
 
 #include "OrvekUI/Commands/EditCommand.h"
 #include "OrvekUI/Editor/LongLineRows.h"
+#include "SQLKit/Text/TextHistory.h"
 #include "SQLKit/Text/TextRange.h"
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -23,10 +27,34 @@ namespace orvek {
 class LongLineView : public QAbstractScrollArea, public EditCommandTarget {
     Q_OBJECT
 public:
+    // What edits the text shown.
+    class Editing {
+    public:
+        // Replaces `range` with `with` (its line breaks not yet made the text's own).
+        virtual void editShown(TextRange range, const QString& with, TextHistory::Kind kind) = 0;
+        // Takes a step back, or makes it again.
+        virtual void stepShown(bool redo) = 0;
+        virtual bool canStepShown(bool redo) const = 0;
+        // What Return and Tab put in.
+        virtual QString shownLineBreak() const = 0;
+        virtual QString shownTab() const = 0;
+
+    protected:
+        ~Editing() = default;
+    };
+
     explicit LongLineView(QWidget* parent = nullptr);
 
     // The text shown (shared, not copied).
     void setText(const QString& text);
+    // The text as an edit left it, with the selection after it: the text at the top of the view
+    // stays at the top.
+    void takeText(const QString& text, qsizetype anchor, qsizetype caret);
+    // Lets go of the text until takeText, so that the editor changing its own copy copies nothing.
+    void releaseText();
+    // Edits through `editing` (null: read-only, as at first).
+    void setEditing(Editing* editing);
+    bool isEditable() const { return m_editing; }
     const QString& text() const { return m_text; }
     const LongLineRows& rows() const { return m_rows; }
 
@@ -46,7 +74,7 @@ public:
     // The selected text to the clipboard (nothing when the selection is empty).
     void copySelection() const;
     void selectAll();
-    // Copy and Select All; the rows are read-only, so nothing else.
+    // Copy and Select All; once editable, the other commands too.
     bool performEdit(EditCommand command) override;
 
     QLabel* note() const { return m_note; }
@@ -66,6 +94,7 @@ Q_SIGNALS:
     void noteResized();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,8 +106,19 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
+    // The keys that edit, when editable; false for any other.
+    bool editKey(QKeyEvent* event);
+    void edit(TextRange range, const QString& with, TextHistory::Kind kind);
+    // The units Backspace (back) or Delete takes from the caret: a pair's halves and a CR LF go
+    // together.
+    TextRange characterBeside(bool back) const;
+    TextRange wordBeside(bool back) const;
+    void cutSelection();
+    void pasteClipboard();
     // The note's width in a view `width` wide: all of it but the scroll bar's column.
     int noteWidth(int width) const;
     void relayout();
@@ -101,6 +141,8 @@ private:
     QWidget* m_noteSpace = nullptr; // above the scroll bar, beside the note
     QLabel* m_note = nullptr;
     QPushButton* m_editAnyway = nullptr;
+    Editing* m_editing = nullptr;
+    qsizetype m_releasedTop = -1; // the offset at the top while the text is let go
 };
 
 } // namespace orvek

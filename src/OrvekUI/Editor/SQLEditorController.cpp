@@ -147,6 +147,7 @@ SQLEditorControllerPrivate::SQLEditorControllerPrivate(SQLEditorControllerPrivat
     m_checkPool = other.m_checkPool;
     if (other.m_longLines) {
         coverLongLines(other.m_longLines->text());
+        if (other.m_longLines->isEditable()) m_longLines->setEditing(this);
         return;
     }
     // A long line the other shows for editing: this pane may be the one that colours it one day.
@@ -339,10 +340,18 @@ TextChangeTrail SQLEditorControllerPrivate::changeTrail() const {
 
 EditorSavePoint SQLEditorControllerPrivate::savePoint() const {
     auto pane = QPointer<const SQLEditorControllerPrivate>(this);
+    // While rows are edited, their history tells: Scintilla's sees a step taken back there as one
+    // more edit.
     return {[pane] {
-                if (pane) sci(pane->m_view, Sci::SCI_SETSAVEPOINT);
+                if (!pane) return;
+                sci(pane->m_view, Sci::SCI_SETSAVEPOINT);
+                if (TextHistory* history = pane->m_document->history()) history->setSaved();
             },
-            [pane] { return pane && !sci(pane->m_view, Sci::SCI_GETMODIFY); }};
+            [pane] {
+                if (!pane) return false;
+                if (const TextHistory* history = pane->m_document->history()) return history->atSaved();
+                return !sci(pane->m_view, Sci::SCI_GETMODIFY);
+            }};
 }
 
 qsizetype SQLEditorControllerPrivate::lineCount() const {
@@ -476,6 +485,10 @@ private:
 void SQLEditorControllerPrivate::setText(const QString& newText) {
     finishPaste();
     if (m_loading ? newText == m_loading->text : newText == text()) return;
+    // A new text is shown read-only again if it has a long line, and its history starts afresh.
+    m_document->dropHistory();
+    for (SQLEditorControllerPrivate* pane : panes())
+        if (pane->m_longLines) pane->m_longLines->setEditing(nullptr);
     // A text taken in on a worker has its ending counted there (a pass over all of it, a quarter
     // of a second for 300 MB): it is read-only until then, so nothing writes a line break meanwhile.
     const bool onWorker =
@@ -1056,6 +1069,15 @@ bool SQLEditorControllerPrivate::undoKey(const QKeyEvent& event, bool& redo) con
 }
 
 void SQLEditorControllerPrivate::undoStep(bool redo) {
+    // Rows being edited step by their own history, whatever asked.
+    if (m_longLines && m_longLines->isEditable()) {
+        stepShown(redo);
+        return;
+    }
+    undoStepInScintilla(redo);
+}
+
+void SQLEditorControllerPrivate::undoStepInScintilla(bool redo) {
     // A paste or a text put back still going in is whole first, as for any other edit.
     finishPaste();
     if (m_loading || m_longLines || sci(m_view, Sci::SCI_GETWRAPMODE) == Sci::SC_WRAP_NONE ||
@@ -1161,6 +1183,33 @@ bool SQLEditorControllerPrivate::stepCall(bool redo) {
     m_markAwaited = false;
     // Undone, a step of many is met at its end; redone, at its start.
     return m_markMet == (redo ? stepOpened : stepClosed);
+}
+
+void SQLEditorControllerPrivate::stepCoveredInScintilla(bool redo) {
+    // Scintilla takes no undo or redo while read-only.
+    sci(m_view, Sci::SCI_SETREADONLY, 0);
+    if (!sci(m_view, redo ? Sci::SCI_CANREDO : Sci::SCI_CANUNDO)) {
+        sci(m_view, Sci::SCI_SETREADONLY, 1);
+        Modal::beep();
+        return;
+    }
+    m_document->beginInput(this);
+    // A step of many goes through to its other mark at once: the rows lay nothing out meanwhile.
+    if (stepCall(redo)) {
+        const qint64 other = redo ? stepClosed : stepOpened;
+        while (sci(m_view, redo ? Sci::SCI_CANREDO : Sci::SCI_CANUNDO)) {
+            m_markAwaited = true;
+            m_markMet.reset();
+            sci(m_view, redo ? Sci::SCI_REDO : Sci::SCI_UNDO);
+            m_markAwaited = false;
+            if (m_markMet == other) break;
+        }
+    }
+    sci(m_view, Sci::SCI_SETREADONLY, 1);
+    m_document->endInput();
+    const TextRange at{m_positions.offset(sci(m_view, Sci::SCI_GETSELECTIONSTART)),
+                       m_positions.offset(sci(m_view, Sci::SCI_GETSELECTIONEND))};
+    if (!leaveRowsIfShort(at)) showUnderRows(at);
 }
 
 void SQLEditorControllerPrivate::startStepping(bool redo) {
@@ -1468,6 +1517,9 @@ void SQLEditorControllerPrivate::uncoverLongLines() {
     if (!m_longLines) return;
     LongLineView* cover = m_longLines;
     m_longLines = nullptr;
+    // What the rows' history knows is in Scintilla's too, which takes over.
+    m_document->dropHistory();
+    cover->setEditing(nullptr);
     m_view->setCover(nullptr);
     cover->hide();
     // Its own button may have asked for this.
@@ -1477,14 +1529,6 @@ void SQLEditorControllerPrivate::uncoverLongLines() {
     highlightVisible();
     scheduleStatementHighlight();
     markBrackets();
-}
-
-void SQLEditorControllerPrivate::editLongLinesAnyway() {
-    for (SQLEditorControllerPrivate* pane : panes()) {
-        pane->uncoverLongLines();
-        pane->takeEditNotices(true);
-    }
-    showCaret();
 }
 
 void SQLEditorControllerPrivate::takeEditNotices(bool afterToo) {
@@ -1728,13 +1772,16 @@ void SQLEditorControllerPrivate::textDidChange() {
     // an edit serve only a long line shown in Scintilla (QScintilla counts the characters up to
     // each one): once the text has none, they are off again.
     // A line coloured as the edit went in, with nothing edited after it, needs no colouring again.
-    const bool longLineLeft = !m_afterEditNotices || LongLineRows::hasLineLongerThan(text(), longLineLimit);
+    // An edit here that made a line long (lines joined) turns them on: the next edits of it are
+    // coloured before Scintilla places the caret.
+    const bool longLine =
+        !m_longLines && !m_loading && LongLineRows::hasLineLongerThan(text(), longLineLimit);
     std::optional<TextRange> coloured;
     for (SQLEditorControllerPrivate* pane : panes()) {
         if (pane->m_colouredLine && pane->m_colouredLine->generation == pane->m_textGeneration)
             coloured = pane->m_colouredLine->line;
         pane->m_colouredLine.reset();
-        if (!longLineLeft) pane->takeEditNotices(false);
+        if (!pane->m_longLines && longLine != pane->m_afterEditNotices) pane->takeEditNotices(longLine);
     }
     const auto needsColour = [&coloured](const std::optional<TextRange>& pending) {
         return pending && !(coloured && coloured->start <= pending->start && pending->end <= coloured->end);

@@ -24,6 +24,7 @@
 #include "OrvekUI/Editor/EditorSnippets.h"
 #include "OrvekUI/Editor/EditorStatementTiming.h"
 #include "OrvekUI/Editor/FindTarget.h"
+#include "OrvekUI/Editor/LongLineView.h"
 #include "OrvekUI/Editor/SQLEditorController.h"
 #include "OrvekUI/Editor/SQLEditorServices.h"
 #include "OrvekUI/Editor/SQLTextViewClient.h"
@@ -38,6 +39,7 @@
 #include "SQLKit/Snippets/Snippets.h"
 #include "SQLKit/Text/LineEnding.h"
 #include "SQLKit/Text/PiecedText.h"
+#include "SQLKit/Text/TextHistory.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -78,7 +80,8 @@ class SQLEditorControllerPrivate : public SQLEditorController,
                                    public EditorProblems::Client,
                                    public EditorAids::Client,
                                    public EditorMenus::Client,
-                                   public EditorRenderer::Client {
+                                   public EditorRenderer::Client,
+                                   public LongLineView::Editing {
     Q_OBJECT
 public:
     using CompletionContext = EditorCompletionContext;
@@ -153,11 +156,18 @@ public:
     // A text with a line longer than longLineLimit is shown by a LongLineView in front of
     // Scintilla's, read-only: Scintilla measures a whole line (about half a microsecond a character)
     // before it can place the caret on it or draw it, so past this every paint and keystroke on the
-    // line would hold the window. The view in front while the text has such a line, and until the
-    // user chooses to edit it anyway.
+    // line would hold the window. The view in front while the text has such a line.
     LongLineView* longLineView() const override;
-    // Shows the text in Scintilla after all, in every pane: "Edit Anyway".
+    // Lets the rows be edited, in every pane: "Edit Anyway". Each edit goes into Scintilla's text
+    // by bytes, which lays nothing out; undo goes by a history kept beside Scintilla's
+    // (EditorDocument::history), as Scintilla's own places the caret by laying its line out.
     void editLongLinesAnyway();
+    // Edits from the rows (LongLineView::Editing).
+    void editShown(TextRange range, const QString& with, TextHistory::Kind kind) override;
+    void stepShown(bool redo) override;
+    bool canStepShown(bool redo) const override;
+    QString shownLineBreak() const override;
+    QString shownTab() const override;
     TextRange selection() const override;
     void setSelection(TextRange range) override;
     EditorLanguage language() const override { return m_document->language(); }
@@ -300,6 +310,8 @@ public:
     // wrapped as it goes in, read-only meanwhile and with nothing recorded for undo: the text, the
     // undo history, the selection and the view are what the step leaves.
     void undoStep(bool redo);
+    // The same by Scintilla's own history.
+    void undoStepInScintilla(bool redo);
     // An edit that goes in by slices and puts in or takes out undoInSlicesFrom units or more is kept
     // in Scintilla's history as one small step a slice, between two marks of its own (container
     // actions): its undo or redo is then one slice a turn, read-only meanwhile, the user's one step
@@ -479,6 +491,16 @@ private:
     // position of Scintilla's; wrapped as it goes in when `paced`.
     void putStretch(qint64 position, QByteArrayView bytes, bool paced);
     static constexpr qint64 largeInsertBytes = 32 * 1024;
+    // Makes `changes` in Scintilla's text, one after another, while the rows cover it: every pane's
+    // rows let go of the text meanwhile, so that the copy here changes in place, and take it back
+    // after, this pane's with `select`.
+    void replaceUnderRows(const std::vector<TextChange>& changes, TextRange select);
+    // Every pane's rows take the text as it is now, this pane's with `select`.
+    void showUnderRows(TextRange select);
+    // A step of Scintilla's own history while rows cover the text, in one turn.
+    void stepCoveredInScintilla(bool redo);
+    // Once no line is long any more the rows give way to the editor, in every pane; true then.
+    bool leaveRowsIfShort(TextRange select);
     // Puts a formatted statement in place while the rows of a long line cover the text.
     void formatUnderRows(TextRange range, const QString& out, TextRange select);
     // Selects in Scintilla without scrolling it to the caret, which lays out the caret's line.

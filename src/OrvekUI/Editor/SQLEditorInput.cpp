@@ -31,6 +31,10 @@ bool SQLEditorControllerPrivate::handleKey(QKeyEvent& event) {
     return false;
 }
 
+QString SQLEditorControllerPrivate::shownTab() const {
+    return indentUnit.toString();
+}
+
 bool SQLEditorControllerPrivate::handleTab() {
     if (!runsSQL()) return false;
     if (expandSnippetBeforeCursor()) {

@@ -15,11 +15,14 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -319,7 +322,7 @@ TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks)
     for (const int width : {600, 900, 1400}) {
         SCOPED_TRACE(width);
         editor->textView()->resize(width, 360);
-        // A new text each time: the one Edit Anyway took to the editor stays there.
+        // A new text each time: the one Edit Anyway made editable stays so.
         editor->setText(text + u" -- "_s + QString::number(width));
         settle();
         LongLineView* view = editor->longLineView();
@@ -346,7 +349,8 @@ TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks)
         EXPECT_FALSE(shown.intersects(counter->geometry()));
         EXPECT_FALSE(shown.intersects(marks->geometry()));
         // What the pointer meets over the button is the button.
-        for (const QPoint at : {shown.center(), shown.topRight() + QPoint(-2, 2), shown.bottomRight() - QPoint(2, 2)})
+        for (const QPoint at :
+             {shown.center(), shown.topRight() + QPoint(-2, 2), shown.bottomRight() - QPoint(2, 2)})
             EXPECT_EQ(textView->childAt(at), button)
                 << at.x() << "," << at.y() << " "
                 << (textView->childAt(at) ? textView->childAt(at)->metaObject()->className() : "nothing");
@@ -355,19 +359,22 @@ TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks)
             for (const bool dark : {false, true}) {
                 textView->setPalette(dark ? styleTestDarkPalette() : QApplication::palette());
                 settle();
-                textView->grab().save(out + (dark ? u"/long-line-marks-dark.png"_s : u"/long-line-marks-light.png"_s));
+                textView->grab().save(
+                    out + (dark ? u"/long-line-marks-dark.png"_s : u"/long-line-marks-light.png"_s));
             }
             textView->setPalette(QApplication::palette());
         }
 
-        // The click, where the pointer meets the button, edits the text in the editor.
+        // The click, where the pointer meets the button, makes the rows editable; the button goes
+        // and the counter stays below the note.
         QWidget* hit = textView->childAt(shown.center());
         ASSERT_NE(hit, nullptr);
         QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(textView, shown.center()));
         settle();
-        EXPECT_EQ(editor->longLineView(), nullptr);
-        // The counter goes back to the top of the text.
-        EXPECT_LT(counter->geometry().top(), shown.bottom());
+        ASSERT_EQ(editor->longLineView(), view);
+        EXPECT_TRUE(view->isEditable());
+        EXPECT_FALSE(button->isVisible());
+        EXPECT_GE(counter->geometry().top(), view->noteHeight(view->width()));
         editor->setDiagnostics({}, SQLDiagnostic::Source::server);
     }
 }
@@ -399,9 +406,12 @@ TEST_F(EditorTest, ASelectionInTheRowsIsTheEditorsOwnOnceEditedOnLinesOfAnyChara
             view->setSelection(from - 1, text.size());
             QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
         }
-        pane->editLongLinesAnyway();
         // Scintilla holds the same selection, in its own bytes.
-        EXPECT_EQ(pane->selection(), selected);
+        const auto bytes = [&](qsizetype offset) { return long(text.first(offset).toUtf8().size()); };
+        EXPECT_EQ(pane->textView()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONSTART),
+                  bytes(selected.start));
+        EXPECT_EQ(pane->textView()->SendScintilla(QsciScintillaBase::SCI_GETSELECTIONEND),
+                  bytes(selected.end));
     }
 }
 
@@ -425,7 +435,7 @@ TEST_F(EditorTest, FindingInALongLineSelectsTheHitAndScrollsItsRowIntoView) {
     EXPECT_LT(row, view->firstVisibleRow() + view->visibleRows());
 }
 
-TEST_F(EditorTest, EditAnywayHandsALongLineToTheEditorInEveryPaneAndANewTextDecidesAgain) {
+TEST_F(EditorTest, EditAnywayLetsTheRowsOfEveryPaneBeEditedAndANewTextDecidesAgain) {
     const QString text = oneLineInsert(SQLEditorControllerPrivate::longLineLimit + 10);
     editor->setWordWrap(true);
     editor->setText(text);
@@ -451,22 +461,165 @@ TEST_F(EditorTest, EditAnywayHandsALongLineToTheEditorInEveryPaneAndANewTextDeci
     }
     QTest::mouseClick(editor->longLineView()->editAnywayButton(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(editor->longLineView(), nullptr);
-    EXPECT_EQ(second->longLineView(), nullptr);
-    EXPECT_FALSE(editor->textView()->isReadOnly());
-    EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapWord);
-    EXPECT_TRUE(editor->replace({text.size(), text.size()}, u" -- done"_s));
+    // Every pane's rows take edits; Scintilla stays covered and unwrapped.
+    LongLineView* first = editor->longLineView();
+    LongLineView* other = second->longLineView();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_TRUE(first->isEditable());
+    EXPECT_TRUE(other->isEditable());
+    EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapNone);
+    // Typed in one pane, shown in both; undone in the other as one step.
+    QTest::keyClick(other, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(other, u" -- done"_s);
+    EXPECT_EQ(editor->text(), text + u" -- done"_s);
+    EXPECT_EQ(first->text(), editor->text());
+    EXPECT_EQ(other->caret(), editor->text().size());
+    EXPECT_EQ(editor->textView()->text(), editor->text());
+    QTest::keyClick(first, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(second->text(), text);
+    EXPECT_EQ(other->text(), text);
+    QTest::keyClick(first, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(second->text(), text + u" -- done"_s);
 
-    // A new text with such a line is covered again; one without is not.
+    // A new text with such a line is covered again, read-only; one without is not.
     editor->setText(text);
     ASSERT_NE(editor->longLineView(), nullptr);
+    EXPECT_FALSE(editor->longLineView()->isEditable());
+    EXPECT_FALSE(second->longLineView()->isEditable());
     editor->setText(u"SELECT 1;\nSELECT 2;"_s);
     settle();
     EXPECT_EQ(editor->longLineView(), nullptr);
     EXPECT_EQ(second->longLineView(), nullptr);
     EXPECT_FALSE(editor->textView()->isReadOnly());
     EXPECT_EQ(editor->textView()->wrapMode(), QsciScintilla::WrapWord);
+}
+
+TEST_F(EditorTest, KeysInEditableRowsEditAsTheEditorWouldAndEachStepIsUndoneAndRedone) {
+    const QString line = oneLineInsert(SQLEditorControllerPrivate::longLineLimit + 100);
+    const QString crLf = line + u"\r\nGO\r\n"_s;
+    const QString pair = u"\U0001D11E"_s;
+    struct Case {
+        const char* name;
+        QString text;
+        TextRange selection;
+        std::function<void(LongLineView*)> act;
+        QString after;
+        TextRange selectionAfter;
+    };
+    const std::vector<Case> cases{
+        {"letters typed over a selection",
+         line,
+         {0, 6},
+         [](LongLineView* v) { QTest::keyClicks(v, u"UP"_s); },
+         u"UP"_s + line.mid(6),
+         {2, 2}},
+        {"Backspace takes a pair whole",
+         pair + line,
+         {2, 2},
+         [](LongLineView* v) { QTest::keyClick(v, Qt::Key_Backspace); },
+         line,
+         {0, 0}},
+        {"Delete takes a CR LF whole",
+         crLf,
+         {line.size(), line.size()},
+         [](LongLineView* v) { QTest::keyClick(v, Qt::Key_Delete); },
+         line + u"GO\r\n"_s,
+         {line.size(), line.size()}},
+        {"Return puts in the text's own line break",
+         crLf,
+         {line.size(), line.size()},
+         [](LongLineView* v) { QTest::keyClick(v, Qt::Key_Return); },
+         line + u"\r\n"_s + crLf.mid(line.size()),
+         {line.size() + 2, line.size() + 2}},
+        {"Tab puts in the indent",
+         line,
+         {0, 0},
+         [](LongLineView* v) { QTest::keyClick(v, Qt::Key_Tab); },
+         u"    "_s + line,
+         {4, 4}},
+        {"Ctrl+Backspace takes the word before",
+         line,
+         {11, 11},
+         [](LongLineView* v) { QTest::keyClick(v, Qt::Key_Backspace, Qt::ControlModifier); },
+         QString(line).remove(7, 4),
+         {7, 7}},
+        {"a paste takes the text's line breaks",
+         crLf,
+         {0, 0},
+         [](LongLineView* v) {
+             QApplication::clipboard()->setText(u"A\nB"_s);
+             QTest::keyClick(v, Qt::Key_V, Qt::ControlModifier);
+         },
+         u"A\r\nB"_s + crLf,
+         {4, 4}},
+        {"Ctrl+X cuts the selection",
+         line,
+         {0, 7},
+         [](LongLineView* v) {
+             QTest::keyClick(v, Qt::Key_X, Qt::ControlModifier);
+             EXPECT_EQ(QApplication::clipboard()->text(), u"INSERT "_s);
+         },
+         line.mid(7),
+         {0, 0}},
+        {"an input method's commit",
+         line,
+         {0, 0},
+         [](LongLineView* v) {
+             QInputMethodEvent commit;
+             commit.setCommitString(u"\u00e9"_s);
+             QApplication::sendEvent(v, &commit);
+         },
+         u"\u00e9"_s + line,
+         {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pane = make();
+        pane->setText(c.text);
+        LongLineView* view = pane->longLineView();
+        ASSERT_NE(view, nullptr);
+        QTest::mouseClick(view->editAnywayButton(), Qt::LeftButton);
+        ASSERT_TRUE(view->isEditable());
+        view->setSelection(c.selection.start, c.selection.end);
+        c.act(view);
+        ASSERT_EQ(pane->longLineView(), view);
+        EXPECT_EQ(pane->text(), c.after);
+        EXPECT_EQ(view->text(), c.after);
+        EXPECT_EQ(pane->textView()->text(), c.after);
+        EXPECT_EQ(view->selection(), c.selectionAfter);
+        EXPECT_EQ(pane->selection(), c.selectionAfter);
+        // Undone, the text and selection before; made again, those after.
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(pane->text(), c.text);
+        EXPECT_EQ(pane->textView()->text(), c.text);
+        EXPECT_EQ(view->selection(), c.selection);
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(pane->text(), c.after);
+        EXPECT_EQ(view->selection(), c.selectionAfter);
+    }
+}
+
+TEST_F(EditorTest, UndoInRowsNotYetEditedTakesTheEditorsOwnStepBack) {
+    // A statement formatted while the rows were read-only, beside a line that stays long: undone
+    // once the rows are editable, before anything is typed there, it is the editor's own step.
+    const QString text = u"select 1\n-- "_s + QString(SQLEditorControllerPrivate::longLineLimit + 10, u'x');
+    editor->setText(text);
+    LongLineView* rows = editor->longLineView();
+    ASSERT_NE(rows, nullptr);
+    editor->setSelection({0, 0});
+    ASSERT_TRUE(editor->format(FormatOptions{}).has_value());
+    const QString formatted = editor->text();
+    ASSERT_NE(formatted, text);
+    ASSERT_EQ(editor->longLineView(), rows);
+    QTest::mouseClick(rows->editAnywayButton(), Qt::LeftButton);
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(editor->text() == text);
+    EXPECT_TRUE(rows->text() == text);
+    EXPECT_TRUE(editor->textView()->text() == text);
+    // And made again.
+    QTest::keyClick(rows, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(rows->text() == formatted);
 }
 
 TEST_F(EditorTest, FormattingALongLineBreaksItAndTheRowsGiveWayToTheEditor) {

@@ -257,18 +257,18 @@ TEST_F(EditorTest, AGeneratedOneLineScriptStaysWholeAndTakesEditsAtItsEnd) {
     EXPECT_EQ(editor->text(), text);
     EXPECT_EQ(editor->positions().lineOffsets(0), (TextRange{0, text.size()}));
 
-    // A line this long is shown in rows first; the user chooses to edit it.
+    // A line this long is shown in rows; the user chooses to edit it there.
     ASSERT_GT(text.size(), SQLEditorControllerPrivate::longLineLimit);
     ASSERT_NE(editor->longLineView(), nullptr);
     editor->editLongLinesAnyway();
     editor->textView()->viewport()->repaint();
     caret(text.size());
-    type(u" -- done"_s);
+    QTest::keyClicks(editor->longLineView(), u" -- done"_s);
     editor->textView()->viewport()->repaint();
     EXPECT_EQ(editor->text(), text + u" -- done"_s);
     EXPECT_EQ(editor->positions().lineOffsets(0), (TextRange{0, text.size() + 8}));
-    EXPECT_GE(undoSteps(), 1);
-    EXPECT_EQ(editor->text(), text);
+    QTest::keyClick(editor->longLineView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(editor->text() == text);
 }
 
 TEST_F(EditorTest, ACaretAskedForPastTheLoadedPartIsPlacedOnceTheTextIsWhole) {
