@@ -341,9 +341,9 @@ TEST(StudioRoads, APlanOfThousandsOfStatementsOpensWithOnlyThoseInSightMade) {
 namespace {
 
 // A data export written on one line, as some tools write them.
-QString longLineScript() {
+QString longLineScript(qsizetype units = 3 * SQLEditorController::longLineLimit) {
     QString script = u"INSERT INTO dbo.Events (ID, Note) VALUES "_s;
-    for (int row = 0; script.size() < 3 * SQLEditorController::longLineLimit; ++row)
+    for (int row = 0; script.size() < units; ++row)
         script += u"("_s + QString::number(row) + u", N'event "_s + QString::number(row) + u"'), "_s;
     script += u"(-1, N'end');"_s;
     return script;
@@ -354,7 +354,9 @@ QString longLineScript() {
 TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedThereOnlyWhenAskedTo) {
     StudioHarness app;
     EditorWindow& window = app.start();
-    const QString script = longLineScript();
+    // Long enough that the tab's unsaved mark follows the editor's history rather than comparing
+    // the text whole.
+    const QString script = longLineScript(EditorTabModel::longTextFrom + 1000);
     QTemporaryDir dir;
     const QString path = dir.filePath(u"events.sql"_s);
     QFile file(path);
@@ -373,17 +375,18 @@ TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedThereOnlyWhenA
     Modal::setChosenPaths({});
     EditorTabModel* tab = app.model().selectedTab();
     EXPECT_EQ(tab->title(), u"events.sql"_s);
-    EXPECT_EQ(rows->text(), script);
+    EXPECT_TRUE(rows->text() == script);
     EXPECT_TRUE(rows->note()->text().startsWith(u"Line 1 is"_s)) << rows->note()->text().toStdString();
     auto* text = qobject_cast<SQLTextView*>(rows->parentWidget()->parentWidget());
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isReadOnly());
     auto* editor = dynamic_cast<SQLEditorController*>(text->client());
     ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !editor->isLoading(); }));
     // Read-only until asked: typing changes nothing.
     rows->setFocus();
     QTest::keyClicks(rows, u"xy"_s);
-    EXPECT_EQ(editor->text(), script);
+    EXPECT_TRUE(editor->text() == script);
 
     // Edit Anyway: the rows stay, and take the keys.
     QTest::mouseClick(rows->editAnywayButton(), Qt::LeftButton);
@@ -454,15 +457,15 @@ TEST(StudioRoads, AScriptOnOneLongLineOpensAtOnceInRowsAndIsEditedThereOnlyWhenA
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
-        EXPECT_EQ(editor->text(), step.text);
+        EXPECT_TRUE(editor->text() == step.text);
         // Scintilla holds the same text, and the rows show it.
-        EXPECT_EQ(text->text(), step.text);
-        EXPECT_EQ(rows->text(), step.text);
+        EXPECT_TRUE(text->text() == step.text);
+        EXPECT_TRUE(rows->text() == step.text);
         EXPECT_EQ(tab->isDirty(), step.dirty);
         EXPECT_EQ(text->cover(), rows);
     }
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(file.readAll()), script + u"xy\n"_s);
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()) == script + u"xy\n"_s);
     file.close();
 
     // Once no line is long, the rows give way to the editor, which takes the keys.
