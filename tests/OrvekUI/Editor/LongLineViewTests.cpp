@@ -375,6 +375,15 @@ TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks)
         EXPECT_TRUE(view->isEditable());
         EXPECT_FALSE(button->isVisible());
         EXPECT_GE(counter->geometry().top(), view->noteHeight(view->width()));
+        if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty() && width == 900) {
+            for (const bool dark : {false, true}) {
+                textView->setPalette(dark ? styleTestDarkPalette() : QApplication::palette());
+                settle();
+                textView->grab().save(
+                    out + (dark ? u"/long-line-editable-dark.png"_s : u"/long-line-editable-light.png"_s));
+            }
+            textView->setPalette(QApplication::palette());
+        }
         editor->setDiagnostics({}, SQLDiagnostic::Source::server);
     }
 }
