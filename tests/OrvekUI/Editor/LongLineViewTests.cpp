@@ -355,15 +355,18 @@ TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks)
                 << at.x() << "," << at.y() << " "
                 << (textView->childAt(at) ? textView->childAt(at)->metaObject()->className() : "nothing");
 
-        if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty() && width == 900) {
+        // With ORVEK_GRAB_DIR set: the pane as a PNG, light and dark.
+        const auto grab = [&](const QString& name) {
+            const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR");
+            if (out.isEmpty() || width != 900) return;
             for (const bool dark : {false, true}) {
                 textView->setPalette(dark ? styleTestDarkPalette() : QApplication::palette());
                 settle();
-                textView->grab().save(
-                    out + (dark ? u"/long-line-marks-dark.png"_s : u"/long-line-marks-light.png"_s));
+                textView->grab().save(out + u'/' + name + (dark ? u"-dark.png"_s : u"-light.png"_s));
             }
             textView->setPalette(QApplication::palette());
-        }
+        };
+        grab(u"long-line-marks"_s);
 
         // The click, where the pointer meets the button, makes the rows editable; the button goes
         // and the counter stays below the note.
@@ -375,15 +378,7 @@ TEST_F(EditorTest, EditAnywayIsNotCoveredByTheProblemCounterOnceTheTextHasMarks)
         EXPECT_TRUE(view->isEditable());
         EXPECT_FALSE(button->isVisible());
         EXPECT_GE(counter->geometry().top(), view->noteHeight(view->width()));
-        if (const QString out = qEnvironmentVariable("ORVEK_GRAB_DIR"); !out.isEmpty() && width == 900) {
-            for (const bool dark : {false, true}) {
-                textView->setPalette(dark ? styleTestDarkPalette() : QApplication::palette());
-                settle();
-                textView->grab().save(
-                    out + (dark ? u"/long-line-editable-dark.png"_s : u"/long-line-editable-light.png"_s));
-            }
-            textView->setPalette(QApplication::palette());
-        }
+        grab(u"long-line-editable"_s);
         editor->setDiagnostics({}, SQLDiagnostic::Source::server);
     }
 }
