@@ -87,9 +87,9 @@ void LongLineView::takeText(const QString& text, qsizetype anchor, qsizetype car
                                                   : 0;
     m_releasedTop = -1;
     m_text = text;
+    m_anchor = boundary(anchor);
+    m_caret = boundary(caret);
     const qsizetype n = m_text.size();
-    m_anchor = std::clamp<qsizetype>(anchor, 0, n);
-    m_caret = std::clamp<qsizetype>(caret, 0, n);
     // Cut afresh: finding the breaks is a vector pass, and the character boundaries are found
     // only where rows end.
     m_rows = LongLineRows::of(m_text, m_rows.columns);
@@ -120,10 +120,21 @@ TextRange LongLineView::selection() const {
 }
 
 void LongLineView::setSelection(qsizetype anchor, qsizetype caret) {
-    const qsizetype n = m_text.size();
-    m_anchor = std::clamp<qsizetype>(anchor, 0, n);
-    m_caret = std::clamp<qsizetype>(caret, 0, n);
+    m_anchor = boundary(anchor);
+    m_caret = boundary(caret);
     viewport()->update();
+}
+
+qsizetype LongLineView::boundary(qsizetype offset) const {
+    // Never between the halves of a pair or of a CR LF: the editor holds neither apart, and text
+    // put in there would part them.
+    const qsizetype n = m_text.size();
+    offset = std::clamp<qsizetype>(offset, 0, n);
+    if (offset == 0 || offset == n) return offset;
+    const QChar before = m_text.at(offset - 1), at = m_text.at(offset);
+    if ((before.isHighSurrogate() && at.isLowSurrogate()) || (before == u'\r' && at == u'\n'))
+        return offset - 1;
+    return offset;
 }
 
 void LongLineView::reveal(qsizetype offset) {
@@ -533,11 +544,11 @@ void LongLineView::keyPressEvent(QKeyEvent* event) {
     };
     switch (event->key()) {
     case Qt::Key_Left:
-        moveCaret(m_caret - (m_caret > 1 && m_text.at(m_caret - 1).isLowSurrogate() ? 2 : 1), extend);
+        // Over a pair or a CR LF at once, as the editor steps.
+        moveCaret(characterBeside(true).start, extend);
         break;
     case Qt::Key_Right:
-        moveCaret(m_caret + (m_caret + 1 < m_text.size() && m_text.at(m_caret).isHighSurrogate() ? 2 : 1),
-                  extend);
+        moveCaret(characterBeside(false).end, extend);
         break;
     case Qt::Key_Up:
         moveCaret(toRow(row - 1), extend);

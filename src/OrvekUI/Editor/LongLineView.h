@@ -116,6 +116,8 @@ private:
     // The units Backspace (back) or Delete takes from the caret: a pair's halves and a CR LF go
     // together.
     TextRange characterBeside(bool back) const;
+    // `offset` clamped to the text and moved back out of a pair or a CR LF.
+    qsizetype boundary(qsizetype offset) const;
     TextRange wordBeside(bool back) const;
     void cutSelection();
     void pasteClipboard();

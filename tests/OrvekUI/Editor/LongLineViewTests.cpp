@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <cstdlib>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -602,6 +603,19 @@ TEST_F(EditorTest, KeysInEditableRowsEditAsTheEditorWouldAndEachStepIsUndoneAndR
         EXPECT_EQ(pane->text(), c.after);
         EXPECT_EQ(view->selection(), c.selectionAfter);
     }
+    // Left and Right step over a CR LF whole, as the editor does, and no caret is put between its
+    // halves: what is typed there would part them.
+    auto pane = make();
+    pane->setText(crLf);
+    LongLineView* view = pane->longLineView();
+    QTest::mouseClick(view->editAnywayButton(), Qt::LeftButton);
+    view->setSelection(line.size() + 2, line.size() + 2);
+    QTest::keyClick(view, Qt::Key_Left);
+    EXPECT_EQ(view->caret(), line.size());
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(view->caret(), line.size() + 2);
+    view->setSelection(line.size() + 1, line.size() + 1);
+    EXPECT_EQ(view->caret(), line.size());
 }
 
 TEST_F(EditorTest, UndoInRowsNotYetEditedTakesTheEditorsOwnStepBack) {
@@ -667,4 +681,86 @@ TEST_F(EditorTest, ALongLineLoadedOnAWorkerShowsWholeAtOnceAndKeepsWhatWasSelect
     EXPECT_TRUE(editor->textView()->isReadOnly());
 }
 
+// Edits of every kind at random places, undone and redone at random: Scintilla's text, the copy the
+// editor keeps and the rows stay one text, and undo goes back to the text the rows began with.
+TEST_F(EditorTest, RandomEditsInTheRowsKeepOneTextAndUndoGoesBackToTheStart) {
+    // CR LF breaks, an accent and a pair in the long line's first stretch, where the edits go most.
+    const QString start = u"x\r\nSELECT N'\u00e9 \U0001D11E', "_s;
+    const QString line =
+        start + oneLineInsert(3 * SQLEditorControllerPrivate::longLineLimit) + u"\r\nGO\r\n"_s;
+    for (int seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::srand(seed);
+        auto pane = make();
+        pane->setText(line);
+        LongLineView* view = pane->longLineView();
+        ASSERT_NE(view, nullptr);
+        QTest::mouseClick(view->editAnywayButton(), Qt::LeftButton);
+        for (int op = 0; op < 60; ++op) {
+            // A cut or a Return may leave no line long: the editor takes over.
+            view = pane->longLineView();
+            if (!view) break;
+            const qsizetype n = pane->text().size();
+            switch (std::rand() % 11) {
+            case 0: { // a few characters, so that the line stays long
+                const qsizetype at = std::rand() % std::min<qsizetype>(n + 1, 400);
+                view->setSelection(at, qBound<qsizetype>(0, at + std::rand() % 41 - 20, n));
+                break;
+            }
+            case 1: {
+                const qsizetype at =
+                    std::rand() % 2 ? std::rand() % std::min<qsizetype>(n + 1, 400) : std::rand() % (n + 1);
+                view->setSelection(at, at);
+                break;
+            }
+            case 2:
+                QTest::keyClicks(view, u"ab"_s);
+                break;
+            case 3:
+            case 4: // a few at once, as a typist takes a word back
+                for (int k = std::rand() % 3; k >= 0; --k)
+                    QTest::keyClick(view, op % 2 ? Qt::Key_Backspace : Qt::Key_Delete);
+                break;
+            case 5:
+                QTest::keyClick(view, Qt::Key_Return);
+                break;
+            case 6:
+                QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+                break;
+            case 7:
+                QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+                break;
+            case 8:
+                QTest::keyClick(view, Qt::Key_Backspace, Qt::ControlModifier);
+                break;
+            case 9:
+                QTest::keyClick(view, Qt::Key_X, Qt::ControlModifier);
+                break;
+            case 10:
+                QApplication::clipboard()->setText(u"p\nq"_s);
+                QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+                break;
+            }
+            ASSERT_TRUE(pane->text() == pane->textView()->text()) << op;
+            if (pane->longLineView()) {
+                ASSERT_TRUE(pane->longLineView()->text() == pane->text()) << op;
+            }
+        }
+        if (!pane->longLineView()) continue;
+        const auto stepAll = [&](bool redo) {
+            while (pane->canStepShown(redo))
+                QTest::keyClick(pane->longLineView(), Qt::Key_Z,
+                                redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+        };
+        // Everything made again that was taken back, then all of it taken back and made again.
+        stepAll(true);
+        const QString last = pane->text();
+        stepAll(false);
+        const QString first = pane->text();
+        stepAll(true);
+        EXPECT_TRUE(pane->text() == last);
+        EXPECT_TRUE(first == line) << first.size() << " " << line.size();
+        EXPECT_TRUE(pane->text() == pane->textView()->text());
+    }
+}
 } // namespace orvek
