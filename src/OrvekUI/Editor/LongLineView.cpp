@@ -82,9 +82,7 @@ void LongLineView::setText(const QString& text) {
 }
 
 void LongLineView::takeText(const QString& text, qsizetype anchor, qsizetype caret) {
-    const qsizetype top = m_releasedTop >= 0      ? m_releasedTop
-                          : m_rows.rowCount() > 0 ? m_rows.row(firstVisibleRow()).start
-                                                  : 0;
+    const qsizetype top = m_releasedTop >= 0 ? m_releasedTop : topOffset();
     m_releasedTop = -1;
     m_text = text;
     m_anchor = boundary(anchor);
@@ -100,7 +98,7 @@ void LongLineView::takeText(const QString& text, qsizetype anchor, qsizetype car
 }
 
 void LongLineView::releaseText() {
-    if (m_releasedTop < 0) m_releasedTop = m_rows.rowCount() > 0 ? m_rows.row(firstVisibleRow()).start : 0;
+    if (m_releasedTop < 0) m_releasedTop = topOffset();
     // The rows view the text: they go with it.
     const qsizetype columns = m_rows.columns;
     m_rows = LongLineRows{};
@@ -125,16 +123,21 @@ void LongLineView::setSelection(qsizetype anchor, qsizetype caret) {
     viewport()->update();
 }
 
+qsizetype LongLineView::topOffset() const {
+    return m_rows.rowCount() > 0 ? m_rows.row(firstVisibleRow()).start : 0;
+}
+
+bool LongLineView::joinedAt(qsizetype first) const {
+    if (first < 0 || first + 1 >= m_text.size()) return false;
+    const QChar a = m_text.at(first), b = m_text.at(first + 1);
+    return (a.isHighSurrogate() && b.isLowSurrogate()) || (a == u'\r' && b == u'\n');
+}
+
 qsizetype LongLineView::boundary(qsizetype offset) const {
     // Never between the halves of a pair or of a CR LF: the editor holds neither apart, and text
     // put in there would part them.
-    const qsizetype n = m_text.size();
-    offset = std::clamp<qsizetype>(offset, 0, n);
-    if (offset == 0 || offset == n) return offset;
-    const QChar before = m_text.at(offset - 1), at = m_text.at(offset);
-    if ((before.isHighSurrogate() && at.isLowSurrogate()) || (before == u'\r' && at == u'\n'))
-        return offset - 1;
-    return offset;
+    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
+    return joinedAt(offset - 1) ? offset - 1 : offset;
 }
 
 void LongLineView::reveal(qsizetype offset) {
@@ -208,11 +211,11 @@ void LongLineView::relayout() {
         const qsizetype caretRow = had ? m_rows.rowOf(m_caret) : 0;
         const bool caretShown =
             had && caretRow >= firstVisibleRow() && caretRow < firstVisibleRow() + visibleRows();
-        const qsizetype topOffset = had ? m_rows.row(firstVisibleRow()).start : 0;
+        const qsizetype top = had ? topOffset() : 0;
         m_rows = m_rows.withColumns(columns);
         updateScrollRange();
         // The text at the top stays at the top; the caret stays in view if it was.
-        verticalScrollBar()->setValue(int(m_rows.rowOf(topOffset)));
+        verticalScrollBar()->setValue(int(m_rows.rowOf(top)));
         if (caretShown) reveal(m_caret);
     } else {
         updateScrollRange();
@@ -382,16 +385,12 @@ void LongLineView::edit(TextRange range, const QString& with, TextHistory::Kind 
 TextRange LongLineView::characterBeside(bool back) const {
     const qsizetype n = m_text.size();
     const qsizetype c = std::clamp<qsizetype>(m_caret, 0, n);
-    const auto together = [this](qsizetype first) {
-        const QChar a = m_text.at(first), b = m_text.at(first + 1);
-        return (a.isHighSurrogate() && b.isLowSurrogate()) || (a == u'\r' && b == u'\n');
-    };
     if (back) {
         if (c == 0) return {0, 0};
-        return {c >= 2 && together(c - 2) ? c - 2 : c - 1, c};
+        return {joinedAt(c - 2) ? c - 2 : c - 1, c};
     }
     if (c >= n) return {n, n};
-    return {c, c + 1 < n && together(c) ? c + 2 : c + 1};
+    return {c, joinedAt(c) ? c + 2 : c + 1};
 }
 
 TextRange LongLineView::wordBeside(bool back) const {
@@ -594,11 +593,7 @@ void LongLineView::contextMenuEvent(QContextMenuEvent* event) {
         menu->addSeparator();
         menu->addAction(u"Cut"_s, this, &LongLineView::cutSelection)->setEnabled(selected);
     }
-    QAction* copy = menu->addAction(u"Copy"_s, this, [this] {
-        const TextRange s = selection();
-        QApplication::clipboard()->setText(m_text.mid(s.start, s.length()));
-    });
-    copy->setEnabled(selected);
+    menu->addAction(u"Copy"_s, this, &LongLineView::copySelection)->setEnabled(selected);
     if (m_editing) {
         // Enabled without a look at the clipboard, which another program may take its time to give.
         menu->addAction(u"Paste"_s, this, &LongLineView::pasteClipboard);
@@ -606,12 +601,7 @@ void LongLineView::contextMenuEvent(QContextMenuEvent* event) {
             ->setEnabled(selected);
         menu->addSeparator();
     }
-    menu->addAction(u"Select All"_s, this, [this] {
-        m_anchor = 0;
-        m_caret = m_text.size();
-        viewport()->update();
-        Q_EMIT selectionChanged(selection());
-    });
+    menu->addAction(u"Select All"_s, this, &LongLineView::selectAll);
     menu->popup(event->globalPos());
     event->accept();
 }

@@ -116,8 +116,12 @@ private:
     // The units Backspace (back) or Delete takes from the caret: a pair's halves and a CR LF go
     // together.
     TextRange characterBeside(bool back) const;
+    // Whether the units at `first` and after it are a pair or a CR LF, which go together.
+    bool joinedAt(qsizetype first) const;
     // `offset` clamped to the text and moved back out of a pair or a CR LF.
     qsizetype boundary(qsizetype offset) const;
+    // Where the row at the top of the view starts.
+    qsizetype topOffset() const;
     TextRange wordBeside(bool back) const;
     void cutSelection();
     void pasteClipboard();

@@ -1198,10 +1198,7 @@ void SQLEditorControllerPrivate::stepCoveredInScintilla(bool redo) {
     if (stepCall(redo)) {
         const qint64 other = redo ? stepClosed : stepOpened;
         while (sci(m_view, redo ? Sci::SCI_CANREDO : Sci::SCI_CANUNDO)) {
-            m_markAwaited = true;
-            m_markMet.reset();
-            sci(m_view, redo ? Sci::SCI_REDO : Sci::SCI_UNDO);
-            m_markAwaited = false;
+            stepCall(redo);
             if (m_markMet == other) break;
         }
     }

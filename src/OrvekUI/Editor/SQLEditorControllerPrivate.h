@@ -154,9 +154,9 @@ public:
     // it small.
     qsizetype plainFrom = 32'000'000;
     // A text with a line longer than longLineLimit is shown by a LongLineView in front of
-    // Scintilla's, read-only: Scintilla measures a whole line (about half a microsecond a character)
-    // before it can place the caret on it or draw it, so past this every paint and keystroke on the
-    // line would hold the window. The view in front while the text has such a line.
+    // Scintilla's, read-only until Edit Anyway: Scintilla measures a whole line (about half a microsecond a
+    // character) before it can place the caret on it or draw it, so past this every paint and keystroke on
+    // the line would hold the window. The view in front while the text has such a line.
     LongLineView* longLineView() const override;
     // Lets the rows be edited, in every pane: "Edit Anyway". Each edit goes into Scintilla's text
     // by bytes, which lays nothing out; undo goes by a history kept beside Scintilla's
